@@ -1,0 +1,213 @@
+#include "IniFile.h"
+
+#include "Compat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+bool isSectionLine(const QString &line, QString *name) {
+    const QString t = line.trimmed();
+    if (t.size() < 2 || !t.startsWith('[') || !t.endsWith(']'))
+        return false;
+    if (name)
+        *name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
+
+bool isComment(const QString &line) {
+    const QString t = line.trimmed();
+    return t.isEmpty() || t.startsWith(';') || t.startsWith('#');
+}
+
+// Splits "key=value" at the first "="; false for lines without one.
+bool splitEntry(const QString &line, QString *key, QString *value) {
+    if (isComment(line))
+        return false;
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0)
+        return false;
+    *key = line.left(eq).trimmed();
+    *value = line.mid(eq + 1);
+    return true;
+}
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
+
+QStringList TIniFile::load() const {
+    QFile f(fileName_);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray raw = f.readAll();
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        raw.remove(0, 3);
+    return SplitLines(QString::fromUtf8(raw));
+}
+
+bool TIniFile::save(const QStringList &lines) {
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    QSaveFile f(fileName_);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray out;
+    for (const QString &line : lines)
+        out += line.toUtf8() + '\n';
+    f.write(out);
+    return f.commit();
+}
+
+bool TIniFile::find(const QStringList &lines, const QString &section, const QString &key, QString *value) const {
+    bool inSection = false;
+    bool found = false;
+    for (const QString &line : lines) {
+        QString name;
+        if (isSectionLine(line, &name)) {
+            inSection = sameName(name, section);
+            continue;
+        }
+        QString k, v;
+        if (inSection && splitEntry(line, &k, &v) && sameName(k, key)) {
+            if (value)
+                *value = v;
+            return true;
+        }
+    }
+    return found;
+}
+
+QString TIniFile::ReadString(const QString &section, const QString &key, const QString &fallback) const {
+    QString value;
+    return find(load(), section, key, &value) ? value : fallback;
+}
+
+qint32 TIniFile::ReadInteger(const QString &section, const QString &key, qint32 fallback) const {
+    QString value;
+    if (!find(load(), section, key, &value))
+        return fallback;
+    return StrToIntDef(value, fallback);
+}
+
+bool TIniFile::ReadBool(const QString &section, const QString &key, bool fallback) const {
+    QString value;
+    if (!find(load(), section, key, &value))
+        return fallback;
+    return StrToBoolDef(value, fallback);
+}
+
+bool TIniFile::WriteString(const QString &section, const QString &key, const QString &rawValue) {
+    // A line break would end the value and start a bogus entry.
+    QString value = rawValue;
+    value.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
+    QStringList lines = load();
+    int sectionLine = -1;
+    int lastEntry = -1;
+    bool inSection = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString name;
+        if (isSectionLine(lines[i], &name)) {
+            if (inSection)
+                break;
+            inSection = sameName(name, section);
+            if (inSection)
+                sectionLine = lastEntry = i;
+            continue;
+        }
+        QString k, v;
+        if (inSection && splitEntry(lines[i], &k, &v)) {
+            if (sameName(k, key)) {
+                lines[i] = k + "=" + value;
+                return save(lines);
+            }
+            lastEntry = i;
+        }
+    }
+    const QString entry = key + "=" + value;
+    if (sectionLine < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append("[" + section + "]");
+        lines.append(entry);
+    } else {
+        lines.insert(lastEntry + 1, entry);
+    }
+    return save(lines);
+}
+
+bool TIniFile::WriteInteger(const QString &section, const QString &key, qint64 value) {
+    return WriteString(section, key, QString::number(value));
+}
+
+bool TIniFile::WriteBool(const QString &section, const QString &key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::SectionExists(const QString &section) const { return ReadSections().contains(section, Qt::CaseInsensitive); }
+
+bool TIniFile::ValueExists(const QString &section, const QString &key) const {
+    return find(load(), section, key, nullptr);
+}
+
+QStringList TIniFile::ReadSections() const {
+    QStringList out;
+    for (const QString &line : load()) {
+        QString name;
+        if (isSectionLine(line, &name))
+            out.append(name);
+    }
+    return out;
+}
+
+QStringList TIniFile::ReadSection(const QString &section) const {
+    QStringList keys;
+    bool inSection = false;
+    for (const QString &line : load()) {
+        QString name;
+        if (isSectionLine(line, &name)) {
+            inSection = sameName(name, section);
+            continue;
+        }
+        QString k, v;
+        if (inSection && splitEntry(line, &k, &v))
+            keys.append(k);
+    }
+    return keys;
+}
+
+bool TIniFile::DeleteKey(const QString &section, const QString &key) {
+    QStringList lines = load();
+    bool inSection = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString name;
+        if (isSectionLine(lines[i], &name)) {
+            inSection = sameName(name, section);
+            continue;
+        }
+        QString k, v;
+        if (inSection && splitEntry(lines[i], &k, &v) && sameName(k, key)) {
+            lines.removeAt(i);
+            return save(lines);
+        }
+    }
+    return true;
+}
+
+bool TIniFile::EraseSection(const QString &section) {
+    QStringList lines = load();
+    QStringList kept;
+    bool inSection = false;
+    for (const QString &line : lines) {
+        QString name;
+        if (isSectionLine(line, &name))
+            inSection = sameName(name, section);
+        if (!inSection)
+            kept.append(line);
+    }
+    return save(kept);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// INI file with the old runtime's semantics: section and key names match
+// without regard to case, a value is everything after the first "=" up to the
+// line's end (no quoting, commas and "=" kept), a missing key gives the
+// caller's default, and the file is read or rewritten at every call so that
+// several windows and programs may share it.
+#include <QString>
+#include <QStringList>
+
+class TIniFile {
+public:
+    explicit TIniFile(const QString &fileName);
+
+    QString FileName() const { return fileName_; }
+
+    QString ReadString(const QString &section, const QString &key, const QString &fallback) const;
+    // Decimal (or "$" hex) integer; a value that is not a number gives the default.
+    qint32 ReadInteger(const QString &section, const QString &key, qint32 fallback) const;
+    // "0" false, other numbers true, "true"/"false" in any case; else the default.
+    bool ReadBool(const QString &section, const QString &key, bool fallback) const;
+
+    // Writes return false when the file cannot be written.
+    bool WriteString(const QString &section, const QString &key, const QString &value);
+    bool WriteInteger(const QString &section, const QString &key, qint64 value);
+    // Written "1"/"0" as the old INI class did.
+    bool WriteBool(const QString &section, const QString &key, bool value);
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    QStringList ReadSections() const;
+    QStringList ReadSection(const QString &section) const; // key names in file order
+    bool DeleteKey(const QString &section, const QString &key);
+    bool EraseSection(const QString &section);
+
+private:
+    QStringList load() const;
+    bool save(const QStringList &lines);
+    bool find(const QStringList &lines, const QString &section, const QString &key, QString *value) const;
+
+    QString fileName_;
+};

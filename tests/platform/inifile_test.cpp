@@ -1,0 +1,47 @@
+#include "platform/IniFile.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+TEST(IniFile, ReadsWithDefaultsAndIgnoresCase) {
+    TempFolder t;
+    const QString file = t.write("Tessarolde.ini", "[Settings]\r\nName=Alice\r\nWidth=800\r\nEmpty=\r\n"
+                                                   "Flag=-1\r\n\r\n[Star Trek]\r\nTabletopSet=Nebula, Blue\r\n");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("settings", "NAME", "x"), "Alice");
+    EXPECT_EQ(ini.ReadString("Settings", "Missing", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadString("Settings", "Empty", "dflt"), "");
+    EXPECT_EQ(ini.ReadInteger("Settings", "Width", 640), 800);
+    EXPECT_EQ(ini.ReadInteger("Settings", "Name", 640), 640);
+    EXPECT_TRUE(ini.ReadBool("Settings", "Flag", false));
+    EXPECT_EQ(ini.ReadString("star trek", "TabletopSet", ""), "Nebula, Blue");
+    EXPECT_EQ(ini.ReadString("Nowhere", "Name", "d"), "d");
+}
+
+TEST(IniFile, ValuesSurviveWriteAndRead) {
+    TempFolder t;
+    TIniFile ini(t.path() + "sub/x.ini");
+    const QStringList values = {"a=b=c", "one, two", "\"quoted\"", "Zoë ✓", "", " lead"};
+    int i = 0;
+    for (const QString &v : values)
+        ASSERT_TRUE(ini.WriteString("Star Trek", QString("K%1").arg(i++), v));
+    i = 0;
+    for (const QString &v : values)
+        EXPECT_EQ(ini.ReadString("Star Trek", QString("K%1").arg(i++), "?"), v);
+    ini.WriteString("Star Trek", "k0", "replaced");
+    EXPECT_EQ(ini.ReadString("Star Trek", "K0", "?"), "replaced");
+    EXPECT_EQ(ini.ReadSection("Star Trek").size(), values.size());
+    ini.WriteBool("Settings", "MuteSounds", true);
+    EXPECT_EQ(ini.ReadString("Settings", "MuteSounds", ""), "1");
+    EXPECT_TRUE(ini.ReadBool("Settings", "MuteSounds", false));
+    ini.WriteString("Settings", "Multi", "line\nbreak");
+    EXPECT_EQ(ini.ReadString("Settings", "Multi", ""), "line break");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Star Trek", "Settings"}));
+}
+
+TEST(IniFile, MissingFileGivesDefaults) {
+    TIniFile ini("/nonexistent/folder/none.ini");
+    EXPECT_EQ(ini.ReadString("S", "K", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("S", "K", 7), 7);
+    EXPECT_FALSE(ini.SectionExists("S"));
+}
