@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "QtPrint.h"
+
 // A temporary folder that tests use as a program's data folder.
 class TempFolder {
 public:

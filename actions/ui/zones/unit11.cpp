@@ -1,0 +1,4 @@
+#include "unit11.h"
+
+TformGrave::TformGrave(TInstance &app)
+    : TZoneForm(app, "formGrave", "Your Graveyard", 160, 369, "ttGrave", 3, "0"), ttGrave(Image) {}

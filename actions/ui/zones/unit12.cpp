@@ -1,0 +1,4 @@
+#include "unit12.h"
+
+TformExile::TformExile(TInstance &app)
+    : TZoneForm(app, "formExile", "Your Exile", 160, 371, "ttExile", 4, "0"), ttExile(Image) {}

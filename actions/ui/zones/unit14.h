@@ -1,0 +1,5 @@
+#pragma once
+// Zone window "Your Library".
+#include "ZoneForm.h"
+
+TESS_ZONE_FORM(TformLibrary, ttLibrary)

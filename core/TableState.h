@@ -1,0 +1,117 @@
+#pragma once
+// Everything one program instance knows about the table that needs no window:
+// the player records, the protocol counters and the shared flags. The main
+// window derives from it, so the names read as the window's own fields.
+#include "Unit1.h"
+
+#include <QDateTime>
+#include <QPoint>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+inline constexpr qint32 CARD_LAYERTYPE = 1;
+inline constexpr qint32 SELECT_LAYERTYPE = 2;
+
+class TTableState {
+public:
+    TTableState();
+    virtual ~TTableState() = default;
+
+    // --- players ---
+    QList<TPlayer> Player;
+    qint32 PlayerNumber = 0;
+    qint32 OpponentNumber = 0;
+    qint32 PlayerLimit = 0;
+    QStringList PlayerList;
+
+    // Identifiers of face-down cards; position + 1 is the face-down number.
+    QStringList MorphList;
+
+    // --- pointer handling and animation flags ---
+    bool ProcessingEffect = false;
+    bool ProcessingMove = false;
+    bool ProcessingDrag = false;
+    bool ProcessingSpawn = false;
+    bool ProcessingCreate = false;
+    qint32 MoveLocationTag = 0;
+    qint32 LayerX = 0, LayerY = 0, MouseX = 0, MouseY = 0, AntiX = 0, AntiY = 0;
+    qint32 MovedUID = 0, DownUID = 0, ArrowUID = 0;
+    TCard DownCard;
+    TPhase Phase = TPhase::StartTurn;
+    bool PerformingDoubleClick = false, PerformingArrow = false, DoneOnce = false, Hit = false;
+    bool ProcessingRect = false, MultiTabletopDragInProcess = false, SingleTabletopDragInProcess = false;
+    qint32 IndexOfMovedCard = 0;
+    QPoint STopLeft, STopRight, SBottomLeft, SBottomRight;
+    QList<TCard> MultiSelectList;
+    TCard PopupCard;
+    QPoint ArrowPoint;
+    TCard ArrowFromCard, ArrowToCard;
+
+    // --- game flow ---
+    qint32 BuildNumber = 0;
+    QString MyName;
+    qint32 Turn = 0;
+    bool Passed = true;
+    QString CurrentPhase = QStringLiteral("None");
+    bool ViewingLoadedGame = false;
+    QString LastCard;
+    qint32 GlossLevel = 40;
+    bool SoundEnabled = true;
+    qint32 LastDrawnUID = 0;
+
+    // --- protocol ---
+    QByteArray SocketCommunications;
+    qint32 PacketCount = 0, CurrentPacketNumber = 0, PreviousPacketNumber = 0;
+    bool ServerBasedGame = false;
+    bool DirectConnect = false;
+    QByteArray CurrentCommand;
+    QDateTime StartPing;
+    QStringList SaveGameList;
+
+    // --- decks, games and appearance ---
+    QString LoadedFileName;
+    qint32 SecurityCode = 0;
+    QString GameName = QStringLiteral("Magic");
+    QString TabletopSet = QStringLiteral("Brushed Metal");
+    QString IconSet = QStringLiteral("Magical");
+    QString ButtonSet = QStringLiteral("Glass Bar");
+    QString CustomPicturesDirectory;
+
+    // "The folder of the running executable" of this instance, ending in "/".
+    QString DataFolder;
+
+    // A data path: the data folder plus a backslash path made safe.
+    QString DataPath(const QString &backslashPath) const;
+
+    // --- zone list operations (records only; no drawing, nothing sent) ---
+    void CutCard2(TDeck &deck, qint32 index);
+    void BringToTop(TDeck &deck, qint32 index);
+    void InsertCard(TDeck &deck, const TCard &card, qint32 index);
+    void AddCard(TDeck &deck, const TCard &card);
+    void AddCardToBottom(TDeck &deck, const TCard &card);
+    TCard FindCard(const TDeck &deck, qint32 index) const;
+    TCard FindCardByID(const TDeck &deck, qint32 uniqueID) const;
+    qint32 FindIndexByID(const TDeck &deck, qint32 uniqueID) const;
+
+    // Card identifiers and face-down numbers.
+    qint32 GetUniqueID();
+    void BetterRandomize();
+    qint32 Random(qint32 range); // uniform in 0 .. range-1
+    qint32 GetMorphNumber(qint32 uniqueID);
+    void DeleteMorphNumber(qint32 uniqueID);
+
+    // Maps a sender's (zone, player) to the local record and zone.
+    qint32 DefineNetworkedPlayers(qint32 tagValue, qint32 playerValue) const;
+    qint32 DefineNetworkedTabletops(qint32 tagValue, qint32 playerValue) const;
+
+    // True when Player[player].Tabletop.Deck[zone] exists.
+    bool ZoneExists(qint32 player, qint32 zone) const;
+
+    // Rebuilds both player records with their eight empty zones.
+    void ResetPlayerRecords();
+
+private:
+    QRandomGenerator random_;
+    quint32 reseedCount_ = 0;
+};

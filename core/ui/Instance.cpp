@@ -1,0 +1,58 @@
+#include "Instance.h"
+
+#include "MainUnit.h"
+#include "Unit8.h"
+#include "actions/ui/Unit4.h"
+#include "actions/ui/Unit6.h"
+#include "actions/ui/unit10.h"
+#include "actions/ui/zones/ohand.h"
+#include "actions/ui/zones/oexile.h"
+#include "actions/ui/zones/ograve.h"
+#include "actions/ui/zones/olibrary.h"
+#include "actions/ui/zones/osideboard.h"
+#include "actions/ui/zones/unit11.h"
+#include "actions/ui/zones/unit12.h"
+#include "actions/ui/zones/unit13.h"
+#include "actions/ui/zones/unit14.h"
+#include "decks/ui/Macros.h"
+#include "decks/ui/Unit2.h"
+#include "lobby/ui/ircChat.h"
+#include "lobby/ui/ircRaw.h"
+#include "platform/DataFolder.h"
+#include "platform/ui/Prompts.h"
+
+template <typename T> T *TInstance::create() {
+    T *window = new T(*this);
+    windows_.append(window);
+    return window;
+}
+
+TInstance::TInstance(const QString &dataFolder, TPrompts *prompts)
+    : DataFolder(WithTrailingSlash(dataFolder.isEmpty() ? ExecutableFolder() : dataFolder)),
+      Prompts(prompts ? *prompts : *(ownPrompts_ = std::make_unique<TPrompts>())) {
+    Form1 = create<TForm1>();
+    Form2 = create<TForm2>();
+    Form4 = create<TForm4>();
+    Form6 = create<TForm6>();
+    Form8 = create<TForm8>();
+    Form10 = create<TForm10>();
+    formGrave = create<TformGrave>();
+    formExile = create<TformExile>();
+    formSideboard = create<TformSideboard>();
+    formLibrary = create<TformLibrary>();
+    formoHand = create<TformoHand>();
+    formoLibrary = create<TformoLibrary>();
+    formoGrave = create<TformoGrave>();
+    formoExile = create<TformoExile>();
+    formoSideboard = create<TformoSideboard>();
+    MacroForm = create<TMacroForm>();
+    xmppChatForm = create<TxmppChatForm>();
+    xmppRawForm = create<TxmppRawForm>();
+}
+
+TInstance::~TInstance() {
+    Form1->FormDestroy();
+    // The main window goes last: the others may still reach it while closing.
+    for (int i = int(windows_.size()) - 1; i >= 0; --i)
+        delete windows_[i];
+}

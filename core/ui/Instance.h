@@ -1,0 +1,68 @@
+#pragma once
+// One running copy of the game-table program: its data folder, its prompts
+// and its eighteen windows. Tests create two side by side in one process.
+#include <QList>
+#include <QString>
+#include <memory>
+
+class QWidget;
+class TPrompts;
+class TForm1;
+class TForm2;
+class TForm4;
+class TForm6;
+class TForm8;
+class TForm10;
+class TformGrave;
+class TformExile;
+class TformSideboard;
+class TformLibrary;
+class TformoHand;
+class TformoLibrary;
+class TformoGrave;
+class TformoExile;
+class TformoSideboard;
+class TMacroForm;
+class TxmppChatForm;
+class TxmppRawForm;
+
+class TInstance {
+public:
+    // dataFolder: "the folder of the running executable" (default: the real one).
+    // prompts: null for real dialogs.
+    explicit TInstance(const QString &dataFolder = QString(), TPrompts *prompts = nullptr);
+    ~TInstance();
+    TInstance(const TInstance &) = delete;
+    TInstance &operator=(const TInstance &) = delete;
+
+    QString DataFolder;
+    TPrompts &Prompts;
+
+    TForm1 *Form1 = nullptr;
+    TForm2 *Form2 = nullptr;
+    TForm4 *Form4 = nullptr;
+    TForm6 *Form6 = nullptr;
+    TForm8 *Form8 = nullptr;
+    TForm10 *Form10 = nullptr;
+    TformGrave *formGrave = nullptr;
+    TformExile *formExile = nullptr;
+    TformSideboard *formSideboard = nullptr;
+    TformLibrary *formLibrary = nullptr;
+    TformoHand *formoHand = nullptr;
+    TformoLibrary *formoLibrary = nullptr;
+    TformoGrave *formoGrave = nullptr;
+    TformoExile *formoExile = nullptr;
+    TformoSideboard *formoSideboard = nullptr;
+    TMacroForm *MacroForm = nullptr;
+    TxmppChatForm *xmppChatForm = nullptr;
+    TxmppRawForm *xmppRawForm = nullptr;
+
+    // Every window, in creation order.
+    const QList<QWidget *> &Windows() const { return windows_; }
+
+private:
+    template <typename T> T *create();
+
+    std::unique_ptr<TPrompts> ownPrompts_;
+    QList<QWidget *> windows_;
+};

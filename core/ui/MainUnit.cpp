@@ -1,0 +1,368 @@
+#include "MainUnit.h"
+
+#include "Instance.h"
+#include "lobby/ui/ircChat.h"
+#include "core/Strings.h"
+#include "platform/Compat.h"
+#include "platform/DataFolder.h"
+#include "platform/IniFile.h"
+#include "platform/ui/ImageControl.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+template <typename T> T *named(T *widget, const char *name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+TLayeredImage *tableImage(QWidget *parent, const char *name, int x, int y, int w, int h) {
+    auto *image = named(new TLayeredImage(parent), name);
+    image->setGeometry(x, y, w, h);
+    return image;
+}
+
+TImageControl *icon(QWidget *parent, const char *name) { return named(new TImageControl(parent), name); }
+
+QTimer *timer(QObject *parent, const char *name, int interval, bool enabled) {
+    auto *t = named(new QTimer(parent), name);
+    t->setInterval(interval);
+    if (enabled)
+        t->start();
+    return t;
+}
+
+} // namespace
+
+TForm1::TForm1(TInstance &app) : QMainWindow(nullptr), App(app) {
+    setObjectName("Form1");
+    DataFolder = app.DataFolder;
+    BuildComponents();
+    BuildMenus();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+QLabel *TForm1::MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(pixelHeight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void TForm1::BuildComponents() {
+    Client = named(new QWidget(this), "Client");
+    setCentralWidget(Client);
+
+    BGRAVirtualScreen = named(new QWidget(Client), "BGRAVirtualScreen");
+    BGRAVirtualScreen->setGeometry(0, 0, 208, 288);
+    Splitter = icon(BGRAVirtualScreen, "Splitter");
+    Splitter->AutoSize = false;
+    Splitter->setGeometry(190, 0, 18, 287);
+    Splitter->setCursor(Qt::SizeHorCursor);
+    Splitter->installEventFilter(this);
+    imgCard = icon(Client, "imgCard");
+    imgCard->AutoSize = false;
+    imgCard->setGeometry(-1, 0, 208, 288);
+    imgCard->hide();
+
+    reChat = named(new QTextEdit(Client), "reChat");
+    reChat->setGeometry(0, 288, 208, 114);
+    reChat->setReadOnly(true);
+    reChat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    reChat->setStyleSheet("QTextEdit { background-color: #333333; color: white; }");
+    Edit1 = named(new QLineEdit(Client), "Edit1");
+    Edit1->setGeometry(1, 400, 206, 22);
+
+    ttNet1 = tableImage(Client, "ttNet1", 208, 0, 423, 144);
+    ButtonBar = tableImage(Client, "ButtonBar", 208, 144, 423, 48);
+    Image32 = tableImage(Client, "Image32", 208, 192, 423, 155);
+    ttHand = tableImage(Client, "ttHand", 208, 347, 421, 79);
+
+    const QColor silver(192, 192, 192);
+    oHand = icon(ttNet1, "oHand");
+    oLibraryImage = icon(ttNet1, "oLibraryImage");
+    oGraveyard = icon(ttNet1, "oGraveyard");
+    oExileImage = icon(ttNet1, "oExileImage");
+    oLife = icon(ttNet1, "oLife");
+    oPoison = icon(ttNet1, "oPoison");
+    oPoison->hide();
+    lboHand = MakeCountLabel(ttNet1, "lboHand", 16, silver);
+    lboLibrary = MakeCountLabel(ttNet1, "lboLibrary", 16, silver);
+    lboGraveyard = MakeCountLabel(ttNet1, "lboGraveyard", 16, silver);
+    lboExile = MakeCountLabel(ttNet1, "lboExile", 16, silver);
+    lboLife = MakeCountLabel(ttNet1, "lboLife", 12, Qt::white);
+    lboPoison = MakeCountLabel(ttNet1, "lboPoison", 12, Qt::white);
+    lboPoison->hide();
+
+    iLibrary = icon(Image32, "iLibrary");
+    iGrave = icon(Image32, "iGrave");
+    iExile = icon(Image32, "iExile");
+    iSideboard = icon(Image32, "iSideboard");
+    lbiLibrary = MakeCountLabel(Image32, "lbiLibrary", 16, silver);
+    lbiGrave = MakeCountLabel(Image32, "lbiGrave", 16, silver);
+    lbiExile = MakeCountLabel(Image32, "lbiExile", 16, silver);
+    lbiSideboard = MakeCountLabel(Image32, "lbiSideboard", 16, silver);
+
+    iLife = icon(ttHand, "iLife");
+    iPoison = icon(ttHand, "iPoison");
+    iPoison->hide();
+    lbiLife = MakeCountLabel(ttHand, "lbiLife", 12, Qt::white);
+    lbiPoison = MakeCountLabel(ttHand, "lbiPoison", 12, Qt::white);
+    lbiPoison->hide();
+
+    TurnShape = named(new QWidget(ButtonBar), "TurnShape");
+    TurnShape->hide();
+
+    InitialRepaint = timer(this, "InitialRepaint", 1000, true);
+    connect(InitialRepaint, &QTimer::timeout, this, [this] {
+        InitialRepaint->stop();
+        update();
+    });
+    CounterTime = timer(this, "CounterTime", 200, false);
+    connect(CounterTime, &QTimer::timeout, CounterTime, &QTimer::stop);
+    Timer1 = timer(this, "Timer1", 10, false);
+    LogoTimer = timer(this, "LogoTimer", 1000, false);
+    Timer3 = timer(this, "Timer3", 1000, false);
+    ServerTimer = timer(this, "ServerTimer", 10, false);
+    ClientTimer = timer(this, "ClientTimer", 10, false);
+
+    resize(632, 427);
+    setMinimumSize(160, 31);
+    Edit1->setFocus();
+}
+
+QString TForm1::SettingsFileName() const { return DataFolder + "Tessarolde.ini"; }
+
+bool TForm1::IsDeveloperMachine() const {
+    const QString marker =
+        TIniFile(SettingsFileName()).ReadString("Debug", "DeveloperMarkerFile", "../../../Tessarolde.lpr");
+    return !marker.isEmpty() && QFileInfo::exists(DataFolder + LinSafe(marker));
+}
+
+QString TForm1::QuillmarchPath() const { return ExecutableFolder() + "Quillmarch"; }
+
+void TForm1::Guarded(const std::function<void()> &handler) { RunGuarded(App.Prompts, this, handler); }
+
+void TForm1::FormCreate() {
+    MultiSelectList.resize(1);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    PhaseList.clear();
+    PhaseAnnounce.clear();
+    PhaseShape.clear();
+    PhaseTurn.clear();
+    PhaseDraw.clear();
+    PhaseRotate.clear();
+    PhaseCombat.clear();
+
+    ScanGameFolders();
+    for (QAction *a : miButtons->actions())
+        if (a->text() == ButtonSet) {
+            ButtonItemClick(a);
+            break;
+        }
+
+    CreateSoundThreads();
+    BetterRandomize();
+
+    QFont chatFont = reChat->font();
+    chatFont.setPointSize(9);
+    reChat->setFont(chatFont);
+
+    SetShortcuts();
+    miDebugMenu->menuAction()->setVisible(IsDeveloperMachine() || QFileInfo::exists(DataFolder + "ChatDebug.txt"));
+
+    CreateSockets();
+    SocketCommunications.clear();
+    ProcessingEffect = false;
+    ProcessingDrag = false;
+    PlayerList.clear();
+
+    const QString backdrops = DataPath("Tabletops\\" + TabletopSet + "\\");
+    imgHiddenTop.load(backdrops + "Top.jpg");
+    imgHiddenBottom.load(backdrops + "Middle.jpg");
+    imgHiddenHand.load(backdrops + "Bottom.jpg");
+    imgHiddenButtonBar.load(backdrops + "Bar.jpg");
+
+    MorphList.clear();
+    OpenGameLog();
+    ApplyStoredSettings();
+}
+
+void TForm1::ApplyStoredSettings() {
+    TIniFile ini(SettingsFileName());
+    const int width = ini.ReadInteger("Settings", "Width", 640);
+    const int height = ini.ReadInteger("Settings", "Height", 480);
+    // The stored size is the client area's; the menu bar comes on top of it.
+    resize(qMax(width, 160), qMax(height, 31) + menuBar()->sizeHint().height());
+    Client->resize(qMax(width, 160), qMax(height, 31));
+    GlossLevel = ini.ReadInteger("Settings", "CardGlossLevel", 20);
+
+    const int preview = BGRAVirtualScreen->width();
+    const int stored = ini.ReadInteger("Settings", "DisplayCardWidth", preview);
+    SplitterMouseDown(preview, 0);
+    SplitterMouseMove(stored, 0);
+    SplitterMouseUp(stored, 0);
+
+    static const char *defaults[] = {"First Macro",   "Second Macro", "Third Macro",
+                                     "Fourth Macro",  "Fifth Macro",  "Sixth Macro",
+                                     "Seventh Macro", "Eighth Macro", "Ninth Macro"};
+    const QList<QAction *> macros = MacroItems();
+    for (int i = 0; i < macros.size(); ++i)
+        macros[i]->setText(ini.ReadString("Macros", QString("M%1").arg(i + 1), QLatin1String(defaults[i])));
+}
+
+void TForm1::SplitterMouseDown(int x, int y) {
+    Splitting = true;
+    SplitX = x;
+    SplitY = y;
+}
+
+void TForm1::SplitterMouseMove(int x, int) {
+    int d = x - SplitX;
+    const int limit = int(RoundHalfEven(Client->width() / 2.5));
+    if (BGRAVirtualScreen->width() + d >= limit) {
+        d = limit - BGRAVirtualScreen->width();
+        if (d < 0)
+            d = 0;
+    }
+    if (!Splitting)
+        return;
+    Splitter->move(Splitter->x() + d, Splitter->y());
+    for (QWidget *w : {static_cast<QWidget *>(reChat), static_cast<QWidget *>(Edit1),
+                       static_cast<QWidget *>(imgCard), BGRAVirtualScreen})
+        w->resize(w->width() + d, w->height());
+    for (QWidget *w : {static_cast<QWidget *>(ttNet1), static_cast<QWidget *>(ButtonBar),
+                       static_cast<QWidget *>(ttHand), static_cast<QWidget *>(Image32)})
+        w->setGeometry(w->x() + d, w->y(), w->width() - d, w->height());
+    const int grow = int(RoundHalfEven(d * 1.40888));
+    imgCard->resize(imgCard->width(), imgCard->height() + grow);
+    BGRAVirtualScreen->resize(BGRAVirtualScreen->width(), BGRAVirtualScreen->height() + grow);
+    const int previewHeight = BGRAVirtualScreen->height();
+    reChat->setGeometry(reChat->x(), previewHeight, reChat->width(),
+                        Client->height() - (previewHeight + Edit1->height() + 60));
+    Edit1->move(Edit1->x(), reChat->y() + reChat->height() + 1);
+    Splitter->resize(Splitter->width(), previewHeight);
+    update();
+}
+
+void TForm1::SplitterMouseUp(int, int) {
+    Splitting = false;
+    FormResize();
+    TIniFile(SettingsFileName()).WriteInteger("Settings", "DisplayCardWidth", BGRAVirtualScreen->width());
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Splitter) {
+        auto *m = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            SplitterMouseDown(int(m->position().x()), int(m->position().y()));
+            return true;
+        case QEvent::MouseMove:
+            SplitterMouseMove(int(m->position().x()), int(m->position().y()));
+            return true;
+        case QEvent::MouseButtonRelease:
+            SplitterMouseUp(int(m->position().x()), int(m->position().y()));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::FormShow() {
+    InitializeAll();
+    FormResize();
+    if (!SplashChatShown) {
+        SplashChatShown = true;
+        App.xmppChatForm->show();
+    }
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (!Player.isEmpty())
+        Guarded([this] { FormResize(); });
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit Closed();
+}
+
+void TForm1::FormDestroy() {
+    if (Destroyed)
+        return;
+    Destroyed = true;
+    if (ClientConnected() && !Player.isEmpty()) {
+        const QString name = Player[PlayerNumber].Name;
+        SendData("Chat|Status|" + name + " disconnects." + "|");
+        AddChatLine(name + " disconnects.", "Status");
+        SendData("TerminateConnection|" + name + "|");
+    }
+    QCoreApplication::processEvents();
+    TIniFile ini(SettingsFileName());
+    ini.WriteInteger("Settings", "Width", Client->width());
+    ini.WriteInteger("Settings", "Height", Client->height());
+    if (IsDeveloperMachine() && BuildNumber > 7000)
+        ini.WriteInteger("Settings", "Build", BuildNumber + 1);
+    CloseGameLog();
+}
+
+void TForm1::miQuillmarchClick() {
+    QProcess process;
+    process.setProgram(QuillmarchPath());
+    QString error;
+    if (!QFileInfo(QuillmarchPath()).isExecutable())
+        error = "Could not start \"" + QuillmarchPath() + "\": no such program";
+    else if (!QProcess::startDetached(QuillmarchPath(), {}, QFileInfo(QuillmarchPath()).absolutePath()))
+        error = "Could not start \"" + QuillmarchPath() + "\"";
+    if (!error.isEmpty())
+        App.Prompts.ShowMessage(this, error + "\r" + "EProcess");
+}
+
+void TForm1::miReadmeClick() {
+    const QString site = TIniFile(SettingsFileName()).ReadString("Settings", "ReadmeSite", "https://tessarolde.example.org");
+    App.Prompts.OpenUrl(site + "/Tessarolde/Readme.html");
+}
+
+void TForm1::miShowLayersClick() {
+    TIniFile(SettingsFileName()).WriteString("Debug", "ShowLayerNumber", BoolToStr(miShowLayers->isChecked()));
+}

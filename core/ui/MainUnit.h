@@ -1,0 +1,146 @@
+#pragma once
+// The main table window. Its methods are spread over the subsystem folders,
+// each file named after what it holds; the table state it inherits is plain
+// data (core/TableState.h).
+#include "core/TableState.h"
+#include "core/Unit1.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPoint>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTextEdit;
+class QTimer;
+class TImageControl;
+class TInstance;
+class TLayeredImage;
+
+class TForm1 : public QMainWindow, public TTableState {
+    Q_OBJECT
+public:
+    explicit TForm1(TInstance &app);
+    ~TForm1() override;
+
+    TInstance &App;
+
+    // ---------------------------------------------------------------------
+    // Start-up and lifecycle (core/ui/MainUnit.cpp, core/ui/mainmenu.cpp)
+    // ---------------------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void FormResize();
+    void SplitterMouseDown(int x, int y);
+    void SplitterMouseMove(int x, int y);
+    void SplitterMouseUp(int x, int y);
+    void miQuillmarchClick();
+    void miReadmeClick();
+    void miShowLayersClick();
+    // Runs a handler; an error it raises is shown, not thrown into the event loop.
+    void Guarded(const std::function<void()> &handler);
+    bool IsDeveloperMachine() const;
+    QString SettingsFileName() const;
+
+    bool Splitting = false;
+    qint32 SplitX = 0, SplitY = 0;
+    bool SplashChatShown = false;
+    bool Destroyed = false;
+    // Path of the deck builder started by "Quillmarch..." (beside this program).
+    QString QuillmarchPath() const;
+
+    // ---------------------------------------------------------------------
+    // Table reset and zone operations (core/ui/tablereset.cpp, core/ui/zoneops.cpp)
+    // ---------------------------------------------------------------------
+    void InitializeAll();
+    // Removes card i of the sender's zone (mapped to the local view) and its layer.
+    void CutCard(qint32 player, qint32 zone, qint32 index, const QString &group = QString());
+    // The images of the zone windows and the main window that the reset clears.
+    QList<TLayeredImage *> ZoneImages() const;
+
+    // ---------------------------------------------------------------------
+    // Protocol, chat pane, sockets, sound (core/ui/...)
+    // ---------------------------------------------------------------------
+    void SendData(const QString &data);
+    void AddChatLine(const QString &line, const QString &lineType);
+    void OpenGameLog();
+    void CloseGameLog();
+    void CreateSockets();
+    bool ClientConnected() const;
+    void CreateSoundThreads();
+
+    // ---------------------------------------------------------------------
+    // Settings, game folders, appearance sets, phase bar (decks/ui/...)
+    // ---------------------------------------------------------------------
+    void ScanGameFolders();
+    void GameDirectoryFound(const QString &folder);
+    void WallpaperDirectoryFound(const QString &folder);
+    void IconDirectoryFound(const QString &folder);
+    void ButtonDirectoryFound(const QString &folder);
+    void ButtonItemClick(QAction *sender);
+    QStringList PhaseAnnounce, PhaseShape, PhaseTurn, PhaseDraw, PhaseRotate, PhaseCombat;
+    QList<TImageControl *> PhaseList;
+
+    // ---------------------------------------------------------------------
+    // Components
+    // ---------------------------------------------------------------------
+    QWidget *Client;                 // the client area; controls are placed on it
+    QWidget *BGRAVirtualScreen;      // the card preview
+    TImageControl *Splitter;
+    TImageControl *imgCard;          // hidden; keeps the preview's size
+    QTextEdit *reChat;
+    QLineEdit *Edit1;
+    TLayeredImage *ttNet1, *ButtonBar, *Image32, *ttHand;
+    TImageControl *oHand, *oLibraryImage, *oGraveyard, *oExileImage, *oLife, *oPoison;
+    QLabel *lboHand, *lboLibrary, *lboGraveyard, *lboExile, *lboLife, *lboPoison;
+    TImageControl *iLibrary, *iGrave, *iExile, *iSideboard, *iLife, *iPoison;
+    QLabel *lbiLibrary, *lbiGrave, *lbiExile, *lbiSideboard, *lbiLife, *lbiPoison;
+    QImage imgHiddenTop, imgHiddenBottom, imgHiddenHand, imgHiddenButtonBar;
+    QWidget *TurnShape;
+    QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
+    QList<QImage> CardList;          // card bitmaps, 80 x 111
+    QStringList CardNames;           // picture cache: entry i names CardList[i]
+    QImage BAShadow, BANormal;       // alpha masks of dragged and placed cards
+
+    // Menus and items (objectName = the member's name).
+    QMenu *Play1, *miGame, *Action1, *View1, *Show1, *Macros1, *miSocial, *Options1, *Connection1, *miDebugMenu,
+        *About1, *miLifeMenu, *miPoisonMenu, *miWallpaper, *miIcons, *miButtons;
+    QAction *miFindGames, *miNewGameWithSideboard, *miNewGameNoSideboard, *miNewSoloGame, *miNewGame, *miQuillmarch,
+        *SaveGame1, *LoadGame1, *miResumeGame;
+    QAction *miShuffle, *miDrawSeven, *miDrawX, *miMulligan, *miDraw, *miUndoDraw, *miUntap, *miFlip, *miRoll,
+        *miLife, *miLifeDown, *miLifeUp, *miSetPoison, *miDecrementPoison, *miIncrementPoison,
+        *BuryRandomCardsFromHand1, *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap,
+        *miEndPhaseAndTurn;
+    QAction *OpponentsGraveyard1, *OpponentsRemovedCards1, *MySideboard, *miMyExile, *miMyGraveyard, *miMyLibrary,
+        *miTopCard, *miLibraryTopCards;
+    QAction *MyHand1, *MyLibrary1, *miShowTopCard, *miShowTopX, *MySideboard1, *RandomCardFromHand1;
+    QAction *SetMacros1, *M1, *M2, *M3, *M4, *M5, *M6, *M7, *M8, *M9;
+    QAction *miChat;
+    QAction *miSetName, *SnaptoGrid, *miAutoarrangeHand, *miMuteSounds, *cbLoadPictures, *miWorkstationPictures,
+        *miPicturesDirectory, *miCardGloss, *miClearLog, *DebugMode;
+    QAction *miPing, *Disconnect1;
+    QAction *miShowDebugCommunications, *miShowUID, *miShowCardPosition, *miShowLayers, *miShowDataStructures;
+    QAction *miReadme;
+    QList<QAction *> MacroItems() const;
+
+signals:
+    // The program ends with its main window.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildComponents();
+    void BuildMenus();
+    void SetShortcuts();
+    void ApplyStoredSettings();
+    QLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
+};

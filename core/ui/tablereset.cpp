@@ -1,0 +1,135 @@
+// The table reset: empty zones, fresh player records, icons and settings.
+#include "Instance.h"
+#include "MainUnit.h"
+#include "actions/ui/zones/ohand.h"
+#include "actions/ui/zones/oexile.h"
+#include "actions/ui/zones/ograve.h"
+#include "actions/ui/zones/olibrary.h"
+#include "actions/ui/zones/osideboard.h"
+#include "actions/ui/zones/unit11.h"
+#include "actions/ui/zones/unit12.h"
+#include "actions/ui/zones/unit13.h"
+#include "actions/ui/zones/unit14.h"
+#include "platform/IniFile.h"
+#include "platform/ui/ImageControl.h"
+#include "platform/ui/LayeredImage.h"
+
+#include <QAction>
+#include <QLabel>
+
+QList<TLayeredImage *> TForm1::ZoneImages() const {
+    return {Image32,
+            ttNet1,
+            ttHand,
+            App.formoHand->ttoHand,
+            App.formLibrary->ttLibrary,
+            App.formoLibrary->ttoLibrary,
+            App.formGrave->ttGrave,
+            App.formoGrave->ttoGrave,
+            App.formSideboard->ttSideboard,
+            App.formoSideboard->ttoSideboard,
+            App.formExile->ttExile,
+            App.formoExile->ttoExile};
+}
+
+void TForm1::InitializeAll() {
+    Phase = TPhase::PassTurn;
+    MorphList.clear();
+    for (TLayeredImage *image : ZoneImages())
+        image->ClearLayers();
+
+    const QString icons = DataPath("Icons\\" + IconSet + "\\");
+    const struct {
+        TImageControl *icon;
+        const char *file;
+        QLabel *label;
+        const char *text;
+        bool hideLabel;
+    } hud[] = {
+        {iLife, "iLife.png", lbiLife, "20", false},     {iPoison, "iPoison.png", lbiPoison, "0", true},
+        {oLife, "oLife.png", lboLife, "20", false},     {oPoison, "iPoison.png", lboPoison, "0", true},
+        {oHand, "oHand.png", lboHand, "0", false},      {oGraveyard, "iGrave.png", nullptr, nullptr, false},
+        {oLibraryImage, "iLibrary.png", nullptr, nullptr, false},
+        {oExileImage, "iExile.png", nullptr, nullptr, false},
+        {iGrave, "iGrave.png", nullptr, nullptr, false},
+        {iLibrary, "iLibrary.png", nullptr, nullptr, false},
+        {iExile, "iExile.png", nullptr, nullptr, false},
+        {iSideboard, "iSideboard.png", nullptr, nullptr, false},
+    };
+    for (const auto &row : hud) {
+        row.icon->LoadFromFile(icons + QLatin1String(row.file));
+        if (!row.label)
+            continue;
+        row.label->setText(QLatin1String(row.text));
+        row.label->adjustSize();
+        if (row.hideLabel) {
+            row.icon->hide();
+            row.label->hide();
+        }
+    }
+
+    Turn = 0;
+    Passed = true;
+
+    iGrave->Tag = 3;
+    iExile->Tag = 4;
+    iSideboard->Tag = 5;
+    iLibrary->Tag = 6;
+    oGraveyard->Tag = 3;
+    oLibraryImage->Tag = 6;
+    oExileImage->Tag = 4;
+    ttHand->Tag = 0;
+    Image32->Tag = 1;
+    ButtonBar->Tag = 2;
+    ttNet1->Tag = 7;
+    App.formGrave->ttGrave->Tag = 3;
+    App.formExile->ttExile->Tag = 4;
+    App.formSideboard->ttSideboard->Tag = 5;
+    App.formLibrary->ttLibrary->Tag = 6;
+
+    ResetPlayerRecords();
+    BetterRandomize();
+
+    {
+        TIniFile ini(SettingsFileName());
+        if (MyName.isEmpty())
+            MyName = "Unnamed" + QString::number(Random(1000));
+        Player[PlayerNumber].Name = ini.ReadString("Settings", "Name", MyName);
+        BuildNumber = ini.ReadInteger("Settings", "Build", 1135);
+        const bool mute = ini.ReadBool("Settings", "MuteSounds", false);
+        SoundEnabled = !mute;
+        miMuteSounds->setChecked(mute);
+        miAutoarrangeHand->setChecked(ini.ReadBool("Settings", "AutoarrangeHand", true));
+        SnaptoGrid->setChecked(ini.ReadBool("Settings", "SnapToGrid", true));
+        miShowLayers->setChecked(ini.ReadBool("Debug", "ShowLayerNumber", false));
+        cbLoadPictures->setChecked(ini.ReadBool("Settings", "UseCustomPictures", true));
+        miWorkstationPictures->setChecked(ini.ReadBool("Settings", "UseMagicWorkstationPictures", false));
+        setWindowTitle("Tessarolde 2.0 - Beta Build " + QString::number(BuildNumber));
+    }
+
+    CardList.clear();
+    CardNames = QStringList();
+
+    BAShadow.load(DataPath("Other\\Alpha.jpg"));
+    BANormal.load(DataPath("Other\\Normal.jpg"));
+
+    QList<TLayeredImage *> &mine = Player[PlayerNumber].Tabletop.Self;
+    mine = {ttHand, Image32, nullptr, App.formGrave->ttGrave, App.formExile->ttExile,
+            App.formSideboard->ttSideboard, App.formLibrary->ttLibrary, ttNet1};
+    OpponentNumber = PlayerNumber == 0 ? 1 : 0;
+    Player[OpponentNumber].Tabletop.Self = {App.formoHand->ttoHand, nullptr,
+                                            nullptr, App.formoGrave->ttoGrave,
+                                            App.formoExile->ttoExile, App.formoSideboard->ttoSideboard,
+                                            App.formoLibrary->ttoLibrary, nullptr};
+
+    const QString me = QString::number(PlayerNumber);
+    const QString them = QString::number(OpponentNumber);
+    iGrave->HelpKeyword = me;
+    iExile->HelpKeyword = me;
+    iSideboard->HelpKeyword = me;
+    iLibrary->HelpKeyword = me;
+    oGraveyard->HelpKeyword = them;
+    oLibraryImage->HelpKeyword = them;
+    oExileImage->HelpKeyword = them;
+    App.formoHand->ttoHand->HelpKeyword = them;
+}

@@ -1,0 +1,94 @@
+#include "Prompts.h"
+
+#include "platform/Compat.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+#include <exception>
+
+bool TPrompts::InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = answer;
+    return ok;
+}
+
+void TPrompts::ShowMessage(QWidget *parent, const QString &text) {
+    QMessageBox::information(parent, QCoreApplication::applicationName(), text);
+}
+
+TPrompts::Answer TPrompts::AskYesNo(QWidget *parent, const QString &caption, const QString &text) {
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+               ? Answer::Yes
+               : Answer::No;
+}
+
+QString TPrompts::OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString TPrompts::SaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+QString TPrompts::FolderName(QWidget *parent, const QString &caption, const QString &folder) {
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+void TPrompts::ReportError(QWidget *parent, const QString &message) {
+    QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
+}
+
+bool TPrompts::OpenUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
+
+void RunGuarded(TPrompts &prompts, QWidget *parent, const std::function<void()> &handler) {
+    try {
+        handler();
+    } catch (const EConvertError &e) {
+        prompts.ReportError(parent, e.Message());
+    } catch (const std::exception &e) {
+        prompts.ReportError(parent, QString::fromUtf8(e.what()));
+    }
+}
+
+bool TScriptedPrompts::InputQuery(QWidget *, const QString &caption, const QString &, QString &value) {
+    Questions.append(caption);
+    if (InputAnswers.isEmpty())
+        return false;
+    const QString answer = InputAnswers.takeFirst();
+    if (answer == QStringLiteral("\x1b"))
+        return false;
+    value = answer;
+    return true;
+}
+
+void TScriptedPrompts::ShowMessage(QWidget *, const QString &text) { Messages.append(text); }
+
+TPrompts::Answer TScriptedPrompts::AskYesNo(QWidget *, const QString &caption, const QString &) {
+    Questions.append(caption);
+    return YesNoAnswers.isEmpty() ? Answer::Yes : YesNoAnswers.takeFirst();
+}
+
+QString TScriptedPrompts::nextFile() { return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst(); }
+
+QString TScriptedPrompts::OpenFileName(QWidget *, const QString &, const QString &, const QString &) {
+    return nextFile();
+}
+
+QString TScriptedPrompts::SaveFileName(QWidget *, const QString &, const QString &, const QString &) {
+    return nextFile();
+}
+
+QString TScriptedPrompts::FolderName(QWidget *, const QString &, const QString &) { return nextFile(); }
+
+void TScriptedPrompts::ReportError(QWidget *, const QString &message) { Errors.append(message); }
+
+bool TScriptedPrompts::OpenUrl(const QString &url) {
+    OpenedUrls.append(url);
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Every question the programs ask the user goes through one interface, so
+// tests can answer without a modal loop and record what was shown.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+class TPrompts {
+public:
+    enum class Answer { Yes, No, Ok, Cancel };
+
+    virtual ~TPrompts() = default;
+    // False when the user cancels; value holds the answer otherwise.
+    virtual bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value);
+    virtual void ShowMessage(QWidget *parent, const QString &text);
+    virtual Answer AskYesNo(QWidget *parent, const QString &caption, const QString &text);
+    virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                 const QString &filter);
+    virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                 const QString &filter);
+    virtual QString FolderName(QWidget *parent, const QString &caption, const QString &folder);
+    // An error that ended a handler (a text that was not a number, ...).
+    virtual void ReportError(QWidget *parent, const QString &message);
+    // Opens an address with the desktop's browser.
+    virtual bool OpenUrl(const QString &url);
+};
+
+// Runs a handler and reports any exception through the prompts, so nothing
+// crosses the event loop.
+void RunGuarded(TPrompts &prompts, QWidget *parent, const std::function<void()> &handler);
+
+// Answers prompts from scripted lists and records everything; for tests.
+class TScriptedPrompts : public TPrompts {
+public:
+    QStringList InputAnswers;      // each answer consumed in turn; "\x1b" cancels
+    QList<Answer> YesNoAnswers;    // default Yes when empty
+    QStringList FileAnswers;       // open/save/folder answers; empty entry cancels
+    QStringList Messages;          // every ShowMessage text
+    QStringList Errors;            // every ReportError text
+    QStringList Questions;         // captions of input queries and yes/no boxes
+    QStringList OpenedUrls;
+
+    bool InputQuery(QWidget *, const QString &caption, const QString &prompt, QString &value) override;
+    void ShowMessage(QWidget *, const QString &text) override;
+    Answer AskYesNo(QWidget *, const QString &caption, const QString &text) override;
+    QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
+    QString FolderName(QWidget *, const QString &, const QString &) override;
+    void ReportError(QWidget *, const QString &message) override;
+    bool OpenUrl(const QString &url) override;
+
+private:
+    QString nextFile();
+};

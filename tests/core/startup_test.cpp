@@ -1,0 +1,251 @@
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "platform/IniFile.h"
+#include "platform/ui/ImageControl.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+#include "support/TempFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList captions(const QMenu *menu) {
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out.append(a->isSeparator() ? QString("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+TEST(Startup, CreatesTheEighteenWindowsInOrder) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    QStringList names, titles;
+    for (QWidget *w : app.Windows()) {
+        names.append(w->objectName());
+        titles.append(w->windowTitle());
+    }
+    EXPECT_EQ(names, QStringList({"Form1", "Form2", "Form4", "Form6", "Form8", "Form10", "formGrave", "formExile",
+                                  "formSideboard", "formLibrary", "formoHand", "formoLibrary", "formoGrave",
+                                  "formoExile", "formoSideboard", "MacroForm", "xmppChatForm", "xmppRawForm"}));
+    EXPECT_EQ(titles[1], "New Game");
+    EXPECT_EQ(titles[6], "Your Graveyard");
+    EXPECT_EQ(titles[10], "Opponent's Hand");
+}
+
+TEST(Startup, MenuBarHasEveryMenuAndShortcut) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    QStringList menus;
+    for (QAction *a : f.menuBar()->actions())
+        menus.append(a->text());
+    EXPECT_EQ(menus, QStringList({"Play", "Game", "Action", "View", "Show", "Macros", "Social", "Options",
+                                  "Connection", "Debug", "About"}));
+    EXPECT_EQ(captions(f.Play1).first(), "Find && List Games...");
+    EXPECT_EQ(captions(f.Action1),
+              QStringList({"Shuffle Library", "Draw 7 Cards", "Draw X Cards", "Mulligan", "-", "Draw a Card",
+                           "Undo Draw", "Untap My Cards", "-", "Flip a Coin", "Roll a Die", "-", "Life", "Poison",
+                           "Discard Random Card From Hand", "Create a Card", "Create a Token", "-", "Advance Phase",
+                           "Advance Phase Only", "Take Turn and Untap Phase", "End Phase and End Turn"}));
+    EXPECT_EQ(captions(f.Options1),
+              QStringList({"Set Name...", "Wallpaper", "Icons", "Buttons", "Snap to Grid",
+                           "Automatically Arrange Hand", "Mute Sounds", "Use Custom Pictures",
+                           "Use Magic Workstation Pictures", "Change Pictures Directory", "Card Gloss...",
+                           "Clear Log File", "Debug Mode"}));
+    EXPECT_EQ(captions(f.Macros1).mid(2, 2), QStringList({"First Macro", "Second Macro"}));
+    EXPECT_FALSE(f.Action1->menuAction()->isVisible());
+    EXPECT_FALSE(f.Connection1->menuAction()->isVisible());
+    EXPECT_FALSE(f.miDebugMenu->menuAction()->isVisible());
+
+    struct Row { QAction *a; const char *keys; };
+    const Row rows[] = {{f.miNewGame, "Ctrl+N"},          {f.miQuillmarch, "Ctrl+E"},
+                        {f.miUntap, "Ctrl+U"},            {f.miTakeTurnAndUntap, "Ctrl+U"},
+                        {f.miEndPhaseAndTurn, "Ctrl+Return"}, {f.miSetPoison, "Ctrl+Shift+L"},
+                        {f.miUndoDraw, "Ctrl+R"},         {f.OpponentsGraveyard1, "Alt+Shift+G"},
+                        {f.M9, "Alt+9"},                  {f.miAdvancePhaseOnly, "Ctrl+Alt+Space"}};
+    for (const Row &r : rows)
+        EXPECT_EQ(r.a->shortcut().toString(), r.keys) << r.a->text().toStdString();
+}
+
+TEST(Startup, SharedUntapShortcutReachesUntapMyCards) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    int untap = 0, takeTurn = 0;
+    QObject::connect(f.miUntap, &QAction::triggered, [&] { ++untap; });
+    QObject::connect(f.miTakeTurnAndUntap, &QAction::triggered, [&] { ++takeTurn; });
+    f.Action1->menuAction()->setVisible(true);
+    QTest::keyClick(f.Edit1, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(untap, 1);
+    EXPECT_EQ(takeTurn, 0);
+    f.miTakeTurnAndUntap->trigger(); // still reachable from the menu
+    EXPECT_EQ(takeTurn, 1);
+}
+
+TEST(Startup, ShowResetsTheTableAndOpensTheLobbyOnce) {
+    TempFolder t;
+    t.write("Icons/Magical/iLife.png", QByteArray());
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    EXPECT_TRUE(f.Player.isEmpty());
+    f.show();
+    ASSERT_EQ(f.Player.size(), 2);
+    EXPECT_TRUE(app.Windows()[16]->isVisible()); // the lobby
+    app.Windows()[16]->hide();
+    f.hide();
+    f.show();
+    EXPECT_FALSE(app.Windows()[16]->isVisible());
+    EXPECT_EQ(f.windowTitle(), "Tessarolde 2.0 - Beta Build 1135");
+    EXPECT_EQ(f.Phase, TPhase::PassTurn);
+    EXPECT_EQ(f.lbiLife->text(), "20");
+    EXPECT_FALSE(f.lbiPoison->isVisible());
+    EXPECT_EQ(f.iExile->Tag, 4);
+    EXPECT_EQ(f.iSideboard->Tag, 5);
+    EXPECT_EQ(f.Player[0].Tabletop.Self[1], f.Image32);
+    EXPECT_EQ(f.Player[0].Tabletop.Self[7], f.ttNet1);
+    EXPECT_EQ(f.Player[0].Tabletop.Self[2], nullptr);
+    EXPECT_EQ(f.Player[1].Tabletop.Self[1], nullptr);
+    EXPECT_TRUE(f.Player[0].Name.startsWith("Unnamed"));
+}
+
+TEST(Startup, ResetEmptiesEveryZoneAndImageAndKeepsTheDefaultName) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    f.PlayerNumber = 1;
+    f.InitializeAll();
+    const QString firstName = f.Player[1].Name;
+    f.Player[1].Poison = 3;
+    for (int p = 0; p < 2; ++p)
+        for (int z = 0; z < 8; ++z) {
+            TCard c;
+            c.UniqueID = 200000 + z;
+            f.AddCard(f.Player[p].Tabletop.Deck[z], c);
+        }
+    for (TLayeredImage *image : f.ZoneImages())
+        image->AddLayer(TLayer());
+    f.GetMorphNumber(200001);
+    f.InitializeAll();
+    for (int p = 0; p < 2; ++p)
+        for (int z = 0; z < 8; ++z)
+            EXPECT_TRUE(f.Player[p].Tabletop.Deck[z].Self.isEmpty());
+    for (TLayeredImage *image : f.ZoneImages())
+        EXPECT_EQ(image->LayerCount(), 0) << image->objectName().toStdString();
+    EXPECT_TRUE(f.MorphList.isEmpty());
+    EXPECT_EQ(f.Player[1].Poison, 0);
+    EXPECT_EQ(f.Player[1].Tabletop.Deck[7].Owner, 1);
+    EXPECT_EQ(f.OpponentNumber, 0);
+    EXPECT_EQ(f.oGraveyard->HelpKeyword, "0");
+    EXPECT_EQ(f.iGrave->HelpKeyword, "1");
+    EXPECT_EQ(f.Player[1].Name, firstName);
+}
+
+TEST(Startup, CutCardRemovesTheCardAndItsLayer) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    f.InitializeAll();
+    for (int i = 0; i < 3; ++i) {
+        TCard c;
+        c.UniqueID = 100000 + i;
+        f.AddCard(f.Player[0].Tabletop.Deck[1], c);
+        f.Image32->AddLayer(TLayer());
+        f.Image32->Layer(i).Position = QPointF(i, i);
+    }
+    f.CutCard(0, 1, 1);
+    ASSERT_EQ(f.Player[0].Tabletop.Deck[1].Self.size(), 2);
+    EXPECT_EQ(f.Player[0].Tabletop.Deck[1].Self[1].UniqueID, 100002);
+    ASSERT_EQ(f.Image32->LayerCount(), 2);
+    EXPECT_EQ(f.Image32->Layer(1).Position, QPointF(2, 2));
+    f.CutCard(0, 1, 9); // out of range: nothing happens
+    EXPECT_EQ(f.Image32->LayerCount(), 2);
+}
+
+TEST(Startup, SettingsAndWindowSizeRoundTrip) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    {
+        TInstance app(t.path(), &prompts);
+        EXPECT_EQ(app.Form1->Client->width(), 640);
+        EXPECT_EQ(app.Form1->Client->height(), 480);
+        EXPECT_EQ(app.Form1->GlossLevel, 20);
+        app.Form1->Client->resize(700, 500);
+    }
+    TIniFile ini(t.path() + "Tessarolde.ini");
+    EXPECT_EQ(ini.ReadString("Settings", "Width", ""), "700");
+    EXPECT_EQ(ini.ReadString("Settings", "Height", ""), "500");
+    EXPECT_EQ(ini.ReadString("Settings", "DisplayCardWidth", ""), "208");
+    ini.WriteString("Macros", "M3", "Good game");
+    ini.WriteString("Settings", "DisplayCardWidth", "400");
+    ini.WriteString("Settings", "Name", "Alice");
+    TInstance again(t.path(), &prompts);
+    EXPECT_EQ(again.Form1->M3->text(), "Good game");
+    // 400 is beyond the window width / 2.5 (= 280): the preview stops there.
+    EXPECT_EQ(again.Form1->BGRAVirtualScreen->width(), 280);
+    EXPECT_EQ(again.Form1->ttNet1->x(), 280);
+    again.Form1->InitializeAll();
+    EXPECT_EQ(again.Form1->Player[0].Name, "Alice");
+}
+
+TEST(Startup, NarrowerStoredPreviewShrinksItAndDebugMarkerShowsTheMenu) {
+    TempFolder t;
+    t.write("Tessarolde.ini", "[Settings]\nDisplayCardWidth=150\n");
+    t.write("ChatDebug.txt", "");
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    EXPECT_EQ(app.Form1->BGRAVirtualScreen->width(), 150);
+    EXPECT_EQ(app.Form1->BGRAVirtualScreen->height(), 288 + qRound(-58 * 1.40888));
+    EXPECT_TRUE(app.Form1->miDebugMenu->menuAction()->isVisible());
+}
+
+TEST(Startup, TwoInstancesKeepSeparateState) {
+    TempFolder a, b;
+    a.write("Tessarolde.ini", "[Settings]\nName=Alice\n");
+    b.write("Tessarolde.ini", "[Settings]\nName=Bob\nBuild=2000\n");
+    TScriptedPrompts prompts;
+    TInstance one(a.path(), &prompts), two(b.path(), &prompts);
+    one.Form1->InitializeAll();
+    two.Form1->PlayerNumber = 1;
+    two.Form1->InitializeAll();
+    TCard c;
+    c.UniqueID = 100001;
+    one.Form1->AddCard(one.Form1->Player[0].Tabletop.Deck[0], c);
+    EXPECT_TRUE(two.Form1->Player[0].Tabletop.Deck[0].Self.isEmpty());
+    EXPECT_EQ(one.Form1->Player[0].Name, "Alice");
+    EXPECT_EQ(two.Form1->Player[1].Name, "Bob");
+    EXPECT_EQ(two.Form1->BuildNumber, 2000);
+    EXPECT_EQ(one.Form1->BuildNumber, 1135);
+    EXPECT_NE(one.Form1->DataFolder, two.Form1->DataFolder);
+}
+
+TEST(Startup, MenuItemsReportTheirOutcome) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    f.miReadme->trigger();
+    ASSERT_EQ(prompts.OpenedUrls.size(), 1);
+    EXPECT_TRUE(prompts.OpenedUrls[0].endsWith("/Tessarolde/Readme.html"));
+    f.miShowLayers->trigger();
+    EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Debug", "ShowLayerNumber", ""), "-1");
+    f.miShowLayers->trigger();
+    EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Debug", "ShowLayerNumber", ""), "0");
+}
