@@ -169,11 +169,11 @@ void TForm1::Guarded(const std::function<void()> &handler) { RunGuarded(App.Prom
 
 void TForm1::FormCreate() {
     MultiSelectList.resize(1);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    QPalette palette = this->palette();
+    // The table area is black; the menu bar keeps the desktop's colours.
+    QPalette palette = Client->palette();
     palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    Client->setPalette(palette);
+    Client->setAutoFillBackground(true);
 
     PhaseList.clear();
     PhaseAnnounce.clear();
