@@ -5,7 +5,9 @@
 
 EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
-QString EConvertError::Message() const { return QString::fromStdString(what()); }
+QString EConvertError::Message() const {
+    return QString::fromStdString(what());
+}
 
 namespace {
 
@@ -82,7 +84,9 @@ qint32 StrToIntDef(const QString &text, qint32 fallback) {
     return TryStrToInt(text, v) ? v : fallback;
 }
 
-QString IntToStr(qint64 value) { return QString::number(value); }
+QString IntToStr(qint64 value) {
+    return QString::number(value);
+}
 
 bool StrToBool(const QString &text) {
     const QString t = text.trimmed();
@@ -104,7 +108,9 @@ bool StrToBoolDef(const QString &text, bool fallback) {
     }
 }
 
-QString BoolToStr(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+QString BoolToStr(bool value) {
+    return value ? QStringLiteral("-1") : QStringLiteral("0");
+}
 
 int Pos(const QString &needle, const QString &text) {
     if (needle.isEmpty())
@@ -126,8 +132,12 @@ template <typename S> static S copyImpl(const S &text, int index, int count) {
     return text.mid(index - 1, count);
 }
 
-QString Copy(const QString &text, int index, int count) { return copyImpl(text, index, count); }
-QByteArray Copy(const QByteArray &text, int index, int count) { return copyImpl(text, index, count); }
+QString Copy(const QString &text, int index, int count) {
+    return copyImpl(text, index, count);
+}
+QByteArray Copy(const QByteArray &text, int index, int count) {
+    return copyImpl(text, index, count);
+}
 
 template <typename S> static void deleteImpl(S &text, int index, int count) {
     if (index < 1 || index > text.size() || count <= 0)
@@ -135,14 +145,26 @@ template <typename S> static void deleteImpl(S &text, int index, int count) {
     text.remove(index - 1, count);
 }
 
-void Delete(QString &text, int index, int count) { deleteImpl(text, index, count); }
-void Delete(QByteArray &text, int index, int count) { deleteImpl(text, index, count); }
+void Delete(QString &text, int index, int count) {
+    deleteImpl(text, index, count);
+}
+void Delete(QByteArray &text, int index, int count) {
+    deleteImpl(text, index, count);
+}
 
-QString UpperCase(const QString &text) { return text.toUpper(); }
-QString LowerCase(const QString &text) { return text.toLower(); }
-QString Trim(const QString &text) { return text.trimmed(); }
+QString UpperCase(const QString &text) {
+    return text.toUpper();
+}
+QString LowerCase(const QString &text) {
+    return text.toLower();
+}
+QString Trim(const QString &text) {
+    return text.trimmed();
+}
 
-qint64 RoundHalfEven(double value) { return qint64(std::nearbyint(value)); }
+qint64 RoundHalfEven(double value) {
+    return qint64(std::nearbyint(value));
+}
 
 template <typename S, typename L> static L splitLinesImpl(const S &text) {
     L lines;
@@ -161,8 +183,12 @@ template <typename S, typename L> static L splitLinesImpl(const S &text) {
     return lines;
 }
 
-QStringList SplitLines(const QString &text) { return splitLinesImpl<QString, QStringList>(text); }
-QList<QByteArray> SplitLines(const QByteArray &text) { return splitLinesImpl<QByteArray, QList<QByteArray>>(text); }
+QStringList SplitLines(const QString &text) {
+    return splitLinesImpl<QString, QStringList>(text);
+}
+QList<QByteArray> SplitLines(const QByteArray &text) {
+    return splitLinesImpl<QByteArray, QList<QByteArray>>(text);
+}
 
 QStringList ReadDelimitedText(const QString &text, QChar delimiter, QChar quote, bool strictDelimiter) {
     QStringList items;
@@ -211,12 +237,14 @@ QStringList ReadDelimitedText(const QString &text, QChar delimiter, QChar quote,
     return items;
 }
 
-QStringList ReadCommaText(const QString &text) { return ReadDelimitedText(text, ',', '"', false); }
+QStringList ReadCommaText(const QString &text) {
+    return ReadDelimitedText(text, ',', '"', false);
+}
 
 QString WriteCommaText(const QStringList &items) {
     QStringList out;
     for (const QString &item : items) {
-        bool quote = item.isEmpty();
+        bool quote = false;
         for (QChar c : item)
             if (c.unicode() <= ' ' || c == ',' || c == '"')
                 quote = true;

@@ -53,7 +53,8 @@ QList<QByteArray> SplitLines(const QByteArray &text);
 // The string list's comma text: items separated by commas or blanks, an item
 // in double quotes may hold both (a doubled quote stands for one).
 QStringList ReadCommaText(const QString &text);
-// Items holding a blank, comma or quote, and empty items, are quoted.
+// Items holding a blank, control character, comma or quote are quoted (quotes
+// inside doubled); other items, empty ones too, are written bare.
 QString WriteCommaText(const QStringList &items);
 
 // Delimited text with a chosen delimiter and quote; with strictDelimiter only

@@ -3,12 +3,28 @@
 #include <gtest/gtest.h>
 
 TEST(Compat, StrToIntAcceptsDecimalAndRejectsTheRest) {
-    struct Row { const char *text; bool ok; qint32 value; };
+    struct Row {
+        const char *text;
+        bool ok;
+        qint32 value;
+    };
     const Row rows[] = {
-        {"0", true, 0}, {"42", true, 42}, {"-7", true, -7}, {"+3", true, 3}, {" 12 ", true, 12},
-        {"$1F", true, 31}, {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-        {"", false, 0}, {"abc", false, 0}, {"12a", false, 0}, {"1.5", false, 0}, {"-", false, 0},
-        {"2147483648", false, 0}, {"70000", true, 70000}, {"\xd9\xa3", false, 0},
+        {"0", true, 0},
+        {"42", true, 42},
+        {"-7", true, -7},
+        {"+3", true, 3},
+        {" 12 ", true, 12},
+        {"$1F", true, 31},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"12a", false, 0},
+        {"1.5", false, 0},
+        {"-", false, 0},
+        {"2147483648", false, 0},
+        {"70000", true, 70000},
+        {"\xd9\xa3", false, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -21,9 +37,12 @@ TEST(Compat, StrToIntAcceptsDecimalAndRejectsTheRest) {
 }
 
 TEST(Compat, BooleansReadAsNumbersOrWordsAndWriteMinusOne) {
-    struct Row { const char *text; int result; }; // -1 = conversion error
-    const Row rows[] = {{"0", 0}, {"1", 1}, {"-1", 1}, {"5", 1}, {"true", 1}, {"TRUE", 1},
-                        {"False", 0}, {"yes", -1}, {"", -1}};
+    struct Row {
+        const char *text;
+        int result;
+    }; // -1 = conversion error
+    const Row rows[] = {{"0", 0},    {"1", 1},     {"-1", 1},   {"5", 1}, {"true", 1},
+                        {"TRUE", 1}, {"False", 0}, {"yes", -1}, {"", -1}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
         if (r.result < 0)
@@ -78,4 +97,25 @@ TEST(Compat, CommaTextRoundTrips) {
     const QStringList tricky = {"plain", "with blank", "with,comma", "with \"quote\"", ""};
     EXPECT_EQ(ReadCommaText(WriteCommaText(tricky)), tricky);
     EXPECT_EQ(WriteCommaText({"a b", "c"}), "\"a b\",c");
+}
+
+// Deck rows are written and read as comma text: empty cells bare, a blank
+// ends an unquoted cell, missing cells stay missing.
+TEST(Compat, CommaTextDeckRows) {
+    EXPECT_EQ(WriteCommaText({"MD", "4", "Lightning Bolt", "LEA"}), "MD,4,\"Lightning Bolt\",LEA");
+    EXPECT_EQ(WriteCommaText({"", "", "", ""}), ",,,");
+    EXPECT_EQ(WriteCommaText({"a\tb", "say \"hi\"", "x,y"}), "\"a\tb\",\"say \"\"hi\"\"\",\"x,y\"");
+    const struct {
+        const char *line;
+        QStringList cells;
+    } cases[] = {
+        {",,,", {"", "", "", ""}},
+        {"", {}},
+        {"MD,4,Lightning Bolt,LEA", {"MD", "4", "Lightning", "Bolt", "LEA"}},
+        {"  SB , 2 ,\"Say \"\"Hi\"\"\", ICE ", {"SB", "2", "Say \"Hi\"", "ICE"}},
+        {"MD,4", {"MD", "4"}},
+        {"\"a,b\",c", {"a,b", "c"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadCommaText(QString::fromUtf8(c.line)), c.cells) << c.line;
 }

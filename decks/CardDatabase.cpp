@@ -1,0 +1,196 @@
+#include "CardDatabase.h"
+
+#include "platform/Compat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QStringDecoder>
+
+namespace {
+
+const QString kPlainChars = QStringLiteral(":/\"?!");
+
+QString escapeChars(QChar quoteEscape) {
+    return QStringLiteral(";]") + quoteEscape + QStringLiteral("~#");
+}
+
+// Letter-case-blind lookup of file names in one folder. The listing is kept
+// until the folder changes, so a deck of unknown cards costs one listing.
+class CaseBlindIndex {
+public:
+    QString find(const QString &folder, const QString &fileName) {
+        const QFileInfo info(folder);
+        if (!info.isDir())
+            return QString();
+        const QDateTime stamp = info.lastModified().toUTC();
+        QMutexLocker lock(&mutex_);
+        Listing &listing = listings_[folder];
+        // A listing taken in the same second as the folder's last change may
+        // miss a file written right after it (time stamps are coarse).
+        if (!listing.valid || listing.stamp != stamp || listing.taken < stamp.addSecs(2)) {
+            listing.names.clear();
+            const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QString &entry : entries)
+                listing.names.insert(entry.toCaseFolded(), entry);
+            listing.stamp = stamp;
+            listing.taken = QDateTime::currentDateTimeUtc();
+            listing.valid = true;
+        }
+        return listing.names.value(fileName.toCaseFolded());
+    }
+
+private:
+    struct Listing {
+        bool valid = false;
+        QDateTime stamp;
+        QDateTime taken;
+        QHash<QString, QString> names;
+    };
+    QMutex mutex_;
+    QHash<QString, Listing> listings_;
+};
+
+CaseBlindIndex &caseBlindIndex() {
+    static CaseBlindIndex index;
+    return index;
+}
+
+QString databaseFolder(const TGameFolder &folder) {
+    return GameSubfolder(folder, QStringLiteral("Database"));
+}
+
+} // namespace
+
+QString FixIllegalCharacters(const QString &name, QChar quoteEscape) {
+    QString out = name;
+    const QString escapes = escapeChars(quoteEscape);
+    for (int i = 0; i < kPlainChars.size(); ++i)
+        out.replace(kPlainChars[i], escapes[i]);
+    return out;
+}
+
+QString RevertIllegalCharacters(const QString &fileName, QChar quoteEscape) {
+    QString out = fileName;
+    const QString escapes = escapeChars(quoteEscape);
+    for (int i = 0; i < kPlainChars.size(); ++i)
+        out.replace(escapes[i], kPlainChars[i]);
+    return out;
+}
+
+QString RemoveIllegalCharacters(const QString &name) {
+    QString out = RevertIllegalCharacters(name);
+    for (QChar c : kPlainChars)
+        out.remove(c);
+    return out;
+}
+
+QString CardLookupName(const QString &cardName) {
+    const qsizetype slash = cardName.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        return cardName.left(slash) + QStringLiteral(" ]] ") + cardName.mid(slash + 1);
+    return FixIllegalCharacters(cardName);
+}
+
+QString CardFilePath(const TGameFolder &folder, const QString &cardName) {
+    const QString fileName = CardLookupName(cardName) + QStringLiteral(".card");
+    // A second slash of a split name (or any slash or NUL a name smuggles in)
+    // would make a path into another folder: such a name has no card file.
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0)))
+        return QString();
+    const QString dir = databaseFolder(folder);
+    const QString exact = dir + fileName;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QString found = caseBlindIndex().find(dir, fileName);
+    return found.isEmpty() ? QString() : dir + found;
+}
+
+QString DecodeText(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
+bool ReadTextLines(const QString &path, QStringList &lines, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString());
+        return false;
+    }
+    lines = SplitLines(DecodeText(file.readAll()));
+    return true;
+}
+
+bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringList &lines) {
+    const QString path = CardFilePath(folder, cardName);
+    lines.clear();
+    return !path.isEmpty() && ReadTextLines(path, lines);
+}
+
+QString CardFieldFromLines(const QStringList &lines, const QString &field) {
+    const QString key = field + QLatin1Char(':');
+    QString value = QStringLiteral(" ");
+    for (const QString &line : lines) {
+        if (!line.contains(key))
+            continue;
+        const int colon = Pos(QStringLiteral(":"), line);
+        // The character right after the colon (normally the blank) is dropped.
+        value = line.size() - colon >= 2 ? line.mid(colon + 1) : QStringLiteral(" ");
+    }
+    return value;
+}
+
+QString CardTextFromLines(const QStringList &lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QStringLiteral("Text:")))
+            continue;
+        const int colon = Pos(QStringLiteral(":"), lines[i]);
+        QString text = Copy(lines[i], colon + 2, int(lines[i].size()));
+        for (qsizetype j = i + 1; j < lines.size(); ++j)
+            text += QLatin1Char(' ') + lines[j];
+        return text + QLatin1Char('\n');
+    }
+    return QString();
+}
+
+QString GetCardInfo(const TGameFolder &folder, const QString &cardName, const QString &field) {
+    QStringList lines;
+    if (!ReadCardLines(folder, cardName, lines))
+        return QString();
+    return CardFieldFromLines(lines, field);
+}
+
+QString GetCardText(const TGameFolder &folder, const QString &cardName) {
+    QStringList lines;
+    if (!ReadCardLines(folder, cardName, lines))
+        return QString();
+    return CardTextFromLines(lines);
+}
+
+QString ByteToSet(const TGameFolder &folder, quint8 expansion, const QString &cardName, QString *error) {
+    if (expansion == 0)
+        return GetCardInfo(folder, cardName, QStringLiteral("Sets")).right(3);
+    const QString path = GameSubfolder(folder, QStringLiteral("Expansions")) + QStringLiteral("Expansions.txt");
+    QStringList lines;
+    if (!QFileInfo(path).isFile() || !ReadTextLines(path, lines)) {
+        if (error)
+            *error = QStringLiteral("The expansion list %1 is missing: cards of old decks get no set code.").arg(path);
+        return QString();
+    }
+    if (expansion > lines.size()) {
+        if (error)
+            *error = QStringLiteral("Unknown expansion number %1 (%2 lists %3): such cards get no set code.")
+                         .arg(expansion)
+                         .arg(path)
+                         .arg(lines.size());
+        return QString();
+    }
+    return lines[expansion - 1].left(3);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The card database: one text file per card under Games/<game>/Database/,
+// lines of "Field: value", the last line of a field winning, "Text" running
+// to the end of the file. Every call reads the card's file again.
+#include "GameFolder.h"
+
+#include <QString>
+#include <QStringList>
+
+// Card name to file name: ":" ";"  "/" "]"  quote  "?" "~"  "!" "#".
+// The deck builder writes the quote as "^", the table program as "`".
+QString FixIllegalCharacters(const QString &name, QChar quoteEscape = QLatin1Char('`'));
+QString RevertIllegalCharacters(const QString &fileName, QChar quoteEscape = QLatin1Char('`'));
+// Reverted, then the five characters removed: the form of custom picture names.
+QString RemoveIllegalCharacters(const QString &name);
+
+// File name (without ".card") a lookup of this card uses: a split card A/B is
+// "A ]] B", any other name is escaped.
+QString CardLookupName(const QString &cardName);
+
+// Full path of the card's file, or empty when there is none. A name whose
+// file part would still hold a "/" names no file, so no card name reaches
+// outside the Database folder. A file whose name differs only in letter case
+// is found too.
+QString CardFilePath(const TGameFolder &folder, const QString &cardName);
+inline bool CardFileExists(const TGameFolder &folder, const QString &cardName) {
+    return !CardFilePath(folder, cardName).isEmpty();
+}
+
+// Value of a field from already read lines, by the file rules: a single
+// blank when no line has it.
+QString CardFieldFromLines(const QStringList &lines, const QString &field);
+QString CardTextFromLines(const QStringList &lines);
+// The file's lines; false when the card has no file.
+bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringList &lines);
+
+// Field value; "" when the card has no file, " " when the file lacks it.
+QString GetCardInfo(const TGameFolder &folder, const QString &cardName, const QString &field);
+// Rules text (continuation lines joined by blanks) and a line feed; "" when
+// there is no file or no "Text:" line.
+QString GetCardText(const TGameFolder &folder, const QString &cardName);
+
+// Fills a table card's descriptive fields from its file. Colour, points and
+// the transform name a card already carries stay.
+template <typename Card> void SetCardInfo(const TGameFolder &folder, Card &card) {
+    QStringList lines;
+    if (!ReadCardLines(folder, card.Name, lines)) {
+        card.Text.clear();
+        card.Cost.clear();
+        card.Kind.clear();
+        return;
+    }
+    card.Text = CardTextFromLines(lines);
+    if (card.Color.isEmpty())
+        card.Color = CardFieldFromLines(lines, QStringLiteral("Color"));
+    card.Cost = CardFieldFromLines(lines, QStringLiteral("Cost"));
+    card.Kind = CardFieldFromLines(lines, QStringLiteral("Type"));
+    if (card.Points.isEmpty())
+        card.Points = CardFieldFromLines(lines, QStringLiteral("Power"));
+    if (card.Transform.isEmpty())
+        card.Transform = CardFieldFromLines(lines, QStringLiteral("Transform"));
+}
+
+// Set code of an old deck line's expansion number: 0 takes the last three
+// characters of the card's "Sets" field, n the first three of line n of
+// Expansions.txt. An unreadable Expansions.txt or a number past its end gives
+// "" and, when error is given, a message for the user.
+QString ByteToSet(const TGameFolder &folder, quint8 expansion, const QString &cardName, QString *error = nullptr);
+
+// Text files in the database and deck files are UTF-8; a file that is not
+// valid UTF-8 is taken as Latin-1 (older tools wrote that).
+QString DecodeText(const QByteArray &bytes);
+// A file's lines (LF, CR or CR LF); false when it cannot be read.
+bool ReadTextLines(const QString &path, QStringList &lines, QString *error = nullptr);

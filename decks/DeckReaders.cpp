@@ -1,0 +1,291 @@
+#include "DeckReaders.h"
+
+#include "CardDatabase.h"
+#include "OldDeckProcesses.h"
+#include "platform/Compat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <utility>
+
+namespace {
+
+// The comment line the outside program writes at the top of its files.
+const QString kMagicWorkstationAddress = QStringLiteral("magicworkstation.com");
+
+const std::pair<const char *, const char *> kMagicWorkstationSets[] = {
+    {"CNF", "CON"}, {"4E", "4ED"}, {"5E", "5ED"}, {"6E", "6ED"}, {"7E", "7ED"},  {"8E", "8ED"}, {"9E", "9ED"},
+    {"A", "LEA"},   {"AL", "ALL"}, {"AN", "ARN"}, {"AP", "APC"}, {"AN", "ARN"},  {"AQ", "ATQ"}, {"ARE", ""},
+    {"AT", ""},     {"B", "LEB"},  {"BD", ""},    {"BIN", ""},   {"CFX", "CON"}, {"CH", "CHR"}, {"B", "LEB"},
+    {"CS", "CSP"},  {"B", "LEB"},  {"CST", ""},   {"CVP", ""},   {"DK", "DRK"},  {"DM", ""},    {"DPA", ""},
+    {"DPB", ""},    {"DS", "DST"}, {"EX", "EXO"}, {"FBP", ""},   {"FD", "5FD"},  {"FE", "FEM"}, {"FNM", ""},
+    {"GP", "GPT"},  {"GTW", ""},   {"H09", ""},   {"HL", "HML"}, {"HOP", ""},    {"I2P", ""},   {"IA", "ICE"},
+    {"IN", "INV"},  {"JGC", ""},   {"JU", "JUD"}, {"JUN", ""},   {"FE", "FEM"},  {"LE", "LGN"}, {"LG", "LEG"},
+    {"LND", ""},    {"MGD", ""},   {"MI", "MIR"}, {"MM", "MMQ"}, {"MPR", ""},    {"MR", "MRD"}, {"NE", "NMS"},
+    {"OD", "ODY"},  {"ON", "ONS"}, {"P2", "P02"}, {"P3", "PTK"}, {"PRE", ""},    {"PS", "PLS"}, {"PT", "POR"},
+    {"PTR", ""},    {"PY", "PCY"}, {"R", "3ED"},  {"REL", ""},   {"SC", "SCG"},  {"SH", "STH"}, {"ST", "S99"},
+    {"STO", ""},    {"SUM", ""},   {"TE", "TMP"}, {"TO", "TOR"}, {"TSB", "TSP"}, {"U", "2ED"},  {"UD", "UDS"},
+    {"UG", "UGL"},  {"UL", "ULG"}, {"US", "USG"}, {"VI", "VIS"}, {"WL", "WTH"},  {"CUB", ""},
+};
+static_assert(std::size(kMagicWorkstationSets) == 83);
+
+bool readDeckLines(const QString &path, QStringList &lines, QString &error) {
+    return ReadTextLines(path, lines, &error);
+}
+
+bool setSecurityCode(TDeckContents &deck, QString &error) {
+    return GetSecurityCodeFromRows(deck.MainRows, deck.SideRows, deck.SecurityCode, &error);
+}
+
+bool keptInClearField(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '{' || u == '"' ||
+           u == '?' || u == '!' || u == '/' || u == '\\' || u == ':' || u == '*' || u >= 128;
+}
+
+QString firstSet(const TGameFolder &folder, const QString &name) {
+    return GetCardInfo(folder, name, QStringLiteral("Sets")).left(3);
+}
+
+} // namespace
+
+TDeckFileFormat DeckFileFormat(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix();
+    auto is = [&suffix](const char *ext) { return suffix.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0; };
+    if (is("deck") || is("csv"))
+        return TDeckFileFormat::Tessarolde2;
+    if (is("mwDeck"))
+        return TDeckFileFormat::MagicWorkstation;
+    if (is("cod"))
+        return TDeckFileFormat::Cockatrice;
+    return TDeckFileFormat::Old;
+}
+
+bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
+    switch (DeckFileFormat(path)) {
+    case TDeckFileFormat::Tessarolde2:
+        return LoadTessarolde2Deck(path, deck, error);
+    case TDeckFileFormat::MagicWorkstation:
+        return LoadMagicWorkstationDeck(folder, path, deck, error);
+    case TDeckFileFormat::Cockatrice:
+        return LoadCockatriceDeck(folder, path, deck, error);
+    case TDeckFileFormat::Old:
+        break;
+    }
+    return LoadDeck(folder, path, deck, error);
+}
+
+TDeckRow Tessarolde2Row(const QString &line) {
+    const QStringList cells = ReadCommaText(line);
+    TDeckRow row;
+    for (int i = 0; i < 4 && i < cells.size(); ++i)
+        row.SetCell(i, cells[i]);
+    return row;
+}
+
+bool LoadTessarolde2Deck(const QString &path, TDeckContents &deck, QString &error) {
+    QStringList lines;
+    if (!readDeckLines(path, lines, error))
+        return false;
+    TDeckContents read;
+    for (const QString &line : lines)
+        (line.startsWith(QLatin1String("SB")) ? read.SideRows : read.MainRows).append(Tessarolde2Row(line));
+    if (!setSecurityCode(read, error))
+        return false;
+    deck = read;
+    return true;
+}
+
+QString ClearField(const QString &line) {
+    static const char *const labels[] = {
+        "Name:", "Cost:", "Type:", "Pow/Tgh:", "Rules Text:", "Set/Rarity:", "Transform:"};
+    QString s = line;
+    for (const char *label : labels)
+        while (s.contains(QLatin1String(label)))
+            s.remove(QLatin1String(label));
+    qsizetype drop = 0;
+    while (s.size() - drop > 1 && !keptInClearField(s[drop]))
+        ++drop;
+    return s.mid(drop);
+}
+
+QString MagicWorkstationSetCode(const QString &code) {
+    QString set = code;
+    for (const auto &[from, to] : kMagicWorkstationSets)
+        if (set == QLatin1String(from))
+            set = QLatin1String(to);
+    return set;
+}
+
+TMagicWorkstationLine ParseMagicWorkstationLine(const TGameFolder &folder, const QString &line) {
+    TMagicWorkstationLine r;
+    QString s = ClearField(line);
+    if (s.contains(QLatin1String("SB:"))) {
+        // The marker goes with or without the blank that normally follows it.
+        s.remove(QLatin1String("SB:"));
+        r.Sideboard = true;
+    }
+    s = ClearField(s);
+    r.Cleaned = s;
+    const int blank = Pos(QStringLiteral(" "), s);
+    r.Quantity = blank > 0 ? Copy(s, 1, blank - 1) : QString();
+    const int slashes = Pos(QStringLiteral("//"), s);
+    if (slashes > 0) {
+        r.Comment = Copy(s, slashes + 2, int(s.size()));
+        if (r.Comment.contains(kMagicWorkstationAddress, Qt::CaseInsensitive))
+            r.Comment.clear();
+    }
+    const int close = Pos(QStringLiteral("]"), s);
+    QString name = close > 0 ? Copy(s, close + 2, int(s.size())) : Copy(s, blank + 1, int(s.size()));
+    if (name.endsWith(QLatin1Char(')'))) // art variant "(2)" after a blank
+        name = Copy(name, 1, Pos(QStringLiteral("("), name) - 2);
+    name = ClearField(name);
+    const int open = Pos(QStringLiteral("["), s);
+    if (open > 0 && close > 0)
+        r.SetCode = MagicWorkstationSetCode(Copy(s, open + 1, close - open - 1));
+    if (r.SetCode.isEmpty())
+        r.SetCode = firstSet(folder, name);
+    const int slash = Pos(QStringLiteral("/"), name);
+    if (slash > 0 && !CardFileExists(folder, name) && CardFileExists(folder, Copy(name, 1, slash - 1)))
+        name = Copy(name, 1, slash - 1);
+    r.Name = name;
+    r.Known = !name.isEmpty() && CardFileExists(folder, name);
+    return r;
+}
+
+bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
+    QStringList lines;
+    if (!readDeckLines(path, lines, error))
+        return false;
+    TDeckContents read;
+    for (const QString &line : lines) {
+        const TMagicWorkstationLine parsed = ParseMagicWorkstationLine(folder, line);
+        if (parsed.Known) {
+            const TDeckRow row{parsed.Sideboard ? QStringLiteral("SB") : QStringLiteral("MD"), parsed.Quantity,
+                               parsed.Name, parsed.SetCode};
+            (parsed.Sideboard ? read.SideRows : read.MainRows).append(row);
+        } else if (!parsed.Comment.isEmpty()) {
+            read.MainRows.append(TDeckRow::Comment(parsed.Comment));
+        } else if (!parsed.Cleaned.contains(QLatin1String("//")) && !parsed.Name.isEmpty()) {
+            // A card the database lacks stays visible as a comment.
+            read.MainRows.append(TDeckRow::Comment(parsed.Cleaned));
+        }
+    }
+    if (!setSecurityCode(read, error))
+        return false;
+    deck = read;
+    return true;
+}
+
+bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString());
+        return false;
+    }
+    QXmlStreamReader xml(&file);
+    TDeckContents read;
+    read.HasDeckName = true; // empty when the file names no deck
+    QString zone;
+    bool inZone = false;
+    bool sawRoot = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            if (xml.isEndElement() && xml.name() == QLatin1String("zone"))
+                inZone = false;
+            continue;
+        }
+        const auto tag = xml.name();
+        if (!sawRoot) {
+            if (tag != QLatin1String("cockatrice_deck")) {
+                error = QStringLiteral("Error in reading deck: %1 is no Cockatrice deck.").arg(path);
+                return false;
+            }
+            sawRoot = true;
+        } else if (tag == QLatin1String("deckname")) {
+            read.DeckName = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (tag == QLatin1String("comments")) {
+            const QStringList comment = SplitLines(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+            for (const QString &line : comment)
+                if (!line.isEmpty())
+                    read.MainRows.append(TDeckRow::Comment(line));
+        } else if (tag == QLatin1String("zone")) {
+            zone = xml.attributes().value(QLatin1String("name")).toString();
+            inZone = true;
+            if (zone != QLatin1String("main") && zone != QLatin1String("side"))
+                read.MainRows.append(TDeckRow::Comment(QStringLiteral("zone name=") + zone));
+        } else if (tag == QLatin1String("card")) {
+            const auto attributes = xml.attributes();
+            const QString name = attributes.value(QLatin1String("name")).toString();
+            const QString quantity = attributes.hasAttribute(QLatin1String("number"))
+                                         ? attributes.value(QLatin1String("number")).toString()
+                                         : QStringLiteral("1");
+            const bool side = inZone && zone == QLatin1String("side");
+            const bool deckZone = inZone && (side || zone == QLatin1String("main"));
+            if (deckZone && !name.isEmpty() && CardFileExists(folder, name)) {
+                const TDeckRow row{side ? QStringLiteral("SB") : QStringLiteral("MD"), quantity, name,
+                                   firstSet(folder, name)};
+                (side ? read.SideRows : read.MainRows).append(row);
+            } else {
+                // Unknown cards and cards of other zones (tokens) stay visible
+                // without entering the deck.
+                read.MainRows.append(TDeckRow::Comment(QStringLiteral("card number=%1 name=%2").arg(quantity, name)));
+            }
+        }
+    }
+    if (xml.hasError() || !sawRoot) {
+        error = QStringLiteral("Error in reading deck: %1 (line %2 of %3).")
+                    .arg(sawRoot ? xml.errorString() : QStringLiteral("no deck found"))
+                    .arg(xml.lineNumber())
+                    .arg(path);
+        return false;
+    }
+    if (!setSecurityCode(read, error))
+        return false;
+    deck = read;
+    return true;
+}
+
+bool LoadDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
+    OldDeck old;
+    if (!old.LoadFromFile(path, &error))
+        return false;
+    TDeckContents read;
+    read.SecurityCode = GetSecurityCode(old);
+    auto setOf = [&](const TDeckLine &line) {
+        QString message;
+        const QString set = ByteToSet(folder, line.Expansion, line.Text, &message);
+        if (!message.isEmpty() && !read.Messages.contains(message))
+            read.Messages.append(message);
+        return set;
+    };
+    for (int i = 1; i <= old.GetLinesCount(); ++i) {
+        const TDeckLine &line = old.GetLines(i);
+        switch (line.LineType) {
+        case dltCard: {
+            const QString type = GetCardInfo(folder, line.Text, QStringLiteral("Type"));
+            const QString code = type == QLatin1String("Mission")   ? QStringLiteral("MI")
+                                 : type == QLatin1String("Dilemma") ? QStringLiteral("DI")
+                                                                    : QStringLiteral("MD");
+            read.MainRows.append({code, QString::number(line.Qty), line.Text, setOf(line)});
+            break;
+        }
+        case dltSideboard:
+            read.SideRows.append({QStringLiteral("SB"), QString::number(line.Qty), line.Text, setOf(line)});
+            break;
+        case dltComment:
+            read.MainRows.append(TDeckRow::Comment(line.Text));
+            break;
+        case dltDeckName:
+            read.HasDeckName = true;
+            read.DeckName = line.Text;
+            break;
+        default:
+            break;
+        }
+    }
+    deck = read;
+    return true;
+}

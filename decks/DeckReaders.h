@@ -1,0 +1,52 @@
+#pragma once
+// Deck-file readers. Each reads a whole file into TDeckContents, rows and
+// security code included, or returns false with a message for the user and
+// leaves the caller's deck alone.
+#include "DeckRows.h"
+#include "GameFolder.h"
+
+#include <QString>
+
+enum class TDeckFileFormat { Tessarolde2, MagicWorkstation, Cockatrice, Old };
+
+// The reader for a path, by the file's extension (letter case ignored):
+// .deck and .csv (the deck builder's export, same content), .mwDeck, .cod;
+// anything else (.dec, .txt, none) is read as an old deck.
+TDeckFileFormat DeckFileFormat(const QString &path);
+
+// Reads any deck file with the reader its extension chooses.
+bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
+
+// .deck: comma-text rows; lines starting "SB" go to the sideboard. Nothing is
+// looked up in the card database.
+bool LoadTessarolde2Deck(const QString &path, TDeckContents &deck, QString &error);
+// The four cells of one .deck line.
+TDeckRow Tessarolde2Row(const QString &line);
+
+// .mwDeck: "qty [SET] name", "SB: qty [SET] name", "//" comments.
+bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
+// .cod: an XML document of zones and card elements, read with an XML reader.
+bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
+// .dec (record or text form): card lines take their zone from the card's
+// type (Mission, Dilemma) and their set from their expansion number.
+bool LoadDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
+
+// Removes the card-panel labels and leading characters that cannot start a
+// card line.
+QString ClearField(const QString &line);
+
+// One .mwDeck line taken apart.
+struct TMagicWorkstationLine {
+    bool Sideboard = false;
+    bool Known = false; // the card has a file in the database
+    QString Quantity;
+    QString Name;
+    QString SetCode;
+    QString Comment; // comment text ("" for the header line)
+    QString Cleaned; // the cleaned line
+};
+TMagicWorkstationLine ParseMagicWorkstationLine(const TGameFolder &folder, const QString &line);
+
+// The .mwDeck set codes that differ from the database's ("" for sets whose
+// cards take their own first set).
+QString MagicWorkstationSetCode(const QString &code);

@@ -1,0 +1,153 @@
+#include "OldDeckProcesses.h"
+
+#include "CardDatabase.h"
+#include "DeckRows.h"
+#include "OldEncryption.h"
+#include "platform/Compat.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kReadError = QStringLiteral("Error in reading deck.");
+
+void setError(QString *error, const QString &message) {
+    if (error)
+        *error = message;
+}
+
+// Quantity and name of "qty name"; false with the user's message otherwise.
+bool splitCardLine(const QString &text, qint16 &qty, QString &name, QString *error) {
+    const int blank = Pos(QStringLiteral(" "), text);
+    if (blank == 0) {
+        setError(error, kReadError);
+        return false;
+    }
+    try {
+        qty = qint16(StrToInt(Copy(text, 1, blank - 1))); // low 16 bits, as stored
+    } catch (const EConvertError &e) {
+        setError(error, e.Message());
+        return false;
+    }
+    name = TrimString(Copy(text, blank + 1, int(text.size())));
+    return true;
+}
+
+} // namespace
+
+QByteArray ShortDeckText(const QByteArray &utf8) {
+    if (utf8.size() <= DeckLineTextLimit)
+        return utf8;
+    qsizetype cut = DeckLineTextLimit;
+    while (cut > 0 && (quint8(utf8[cut]) & 0xC0) == 0x80) // continuation byte: back off
+        --cut;
+    return utf8.left(cut);
+}
+
+QString TrimString(const QString &text) {
+    qsizetype start = 0, end = text.size();
+    while (start < end && text[start].unicode() <= 32)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(start, end - start);
+}
+
+void OldDeck::AddLine(quint8 lineType, qint16 qty, const QString &text, quint8 expansion) {
+    FLines.append({lineType, qty, QString::fromUtf8(ShortDeckText(text.toUtf8())), expansion});
+}
+
+bool OldDeck::LoadFromFile(const QString &fileName, QString *error) {
+    ClearLines();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (content.size() < DeckRecordSize || quint8(content[0]) != dltDeckName)
+        return OldLoadFromBytes(content, error);
+
+    auto recordText = [&content](qsizetype at) {
+        const int length = qMin<int>(quint8(content[at + 4]), DeckLineTextLimit);
+        return content.mid(at + 5, length);
+    };
+    const QByteArray storedName = recordText(0);
+    const quint16 key = CreateKey(storedName);
+    const QString deckName = storedName.isEmpty() ? fileName.left(DeckLineTextLimit) : DecodeText(storedName);
+    AddLine(dltDeckName, 0, deckName, quint8(content[45]));
+    // Bytes after the last whole record are no record.
+    for (qsizetype at = DeckRecordSize; at + DeckRecordSize <= content.size(); at += DeckRecordSize) {
+        const qint16 qty = qint16(quint16(quint8(content[at + 2])) | quint16(quint8(content[at + 3])) << 8);
+        AddLine(quint8(content[at]), qty, DecodeText(XDecryptStr(key, recordText(at))), quint8(content[at + 45]));
+    }
+    return true;
+}
+
+bool OldDeck::OldLoadFromFile(const QString &fileName, QString *error) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
+        return false;
+    }
+    return OldLoadFromBytes(file.readAll(), error);
+}
+
+bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
+    const QStringList lines = SplitLines(DecodeText(content));
+    for (const QString &raw : lines) {
+        const QString line = TrimString(raw);
+        if (line.isEmpty())
+            continue;
+        qint16 qty = 0;
+        QString name;
+        if (line.startsWith(QLatin1String("//"))) {
+            if (Copy(line, 3, 6) == QLatin1String("NAME: "))
+                AddLine(dltDeckName, -1, Copy(line, 9, int(line.size())), 0);
+            else
+                AddLine(dltComment, -1, Copy(line, 3, int(line.size())), 0);
+        } else if (UpperCase(Copy(line, 1, 3)) == QLatin1String("SB:")) {
+            if (!splitCardLine(TrimString(Copy(line, 4, int(line.size()))), qty, name, error))
+                return false;
+            AddLine(dltSideboard, qty, name, 0);
+        } else {
+            if (!splitCardLine(line, qty, name, error))
+                return false;
+            AddLine(dltCard, qty, name, 0);
+        }
+    }
+    return true;
+}
+
+qint32 GetSecurityCode(const OldDeck &theDeck) {
+    quint32 sum = 0;
+    for (int i = 1; i <= theDeck.GetLinesCount(); ++i) {
+        const TDeckLine &line = theDeck.GetLines(i);
+        if (line.LineType == dltComment || line.LineType == dltDeckName)
+            continue;
+        sum += SecurityCodeTerm(line.Text, line.Qty, line.LineType == dltCard ? MainDeckWeight : SideboardWeight);
+    }
+    return qint32(sum);
+}
+
+QByteArray DeckRecord(quint8 lineType, qint16 qty, const QByteArray &text, quint8 expansion) {
+    QByteArray record(DeckRecordSize, '\0');
+    const QByteArray stored = text.left(DeckLineTextLimit);
+    record[0] = char(lineType);
+    record[2] = char(quint16(qty) & 0xFF);
+    record[3] = char(quint16(qty) >> 8);
+    record[4] = char(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        record[5 + i] = stored[i];
+    record[45] = char(expansion);
+    return record;
+}
+
+QByteArray DeckRecordFile(const QString &deckName, const QList<TDeckLine> &lines) {
+    const QByteArray name = ShortDeckText(deckName.toUtf8());
+    const quint16 key = CreateKey(name);
+    QByteArray out = DeckRecord(dltDeckName, 0, name, 0);
+    for (const TDeckLine &line : lines)
+        out += DeckRecord(line.LineType, line.Qty, XEncryptStr(key, line.Text.toUtf8()), line.Expansion);
+    return out;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A temporary data folder with the game "Magic" and a few card files.
+#include "decks/GameFolder.h"
+#include "support/TempFolder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+struct CardFolder {
+    TempFolder temp;
+    TGameFolder game{temp.path(), QStringLiteral("Magic")};
+
+    // Writes Games/Magic/Database/<fileName>.card.
+    void card(const QString &fileName, const QByteArray &content) const {
+        temp.write(QStringLiteral("Games/Magic/Database/") + fileName + QStringLiteral(".card"), content);
+    }
+    // A card file with a "Sets" and, when given, a "Type" line.
+    void cardWithSets(const QString &fileName, const char *sets, const char *type = nullptr) const {
+        QByteArray content = QByteArray("Name: ") + fileName.toUtf8() + "\nSets: " + sets + "\n";
+        if (type)
+            content += QByteArray("Type: ") + type + "\n";
+        card(fileName, content + "Text: Nothing special.\n");
+    }
+    QString write(const QString &relative, const QByteArray &content) const { return temp.write(relative, content); }
+};

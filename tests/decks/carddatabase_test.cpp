@@ -1,0 +1,150 @@
+#include "CardFolder.h"
+#include "decks/CardDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Card {
+    QString Name, Text, Color, Cost, Kind, Points, Transform;
+};
+
+TEST(CardNames, EscapeRevertRemove) {
+    const struct {
+        const char *name, *file;
+    } cases[] = {
+        {"Circle of Protection: Red", "Circle of Protection; Red"},
+        {"Ask?", "Ask~"},
+        {"Wow!", "Wow#"},
+        {"Say \"Hi\"", "Say `Hi`"},
+        {"A/B", "A]B"},
+        {"Plain", "Plain"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(FixIllegalCharacters(c.name), c.file) << c.name;
+        EXPECT_EQ(FixIllegalCharacters(c.file), c.file) << "escaping twice changes nothing";
+        EXPECT_EQ(RevertIllegalCharacters(c.file), c.name);
+    }
+    EXPECT_EQ(FixIllegalCharacters("Say \"Hi\"", '^'), "Say ^Hi^");
+    EXPECT_EQ(RevertIllegalCharacters("A;B"), "A:B");
+    EXPECT_EQ(RemoveIllegalCharacters("Fire ]] Ice~"), "Fire  Ice");
+    EXPECT_EQ(RemoveIllegalCharacters("Who: Me?!"), "Who Me");
+
+    EXPECT_EQ(CardLookupName("Fire/Ice"), "Fire ]] Ice");
+    EXPECT_EQ(CardLookupName("Who/What/When"), "Who ]] What/When");
+    EXPECT_EQ(CardLookupName("Circle of Protection: Red"), "Circle of Protection; Red");
+}
+
+TEST(CardFiles, GetCardInfoFollowsTheFileRules) {
+    CardFolder db;
+    db.card("Colors", "Color: Red\nColor: Blue\n");
+    db.card("Goblin", "Type: Creature\nSubType: Goblin\n");
+    db.card("Bear", "Power: 2/2\nText: Big\nPower: 5/5 when angry\n");
+    db.card("Short", "Cost:\n");
+    db.card("Blank", "Cost: \n");
+    db.card("Tight", "Cost:2R\n");
+    db.card("Texty", "Text: first\nmore\nText: second\n");
+    db.card("Ends", "Color: Red\r\nCost: 1R\rType: Instant");
+    db.card("Empty", "");
+    const struct {
+        const char *card, *field, *value;
+    } cases[] = {
+        {"Colors", "Color", "Blue"}, {"Goblin", "Type", "Goblin"}, {"Bear", "Power", "5/5 when angry"},
+        {"Short", "Cost", " "},      {"Blank", "Cost", " "},       {"Tight", "Cost", "R"},
+        {"Colors", "Power", " "},    {"Missing", "Color", ""},     {"Texty", "Text", "second"},
+        {"Ends", "Cost", "1R"},      {"Ends", "Type", "Instant"},  {"Empty", "Cost", " "},
+        {"Colors", "color", " "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GetCardInfo(db.game, c.card, c.field), c.value) << c.card << " " << c.field;
+}
+
+TEST(CardFiles, GetCardTextJoinsLinesWhateverTheLineEnds) {
+    CardFolder db;
+    for (const char *ending : {"\n", "\r", "\r\n"}) {
+        db.card("Angel",
+                QByteArray("Cost: 3W") + ending + "Text: Flying" + ending + "Vigilance" + ending + "Lifelink" + ending);
+        EXPECT_EQ(GetCardText(db.game, "Angel"), "Flying Vigilance Lifelink\n");
+    }
+    db.card("Vanilla", "Cost: 1G\n");
+    EXPECT_EQ(GetCardText(db.game, "Vanilla"), "");
+    EXPECT_EQ(GetCardText(db.game, "Nobody"), "");
+}
+
+TEST(CardFiles, LookupFindsEscapedSplitAndCaseBlindNames) {
+    CardFolder db;
+    db.card("Circle of Protection; Red", "Color: White\n");
+    db.card("Fire ]] Ice", "Cost: 1R\n");
+    db.card("Lightning Bolt", "Cost: R\n");
+    EXPECT_EQ(GetCardInfo(db.game, "Circle of Protection: Red", "Color"), "White");
+    EXPECT_EQ(GetCardInfo(db.game, "Fire/Ice", "Cost"), "1R");
+    EXPECT_EQ(GetCardInfo(db.game, "lightning BOLT", "Cost"), "R");
+    // A file added after a case-blind lookup listed the folder is found too.
+    db.card("Giant Growth", "Cost: G\n");
+    EXPECT_EQ(GetCardInfo(db.game, "giant growth", "Cost"), "G");
+}
+
+TEST(CardFiles, NamesNeverLeaveTheDatabaseFolder) {
+    CardFolder db;
+    db.write("Games/Magic/Database/Who ]] What/When.card", "Cost: 1\n");
+    db.write("Games/Magic/Database/x ]] y/../../Secret.card", "Cost: 2\n");
+    db.write("Games/Magic/Secret.card", "Cost: 3\n");
+    for (const char *name : {"Who/What/When", "x/y/../../Secret", "../Secret"}) {
+        EXPECT_EQ(GetCardInfo(db.game, name, "Cost"), "") << name;
+        EXPECT_EQ(GetCardText(db.game, name), "") << name;
+        EXPECT_FALSE(CardFileExists(db.game, name)) << name;
+    }
+}
+
+TEST(CardFiles, SetCardInfoKeepsWhatTheCardCarries) {
+    CardFolder db;
+    db.card("Soldier", "Color: White\nPower: 1/1\nTransform: Knight\nText: Token.\n");
+    db.card("Plain Token", "Color: Green\n");
+
+    Card token{"Plain Token", "old", "Red", "old", "old", "3/3", ""};
+    SetCardInfo(db.game, token);
+    EXPECT_EQ(token.Color, "Red");
+    EXPECT_EQ(token.Cost, " ");
+    EXPECT_EQ(token.Kind, " ");
+    EXPECT_EQ(token.Points, "3/3");
+    EXPECT_EQ(token.Transform, " ");
+    EXPECT_EQ(token.Text, "");
+
+    Card soldier{"Soldier"};
+    SetCardInfo(db.game, soldier);
+    EXPECT_EQ(soldier.Color, "White");
+    EXPECT_EQ(soldier.Points, "1/1");
+    EXPECT_EQ(soldier.Transform, "Knight");
+    EXPECT_EQ(soldier.Text, "Token.\n");
+
+    Card ghost{"Ghost", "t", "Blue", "c", "k", "", ""};
+    SetCardInfo(db.game, ghost);
+    EXPECT_EQ(ghost.Text, "");
+    EXPECT_EQ(ghost.Cost, "");
+    EXPECT_EQ(ghost.Kind, "");
+    EXPECT_EQ(ghost.Color, "Blue");
+}
+
+TEST(CardFiles, ByteToSet) {
+    CardFolder db;
+    db.cardWithSets("Lightning Bolt", "LEA, 2ED, 4ED");
+    db.card("No Sets", "Cost: R\n");
+    QString error;
+    EXPECT_EQ(ByteToSet(db.game, 0, "Lightning Bolt", &error), "4ED");
+    EXPECT_EQ(ByteToSet(db.game, 0, "No Sets"), " ");
+    EXPECT_EQ(ByteToSet(db.game, 0, "Nobody"), "");
+    EXPECT_TRUE(error.isEmpty());
+
+    EXPECT_EQ(ByteToSet(db.game, 3, "Lightning Bolt", &error), "");
+    EXPECT_TRUE(error.contains("missing")) << error.toStdString();
+
+    db.write("Games/Magic/Expansions/Expansions.txt", "LEA Alpha\r\nLEB Beta\r\n2ED Unlimited\r\n\r\n");
+    error.clear();
+    EXPECT_EQ(ByteToSet(db.game, 3, "Lightning Bolt", &error), "2ED");
+    EXPECT_EQ(ByteToSet(db.game, 4, "Lightning Bolt", &error), "");
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(ByteToSet(db.game, 9, "Lightning Bolt", &error), "");
+    EXPECT_TRUE(error.contains("Unknown expansion number 9")) << error.toStdString();
+}
+
+} // namespace
