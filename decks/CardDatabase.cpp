@@ -29,9 +29,9 @@ public:
         const QDateTime stamp = info.lastModified().toUTC();
         QMutexLocker lock(&mutex_);
         Listing &listing = listings_[folder];
-        // A listing taken in the same second as the folder's last change may
-        // miss a file written right after it (time stamps are coarse).
-        if (!listing.valid || listing.stamp != stamp || listing.taken < stamp.addSecs(2)) {
+        // A listing taken within a clock tick of the folder's last change may
+        // miss a file written right after it with the same time stamp.
+        if (!listing.valid || listing.stamp != stamp || listing.taken < stamp.addMSecs(100)) {
             listing.names.clear();
             const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
             for (const QString &entry : entries)

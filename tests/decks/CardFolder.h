@@ -1,5 +1,6 @@
 #pragma once
 // A temporary data folder with the game "Magic" and a few card files.
+#include "decks/DeckRows.h"
 #include "decks/GameFolder.h"
 #include "support/TempFolder.h"
 
