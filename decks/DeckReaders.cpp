@@ -2,6 +2,7 @@
 
 #include "CardDatabase.h"
 #include "OldDeckProcesses.h"
+#include "core/Strings.h"
 #include "platform/Compat.h"
 
 #include <QFile>
@@ -103,8 +104,7 @@ QString ClearField(const QString &line) {
         "Name:", "Cost:", "Type:", "Pow/Tgh:", "Rules Text:", "Set/Rarity:", "Transform:"};
     QString s = line;
     for (const char *label : labels)
-        while (s.contains(QLatin1String(label)))
-            s.remove(QLatin1String(label));
+        s = Replace(QLatin1String(label), QString(), s);
     qsizetype drop = 0;
     while (s.size() - drop > 1 && !keptInClearField(s[drop]))
         ++drop;

@@ -10,7 +10,3 @@ struct TGameFolder {
 
 // The folder Games\<GameName>\<sub>\ in platform form, ending in "/".
 QString GameSubfolder(const TGameFolder &folder, const QString &sub);
-
-// Backslashes to "/": paths are composed with backslashes and converted
-// once before use.
-QString LinSafePath(const QString &path);

@@ -2,15 +2,17 @@
 // A temporary data folder with the game "Magic" and a few card files.
 #include "decks/DeckRows.h"
 #include "decks/GameFolder.h"
+#include "support/QtPrint.h"
 #include "support/TempFolder.h"
 
 #include <QByteArray>
 #include <QString>
 #include <ostream>
 
-// Readable QString values in test failures.
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
+// Readable deck rows in test failures.
+inline void PrintTo(const TDeckRow &row, std::ostream *os) {
+    *os << "[" << row.Code.toStdString() << " | " << row.Quantity.toStdString() << " | " << row.Name.toStdString()
+        << " | " << row.SetCode.toStdString() << "]";
 }
 
 struct CardFolder {

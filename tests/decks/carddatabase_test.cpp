@@ -1,13 +1,19 @@
 #include "CardFolder.h"
+#include "core/Unit1.h"
 #include "decks/CardDatabase.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Card {
-    QString Name, Text, Color, Cost, Kind, Points, Transform;
-};
+TCard card(const char *name, const char *color = "", const char *points = "") {
+    TCard c;
+    c.Name = name;
+    c.Text = c.Cost = c.Kind = "old";
+    c.Color = color;
+    c.Points = points;
+    return c;
+}
 
 TEST(CardNames, EscapeRevertRemove) {
     const struct {
@@ -101,7 +107,7 @@ TEST(CardFiles, SetCardInfoKeepsWhatTheCardCarries) {
     db.card("Soldier", "Color: White\nPower: 1/1\nTransform: Knight\nText: Token.\n");
     db.card("Plain Token", "Color: Green\n");
 
-    Card token{"Plain Token", "old", "Red", "old", "old", "3/3", ""};
+    TCard token = card("Plain Token", "Red", "3/3");
     SetCardInfo(db.game, token);
     EXPECT_EQ(token.Color, "Red");
     EXPECT_EQ(token.Cost, " ");
@@ -109,15 +115,16 @@ TEST(CardFiles, SetCardInfoKeepsWhatTheCardCarries) {
     EXPECT_EQ(token.Points, "3/3");
     EXPECT_EQ(token.Transform, " ");
     EXPECT_EQ(token.Text, "");
+    EXPECT_EQ(token.X, 0) << "nothing else changes";
 
-    Card soldier{"Soldier"};
+    TCard soldier = card("Soldier");
     SetCardInfo(db.game, soldier);
     EXPECT_EQ(soldier.Color, "White");
     EXPECT_EQ(soldier.Points, "1/1");
     EXPECT_EQ(soldier.Transform, "Knight");
     EXPECT_EQ(soldier.Text, "Token.\n");
 
-    Card ghost{"Ghost", "t", "Blue", "c", "k", "", ""};
+    TCard ghost = card("Ghost", "Blue");
     SetCardInfo(db.game, ghost);
     EXPECT_EQ(ghost.Text, "");
     EXPECT_EQ(ghost.Cost, "");
