@@ -63,22 +63,21 @@ QString databaseFolder(const TGameFolder &folder) {
     return GameSubfolder(folder, QStringLiteral("Database"));
 }
 
+// One pass per character pair, in order.
+QString replaceEach(QString text, const QString &from, const QString &to) {
+    for (int i = 0; i < from.size(); ++i)
+        text.replace(from[i], to[i]);
+    return text;
+}
+
 } // namespace
 
 QString FixIllegalCharacters(const QString &name, QChar quoteEscape) {
-    QString out = name;
-    const QString escapes = escapeChars(quoteEscape);
-    for (int i = 0; i < kPlainChars.size(); ++i)
-        out.replace(kPlainChars[i], escapes[i]);
-    return out;
+    return replaceEach(name, kPlainChars, escapeChars(quoteEscape));
 }
 
 QString RevertIllegalCharacters(const QString &fileName, QChar quoteEscape) {
-    QString out = fileName;
-    const QString escapes = escapeChars(quoteEscape);
-    for (int i = 0; i < kPlainChars.size(); ++i)
-        out.replace(escapes[i], kPlainChars[i]);
-    return out;
+    return replaceEach(fileName, escapeChars(quoteEscape), kPlainChars);
 }
 
 QString RemoveIllegalCharacters(const QString &name) {
@@ -117,14 +116,22 @@ QString DecodeText(const QByteArray &bytes) {
     return text;
 }
 
-bool ReadTextLines(const QString &path, QStringList &lines, QString *error) {
+bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString());
         return false;
     }
-    lines = SplitLines(DecodeText(file.readAll()));
+    bytes = file.readAll();
+    return true;
+}
+
+bool ReadTextLines(const QString &path, QStringList &lines, QString *error) {
+    QByteArray bytes;
+    if (!ReadFileBytes(path, bytes, error))
+        return false;
+    lines = SplitLines(DecodeText(bytes));
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include "core/Strings.h"
 #include "platform/Compat.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
@@ -31,10 +30,6 @@ const std::pair<const char *, const char *> kMagicWorkstationSets[] = {
     {"UG", "UGL"},  {"UL", "ULG"}, {"US", "USG"}, {"VI", "VIS"}, {"WL", "WTH"},  {"CUB", ""},
 };
 static_assert(std::size(kMagicWorkstationSets) == 83);
-
-bool readDeckLines(const QString &path, QStringList &lines, QString &error) {
-    return ReadTextLines(path, lines, &error);
-}
 
 bool setSecurityCode(TDeckContents &deck, QString &error) {
     return GetSecurityCodeFromRows(deck.MainRows, deck.SideRows, deck.SecurityCode, &error);
@@ -88,7 +83,7 @@ TDeckRow Tessarolde2Row(const QString &line) {
 
 bool LoadTessarolde2Deck(const QString &path, TDeckContents &deck, QString &error) {
     QStringList lines;
-    if (!readDeckLines(path, lines, error))
+    if (!ReadTextLines(path, lines, &error))
         return false;
     TDeckContents read;
     for (const QString &line : lines)
@@ -157,7 +152,7 @@ TMagicWorkstationLine ParseMagicWorkstationLine(const TGameFolder &folder, const
 
 bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
     QStringList lines;
-    if (!readDeckLines(path, lines, error))
+    if (!ReadTextLines(path, lines, &error))
         return false;
     TDeckContents read;
     for (const QString &line : lines) {
@@ -180,12 +175,10 @@ bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TD
 }
 
 bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString());
+    QByteArray content;
+    if (!ReadFileBytes(path, content, &error))
         return false;
-    }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(content);
     TDeckContents read;
     read.HasDeckName = true; // empty when the file names no deck
     QString zone;

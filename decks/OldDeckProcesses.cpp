@@ -5,8 +5,6 @@
 #include "OldEncryption.h"
 #include "platform/Compat.h"
 
-#include <QFile>
-
 namespace {
 
 const QString kReadError = QStringLiteral("Error in reading deck.");
@@ -59,12 +57,9 @@ void OldDeck::AddLine(quint8 lineType, qint16 qty, const QString &text, quint8 e
 
 bool OldDeck::LoadFromFile(const QString &fileName, QString *error) {
     ClearLines();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
+    QByteArray content;
+    if (!ReadFileBytes(fileName, content, error))
         return false;
-    }
-    const QByteArray content = file.readAll();
     if (content.size() < DeckRecordSize || quint8(content[0]) != dltDeckName)
         return OldLoadFromBytes(content, error);
 
@@ -85,12 +80,8 @@ bool OldDeck::LoadFromFile(const QString &fileName, QString *error) {
 }
 
 bool OldDeck::OldLoadFromFile(const QString &fileName, QString *error) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    return OldLoadFromBytes(file.readAll(), error);
+    QByteArray content;
+    return ReadFileBytes(fileName, content, error) && OldLoadFromBytes(content, error);
 }
 
 bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
