@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -179,6 +180,28 @@ QString GetCardText(const TGameFolder &folder, const QString &cardName) {
     if (!ReadCardLines(folder, cardName, lines))
         return QString();
     return CardTextFromLines(lines);
+}
+
+bool WriteTokenCardFile(const TGameFolder &folder, const QString &name, const QString &color, const QString &cost,
+                        const QString &type, const QString &power, const QString &text, QString *error) {
+    const QString fileName = CardLookupName(name) + QStringLiteral(".card");
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0))) {
+        if (error)
+            *error = QStringLiteral("\"%1\" cannot be the name of a card file.").arg(name);
+        return false;
+    }
+    QString content =
+        QStringLiteral("Name: %1\nColor: %2\nCost: %3\nSets: TK\nType: %4\n").arg(name, color, cost, type);
+    if (!power.isEmpty())
+        content += QStringLiteral("Power: %1\n").arg(power);
+    content += QStringLiteral("Text: %1\n").arg(text);
+    QSaveFile file(databaseFolder(folder) + fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Cannot write \"%1\": %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
 }
 
 QString ByteToSet(const TGameFolder &folder, quint8 expansion, const QString &cardName, QString *error) {

@@ -61,6 +61,12 @@ template <typename Card> void SetCardInfo(const TGameFolder &folder, Card &card)
         card.Transform = CardFieldFromLines(lines, QStringLiteral("Transform"));
 }
 
+// Writes a token's card file (Name, Color, Cost, "Sets: TK", Type, Power
+// when given, Text) where lookups of that name find it. False and a message
+// when the name cannot be a file name or the file cannot be written.
+bool WriteTokenCardFile(const TGameFolder &folder, const QString &name, const QString &color, const QString &cost,
+                        const QString &type, const QString &power, const QString &text, QString *error = nullptr);
+
 // Set code of an old deck line's expansion number: 0 takes the last three
 // characters of the card's "Sets" field, n the first three of line n of
 // Expansions.txt. An unreadable Expansions.txt or a number past its end gives

@@ -2,6 +2,7 @@
 #include "core/Unit1.h"
 #include "decks/CardDatabase.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +131,22 @@ TEST(CardFiles, SetCardInfoKeepsWhatTheCardCarries) {
     EXPECT_EQ(ghost.Cost, "");
     EXPECT_EQ(ghost.Kind, "");
     EXPECT_EQ(ghost.Color, "Blue");
+}
+
+TEST(CardFiles, TokenCardFilesReadBack) {
+    CardFolder db;
+    QDir().mkpath(db.temp.path() + "Games/Magic/Database");
+    ASSERT_TRUE(WriteTokenCardFile(db.game, "Goblin: Red/Hot", "Red", "0", "Creature", "1/1", "Haste"));
+    EXPECT_EQ(db.temp.read("Games/Magic/Database/Goblin: Red ]] Hot.card"),
+              "Name: Goblin: Red/Hot\nColor: Red\nCost: 0\nSets: TK\nType: Creature\nPower: 1/1\nText: Haste\n");
+    EXPECT_EQ(GetCardInfo(db.game, "Goblin: Red/Hot", "Power"), "1/1");
+    ASSERT_TRUE(WriteTokenCardFile(db.game, "Spirit", "White", "0", "Creature", "", ""));
+    EXPECT_EQ(GetCardInfo(db.game, "Spirit", "Power"), " ");
+    EXPECT_EQ(GetCardText(db.game, "Spirit"), "\n");
+    QString error;
+    EXPECT_FALSE(WriteTokenCardFile(db.game, "a/../../x", "", "", "", "", "", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(db.temp.exists("Games/x.card"));
 }
 
 TEST(CardFiles, ByteToSet) {
