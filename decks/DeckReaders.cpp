@@ -165,7 +165,8 @@ bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TD
             read.MainRows.append(TDeckRow::Comment(parsed.Comment));
         } else if (!parsed.Cleaned.contains(QLatin1String("//")) && !parsed.Name.isEmpty()) {
             // A card the database lacks stays visible as a comment.
-            read.MainRows.append(TDeckRow::Comment(parsed.Cleaned));
+            read.MainRows.append(
+                TDeckRow::Comment((parsed.Sideboard ? QStringLiteral("SB: ") : QString()) + parsed.Cleaned));
         }
     }
     if (!setSecurityCode(read, error))

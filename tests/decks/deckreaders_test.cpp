@@ -124,10 +124,12 @@ TEST(DeckFiles, MagicWorkstationDeck) {
                                "        4 Lightning Bolt\r\n"
                                "        3 [M10] Unknown Card\r\n"
                                "SB:  2 [7E] Pyroblast\r\n"
-                               "SB:1 [TSB] Lightning Bolt\r\n");
-    EXPECT_EQ(deck.MainRows, Rows({cm(" NAME : Burn"), md("4", "Island", "LEA"), md("2", "Island", "LEA"),
-                                   md("1", "Fire", "APC"), md("1", "Circle of Protection: Red", "CON"),
-                                   md("4", "Lightning Bolt", "LEA"), cm("3 [M10] Unknown Card")}));
+                               "SB:1 [TSB] Lightning Bolt\r\n"
+                               "SB:  1 [7E] Nobody\r\n");
+    EXPECT_EQ(deck.MainRows,
+              Rows({cm(" NAME : Burn"), md("4", "Island", "LEA"), md("2", "Island", "LEA"), md("1", "Fire", "APC"),
+                    md("1", "Circle of Protection: Red", "CON"), md("4", "Lightning Bolt", "LEA"),
+                    cm("3 [M10] Unknown Card"), cm("SB: 1 [7E] Nobody")}));
     EXPECT_EQ(deck.SideRows, Rows({sb("2", "Pyroblast", "7ED"), sb("1", "Lightning Bolt", "TSP")}));
     EXPECT_EQ(deck.SecurityCode, codeOf(deck.MainRows, deck.SideRows));
 
