@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-TempFolder::TempFolder() { dir_.setAutoRemove(true); }
+TempFolder::TempFolder() {
+    dir_.setAutoRemove(true);
+}
 
-QString TempFolder::path() const { return dir_.path() + "/"; }
+QString TempFolder::path() const {
+    return dir_.path() + "/";
+}
 
 QString TempFolder::write(const QString &relative, const QByteArray &content) const {
     const QString full = path() + relative;
@@ -22,4 +26,6 @@ QByteArray TempFolder::read(const QString &relative) const {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool TempFolder::exists(const QString &relative) const { return QFileInfo::exists(path() + relative); }
+bool TempFolder::exists(const QString &relative) const {
+    return QFileInfo::exists(path() + relative);
+}

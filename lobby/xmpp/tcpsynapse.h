@@ -1,0 +1,85 @@
+#pragma once
+// The chat client's transport: one TCP connection, upgradable to TLS in the
+// middle of the stream. The GUI thread queues commands; one worker thread
+// carries them out on a blocking socket and hands every event back to the
+// GUI thread, waiting until its handler has run.
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <deque>
+#include <functional>
+#include <memory>
+
+enum TProxyType : quint8 { pHTTP = 0, pSocks5 = 1 };
+
+struct THostInfo {
+    QString Host;
+    QString Port;
+    QString ProxyHost; // empty: a direct connection
+    QString ProxyPort;
+    QString ProxyUserName;
+    QString ProxyPassword;
+    TProxyType ProxyType = pHTTP;
+    // PEM file of one more certificate authority to trust besides the
+    // system's; empty for none.
+    QString CAFile;
+};
+
+enum TTCPStatus : quint8 { tsConnect = 0, tsDisconnect = 1, tsSSLConnect = 2, tsData = 3 };
+
+struct TTCPCommand {
+    TTCPStatus Status = tsConnect;
+    THostInfo Info;  // for tsConnect
+    QByteArray Data; // for tsData
+};
+
+class TTCPClient;
+class TTCPThread;
+using TNotifyEvent = std::function<void(TTCPClient *Sender)>;
+using TTCPEvent = std::function<void(TTCPClient *Sender, const QByteArray &Value)>;
+
+class TTCPClient : public QObject {
+public:
+    TTCPClient();
+    ~TTCPClient() override;
+
+    void Connect();
+    void Disconnect();
+    void SendData(const QByteArray &Data);
+    void DoOpenSSL();
+    bool IsConnected() const { return FConnected; }
+
+    // Set by the owner; each runs on the GUI thread.
+    TNotifyEvent FOnConnected;
+    TNotifyEvent FOnDisconnected;
+    TNotifyEvent FOnAfterSSL;
+    TTCPEvent FOnSSLFailed;
+    TTCPEvent FOnData;
+    TTCPEvent FOnError;
+    TTCPEvent FOnConnectFailed;
+
+    QString FHost;
+    QString FPort;
+    // The extra trusted authority (a setting): tests pass their own.
+    QString FCAFile;
+    TProxyType FProxyType = pHTTP;
+    QString FProxyHost;
+    QString FProxyPort;
+    QString FProxyUser;
+    QString FProxyPass;
+
+private:
+    friend class TTCPThread;
+
+    void PushCommand(std::unique_ptr<TTCPCommand> Value);
+    std::unique_ptr<TTCPCommand> PopCommand();
+    void CreateTCPThread();
+    void FreeTCPThread();
+
+    std::unique_ptr<TTCPThread> FTCPHandle;
+    std::deque<std::unique_ptr<TTCPCommand>> FCommands;
+    QMutex FCS;
+    bool FConnected = false;
+};

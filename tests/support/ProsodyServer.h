@@ -1,0 +1,44 @@
+#pragma once
+#include "support/TestCertificates.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real chat server for the tests: prosody in the foreground on a free
+// loopback port, with its own folder, config, test authority and server
+// certificate for "localhost" (rooms on "conference.localhost"). In-band
+// registration, roster, disco and ping are on. Stopped in the destructor.
+class ProsodyServer {
+public:
+    ProsodyServer();
+    ~ProsodyServer();
+    ProsodyServer(const ProsodyServer &) = delete;
+    ProsodyServer &operator=(const ProsodyServer &) = delete;
+
+    // True once the server listens; otherwise error() says why.
+    bool ok() const { return ok_; }
+    QString error() const { return error_; }
+    QString host() const { return "localhost"; }
+    QString conferenceHost() const { return "conference.localhost"; }
+    quint16 port() const { return port_; }
+    // The authority that signed the server's certificate.
+    QString caFile() const { return certs_.caFile(); }
+    QString folder() const { return dir_.path(); }
+    QByteArray log() const;
+
+private:
+    bool start();
+    void stop();
+
+    TestCertificates certs_{{"localhost", "conference.localhost"}};
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+    bool ok_ = false;
+    QString error_;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+quint16 FreeLoopbackPort();
