@@ -27,6 +27,8 @@ public:
     QString caFile() const { return certs_.caFile(); }
     QString folder() const { return dir_.path(); }
     QByteArray log() const;
+    // The server process, 0 when it is not running.
+    qint64 pid() const { return process_.processId(); }
 
 private:
     bool start();
