@@ -231,27 +231,24 @@ void TTCPClient::Connect() {
 }
 
 void TTCPClient::Disconnect() {
-    if (!FConnected)
-        return;
-    auto command = std::make_unique<TTCPCommand>();
-    command->Status = tsDisconnect;
-    PushCommand(std::move(command));
+    if (FConnected)
+        QueueCommand(tsDisconnect);
 }
 
 void TTCPClient::SendData(const QByteArray &Data) {
-    if (!FConnected)
-        return;
-    auto command = std::make_unique<TTCPCommand>();
-    command->Status = tsData;
-    command->Data = Data;
-    PushCommand(std::move(command));
+    if (FConnected)
+        QueueCommand(tsData, Data);
 }
 
 void TTCPClient::DoOpenSSL() {
-    if (!FConnected)
-        return;
+    if (FConnected)
+        QueueCommand(tsSSLConnect);
+}
+
+void TTCPClient::QueueCommand(TTCPStatus Status, const QByteArray &Data) {
     auto command = std::make_unique<TTCPCommand>();
-    command->Status = tsSSLConnect;
+    command->Status = Status;
+    command->Data = Data;
     PushCommand(std::move(command));
 }
 

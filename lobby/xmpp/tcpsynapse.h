@@ -73,6 +73,7 @@ public:
 private:
     friend class TTCPThread;
 
+    void QueueCommand(TTCPStatus Status, const QByteArray &Data = {});
     void PushCommand(std::unique_ptr<TTCPCommand> Value);
     std::unique_ptr<TTCPCommand> PopCommand();
     void CreateTCPThread();
