@@ -1,10 +1,12 @@
+#include "deckbuilder/ui/Quillmarch.h"
+#include "platform/DataFolder.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Quillmarch");
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Quillmarch"));
+    quillmarch::TQuillmarch program(ExecutableFolder());
+    program.Show();
     return app.exec();
 }

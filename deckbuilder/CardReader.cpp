@@ -1,0 +1,143 @@
+#include "CardReader.h"
+
+#include "platform/Compat.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace quillmarch {
+
+namespace {
+
+// Card-name character and its stand-in in file names, in escaping order.
+constexpr char16_t EscapeTable[][2] = {{':', ';'}, {'/', ']'}, {'"', '^'}, {'?', '~'}, {'!', '#'}};
+
+// The value of a matching line: from the second byte after the first colon.
+QByteArray valueAfterColon(const QByteArray &line, bool blankWhenShort) {
+    const qsizetype colon = line.indexOf(':');
+    if (line.size() - colon - 1 >= 2)
+        return line.mid(colon + 2);
+    return blankWhenShort ? QByteArray(" ") : QByteArray();
+}
+
+} // namespace
+
+QString FixIllegalCharacters(const QString &cardName) {
+    QString s = cardName;
+    for (const auto &e : EscapeTable)
+        s.replace(QChar(e[0]), QChar(e[1]));
+    return s;
+}
+
+QString RevertIllegalCharacters(const QString &fileName) {
+    QString s = fileName;
+    for (const auto &e : EscapeTable)
+        s.replace(QChar(e[1]), QChar(e[0]));
+    return s;
+}
+
+QByteArray RemoveLineBreaks(const QByteArray &text) {
+    if (!text.contains('\r') && !text.contains('\n'))
+        return text;
+    QByteArray s = text;
+    s.replace("\r\n", "");
+    s.replace('\r', "");
+    s.replace('\n', "");
+    return s;
+}
+
+int ConvertedCost(const QByteArray &costText) {
+    QByteArray cost = costText;
+    int count = 0;
+    // Each pass removes the "/P)" it found, so the loop ends even when fewer
+    // than two bytes stand before it.
+    for (int p = Pos("/P)", cost); p > 0; p = Pos("/P)", cost)) {
+        const int from = qMax(1, p - 2);
+        Delete(cost, from, p - from + 3);
+        ++count;
+    }
+    for (char c : cost) {
+        if (c >= '0' && c <= '9')
+            count += c - '0';
+        else if (c != 'X')
+            count += 1;
+    }
+    return count;
+}
+
+TCardFile TCardFile::FromBytes(const QByteArray &content) {
+    TCardFile card;
+    card.exists_ = true;
+    card.lines_ = SplitLines(content);
+    return card;
+}
+
+TCardFile TCardFile::Missing() {
+    return TCardFile();
+}
+
+QByteArray TCardFile::Info(const QByteArray &field) const {
+    if (!exists_)
+        return {};
+    const QByteArray key = field + ':';
+    const QByteArray *match = nullptr;
+    for (const QByteArray &line : lines_)
+        if (line.contains(key))
+            match = &line;
+    if (match)
+        return valueAfterColon(*match, true);
+    return field == "Color" ? QByteArray("Black") : QByteArray();
+}
+
+QByteArray TCardFile::Text() const {
+    qsizetype i = 0;
+    while (i < lines_.size() && !lines_[i].contains("Text:"))
+        ++i;
+    if (i == lines_.size())
+        return {};
+    QByteArray text = valueAfterColon(lines_[i], false);
+    for (++i; i < lines_.size(); ++i)
+        text += "\n\n" + lines_[i];
+    return text;
+}
+
+QByteArray TCardFile::ConvertedCostText() const {
+    return QByteArray::number(ConvertedCost(Info("Cost")));
+}
+
+TCardReadStatus ReadCardFile(const QString &databaseFolder, const QString &fileName, TCardFile &card) {
+    const QString path = databaseFolder + fileName + ".card";
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        const QFileInfo info(path);
+        card = TCardFile::Missing();
+        return info.exists() && !info.isDir() ? TCardReadStatus::Unreadable : TCardReadStatus::Missing;
+    }
+    const QByteArray content = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        card = TCardFile::Missing();
+        return TCardReadStatus::Unreadable;
+    }
+    card = TCardFile::FromBytes(content);
+    return TCardReadStatus::Read;
+}
+
+QByteArray GetCardInfo(const QString &databaseFolder, const QString &fileName, const QByteArray &field) {
+    TCardFile card;
+    ReadCardFile(databaseFolder, fileName, card);
+    return card.Info(field);
+}
+
+QByteArray GetCardText(const QString &databaseFolder, const QString &fileName) {
+    TCardFile card;
+    ReadCardFile(databaseFolder, fileName, card);
+    return card.Text();
+}
+
+QByteArray GetConvertedCost(const QString &databaseFolder, const QString &fileName) {
+    TCardFile card;
+    ReadCardFile(databaseFolder, fileName, card);
+    return card.ConvertedCostText();
+}
+
+} // namespace quillmarch

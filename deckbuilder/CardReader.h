@@ -1,0 +1,56 @@
+#pragma once
+// The deck builder's own reading of card files: its escape table (the double
+// quote is "^" here), a field reader that answers "Black" for a card without a
+// colour, rules text joined with blank lines, and the converted cost. Card
+// data are byte strings (UTF-8) throughout; only file names are QString.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace quillmarch {
+
+// Card name to file name (without ".card") and back.
+QString FixIllegalCharacters(const QString &cardName);
+QString RevertIllegalCharacters(const QString &fileName);
+
+// Deletes CR LF pairs, then lone CRs, then lone LFs; nothing takes their place.
+QByteArray RemoveLineBreaks(const QByteArray &text);
+
+// The count over a cost text: each "(c/P)" group counts 1, then every digit its
+// value, a capital "X" nothing and any other byte 1.
+int ConvertedCost(const QByteArray &cost);
+
+// One card file read once; answers every field the readers ask for.
+class TCardFile {
+public:
+    // A path that is no regular file reads as a missing card.
+    static TCardFile FromBytes(const QByteArray &content);
+    static TCardFile Missing();
+
+    bool Exists() const { return exists_; }
+    // The last line holding "<field>:" gives the value from the second byte
+    // after its first colon (" " when the line ends sooner). No such line: ""
+    // ("Black" for "Color"); no file: "" for every field.
+    QByteArray Info(const QByteArray &field) const;
+    // From the first line holding "Text:" to the end, lines joined by two LFs.
+    QByteArray Text() const;
+    // Converted cost of the "Cost" field, as decimal text.
+    QByteArray ConvertedCostText() const;
+
+private:
+    bool exists_ = false;
+    QList<QByteArray> lines_;
+};
+
+enum class TCardReadStatus { Read, Missing, Unreadable };
+
+// Reads "<folder><fileName>.card". Missing: no file (or a folder) there;
+// Unreadable: a file that could not be opened or read.
+TCardReadStatus ReadCardFile(const QString &databaseFolder, const QString &fileName, TCardFile &card);
+
+// The stateless readers, one file read per call. databaseFolder ends in "/".
+QByteArray GetCardInfo(const QString &databaseFolder, const QString &fileName, const QByteArray &field);
+QByteArray GetCardText(const QString &databaseFolder, const QString &fileName);
+QByteArray GetConvertedCost(const QString &databaseFolder, const QString &fileName);
+
+} // namespace quillmarch

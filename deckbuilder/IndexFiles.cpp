@@ -1,0 +1,213 @@
+#include "IndexFiles.h"
+
+#include "CardReader.h"
+#include "platform/Compat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace quillmarch {
+
+namespace {
+
+using Column = QList<QByteArray> TIndexColumns::*;
+
+struct ColumnFile {
+    const char *file;
+    Column column;
+    bool starTrekOnly;
+};
+
+// Writing order; "cTotal.index" last.
+const ColumnFile ColumnFiles[] = {
+    {"cName.index", &TIndexColumns::cName, false},          {"cText.index", &TIndexColumns::cText, false},
+    {"cType.index", &TIndexColumns::cType, false},          {"cCost.index", &TIndexColumns::cCost, false},
+    {"cMana.index", &TIndexColumns::cMana, false},          {"cSets.index", &TIndexColumns::cSets, false},
+    {"cPower.index", &TIndexColumns::cPower, false},        {"cColor.index", &TIndexColumns::cColor, false},
+    {"cIntegrity.index", &TIndexColumns::cIntegrity, true}, {"cCunning.index", &TIndexColumns::cCunning, true},
+    {"cStrength.index", &TIndexColumns::cStrength, true},   {"cTotal.index", &TIndexColumns::cTotal, false},
+};
+
+const char TotalFile[] = "cTotal.index";
+
+QString openError(const QString &path) {
+    return QStringLiteral("Unable to open file \"%1\"").arg(path);
+}
+QString createError(const QString &path) {
+    return QStringLiteral("Unable to create file \"%1\"").arg(path);
+}
+
+} // namespace
+
+bool IsStarTrek(const QString &gameName) {
+    return gameName == QLatin1String("Star Trek");
+}
+
+QString DatabaseFolder(const QString &dataFolder, const QString &gameName) {
+    return dataFolder + "Games/" + gameName + "/Database/";
+}
+
+QString IndexFolder(const QString &dataFolder, const QString &gameName) {
+    return dataFolder + "Games/" + gameName + "/Editor/Indexes/";
+}
+
+QStringList IndexFileNames(bool starTrek) {
+    QStringList names;
+    for (const ColumnFile &c : ColumnFiles)
+        if (starTrek || !c.starTrekOnly)
+            names.append(QLatin1String(c.file));
+    return names;
+}
+
+void AppendCard(TIndexColumns &c, const QString &fileName, const TCardFile &card) {
+    const QByteArray name = RemoveLineBreaks(RevertIllegalCharacters(fileName).toUtf8());
+    const QByteArray text = RemoveLineBreaks(card.Text());
+    const QByteArray type = RemoveLineBreaks(card.Info("Type"));
+    const QByteArray cost = RemoveLineBreaks(card.Info("Cost"));
+    const QByteArray sets = RemoveLineBreaks(card.Info("Sets"));
+    const QByteArray power = RemoveLineBreaks(card.Info("Power"));
+    const QByteArray color = RemoveLineBreaks(card.Info("Color"));
+    c.cName.append(name);
+    c.cText.append(text);
+    c.cType.append(type);
+    c.cCost.append(cost);
+    c.cMana.append(QByteArray::number(ConvertedCost(cost)));
+    c.cSets.append(sets);
+    c.cPower.append(power);
+    c.cColor.append(color);
+    if (c.StarTrek) {
+        c.cIntegrity.append(card.Info("Integrity"));
+        c.cCunning.append(card.Info("Cunning"));
+        c.cStrength.append(card.Info("Strength"));
+    }
+    QByteArray total;
+    total.reserve(name.size() + type.size() + cost.size() + sets.size() + power.size() + color.size() + text.size() +
+                  6);
+    total.append(name).append(' ').append(type).append(' ').append(cost).append(' ').append(sets).append(' ');
+    total.append(power).append(' ').append(color).append(' ').append(text);
+    c.cTotal.append(total);
+}
+
+QStringList ListDatabase(const QString &databaseFolder) {
+    QStringList names =
+        QDir(databaseFolder)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    names.erase(std::remove_if(names.begin(), names.end(), [](const QString &n) { return !n.contains(".card"); }),
+                names.end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColumns &columns,
+                        const TIndexProgress &progress) {
+    columns = TIndexColumns();
+    columns.StarTrek = starTrek;
+    if (!QDir(databaseFolder).exists())
+        return {TIndexResult::NoDatabase, {}};
+    const QStringList entries = ListDatabase(databaseFolder);
+    const qsizetype total = entries.size();
+    for (QList<QByteArray> *col : {&columns.cName, &columns.cText, &columns.cType, &columns.cCost, &columns.cMana,
+                                   &columns.cSets, &columns.cPower, &columns.cColor, &columns.cTotal})
+        col->reserve(total);
+    if (progress && !progress(0, total))
+        return {TIndexResult::Cancelled, {}};
+    for (qsizetype i = 0; i < total; ++i) {
+        // An entry "Foo.card.bak" stands for the card file "Foo.card", as the
+        // readers look cards up by name.
+        const QString fileName = entries[i].left(entries[i].indexOf(".card"));
+        TCardFile card;
+        if (ReadCardFile(databaseFolder, fileName, card) == TCardReadStatus::Unreadable) {
+            columns = TIndexColumns();
+            columns.StarTrek = starTrek;
+            return {TIndexResult::Failed, openError(databaseFolder + fileName + ".card")};
+        }
+        AppendCard(columns, fileName, card);
+        if (progress && !progress(i + 1, total))
+            return {TIndexResult::Cancelled, {}};
+    }
+    return {};
+}
+
+TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns) {
+    if (!QDir().mkpath(indexFolder))
+        return {TIndexResult::Failed, createError(indexFolder)};
+    // Without its total file a stale index would be loaded half old, half new.
+    QFile::remove(indexFolder + TotalFile);
+    for (const ColumnFile &c : ColumnFiles) {
+        if (c.starTrekOnly && !columns.StarTrek)
+            continue;
+        const QList<QByteArray> &values = columns.*c.column;
+        qsizetype size = 0;
+        for (const QByteArray &v : values)
+            size += v.size() + 1;
+        QByteArray out;
+        out.reserve(size);
+        for (const QByteArray &v : values)
+            out.append(v).append('\n');
+        const QString path = indexFolder + c.file;
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+            return {TIndexResult::Failed, createError(path)};
+    }
+    return {};
+}
+
+TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &columns, QString *error) {
+    columns = TIndexColumns();
+    columns.StarTrek = starTrek;
+    if (!QFile::exists(indexFolder + TotalFile))
+        return TIndexLoad::Absent;
+    TIndexColumns loaded;
+    loaded.StarTrek = starTrek;
+    for (const ColumnFile &c : ColumnFiles) {
+        if (c.starTrekOnly && !starTrek)
+            continue;
+        const QString path = indexFolder + c.file;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = openError(path);
+            return TIndexLoad::Failed;
+        }
+        loaded.*c.column = SplitLines(f.readAll());
+    }
+    const qsizetype count = loaded.cTotal.size();
+    for (const ColumnFile &c : ColumnFiles)
+        if ((starTrek || !c.starTrekOnly) && (loaded.*c.column).size() != count)
+            return TIndexLoad::Inconsistent;
+    columns = std::move(loaded);
+    return TIndexLoad::Loaded;
+}
+
+QByteArray TurnToField(const TIndexColumns &c, const QString &gameName, const QString &field, qsizetype row) {
+    const QList<QByteArray> *column = nullptr;
+    if (field == "Whole Card")
+        column = &c.cTotal;
+    else if (field == "Card Text")
+        column = &c.cText;
+    else if (field == "Card Type")
+        column = &c.cType;
+    else if (field == "Card Cost")
+        column = gameName == "Magic" ? &c.cCost : IsStarTrek(gameName) ? &c.cMana : nullptr;
+    else if (field == "Converted Mana Cost")
+        column = &c.cMana;
+    else if (field == "Card Set" || field == "Set Abbreviation" || field == "Set Number" || field == "Format")
+        column = &c.cSets;
+    else if (field == "Card Power & Toughness")
+        column = &c.cPower;
+    else if (field == "Integrity")
+        column = &c.cIntegrity;
+    else if (field == "Cunning")
+        column = &c.cCunning;
+    else if (field == "Strength")
+        column = &c.cStrength;
+    else if (field == "Card Color")
+        column = &c.cColor;
+    if (!column || row < 0 || row >= column->size())
+        return {};
+    return column->at(row);
+}
+
+} // namespace quillmarch

@@ -1,0 +1,66 @@
+#pragma once
+// A game's card index: parallel columns, one entry per card, each kept in its
+// own file "Editor/Indexes/c<Column>.index" (one LF-ended line per card). The
+// search and the card list work on these columns only.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace quillmarch {
+
+struct TIndexColumns {
+    bool StarTrek = false; // the game "Star Trek" has three columns more
+    QList<QByteArray> cName, cText, cType, cCost, cMana, cSets, cPower, cColor, cTotal;
+    QList<QByteArray> cIntegrity, cCunning, cStrength;
+
+    qsizetype Count() const { return cName.size(); }
+};
+
+// Whether a game carries the three extra columns.
+bool IsStarTrek(const QString &gameName);
+
+// "<data folder>Games/<game>/Database/" and ".../Editor/Indexes/".
+QString DatabaseFolder(const QString &dataFolder, const QString &gameName);
+QString IndexFolder(const QString &dataFolder, const QString &gameName);
+
+// The column files of a game in writing order: "cTotal.index" comes last, so
+// an index whose writing was cut short never looks complete.
+QStringList IndexFileNames(bool starTrek);
+
+// Appends one card (its database file name, without ".card") to every column.
+void AppendCard(TIndexColumns &columns, const QString &fileName, const class TCardFile &card);
+
+struct TIndexResult {
+    enum Status { Done, NoDatabase, Cancelled, Failed } status = Done;
+    QString error; // the message for Failed
+};
+
+// Called with (entries done, entries in all) before the first entry and after
+// each one; returning false cancels the build.
+using TIndexProgress = std::function<bool(qsizetype done, qsizetype total)>;
+
+// The database entries whose names hold ".card", sorted by name so that the
+// order does not depend on the file system.
+QStringList ListDatabase(const QString &databaseFolder);
+
+// Reads every card of the database into fresh columns. Writes nothing.
+TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColumns &columns,
+                        const TIndexProgress &progress = {});
+
+// Writes every column file, creating the folder when it is missing.
+TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns);
+
+enum class TIndexLoad {
+    Loaded,
+    Absent,       // no "cTotal.index": build it
+    Inconsistent, // the files disagree on the number of cards: build it again
+    Failed        // a column file is missing or unreadable (error set)
+};
+
+TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &columns, QString *error);
+
+// Entry `row` of the column that a search field name stands for, or "".
+QByteArray TurnToField(const TIndexColumns &columns, const QString &gameName, const QString &field, qsizetype row);
+
+} // namespace quillmarch

@@ -1,0 +1,91 @@
+// TForm1: loading or building the current game's index, and listing it.
+#include "DatabaseList.h"
+#include "Indexing.h"
+#include "Prompts.h"
+#include "Unit1.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace quillmarch {
+
+namespace {
+// The window is repainted and input handled this often during a build.
+constexpr qint64 YieldIntervalMs = 15;
+} // namespace
+
+void TForm1::InitIndexes() {
+    // Choosing a game during a build cancels that build; the loop below then
+    // starts over with the game chosen last, so two builds never overlap.
+    if (indexing_) {
+        restartIndexing_ = true;
+        cancelIndexing_ = true;
+        return;
+    }
+    indexing_ = true;
+    do {
+        restartIndexing_ = false;
+        cancelIndexing_ = closing_;
+        initIndexesOnce();
+    } while (restartIndexing_ && !closing_);
+    indexing_ = false;
+}
+
+void TForm1::initIndexesOnce() {
+    DisplayCard(1, "TessaroldeLogo", QString());
+    const bool starTrek = IsStarTrek(GameName);
+    listModel_->SetNames(nullptr);
+    Columns = TIndexColumns();
+    Columns.StarTrek = starTrek;
+
+    const QString indexFolder = IndexFolder(DataFolder, GameName);
+    QString error;
+    const TIndexLoad loaded = LoadIndex(indexFolder, starTrek, Columns, &error);
+    if (loaded == TIndexLoad::Failed) {
+        report(error);
+    } else if (loaded != TIndexLoad::Loaded) {
+        if (fmIndexing)
+            fmIndexing->ShowOver(this);
+        lastYield_ = QDateTime::currentMSecsSinceEpoch();
+        TIndexColumns built;
+        TIndexResult result =
+            BuildIndex(DatabaseFolder(DataFolder, GameName), starTrek, built,
+                       [this](qsizetype done, qsizetype total) { return buildProgress(done, total); });
+        if (result.status == TIndexResult::Done) {
+            Columns = std::move(built);
+            result = WriteIndex(indexFolder, Columns);
+        }
+        if (fmIndexing)
+            fmIndexing->hide();
+        if (result.status == TIndexResult::Failed)
+            report(result.error);
+    }
+    bAllClick();
+}
+
+bool TForm1::buildProgress(qsizetype done, qsizetype total) {
+    if (fmIndexing) {
+        if (done == 0)
+            fmIndexing->pbIndexing->setMaximum(int(qMax<qsizetype>(total, 1)));
+        fmIndexing->pbIndexing->setValue(int(done));
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastYield_ >= YieldIntervalMs || done == total) {
+        lastYield_ = now;
+        QCoreApplication::processEvents();
+    }
+    return !cancelIndexing_;
+}
+
+void TForm1::bAllClick() {
+    listModel_->SetNames(&Columns.cName);
+    lbDatabase->setText(QStringLiteral("Total: %1").arg(Columns.Count()));
+}
+
+QByteArray TForm1::TurnToField(const QString &field, qsizetype row) const {
+    return quillmarch::TurnToField(Columns, GameName, field, row);
+}
+
+} // namespace quillmarch

@@ -1,0 +1,29 @@
+#include "Quillmarch.h"
+
+#include "Indexing.h"
+#include "Prompts.h"
+#include "Unit1.h"
+
+namespace quillmarch {
+
+TQuillmarch::TQuillmarch(const QString &dataFolder, TPrompts *prompts) {
+    if (!prompts) {
+        ownPrompts_ = std::make_unique<TDialogPrompts>();
+        prompts = ownPrompts_.get();
+    }
+    form1_ = std::make_unique<TForm1>(dataFolder, prompts);
+    indexing_ = std::make_unique<TfmIndexing>(form1_.get());
+    form1_->SetIndexingWindow(indexing_.get());
+}
+
+TQuillmarch::~TQuillmarch() {
+    form1_->SetIndexingWindow(nullptr);
+    indexing_.reset();
+    form1_.reset();
+}
+
+void TQuillmarch::Show() {
+    form1_->show();
+}
+
+} // namespace quillmarch

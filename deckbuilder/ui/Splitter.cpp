@@ -1,0 +1,90 @@
+// TForm1: control places, the card-slot splitter and the window's resizing.
+#include "CardSlot.h"
+#include "Unit1.h"
+#include "deckbuilder/QuillmarchSettings.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+
+namespace quillmarch {
+
+namespace {
+constexpr int SlotSplitterWidth = 21;
+}
+
+void TForm1::applyLayout() {
+    const TWindowLayout &l = Layout;
+    edDatabase->setGeometry(l.edDatabase);
+    DatabaseGrid->setGeometry(l.DatabaseGrid);
+    SetsGrid->setGeometry(l.SetsGrid);
+    BGRAVirtualScreen->setGeometry(l.Slot1);
+    vSplitter->setGeometry(l.vSplitter);
+    BGRAVirtualScreen2->setGeometry(l.Slot2);
+    BGRAVirtualScreen3->setGeometry(l.Slot3);
+    vSplitter2->setGeometry(l.Slot2.width() - SlotSplitterWidth, 0, SlotSplitterWidth, l.Slot2.height());
+    vSplitter3->setGeometry(l.Slot3.width() - SlotSplitterWidth, 0, SlotSplitterWidth, l.Slot3.height());
+    BGRAVirtualScreen2->setVisible(l.Slot2Visible);
+    BGRAVirtualScreen3->setVisible(l.Slot3Visible);
+    edDeck->setGeometry(l.edDeck);
+    DeckGrid->setGeometry(l.DeckGrid);
+    lbDatabase->setGeometry(l.lbDatabase);
+    lbDeck->setGeometry(l.lbDeck);
+    GroupBox1->setGeometry(l.GroupBox1);
+    GroupBox2->setGeometry(l.GroupBox2);
+    sbSimple->setGeometry(l.sbSimple);
+    sbAdvanced->setGeometry(l.sbAdvanced);
+    bAll->setGeometry(l.bAll);
+    bSearch->setGeometry(l.bSearch);
+
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    setFixedWidth(l.Width);
+    setMinimumHeight(MinimumHeight(l) + menuHeight);
+    if (centralWidget()->height() != l.Height)
+        resize(l.Width, l.Height + menuHeight);
+}
+
+void TForm1::displayLogoInVisibleSlots(int visibleSlots) {
+    if (visibleSlots & 1)
+        DisplayCard(2, "TessaroldeLogo", QString());
+    if (visibleSlots & 2)
+        DisplayCard(3, "TessaroldeLogo", QString());
+}
+
+void TForm1::FormResize() {
+    Layout.Height = centralWidget()->height();
+    const int visible = quillmarch::FormResize(Layout);
+    applyLayout();
+    displayLogoInVisibleSlots(visible);
+}
+
+void TForm1::vSplitterMouseDown(int x, int y) {
+    Splitting = true;
+    SplitX = x;
+    SplitY = y;
+}
+
+void TForm1::vSplitterMouseUp(int, int) {
+    Splitting = false;
+    TIniFile ini(SettingsFile());
+    WriteDisplayCardSize(ini, Layout.Slot1.width(), Layout.Slot1.height());
+}
+
+void TForm1::vSplitterMouseMove(int x, int) {
+    if (!Splitting)
+        return;
+    const int dx = ClampSplitterDx(Layout, x - SplitX);
+    SplitterMove(Layout, dx);
+    // The window's new height lays the controls out as a resize does.
+    const int visible = quillmarch::FormResize(Layout);
+    applyLayout();
+    DisplayCard(1, "TessaroldeLogo", QString());
+    displayLogoInVisibleSlots(visible);
+    update();
+}
+
+} // namespace quillmarch

@@ -1,0 +1,194 @@
+#include "deckbuilder/IndexFiles.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace quillmarch;
+
+namespace {
+
+// A small database with the awkward entries: a card without a colour, a split
+// card, a two-line rules text, a backup file, a folder and a file that is no card.
+void writeDatabase(const TempFolder &t, const QString &db) {
+    t.write(db + "Lightning Bolt.card", "Name: Lightning Bolt\nColor: Red\nCost: R\nType: Instant\nSets: LEA, 2ED\n"
+                                        "Text: Lightning Bolt deals 3 damage\nto any target.\n");
+    t.write(db + "Ornithopter.card", "Name: Ornithopter\nCost: 0\nType: Artifact Creature\nPower: 0/2\nSets: ATQ\n"
+                                     "Text: Flying\n");
+    t.write(db + "Fire ]] Ice.card", "Cost: 1R\r\nColor: Red\r\nType: Instant\r\nText: Fire deals 2 damage.\r\n"
+                                     "Ice taps.\r\n");
+    t.write(db + "Circle of Protection; Red.card", "Name: Circle of Protection: Red\nCost: 1W\nColor: White\n"
+                                                   "Type: Enchantment\nSets: LEA\nText: Protects.\n");
+    t.write(db + "Ghost.card.bak", "Color: Green\n");
+    t.write(db + "README.txt", "not a card\n");
+    QDir().mkpath(t.path() + db + "Sub.card");
+}
+
+const char *const Golden[][2] = {
+    {"cName.index", "Circle of Protection: Red\nFire // Ice\nGhost\nLightning Bolt\nOrnithopter\nSub\n"},
+    {"cText.index", "Protects.\nFire deals 2 damage.Ice taps.\n\nLightning Bolt deals 3 damageto any target.\n"
+                    "Flying\n\n"},
+    {"cType.index", "Enchantment\nInstant\n\nInstant\nArtifact Creature\n\n"},
+    {"cCost.index", "1W\n1R\n\nR\n0\n\n"},
+    {"cMana.index", "2\n2\n0\n1\n0\n0\n"},
+    {"cSets.index", "LEA\n\n\nLEA, 2ED\nATQ\n\n"},
+    {"cPower.index", "\n\n\n\n0/2\n\n"},
+    {"cColor.index", "White\nRed\n\nRed\nBlack\n\n"},
+    {"cTotal.index", "Circle of Protection: Red Enchantment 1W LEA  White Protects.\n"
+                     "Fire // Ice Instant 1R   Red Fire deals 2 damage.Ice taps.\n"
+                     "Ghost      \n"
+                     "Lightning Bolt Instant R LEA, 2ED  Red Lightning Bolt deals 3 damageto any target.\n"
+                     "Ornithopter Artifact Creature 0 ATQ 0/2 Black Flying\n"
+                     "Sub      \n"},
+};
+
+TIndexColumns buildAndWrite(const TempFolder &t, const QString &game) {
+    TIndexColumns columns;
+    EXPECT_EQ(BuildIndex(DatabaseFolder(t.path(), game), IsStarTrek(game), columns).status, TIndexResult::Done);
+    EXPECT_EQ(WriteIndex(IndexFolder(t.path(), game), columns).status, TIndexResult::Done);
+    return columns;
+}
+
+} // namespace
+
+TEST(IndexFiles, BuildWritesEveryColumnByteForByte) {
+    TempFolder t;
+    writeDatabase(t, "Games/Magic/Database/");
+    // The index folder is missing and gets made.
+    QList<qsizetype> seen;
+    TIndexColumns columns;
+    const auto result =
+        BuildIndex(DatabaseFolder(t.path(), "Magic"), false, columns, [&](qsizetype done, qsizetype total) {
+            seen.append(done);
+            EXPECT_EQ(total, 6);
+            return true;
+        });
+    ASSERT_EQ(result.status, TIndexResult::Done);
+    EXPECT_EQ(seen, QList<qsizetype>({0, 1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(WriteIndex(IndexFolder(t.path(), "Magic"), columns).status, TIndexResult::Done);
+    for (const auto &g : Golden)
+        EXPECT_EQ(t.read(QString("Games/Magic/Editor/Indexes/") + g[0]), QByteArray(g[1])) << g[0];
+    EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cIntegrity.index"));
+}
+
+TEST(IndexFiles, StarTrekHasThreeMoreColumns) {
+    TempFolder t;
+    t.write("Games/Star Trek/Database/Picard.card", "Type: Personnel\nIntegrity: 8\nCunning: 7\nStrength: 6\n"
+                                                    "Cost: 3\nText: Leader\n");
+    t.write("Games/Star Trek/Database/Away.card", "Type: Mission\n");
+    const TIndexColumns columns = buildAndWrite(t, "Star Trek");
+    const QString folder = "Games/Star Trek/Editor/Indexes/";
+    EXPECT_EQ(t.read(folder + "cIntegrity.index"), "\n8\n");
+    EXPECT_EQ(t.read(folder + "cCunning.index"), "\n7\n");
+    EXPECT_EQ(t.read(folder + "cStrength.index"), "\n6\n");
+    EXPECT_EQ(t.read(folder + "cColor.index"), "Black\nBlack\n");
+
+    TIndexColumns loaded;
+    ASSERT_EQ(LoadIndex(t.path() + folder, true, loaded, nullptr), TIndexLoad::Loaded);
+    EXPECT_EQ(loaded.cStrength, columns.cStrength);
+    EXPECT_EQ(TurnToField(loaded, "Star Trek", "Card Cost", 1), "3"); // the converted cost here
+    EXPECT_EQ(TurnToField(loaded, "Star Trek", "Integrity", 1), "8");
+}
+
+TEST(IndexFiles, LoadReadsNoCardAndRebuildsOrReports) {
+    TempFolder t;
+    writeDatabase(t, "Games/Magic/Database/");
+    const TIndexColumns built = buildAndWrite(t, "Magic");
+    ASSERT_TRUE(QDir(t.path() + "Games/Magic/Database").removeRecursively());
+
+    const QString folder = IndexFolder(t.path(), "Magic");
+    TIndexColumns loaded;
+    QString error;
+    ASSERT_EQ(LoadIndex(folder, false, loaded, &error), TIndexLoad::Loaded);
+    EXPECT_EQ(loaded.Count(), 6);
+    EXPECT_EQ(loaded.cName, built.cName);
+    EXPECT_EQ(loaded.cTotal, built.cTotal);
+    EXPECT_EQ(loaded.cPower, built.cPower); // a last empty value is a line, not lost
+
+    // Files of unequal length: built again.
+    t.write("Games/Magic/Editor/Indexes/cColor.index", "White\nRed\n\nRed\nBlack\n");
+    EXPECT_EQ(LoadIndex(folder, false, loaded, &error), TIndexLoad::Inconsistent);
+    EXPECT_EQ(loaded.Count(), 0);
+
+    // A column missing while the total exists: reported.
+    ASSERT_TRUE(QFile::remove(folder + "cText.index"));
+    EXPECT_EQ(LoadIndex(folder, false, loaded, &error), TIndexLoad::Failed);
+    EXPECT_TRUE(error.contains("cText.index")) << error.toStdString();
+
+    // No total: built again.
+    ASSERT_TRUE(QFile::remove(folder + "cTotal.index"));
+    EXPECT_EQ(LoadIndex(folder, false, loaded, &error), TIndexLoad::Absent);
+}
+
+TEST(IndexFiles, EmptyOrMissingDatabaseAndFailedWrites) {
+    TempFolder t;
+    TIndexColumns columns;
+    EXPECT_EQ(BuildIndex(DatabaseFolder(t.path(), "Magic"), false, columns).status, TIndexResult::NoDatabase);
+
+    QDir().mkpath(t.path() + "Games/Magic/Database");
+    buildAndWrite(t, "Magic");
+    for (const QString &file : IndexFileNames(false)) {
+        EXPECT_TRUE(t.exists("Games/Magic/Editor/Indexes/" + file)) << file.toStdString();
+        EXPECT_EQ(t.read("Games/Magic/Editor/Indexes/" + file), QByteArray());
+    }
+
+    // A column that cannot be written leaves no total file behind, so the
+    // half-written index is not taken for a complete one.
+    t.write("Games/Star Trek/Database/A.card", "Type: Mission\n");
+    const QString folder = IndexFolder(t.path(), "Star Trek");
+    QDir().mkpath(folder + "cStrength.index");
+    t.write("Games/Star Trek/Editor/Indexes/cTotal.index", "stale\n");
+    ASSERT_EQ(BuildIndex(DatabaseFolder(t.path(), "Star Trek"), true, columns).status, TIndexResult::Done);
+    const TIndexResult written = WriteIndex(folder, columns);
+    EXPECT_EQ(written.status, TIndexResult::Failed);
+    EXPECT_TRUE(written.error.contains("cStrength.index"));
+    EXPECT_FALSE(QFile::exists(folder + "cTotal.index"));
+    EXPECT_EQ(LoadIndex(folder, true, columns, nullptr), TIndexLoad::Absent);
+}
+
+TEST(IndexFiles, CancelledBuildStops) {
+    TempFolder t;
+    writeDatabase(t, "Games/Magic/Database/");
+    TIndexColumns columns;
+    const auto result = BuildIndex(DatabaseFolder(t.path(), "Magic"), false, columns,
+                                   [](qsizetype done, qsizetype) { return done < 2; });
+    EXPECT_EQ(result.status, TIndexResult::Cancelled);
+}
+
+TEST(IndexFiles, TurnToFieldNamesColumns) {
+    TIndexColumns c;
+    c.cName = {"N"};
+    c.cText = {"text"};
+    c.cType = {"type"};
+    c.cCost = {"1R"};
+    c.cMana = {"2"};
+    c.cSets = {"LEA"};
+    c.cPower = {"2/2"};
+    c.cColor = {"Red"};
+    c.cTotal = {"total"};
+    const struct {
+        const char *game, *field, *value;
+    } rows[] = {
+        {"Magic", "Whole Card", "total"},
+        {"Magic", "Card Text", "text"},
+        {"Magic", "Card Type", "type"},
+        {"Magic", "Card Cost", "1R"},
+        {"Star Trek", "Card Cost", "2"},
+        {"Other", "Card Cost", ""},
+        {"Magic", "Converted Mana Cost", "2"},
+        {"Magic", "Card Set", "LEA"},
+        {"Magic", "Set Abbreviation", "LEA"},
+        {"Magic", "Set Number", "LEA"},
+        {"Magic", "Format", "LEA"},
+        {"Magic", "Card Power & Toughness", "2/2"},
+        {"Magic", "Card Color", "Red"},
+        {"Magic", "Integrity", ""},
+        {"Magic", "Strength", ""},
+        {"Magic", "card text", ""},
+        {"Magic", "Name", ""},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(TurnToField(c, r.game, r.field, 0), QByteArray(r.value)) << r.game << " " << r.field;
+    EXPECT_EQ(TurnToField(c, "Magic", "Card Text", 1), ""); // past the end
+}

@@ -1,0 +1,272 @@
+// The deck builder's main window on a temporary program folder: settings,
+// the game menu, the options, the splitter and the index load or build.
+#include "deckbuilder/QuillmarchSettings.h"
+#include "deckbuilder/ui/CardSlot.h"
+#include "deckbuilder/ui/Indexing.h"
+#include "deckbuilder/ui/Prompts.h"
+#include "deckbuilder/ui/Quillmarch.h"
+#include "deckbuilder/ui/Unit1.h"
+#include "support/TempFolder.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+using namespace quillmarch;
+
+namespace {
+
+class TRecordingPrompts : public TPrompts {
+public:
+    void ShowMessage(QWidget *, const QString &text) override { messages.append(text); }
+    bool SelectDirectory(QWidget *, const QString &initial, QString &chosen) override {
+        asked.append(initial);
+        chosen = answer;
+        return !answer.isEmpty();
+    }
+    QStringList messages, asked;
+    QString answer;
+};
+
+void writeCards(const TempFolder &t, const QString &game, int count) {
+    for (int i = 0; i < count; ++i)
+        t.write(QString("Games/%1/Database/Card %2.card").arg(game).arg(i, 3, 10, QChar('0')),
+                QString("Name: Card %1\nColor: Red\nCost: %1R\nType: Creature\nText: Haste\n").arg(i).toUtf8());
+}
+
+// Lets the queued index load or build run.
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+QAction *gameEntry(TForm1 *form, const QString &game) {
+    for (QAction *a : form->miGame->actions())
+        if (a->text() == game)
+            return a;
+    return nullptr;
+}
+
+QStringList checkedGames(TForm1 *form) {
+    QStringList out;
+    for (QAction *a : form->miGame->actions())
+        if (a->isChecked())
+            out.append(a->text());
+    return out;
+}
+
+} // namespace
+
+TEST(Quillmarch, SettingsAreReadAtStart) {
+    const struct {
+        const char *ini;
+        bool makeGames, simple, picturesDisabled;
+        const char *game, *checked, *pictures;
+        int slotWidth, slotHeight;
+    } rows[] = {
+        // Fresh installation.
+        {"", true, false, false, "Magic", "Magic", "Games/Magic/Pictures/", 233, 328},
+        {"[Settings]\nMode=Simple\nLoadCustomPictures=0\nDisplayCardWidth=300\n[Magic]\n"
+         "CustomPicturesDirectory=C:\\pics\\magic\n",
+         true, true, true, "Magic", "Magic", "C:/pics/magic/", 300, 422},
+        {"[Settings]\nMode=simple\nLoadCustomPictures=no\nDisplayCardWidth=200\n", true, false, false, "Magic", "Magic",
+         "Games/Magic/Pictures/", 200, 282},
+        {"[Settings]\nGameName=Nowhere\nDisplayCardWidth=wide\n", true, false, false, "Nowhere", "",
+         "Games/Nowhere/Pictures/", 233, 328},
+        {"[Settings]\nGameName=Other\nDisplayCardWidth=100000\n", true, false, false, "Other", "Other",
+         "Games/Other/Pictures/", MaxSlotWidth, 328 + SlotHeightGain(MaxSlotWidth - 233)},
+        // No game folders: the initial name stays.
+        {"[Settings]\nGameName=Magic\n", false, false, false, "Star Trek", "", "Games/Star Trek/Pictures/", 233, 328},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.ini);
+        TempFolder t;
+        t.write("Quillmarch.ini", r.ini);
+        if (r.makeGames) {
+            QDir().mkpath(t.path() + "Games/Magic");
+            QDir().mkpath(t.path() + "Games/Other");
+        }
+        TRecordingPrompts prompts;
+        TQuillmarch program(t.path(), &prompts);
+        TForm1 *form = program.Form1();
+        EXPECT_EQ(form->mSimple->isChecked(), r.simple);
+        EXPECT_EQ(form->mAdvanced->isChecked(), !r.simple);
+        EXPECT_EQ(form->sbSimple->isVisibleTo(form), r.simple);
+        EXPECT_EQ(form->sbAdvanced->isVisibleTo(form), !r.simple);
+        EXPECT_EQ(form->cbLoadPictures->isChecked(), r.picturesDisabled);
+        EXPECT_EQ(form->GameName, r.game);
+        EXPECT_EQ(checkedGames(form).join(","), r.checked);
+        const QString pictures = QString(r.pictures).startsWith("C:") ? r.pictures : t.path() + r.pictures;
+        EXPECT_EQ(form->CustomPicturesDirectory, pictures);
+        EXPECT_EQ(form->Layout.Slot1.size(), QSize(r.slotWidth, r.slotHeight));
+        EXPECT_EQ(form->BGRAVirtualScreen->size(), QSize(r.slotWidth, r.slotHeight));
+        EXPECT_EQ(form->miGame->actions().size(), r.makeGames ? 2 : 0);
+        // Reading wrote nothing.
+        EXPECT_EQ(t.read("Quillmarch.ini"), QByteArray(r.ini));
+        settle();
+    }
+}
+
+TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
+    TempFolder t;
+    QDir().mkpath(t.path() + "Games/Magic");
+    TRecordingPrompts prompts;
+    {
+        TQuillmarch program(t.path(), &prompts);
+        TForm1 *form = program.Form1();
+        settle();
+        const TIniFile ini(form->SettingsFile());
+
+        form->cbLoadPicturesClick();
+        EXPECT_TRUE(form->cbLoadPictures->isChecked());
+        EXPECT_EQ(ini.ReadString("Settings", "LoadCustomPictures", "?"), "0");
+        form->cbLoadPicturesClick();
+        EXPECT_FALSE(form->cbLoadPictures->isChecked());
+        EXPECT_EQ(ini.ReadString("Settings", "LoadCustomPictures", "?"), "1");
+
+        // Cancelled: nothing changes.
+        form->miPicturesDirectoryClick();
+        EXPECT_EQ(prompts.asked, QStringList({"./Games/Magic/Pictures"}));
+        EXPECT_FALSE(ini.ValueExists("Magic", "CustomPicturesDirectory"));
+        prompts.answer = "/srv/pictures";
+        form->miPicturesDirectoryClick();
+        EXPECT_EQ(ini.ReadString("Magic", "CustomPicturesDirectory", "?"), "/srv/pictures");
+        EXPECT_EQ(form->CustomPicturesDirectory, "/srv/pictures/");
+
+        // A move without a press does nothing; a drag widens the slot and
+        // the release stores its size.
+        form->vSplitterMouseMove(50, 0);
+        EXPECT_EQ(form->Layout.Slot1.width(), 233);
+        form->vSplitterMouseDown(10, 100);
+        form->vSplitterMouseMove(77, 100);
+        form->vSplitterMouseUp(77, 100);
+        EXPECT_EQ(ini.ReadString("Settings", "DisplayCardWidth", "?"), "300");
+        EXPECT_EQ(ini.ReadString("Settings", "DisplayCardHeight", "?"), "422");
+        EXPECT_EQ(form->BGRAVirtualScreen->Card(), "TessaroldeLogo");
+        EXPECT_FALSE(ini.ValueExists("Settings", "Mode"));
+        form->mSimpleClick();
+    }
+    // The search mode is stored when the window goes.
+    EXPECT_EQ(TIniFile(t.path() + "Quillmarch.ini").ReadString("Settings", "Mode", "?"), "Simple");
+
+    TQuillmarch again(t.path(), &prompts);
+    EXPECT_EQ(again.Form1()->Layout.Slot1.size(), QSize(300, 422));
+    EXPECT_TRUE(again.Form1()->mSimple->isChecked());
+    settle();
+}
+
+TEST(Quillmarch, FirstOpenBuildsLaterOpensLoad) {
+    TempFolder t;
+    writeCards(t, "Magic", 5);
+    TRecordingPrompts prompts;
+    {
+        TQuillmarch program(t.path(), &prompts);
+        TForm1 *form = program.Form1();
+        int progressSteps = 0;
+        bool shownWhileBuilding = false;
+        QObject::connect(program.fmIndexing()->pbIndexing, &QProgressBar::valueChanged, [&](int) {
+            ++progressSteps;
+            shownWhileBuilding = shownWhileBuilding || program.fmIndexing()->isVisible();
+        });
+        program.Show();
+        settle();
+        EXPECT_TRUE(shownWhileBuilding);
+        EXPECT_GE(progressSteps, 5);
+        EXPECT_EQ(program.fmIndexing()->pbIndexing->maximum(), 5);
+        EXPECT_FALSE(program.fmIndexing()->isVisible());
+        EXPECT_EQ(form->lbDatabase->text(), "Total: 5");
+        EXPECT_EQ(form->TurnToField("Card Cost", 3), "3R");
+        EXPECT_EQ(form->BGRAVirtualScreen->Card(), "TessaroldeLogo");
+        EXPECT_TRUE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
+        EXPECT_TRUE(prompts.messages.isEmpty());
+    }
+    // Without any card file the index still loads, and no build starts.
+    ASSERT_TRUE(QDir(t.path() + "Games/Magic/Database").removeRecursively());
+    TQuillmarch program(t.path(), &prompts);
+    bool built = false;
+    QObject::connect(program.fmIndexing()->pbIndexing, &QProgressBar::valueChanged, [&](int v) { built |= v > 0; });
+    settle();
+    EXPECT_FALSE(built);
+    EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 5");
+    EXPECT_EQ(program.Form1()->Columns.cName.first(), "Card 000");
+
+    // Choosing the game again loads again.
+    program.Form1()->Columns = {};
+    gameEntry(program.Form1(), "Magic")->trigger();
+    EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 5");
+    EXPECT_EQ(TIniFile(t.path() + "Quillmarch.ini").ReadString("Settings", "GameName", "?"), "Magic");
+}
+
+TEST(Quillmarch, BrokenIndexIsReportedOrRebuilt) {
+    TempFolder t;
+    writeCards(t, "Magic", 3);
+    TRecordingPrompts prompts;
+    {
+        TQuillmarch program(t.path(), &prompts);
+        settle();
+    }
+    const QString indexes = "Games/Magic/Editor/Indexes/";
+    // Unequal lengths: built again from the cards.
+    t.write(indexes + "cColor.index", "Red\n");
+    {
+        TQuillmarch program(t.path(), &prompts);
+        settle();
+        EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 3");
+        EXPECT_EQ(t.read(indexes + "cColor.index"), "Red\nRed\nRed\n");
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    // A column missing beside the total: reported, nothing listed.
+    QFile::remove(t.path() + indexes + "cText.index");
+    TQuillmarch program(t.path(), &prompts);
+    settle();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains("cText.index"));
+    EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 0");
+}
+
+TEST(Quillmarch, GameWithoutDatabaseListsNothing) {
+    TempFolder t;
+    QDir().mkpath(t.path() + "Games/Magic");
+    TRecordingPrompts prompts;
+    TQuillmarch program(t.path(), &prompts);
+    settle();
+    EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 0");
+    EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
+    EXPECT_FALSE(program.fmIndexing()->isVisible());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST(Quillmarch, ChoosingAGameDuringABuildCancelsItCleanly) {
+    TempFolder t;
+    writeCards(t, "Magic", 20);
+    writeCards(t, "Other", 4);
+    TRecordingPrompts prompts;
+    TQuillmarch program(t.path(), &prompts);
+    TForm1 *form = program.Form1();
+    bool picked = false;
+    // The user picks "Other" while "Magic" is being indexed.
+    QObject::connect(program.fmIndexing()->pbIndexing, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 3 && !picked) {
+            picked = true;
+            EXPECT_TRUE(form->IndexingRunning());
+            gameEntry(form, "Other")->trigger();
+        }
+    });
+    settle();
+    EXPECT_FALSE(form->IndexingRunning());
+    EXPECT_EQ(form->GameName, "Other");
+    EXPECT_EQ(checkedGames(form), QStringList({"Other"}));
+    EXPECT_EQ(form->lbDatabase->text(), "Total: 4");
+    EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
+    EXPECT_TRUE(t.exists("Games/Other/Editor/Indexes/cTotal.index"));
+
+    // The cancelled game builds in full when chosen again.
+    gameEntry(form, "Magic")->trigger();
+    EXPECT_EQ(form->lbDatabase->text(), "Total: 20");
+    EXPECT_EQ(t.read("Games/Magic/Editor/Indexes/cName.index").count('\n'), 20);
+}
