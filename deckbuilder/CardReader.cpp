@@ -13,11 +13,15 @@ namespace {
 constexpr char16_t EscapeTable[][2] = {{':', ';'}, {'/', ']'}, {'"', '^'}, {'?', '~'}, {'!', '#'}};
 
 // The value of a matching line: from the second byte after the first colon.
-QByteArray valueAfterColon(const QByteArray &line, bool blankWhenShort) {
+QByteArray valueAfterColon(QByteArrayView line, bool blankWhenShort) {
     const qsizetype colon = line.indexOf(':');
     if (line.size() - colon - 1 >= 2)
-        return line.mid(colon + 2);
+        return line.sliced(colon + 2).toByteArray();
     return blankWhenShort ? QByteArray(" ") : QByteArray();
+}
+
+QByteArray missingFieldValue(const QByteArray &field) {
+    return field == "Color" ? QByteArray("Black") : QByteArray();
 }
 
 } // namespace
@@ -68,7 +72,23 @@ int ConvertedCost(const QByteArray &costText) {
 TCardFile TCardFile::FromBytes(const QByteArray &content) {
     TCardFile card;
     card.exists_ = true;
-    card.lines_ = SplitLines(content);
+    card.content_ = content;
+    const qsizetype n = content.size();
+    const char *data = content.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] == '\r' || data[i] == '\n') {
+            card.starts_.append(start);
+            card.lengths_.append(i - start);
+            if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n) {
+        card.starts_.append(start);
+        card.lengths_.append(n - start);
+    }
     return card;
 }
 
@@ -77,27 +97,37 @@ TCardFile TCardFile::Missing() {
 }
 
 QByteArray TCardFile::Info(const QByteArray &field) const {
+    return Infos({field}).first();
+}
+
+QList<QByteArray> TCardFile::Infos(const QList<QByteArray> &fields) const {
+    QList<QByteArray> values(fields.size());
     if (!exists_)
-        return {};
-    const QByteArray key = field + ':';
-    const QByteArray *match = nullptr;
-    for (const QByteArray &line : lines_)
-        if (line.contains(key))
-            match = &line;
-    if (match)
-        return valueAfterColon(*match, true);
-    return field == "Color" ? QByteArray("Black") : QByteArray();
+        return values;
+    // A line holds "<field>:" exactly when one of its colons follows the
+    // field name, so looking back from each colon finds every field at once.
+    QVarLengthArray<qsizetype, 16> lastMatch(fields.size(), -1);
+    for (qsizetype i = 0; i < starts_.size(); ++i) {
+        const QByteArrayView l = line(i);
+        for (qsizetype colon = l.indexOf(':'); colon >= 0; colon = l.indexOf(':', colon + 1))
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                if (colon >= fields[f].size() && l.sliced(colon - fields[f].size(), fields[f].size()) == fields[f])
+                    lastMatch[f] = i;
+    }
+    for (qsizetype f = 0; f < fields.size(); ++f)
+        values[f] = lastMatch[f] < 0 ? missingFieldValue(fields[f]) : valueAfterColon(line(lastMatch[f]), true);
+    return values;
 }
 
 QByteArray TCardFile::Text() const {
     qsizetype i = 0;
-    while (i < lines_.size() && !lines_[i].contains("Text:"))
+    while (i < starts_.size() && !line(i).contains("Text:"))
         ++i;
-    if (i == lines_.size())
+    if (i == starts_.size())
         return {};
-    QByteArray text = valueAfterColon(lines_[i], false);
-    for (++i; i < lines_.size(); ++i)
-        text += "\n\n" + lines_[i];
+    QByteArray text = valueAfterColon(line(i), false);
+    for (++i; i < starts_.size(); ++i)
+        text.append("\n\n").append(line(i));
     return text;
 }
 

@@ -4,8 +4,10 @@
 // colour, rules text joined with blank lines, and the converted cost. Card
 // data are byte strings (UTF-8) throughout; only file names are QString.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 namespace quillmarch {
 
@@ -23,7 +25,6 @@ int ConvertedCost(const QByteArray &cost);
 // One card file read once; answers every field the readers ask for.
 class TCardFile {
 public:
-    // A path that is no regular file reads as a missing card.
     static TCardFile FromBytes(const QByteArray &content);
     static TCardFile Missing();
 
@@ -32,14 +33,20 @@ public:
     // after its first colon (" " when the line ends sooner). No such line: ""
     // ("Black" for "Color"); no file: "" for every field.
     QByteArray Info(const QByteArray &field) const;
+    // Info() of several fields in one pass over the lines.
+    QList<QByteArray> Infos(const QList<QByteArray> &fields) const;
     // From the first line holding "Text:" to the end, lines joined by two LFs.
     QByteArray Text() const;
     // Converted cost of the "Cost" field, as decimal text.
     QByteArray ConvertedCostText() const;
 
 private:
+    QByteArrayView line(qsizetype i) const { return QByteArrayView(content_).sliced(starts_[i], lengths_[i]); }
+
     bool exists_ = false;
-    QList<QByteArray> lines_;
+    QByteArray content_;
+    // Lines as spans of content_, split at LF, CR or CR LF.
+    QVarLengthArray<qsizetype, 32> starts_, lengths_;
 };
 
 enum class TCardReadStatus { Read, Missing, Unreadable };

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace quillmarch {
@@ -31,6 +30,7 @@ const ColumnFile ColumnFiles[] = {
 };
 
 const char TotalFile[] = "cTotal.index";
+constexpr qsizetype WriteChunk = 1 << 20;
 
 QString openError(const QString &path) {
     return QStringLiteral("Unable to open file \"%1\"").arg(path);
@@ -63,12 +63,11 @@ QStringList IndexFileNames(bool starTrek) {
 
 void AppendCard(TIndexColumns &c, const QString &fileName, const TCardFile &card) {
     const QByteArray name = RemoveLineBreaks(RevertIllegalCharacters(fileName).toUtf8());
+    static const QList<QByteArray> fields = {"Type",  "Cost",      "Sets",    "Power",
+                                             "Color", "Integrity", "Cunning", "Strength"};
+    const QList<QByteArray> values = card.Infos(c.StarTrek ? fields : fields.first(5));
     const QByteArray text = RemoveLineBreaks(card.Text());
-    const QByteArray type = RemoveLineBreaks(card.Info("Type"));
-    const QByteArray cost = RemoveLineBreaks(card.Info("Cost"));
-    const QByteArray sets = RemoveLineBreaks(card.Info("Sets"));
-    const QByteArray power = RemoveLineBreaks(card.Info("Power"));
-    const QByteArray color = RemoveLineBreaks(card.Info("Color"));
+    const QByteArray &type = values[0], &cost = values[1], &sets = values[2], &power = values[3], &color = values[4];
     c.cName.append(name);
     c.cText.append(text);
     c.cType.append(type);
@@ -78,9 +77,9 @@ void AppendCard(TIndexColumns &c, const QString &fileName, const TCardFile &card
     c.cPower.append(power);
     c.cColor.append(color);
     if (c.StarTrek) {
-        c.cIntegrity.append(card.Info("Integrity"));
-        c.cCunning.append(card.Info("Cunning"));
-        c.cStrength.append(card.Info("Strength"));
+        c.cIntegrity.append(values[5]);
+        c.cCunning.append(values[6]);
+        c.cStrength.append(values[7]);
     }
     QByteArray total;
     total.reserve(name.size() + type.size() + cost.size() + sets.size() + power.size() + color.size() + text.size() +
@@ -138,17 +137,23 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
     for (const ColumnFile &c : ColumnFiles) {
         if (c.starTrekOnly && !columns.StarTrek)
             continue;
-        const QList<QByteArray> &values = columns.*c.column;
-        qsizetype size = 0;
-        for (const QByteArray &v : values)
-            size += v.size() + 1;
-        QByteArray out;
-        out.reserve(size);
-        for (const QByteArray &v : values)
-            out.append(v).append('\n');
         const QString path = indexFolder + c.file;
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+        // A file cut short is caught on loading by its line count.
+        QFile f(path);
+        bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        // Written in chunks: one buffer of the column's size costs more in
+        // fresh memory than the writing itself.
+        QByteArray chunk;
+        chunk.reserve(WriteChunk + 4096);
+        const QList<QByteArray> &values = columns.*c.column;
+        for (qsizetype i = 0; ok && i < values.size(); ++i) {
+            chunk.append(values[i]).append('\n');
+            if (chunk.size() >= WriteChunk || i + 1 == values.size()) {
+                ok = f.write(chunk) == chunk.size();
+                chunk.resize(0);
+            }
+        }
+        if (!ok || !f.flush())
             return {TIndexResult::Failed, createError(path)};
     }
     return {};
