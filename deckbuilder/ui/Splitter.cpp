@@ -15,9 +15,14 @@ namespace quillmarch {
 
 namespace {
 constexpr int SlotSplitterWidth = 21;
-}
+constexpr qint64 StaleResizeMs = 500;
+} // namespace
 
 void TForm1::applyLayout() {
+    // Sizing the window below sends resize events; they must not feed the
+    // old height back into the layout being applied.
+    const bool wasApplying = applyingLayout_;
+    applyingLayout_ = true;
     const TWindowLayout &l = Layout;
     edDatabase->setGeometry(l.edDatabase);
     DatabaseGrid->setGeometry(l.DatabaseGrid);
@@ -44,8 +49,12 @@ void TForm1::applyLayout() {
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     setFixedWidth(l.Width);
     setMinimumHeight(MinimumHeight(l) + menuHeight);
-    if (centralWidget()->height() != l.Height)
+    if (centralWidget()->height() != l.Height) {
+        requestedHeight_ = l.Height;
+        sinceRequest_.start();
         resize(l.Width, l.Height + menuHeight);
+    }
+    applyingLayout_ = wasApplying;
 }
 
 void TForm1::displayLogoInVisibleSlots(int visibleSlots) {
@@ -56,7 +65,15 @@ void TForm1::displayLogoInVisibleSlots(int visibleSlots) {
 }
 
 void TForm1::FormResize() {
-    Layout.Height = centralWidget()->height();
+    if (applyingLayout_)
+        return;
+    // The window system confirms a series of quick size requests one by one;
+    // the sizes it reports on the way are already outdated.
+    const int height = centralWidget()->height();
+    if (requestedHeight_ >= 0 && height != requestedHeight_ && sinceRequest_.elapsed() < StaleResizeMs)
+        return;
+    requestedHeight_ = -1;
+    Layout.Height = height;
     const int visible = quillmarch::FormResize(Layout);
     applyLayout();
     displayLogoInVisibleSlots(visible);

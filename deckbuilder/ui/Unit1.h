@@ -5,6 +5,7 @@
 #include "deckbuilder/IndexFiles.h"
 #include "deckbuilder/WindowLayout.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -103,6 +104,9 @@ private:
     bool cancelIndexing_ = false;
     bool closing_ = false;
     qint64 lastYield_ = 0;
+    bool applyingLayout_ = false;
+    int requestedHeight_ = -1;
+    QElapsedTimer sinceRequest_;
 };
 
 } // namespace quillmarch

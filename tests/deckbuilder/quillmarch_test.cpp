@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace quillmarch;
@@ -119,8 +121,12 @@ TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
     {
         TQuillmarch program(t.path(), &prompts);
         TForm1 *form = program.Form1();
+        program.Show();
         settle();
         const TIniFile ini(form->SettingsFile());
+        EXPECT_EQ(form->centralWidget()->height(), 484);
+        EXPECT_EQ(form->DatabaseGrid->height(), 279);
+        EXPECT_EQ(form->width(), 632);
 
         form->cbLoadPicturesClick();
         EXPECT_TRUE(form->cbLoadPictures->isChecked());
@@ -148,6 +154,12 @@ TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
         EXPECT_EQ(ini.ReadString("Settings", "DisplayCardWidth", "?"), "300");
         EXPECT_EQ(ini.ReadString("Settings", "DisplayCardHeight", "?"), "422");
         EXPECT_EQ(form->BGRAVirtualScreen->Card(), "TessaroldeLogo");
+        // The window grew with the slot, and its resize placed the controls.
+        settle();
+        EXPECT_EQ(form->centralWidget()->height(), 484 + 94);
+        EXPECT_EQ(form->width(), 632 + 67);
+        EXPECT_EQ(form->DatabaseGrid->height(), 279 + 94);
+        EXPECT_EQ(form->bAll->y(), 461 + 94);
         EXPECT_FALSE(ini.ValueExists("Settings", "Mode"));
         form->mSimpleClick();
     }
