@@ -1,5 +1,6 @@
 #include "CardReader.h"
 
+#include "decks/CardDatabase.h"
 #include "platform/Compat.h"
 
 #include <QFile>
@@ -9,8 +10,8 @@ namespace quillmarch {
 
 namespace {
 
-// Card-name character and its stand-in in file names, in escaping order.
-constexpr char16_t EscapeTable[][2] = {{':', ';'}, {'/', ']'}, {'"', '^'}, {'?', '~'}, {'!', '#'}};
+// This program's file names carry the double quote as "^".
+constexpr QLatin1Char QuoteEscape('^');
 
 // The value of a matching line: from the second byte after the first colon.
 QByteArray valueAfterColon(QByteArrayView line, bool blankWhenShort) {
@@ -27,17 +28,11 @@ QByteArray missingFieldValue(const QByteArray &field) {
 } // namespace
 
 QString FixIllegalCharacters(const QString &cardName) {
-    QString s = cardName;
-    for (const auto &e : EscapeTable)
-        s.replace(QChar(e[0]), QChar(e[1]));
-    return s;
+    return ::FixIllegalCharacters(cardName, QuoteEscape);
 }
 
 QString RevertIllegalCharacters(const QString &fileName) {
-    QString s = fileName;
-    for (const auto &e : EscapeTable)
-        s.replace(QChar(e[1]), QChar(e[0]));
-    return s;
+    return ::RevertIllegalCharacters(fileName, QuoteEscape);
 }
 
 QByteArray RemoveLineBreaks(const QByteArray &text) {

@@ -1,6 +1,7 @@
 #include "IndexFiles.h"
 
 #include "CardReader.h"
+#include "decks/GameFolder.h"
 #include "platform/Compat.h"
 
 #include <QDir>
@@ -46,11 +47,11 @@ bool IsStarTrek(const QString &gameName) {
 }
 
 QString DatabaseFolder(const QString &dataFolder, const QString &gameName) {
-    return dataFolder + "Games/" + gameName + "/Database/";
+    return GameSubfolder({dataFolder, gameName}, QStringLiteral("Database"));
 }
 
 QString IndexFolder(const QString &dataFolder, const QString &gameName) {
-    return dataFolder + "Games/" + gameName + "/Editor/Indexes/";
+    return GameSubfolder({dataFolder, gameName}, QStringLiteral("Editor\\Indexes"));
 }
 
 QStringList IndexFileNames(bool starTrek) {

@@ -1,5 +1,6 @@
 #include "QuillmarchSettings.h"
 
+#include "core/Strings.h"
 #include "platform/Compat.h"
 
 namespace quillmarch {
@@ -40,8 +41,7 @@ void WriteGameName(TIniFile &ini, const QString &gameName) {
 
 QString ReadCustomPicturesDirectory(const TIniFile &ini, const QString &dataFolder, const QString &gameName) {
     const QString fallback = dataFolder + "Games\\" + gameName + "\\Pictures";
-    QString folder = ini.ReadString(gameName, "CustomPicturesDirectory", fallback) + "\\";
-    return folder.replace('\\', '/');
+    return LinSafe(ini.ReadString(gameName, "CustomPicturesDirectory", fallback) + "\\");
 }
 
 void WriteCustomPicturesDirectory(TIniFile &ini, const QString &gameName, const QString &folder) {

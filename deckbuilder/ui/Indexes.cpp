@@ -1,8 +1,8 @@
 // TForm1: loading or building the current game's index, and listing it.
 #include "DatabaseList.h"
 #include "Indexing.h"
-#include "Prompts.h"
 #include "Unit1.h"
+#include "platform/ui/Prompts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,14 +1,14 @@
 #include "Quillmarch.h"
 
 #include "Indexing.h"
-#include "Prompts.h"
 #include "Unit1.h"
+#include "platform/ui/Prompts.h"
 
 namespace quillmarch {
 
 TQuillmarch::TQuillmarch(const QString &dataFolder, TPrompts *prompts) {
     if (!prompts) {
-        ownPrompts_ = std::make_unique<TDialogPrompts>();
+        ownPrompts_ = std::make_unique<TPrompts>();
         prompts = ownPrompts_.get();
     }
     form1_ = std::make_unique<TForm1>(dataFolder, prompts);

@@ -4,12 +4,12 @@
 #include <QString>
 #include <memory>
 
+class TPrompts;
+
 namespace quillmarch {
 
 class TForm1;
 class TfmIndexing;
-class TPrompts;
-
 class TQuillmarch {
 public:
     // prompts: nullptr for the real dialogs.

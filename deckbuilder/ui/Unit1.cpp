@@ -3,8 +3,9 @@
 #include "CardSlot.h"
 #include "DatabaseList.h"
 #include "Indexing.h"
-#include "Prompts.h"
+#include "core/Strings.h"
 #include "deckbuilder/QuillmarchSettings.h"
+#include "platform/ui/Prompts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -205,9 +206,12 @@ void TForm1::cbLoadPicturesClick() {
 }
 
 void TForm1::miPicturesDirectoryClick() {
-    QString chosen;
-    if (!prompts_->SelectDirectory(this, "./Games/" + GameName + "/Pictures", chosen))
+    QString chosen = prompts_->FolderName(this, QString(), LinSafe(".\\Games\\" + GameName + "\\Pictures"));
+    if (chosen.isEmpty())
         return;
+    // Stored as the dialog gives it, without a trailing separator.
+    while (chosen.size() > 1 && chosen.endsWith('/'))
+        chosen.chop(1);
     TIniFile ini(SettingsFile());
     WriteCustomPicturesDirectory(ini, GameName, chosen);
     CustomPicturesDirectory = chosen + "/";

@@ -18,13 +18,13 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class QFrame;
+class TPrompts;
 
 namespace quillmarch {
 
 class TCardSlot;
 class TDatabaseListModel;
 class TfmIndexing;
-class TPrompts;
 class TSplitterImage;
 
 class TForm1 : public QMainWindow {

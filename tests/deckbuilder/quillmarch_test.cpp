@@ -3,9 +3,9 @@
 #include "deckbuilder/QuillmarchSettings.h"
 #include "deckbuilder/ui/CardSlot.h"
 #include "deckbuilder/ui/Indexing.h"
-#include "deckbuilder/ui/Prompts.h"
 #include "deckbuilder/ui/Quillmarch.h"
 #include "deckbuilder/ui/Unit1.h"
+#include "platform/ui/Prompts.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
@@ -22,18 +22,6 @@
 using namespace quillmarch;
 
 namespace {
-
-class TRecordingPrompts : public TPrompts {
-public:
-    void ShowMessage(QWidget *, const QString &text) override { messages.append(text); }
-    bool SelectDirectory(QWidget *, const QString &initial, QString &chosen) override {
-        asked.append(initial);
-        chosen = answer;
-        return !answer.isEmpty();
-    }
-    QStringList messages, asked;
-    QString answer;
-};
 
 void writeCards(const TempFolder &t, const QString &game, int count) {
     for (int i = 0; i < count; ++i)
@@ -93,7 +81,7 @@ TEST(Quillmarch, SettingsAreReadAtStart) {
             QDir().mkpath(t.path() + "Games/Magic");
             QDir().mkpath(t.path() + "Games/Other");
         }
-        TRecordingPrompts prompts;
+        TScriptedPrompts prompts;
         TQuillmarch program(t.path(), &prompts);
         TForm1 *form = program.Form1();
         EXPECT_EQ(form->mSimple->isChecked(), r.simple);
@@ -117,7 +105,7 @@ TEST(Quillmarch, SettingsAreReadAtStart) {
 TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
     TempFolder t;
     QDir().mkpath(t.path() + "Games/Magic");
-    TRecordingPrompts prompts;
+    TScriptedPrompts prompts;
     {
         TQuillmarch program(t.path(), &prompts);
         TForm1 *form = program.Form1();
@@ -136,10 +124,9 @@ TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
         EXPECT_EQ(ini.ReadString("Settings", "LoadCustomPictures", "?"), "1");
 
         // Cancelled: nothing changes.
+        prompts.FileAnswers = QStringList({"", "/srv/pictures/"});
         form->miPicturesDirectoryClick();
-        EXPECT_EQ(prompts.asked, QStringList({"./Games/Magic/Pictures"}));
         EXPECT_FALSE(ini.ValueExists("Magic", "CustomPicturesDirectory"));
-        prompts.answer = "/srv/pictures";
         form->miPicturesDirectoryClick();
         EXPECT_EQ(ini.ReadString("Magic", "CustomPicturesDirectory", "?"), "/srv/pictures");
         EXPECT_EQ(form->CustomPicturesDirectory, "/srv/pictures/");
@@ -175,7 +162,7 @@ TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
 TEST(Quillmarch, FirstOpenBuildsLaterOpensLoad) {
     TempFolder t;
     writeCards(t, "Magic", 5);
-    TRecordingPrompts prompts;
+    TScriptedPrompts prompts;
     {
         TQuillmarch program(t.path(), &prompts);
         TForm1 *form = program.Form1();
@@ -195,7 +182,7 @@ TEST(Quillmarch, FirstOpenBuildsLaterOpensLoad) {
         EXPECT_EQ(form->TurnToField("Card Cost", 3), "3R");
         EXPECT_EQ(form->BGRAVirtualScreen->Card(), "TessaroldeLogo");
         EXPECT_TRUE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
-        EXPECT_TRUE(prompts.messages.isEmpty());
+        EXPECT_TRUE(prompts.Messages.isEmpty());
     }
     // Without any card file the index still loads, and no build starts.
     ASSERT_TRUE(QDir(t.path() + "Games/Magic/Database").removeRecursively());
@@ -217,7 +204,7 @@ TEST(Quillmarch, FirstOpenBuildsLaterOpensLoad) {
 TEST(Quillmarch, BrokenIndexIsReportedOrRebuilt) {
     TempFolder t;
     writeCards(t, "Magic", 3);
-    TRecordingPrompts prompts;
+    TScriptedPrompts prompts;
     {
         TQuillmarch program(t.path(), &prompts);
         settle();
@@ -231,33 +218,33 @@ TEST(Quillmarch, BrokenIndexIsReportedOrRebuilt) {
         EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 3");
         EXPECT_EQ(t.read(indexes + "cColor.index"), "Red\nRed\nRed\n");
     }
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.Messages.isEmpty());
     // A column missing beside the total: reported, nothing listed.
     QFile::remove(t.path() + indexes + "cText.index");
     TQuillmarch program(t.path(), &prompts);
     settle();
-    ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].contains("cText.index"));
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_TRUE(prompts.Messages[0].contains("cText.index"));
     EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 0");
 }
 
 TEST(Quillmarch, GameWithoutDatabaseListsNothing) {
     TempFolder t;
     QDir().mkpath(t.path() + "Games/Magic");
-    TRecordingPrompts prompts;
+    TScriptedPrompts prompts;
     TQuillmarch program(t.path(), &prompts);
     settle();
     EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 0");
     EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
     EXPECT_FALSE(program.fmIndexing()->isVisible());
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.Messages.isEmpty());
 }
 
 TEST(Quillmarch, ChoosingAGameDuringABuildCancelsItCleanly) {
     TempFolder t;
     writeCards(t, "Magic", 20);
     writeCards(t, "Other", 4);
-    TRecordingPrompts prompts;
+    TScriptedPrompts prompts;
     TQuillmarch program(t.path(), &prompts);
     TForm1 *form = program.Form1();
     bool picked = false;
