@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QWaitCondition>
@@ -89,10 +90,13 @@ private:
         QMetaObject::invokeMethod(
             owner,
             [sync, owner, handler, serial] {
+                // The worker goes on even when a handler throws.
+                const auto release = qScopeGuard([&] {
+                    QMutexLocker done(&sync->Lock);
+                    sync->Handled = serial;
+                    sync->Changed.wakeAll();
+                });
                 handler(owner);
-                QMutexLocker done(&sync->Lock);
-                sync->Handled = serial;
-                sync->Changed.wakeAll();
             },
             Qt::QueuedConnection);
         while (sync->Handled < serial && !sync->Terminate)
@@ -192,7 +196,8 @@ private:
             if (std::unique_ptr<TTCPCommand> command = FOwner->PopCommand()) {
                 if (command->Status == tsDisconnect)
                     break;
-                if (command->Status == tsSSLConnect && !StartTLS(sock))
+                // A second upgrade request on a secured stream changes nothing.
+                if (command->Status == tsSSLConnect && !sock.isEncrypted() && !StartTLS(sock))
                     break;
                 if (command->Status == tsData)
                     Write(sock, command->Data);

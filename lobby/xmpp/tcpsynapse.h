@@ -40,6 +40,8 @@ class TTCPThread;
 using TNotifyEvent = std::function<void(TTCPClient *Sender)>;
 using TTCPEvent = std::function<void(TTCPClient *Sender, const QByteArray &Value)>;
 
+// Handlers must not delete the client they are called for (deleteLater is
+// fine): the worker's hand-over is still under way while they run.
 class TTCPClient : public QObject {
 public:
     TTCPClient();

@@ -184,6 +184,7 @@ TEST_F(TlsClient, UpgradeVerifiesChainAndName) {
         << recorder.events.join("|").toStdString();
     QSslSocket *peer = server.peer;
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer->isEncrypted(); }, 5000));
+    client.DoOpenSSL(); // already secured: nothing happens
     client.SendData("<over tls/>");
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 11; }, 5000));
     EXPECT_EQ(peer->readAll(), "<over tls/>");
