@@ -269,3 +269,23 @@ TEST(Quillmarch, ChoosingAGameDuringABuildCancelsItCleanly) {
     EXPECT_EQ(form->lbDatabase->text(), "Total: 20");
     EXPECT_EQ(t.read("Games/Magic/Editor/Indexes/cName.index").count('\n'), 20);
 }
+
+TEST(Quillmarch, ClosingTheWindowStopsABuild) {
+    TempFolder t;
+    writeCards(t, "Magic", 20);
+    TScriptedPrompts prompts;
+    TQuillmarch program(t.path(), &prompts);
+    TForm1 *form = program.Form1();
+    program.Show();
+    int last = 0;
+    QObject::connect(program.fmIndexing()->pbIndexing, &QProgressBar::valueChanged, [&](int value) {
+        last = value;
+        if (value == 3)
+            form->close();
+    });
+    settle();
+    EXPECT_EQ(last, 3);
+    EXPECT_FALSE(form->IndexingRunning());
+    EXPECT_FALSE(program.fmIndexing()->isVisible());
+    EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
+}
