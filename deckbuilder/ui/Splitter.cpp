@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace quillmarch {
 
@@ -70,8 +71,11 @@ void TForm1::FormResize() {
     // The window system confirms a series of quick size requests one by one;
     // the sizes it reports on the way are already outdated.
     const int height = centralWidget()->height();
-    if (requestedHeight_ >= 0 && height != requestedHeight_ && sinceRequest_.elapsed() < StaleResizeMs)
+    if (requestedHeight_ >= 0 && height != requestedHeight_ && sinceRequest_.elapsed() < StaleResizeMs) {
+        // Should the window system settle on another size, that one holds.
+        QTimer::singleShot(StaleResizeMs, this, [this] { FormResize(); });
         return;
+    }
     requestedHeight_ = -1;
     Layout.Height = height;
     const int visible = quillmarch::FormResize(Layout);

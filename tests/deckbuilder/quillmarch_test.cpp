@@ -289,3 +289,27 @@ TEST(Quillmarch, ClosingTheWindowStopsABuild) {
     EXPECT_FALSE(program.fmIndexing()->isVisible());
     EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
 }
+
+TEST(Quillmarch, TallWindowShowsSecondSlotWithTheLogo) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TQuillmarch program(t.path(), &prompts);
+    TForm1 *form = program.Form1();
+    program.Show();
+    settle();
+    EXPECT_FALSE(form->BGRAVirtualScreen2->isVisible());
+    const int menu = form->height() - form->centralWidget()->height();
+    form->resize(form->width(), 900 + menu);
+    settle();
+    ASSERT_EQ(form->centralWidget()->height(), 900);
+    EXPECT_EQ(form->DatabaseGrid->height(), 900 - 205);
+    EXPECT_TRUE(form->BGRAVirtualScreen2->isVisible());
+    EXPECT_FALSE(form->BGRAVirtualScreen3->isVisible());
+    EXPECT_EQ(form->BGRAVirtualScreen2->Card(), "TessaroldeLogo");
+    // Every later resize shows the logo there again.
+    const int shown = form->BGRAVirtualScreen2->DisplayCount();
+    form->resize(form->width(), 950 + menu);
+    settle();
+    EXPECT_EQ(form->BGRAVirtualScreen2->DisplayCount(), shown + 1);
+    EXPECT_EQ(form->width(), 632); // the width stays with the columns
+}
