@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include "GameSockets.h"
 #include "Instance.h"
 #include "lobby/ui/ircChat.h"
 #include "core/Strings.h"
@@ -57,7 +58,10 @@ TForm1::TForm1(TInstance &app) : QMainWindow(nullptr), App(app) {
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    delete ClientSocket;
+    delete ServerSocket;
+}
 
 QLabel *TForm1::MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color) {
     auto *label = new QLabel(parent);
@@ -201,6 +205,7 @@ void TForm1::FormCreate() {
     miDebugMenu->menuAction()->setVisible(IsDeveloperMachine() || QFileInfo::exists(DataFolder + "ChatDebug.txt"));
 
     CreateSockets();
+    SetUpChatInput();
     SocketCommunications.clear();
     ProcessingEffect = false;
     ProcessingDrag = false;

@@ -2,9 +2,12 @@
 // The main table window. Its methods are spread over the subsystem folders,
 // each file named after what it holds; the table state it inherits is plain
 // data (core/TableState.h).
+#include "core/GameLog.h"
+#include "core/Passphrases.h"
 #include "core/TableState.h"
 #include "core/Unit1.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
@@ -19,6 +22,9 @@ class QTimer;
 class TImageControl;
 class TInstance;
 class TLayeredImage;
+class TLTCPServer;
+class TLTCPClient;
+class TCentralLink;
 
 class TForm1 : public QMainWindow, public TTableState {
     Q_OBJECT
@@ -63,15 +69,44 @@ public:
     QList<TLayeredImage *> ZoneImages() const;
 
     // ---------------------------------------------------------------------
-    // Protocol, chat pane, sockets, sound (core/ui/...)
+    // Protocol, chat pane, sockets, sound (core/ui/sending.cpp, dispatch.cpp,
+    // chatpane.cpp, GameSockets.cpp)
     // ---------------------------------------------------------------------
     void SendData(const QString &data);
+    void TessaroldeCommand(const QByteArray &command);
     void AddChatLine(const QString &line, const QString &lineType);
+    // The local "Turn" line about a card that was not where it should be.
+    void AddInconsistencyLine(const QString &routine);
     void OpenGameLog();
     void CloseGameLog();
     void CreateSockets();
     bool ClientConnected() const;
+    void ServerTimerTimer();
+    void ClientTimerTimer();
+    void SetUpChatInput();
+    // True when the key was the chat input's Enter and has been handled.
+    bool Edit1KeyDown(int key, Qt::KeyboardModifiers shift);
     void CreateSoundThreads();
+
+    TPassphrases Passphrases;
+    TGameLog LogFile;
+    TLTCPServer *ServerSocket = nullptr;
+    TLTCPClient *ClientSocket = nullptr;
+    // The lobby's link to the central game server (null until the lobby has one).
+    TCentralLink *CentralServerSocket = nullptr;
+
+    // Field readers for command handlers: a missing field or one that is not
+    // a number ends the command with a conversion error; a player or zone
+    // number outside the table drops it.
+    static QString Field(const QStringList &F, int i);
+    static qint32 FieldInt(const QStringList &F, int i);
+    qint32 FieldPlayer(const QStringList &F, int i) const;
+    static qint32 FieldZone(const QStringList &F, int i);
+
+    // A received command's handler; F[0] is the keyword.
+    using TCommandHandler = void (TForm1::*)(const QStringList &F);
+    // Every keyword the program knows; entries without a handler yet are null.
+    static const QHash<QString, TCommandHandler> &CommandTable();
 
     // ---------------------------------------------------------------------
     // Settings, game folders, appearance sets, phase bar (decks/ui/...)

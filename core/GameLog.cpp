@@ -1,0 +1,38 @@
+#include "GameLog.h"
+
+#include "platform/Cipher.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+bool TGameLog::openFile(const QString &path) {
+    file_.setFileName(path);
+    return file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
+bool TGameLog::Open(const QString &folder, const QByteArray &key) {
+    Close();
+    key_ = key;
+    if (!openFile(folder + "gamelog.txt") && !openFile(folder + "gamelog1.txt"))
+        return false;
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stamp =
+        locale.toString(now.date(), QLocale::ShortFormat) + "  " + locale.toString(now.time(), QLocale::LongFormat);
+    file_.write(QByteArray(6, '\n'));
+    return WriteLine(stamp.toUtf8());
+}
+
+void TGameLog::Close() {
+    if (file_.isOpen())
+        file_.close();
+}
+
+bool TGameLog::WriteLine(const QByteArray &plain) {
+    if (!file_.isOpen())
+        return false;
+    const QByteArray line = Encrypt(plain, key_) + '\n';
+    const bool ok = file_.write(line) == line.size();
+    file_.flush();
+    return ok;
+}

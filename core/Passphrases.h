@@ -1,0 +1,16 @@
+#pragma once
+// The five pass phrases. Every copy of the program must use the same values;
+// they are settings so that a group of players can choose their own.
+#include <QByteArray>
+#include <QString>
+
+struct TPassphrases {
+    QByteArray PeerCommandPassphrase = "Kestrel7=lo)vanquishments#";
+    QByteArray ServerEnvelopePassphrase = "%7/\\KW,!(5|\\|\\8M";
+    QByteArray GameLogPassphrase = "8317";
+    QByteArray SaveLinePassphrase = "quendrix";
+    QByteArray SaveStreamPassphrase = "marblefrostly";
+
+    // From the [Passphrases] section of the settings file; defaults above.
+    static TPassphrases Read(const QString &settingsFileName);
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The peer command's wire form: frames, relay envelopes, the receive cut and
+// the field split. Plain functions; the main window's send and receive use them.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <stdexcept>
+
+inline const QByteArray FrameBegin = QByteArrayLiteral("BeginCommand ");
+inline const QByteArray FrameEnd = QByteArrayLiteral(" EndCommand");
+
+// "BeginCommand " + the text cipher of "<packet>&<command>" + " EndCommand".
+QByteArray CommandFrame(qint32 packet, const QByteArray &command, const QByteArray &key);
+// "ServerBegin " + the text cipher of every field followed by "|" + " ServerEnd".
+QByteArray ServerEnvelope(const QList<QByteArray> &fields, const QByteArray &key);
+
+enum class TFrameCut {
+    None,    // no complete frame in the buffer yet
+    Frame,   // cipherText holds the text between the markers
+    Garbage, // text up to an end marker without an opening one; dropped
+};
+
+// Cuts the first complete frame from the front of buffer. Text before the
+// frame's opening marker is dropped with it, so the cut finds its footing
+// again after damage.
+TFrameCut CutFrame(QByteArray &buffer, QByteArray &cipherText);
+
+// Deciphers a frame's text and splits off its packet number at the first "&".
+// False when there is no "&" or the number is not a decimal integer.
+bool DecodeFrame(const QByteArray &cipherText, const QByteArray &key, qint32 &packet, QByteArray &payload);
+
+// Entries separated by "|"; a trailing element without its "|" is kept, two
+// "|" in a row give an empty entry.
+QList<QByteArray> SplitFields(const QByteArray &payload);
+
+// Typed chat carries "|" as "(%)" and "'" as "(&)".
+QString EscapeChat(const QString &text);
+QString UnescapeChat(const QString &text);
+
+// A port text: its decimal value's low 16 bits. Throws EConvertError when it
+// is not a decimal integer.
+quint16 PortNumber(const QString &text);
+
+// A received command naming a player, zone or card index outside the table:
+// it is dropped with a status line and the table stays as it was.
+class EDroppedCommand : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The receive buffer never holds more than this of an unfinished frame.
+inline constexpr qsizetype MaxReceiveBuffer = 256 * 1024;

@@ -1,0 +1,131 @@
+#include "GameSockets.h"
+
+#include "MainUnit.h"
+#include "core/Protocol.h"
+#include "platform/Compat.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// A port text that is not a number ends the program in the original; here it
+// is a status line and the call returns.
+bool portOf(TForm1 &form, const QString &text, quint16 &port) {
+    try {
+        port = PortNumber(text);
+        return true;
+    } catch (const EConvertError &e) {
+        form.AddChatLine(e.Message(), "Status");
+        return false;
+    }
+}
+
+} // namespace
+
+TLTCPServer::TLTCPServer(TForm1 &form) : form_(form) {
+    FCon.OnAccept = [this](TLTcp::Socket s) { OnAc(s); };
+    FCon.OnReceive = [this](TLTcp::Socket s) { OnRe(s); };
+    FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
+    FCon.OnDisconnect = [this](TLTcp::Socket s) { OnDs(s); };
+}
+
+void TLTCPServer::Run(const QString &PortNumber) {
+    quint16 port = 0;
+    if (!portOf(form_, PortNumber, port))
+        return;
+    if (FCon.Listen(port))
+        form_.AddChatLine("Server starting...", "Status");
+}
+
+void TLTCPServer::OnAc(TLTcp::Socket s) {
+    const QString address = FCon.PeerAddress(s);
+    if (FCon.Connections().indexOf(s) >= MaxConnections) {
+        FCon.Drop(s);
+        form_.AddChatLine("Refused a connection from " + address + ": this game already has its two players.",
+                          "Status");
+        return;
+    }
+    if (address == "127.0.0.1")
+        form_.AddChatLine("Ready and waiting for players to connect...", "Status");
+    else
+        form_.AddChatLine("Connection accepted from " + address, "Status");
+}
+
+void TLTCPServer::OnRe(TLTcp::Socket s) {
+    const QByteArray m = FCon.GetMessage(s);
+    if (m.isEmpty())
+        return;
+    for (TLTcp::Socket other : FCon.Connections()) {
+        if (other == s)
+            continue;
+        const qint64 got = FCon.SendMessage(m, other);
+        if (got < m.size())
+            form_.AddChatLine(
+                "Unsuccessful send, wanted: " + QString::number(m.size()) + " got: " + QString::number(got), "Status");
+    }
+}
+
+void TLTCPServer::OnEr(const QString &msg) {
+    form_.AddChatLine(msg, "Status");
+}
+
+void TLTCPServer::OnDs(TLTcp::Socket) {
+    form_.AddChatLine("Lost connection", "Status");
+}
+
+TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
+    FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
+    FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
+    FCon.OnDisconnect = [this](TLTcp::Socket) { OnDs(); };
+}
+
+void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
+    quint16 port = 0;
+    if (!portOf(form_, PortNumber, port)) {
+        if (OnControlsUsable)
+            OnControlsUsable(false);
+        return;
+    }
+    const bool remote = IPAddress != "127.0.0.1";
+    if (remote)
+        form_.AddChatLine("Attempting to handshake server...", "Status");
+    FQuit = false;
+    const bool up = FCon.Connect(IPAddress, port, ConnectWaitMs);
+    if (!up) {
+        // Delivers the failure to OnEr, which sets FQuit.
+        FCon.CallAction();
+        return;
+    }
+    if (remote) {
+        form_.DirectConnect = true;
+        form_.AddChatLine("Handshake complete.", "Status");
+        if (OnHandshake)
+            OnHandshake();
+    }
+    QCoreApplication::processEvents();
+}
+
+void TLTCPClient::OnRe() {
+    const QByteArray m = FCon.GetMessage();
+    if (!m.isEmpty())
+        form_.TessaroldeCommand(m);
+}
+
+void TLTCPClient::OnDs() {
+    form_.AddChatLine("Client lost connection", "Status");
+    if (OnControlsUsable)
+        OnControlsUsable(true);
+}
+
+void TLTCPClient::OnEr(const QString &msg) {
+    FQuit = true;
+    if (OnControlsUsable)
+        OnControlsUsable(false);
+    if (msg == TLTcp::RefusedMessage()) {
+        form_.AddChatLine("Could not connect directly.", "Status");
+        if (OnDirectConnectTimerRunning && OnDirectConnectTimerRunning())
+            form_.AddChatLine("Attempting to connect via the central server...", "Status");
+    } else {
+        form_.AddChatLine(msg, "Status");
+    }
+}

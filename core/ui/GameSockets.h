@@ -1,0 +1,61 @@
+#pragma once
+// The game's two sockets: the relay hub a hosting program listens with, and
+// the game client every program sends its commands through. Both are polled
+// by the main window's 10 ms timers.
+#include "platform/PolledSocket.h"
+
+#include <QString>
+#include <functional>
+
+class TForm1;
+
+class TLTCPServer {
+public:
+    explicit TLTCPServer(TForm1 &form);
+    virtual ~TLTCPServer() = default;
+
+    TLTcp FCon;
+
+    void Run(const QString &PortNumber);
+
+    // The hub serves its own program's client and one joiner.
+    static constexpr int MaxConnections = 2;
+
+private:
+    void OnAc(TLTcp::Socket s);
+    void OnRe(TLTcp::Socket s);
+    void OnEr(const QString &msg);
+    void OnDs(TLTcp::Socket s);
+
+    TForm1 &form_;
+};
+
+class TLTCPClient {
+public:
+    explicit TLTCPClient(TForm1 &form);
+    virtual ~TLTCPClient() = default;
+
+    bool FQuit = false;
+    TLTcp FCon;
+
+    void Run(const QString &IPAddress, const QString &PortNumber);
+
+    // How long Run waits for a connection before giving up.
+    int ConnectWaitMs = 10000;
+    // Set by the New Game dialog: the connection controls become usable again
+    // (after a lost connection also with the joined-players list emptied).
+    std::function<void(bool lost)> OnControlsUsable;
+    // Set by the lobby: the direct-connect completion after a handshake.
+    std::function<void()> OnHandshake;
+    // Set by the lobby: whether its direct-connect timer is running.
+    std::function<bool()> OnDirectConnectTimerRunning;
+
+    // The disconnect handling, also run when the peer ends the game.
+    void OnDs();
+
+private:
+    void OnRe();
+    void OnEr(const QString &msg);
+
+    TForm1 &form_;
+};

@@ -1,0 +1,117 @@
+// The chat and game-log pane and the chat input under it.
+#include "MainUnit.h"
+#include "core/Protocol.h"
+#include "platform/Compat.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace {
+
+struct TLineColour {
+    const char *kind;
+    QColor colour;
+    bool italic;
+};
+
+const TLineColour lineColours[] = {
+    {"Phase", QColor(101, 217, 235), false}, {"Comment", QColor(114, 113, 93), false},
+    {"Turn", QColor(245, 38, 112), false},   {"Status", QColor(174, 127, 211), false},
+    {"Game", QColor(166, 226, 42), false},   {"Play", QColor(166, 226, 42), true},
+};
+
+const QColor player0Colour(228, 210, 71);
+const QColor player1Colour(255, 132, 11);
+
+QTextCharFormat coloured(const QColor &colour, bool italic = false) {
+    QTextCharFormat f;
+    f.setForeground(colour);
+    f.setFontItalic(italic);
+    return f;
+}
+
+// Enter on the chat input sends; the key never reaches the edit field.
+class TChatInputFilter : public QObject {
+public:
+    explicit TChatInputFilter(TForm1 &form) : QObject(&form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        bool handled = false;
+        form_.Guarded([&] { handled = form_.Edit1KeyDown(key->key(), key->modifiers()); });
+        return handled;
+    }
+
+private:
+    TForm1 &form_;
+};
+
+} // namespace
+
+void TForm1::AddChatLine(const QString &line, const QString &lineType) {
+    QTextCursor cursor(reChat->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!reChat->document()->isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    const int start = cursor.position();
+    // Plain text only: a peer's chat must never be read as markup.
+    cursor.insertText(line, QTextCharFormat());
+
+    const auto colourRange = [&](int from, int length, const QTextCharFormat &format) {
+        if (length <= 0)
+            return;
+        QTextCursor range(reChat->document());
+        range.setPosition(from);
+        range.setPosition(from + length, QTextCursor::KeepAnchor);
+        range.mergeCharFormat(format);
+    };
+
+    if (lineType == "Chat") {
+        const QString name0 = Player.size() > 0 ? Player[0].Name : QString();
+        const QString name1 = Player.size() > 1 ? Player[1].Name : QString();
+        int n = 0;
+        QColor colour;
+        if (Pos(name0, line) > 0) {
+            n = int(name0.size());
+            colour = player0Colour;
+        } else if (Pos(name1, line) > 0) {
+            n = int(name1.size());
+            colour = player1Colour;
+        } else {
+            return;
+        }
+        n = qMin(n, int(line.size()));
+        colourRange(start, n, coloured(colour));
+        colourRange(start + n, int(line.size()) - n, coloured(Qt::white));
+        return;
+    }
+    for (const TLineColour &c : lineColours)
+        if (lineType == QLatin1String(c.kind)) {
+            colourRange(start, int(line.size()), coloured(c.colour, c.italic));
+            return;
+        }
+    colourRange(start, int(line.size()), coloured(Qt::white));
+}
+
+void TForm1::SetUpChatInput() {
+    Edit1->installEventFilter(new TChatInputFilter(*this));
+}
+
+bool TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return true;
+    const QString text = Edit1->text();
+    const QString name = Player.value(PlayerNumber).Name;
+    AddChatLine(name + " says: " + text, "Chat");
+    SendData("Chat|Chat|" + name + " says: " + EscapeChat(text) + "|");
+    Edit1->clear();
+    return true;
+}

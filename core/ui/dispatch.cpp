@@ -1,0 +1,170 @@
+// The receive side: buffer, frame cut, decipher, game log, field split and the
+// keyword table.
+#include "Instance.h"
+#include "MainUnit.h"
+#include "Unit8.h"
+#include "core/Protocol.h"
+#include "platform/Compat.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
+    // Handlers of the table replay and saved-game commands join as they are built.
+    static const QHash<QString, TCommandHandler> table = {
+        {"TerminateConnection", nullptr},
+        {"SetName", nullptr},
+        {"SetNameSilent", nullptr},
+        {"AddPlayer", nullptr},
+        {"SetPlayers", nullptr},
+        {"ServerBasedGame", nullptr},
+        {"Ping", nullptr},
+        {"Pong", nullptr},
+        {"Turn", nullptr},
+        {"Chat", nullptr},
+        {"ShowDeck", nullptr},
+        {"CloseDeck", nullptr},
+        {"UnlockDeck", nullptr},
+        {"ReceiveDeck", nullptr},
+        {"ClearDeck", nullptr},
+        {"UpdateDeckLabels", nullptr},
+        {"ShowTopCards", nullptr},
+        {"AddCard", nullptr},
+        {"InsertCard", nullptr},
+        {"AddCardToBottom", nullptr},
+        {"CutCard", nullptr},
+        {"VisualCutCard", nullptr},
+        {"VisualInsertCard", nullptr},
+        {"ResizeArea", nullptr},
+        {"ArrangeLocation", nullptr},
+        {"MoveCard", nullptr},
+        {"CreateCard", nullptr},
+        {"CreateToken", nullptr},
+        {"ChangeAndRedrawCard", nullptr},
+        {"TurnCard", nullptr},
+        {"Attack", nullptr},
+        {"UntapsAsNormal", nullptr},
+        {"FlipCard", nullptr},
+        {"UnflipCard", nullptr},
+        {"SwitchController", nullptr},
+        {"SetColor", nullptr},
+        {"SetCounters", nullptr},
+        {"SetNote", nullptr},
+        {"SetPT", nullptr},
+        {"DeleteArrow", nullptr},
+        {"DrawArrowBetween", nullptr},
+        {"CreateArrow", nullptr},
+        {"SetLife", nullptr},
+        {"SetPoison", nullptr},
+        {"SetSecurityCode", nullptr},
+        {"Phase", nullptr},
+        {"IWantToLoadAGame", nullptr},
+        {"SendMeLoadedGamePls", nullptr},
+        {"ReconnectMePls", nullptr},
+        {"BeginSaveFileTrasmission", nullptr},
+        {"SaveFileTransmission", nullptr},
+        {"EndSaveFileTransmission", nullptr},
+        {"DontSendMeLoadedGamePls", nullptr},
+        {"ShouldIKeepTheSaveGame", nullptr},
+        {"YeahKeepIt", nullptr},
+    };
+    return table;
+}
+
+QString TForm1::Field(const QStringList &F, int i) {
+    if (i < 0 || i >= F.size())
+        throw EConvertError("List index (" + QString::number(i) + ") out of bounds");
+    return F[i];
+}
+
+qint32 TForm1::FieldInt(const QStringList &F, int i) {
+    return StrToInt(Field(F, i));
+}
+
+qint32 TForm1::FieldPlayer(const QStringList &F, int i) const {
+    const qint32 p = FieldInt(F, i);
+    if (p < 0 || p >= PlayerLimit || p >= Player.size())
+        throw EDroppedCommand(QString("Ignored \"%1\" from the other player: there is no player %2 at this table.")
+                                  .arg(F[0])
+                                  .arg(p)
+                                  .toStdString());
+    return p;
+}
+
+qint32 TForm1::FieldZone(const QStringList &F, int i) {
+    const qint32 z = FieldInt(F, i);
+    if (z < 0 || z > 7)
+        throw EDroppedCommand(
+            QString("Ignored \"%1\" from the other player: there is no zone %2.").arg(F[0]).arg(z).toStdString());
+    return z;
+}
+
+void TForm1::AddInconsistencyLine(const QString &routine) {
+    static const QStringList commaWording = {"CardMouseUp", "CardMouseUp ViewTopX", "DropCard CutIndex", "FlipCard",
+                                             "UnflipCard",  "UpdateCard",           "SelectCard",        "Peek",
+                                             "ColorClick",  "UntapsAsNormal",       "ReturnToHand"};
+    const QString worry = commaWording.contains(routine) ? "Don't worry, we corrected it for you so you're fine."
+                                                         : "Don't worry; we corrected it for you, so you're fine.";
+    AddChatLine("Tessarolde encountered a small bug in " + routine + ".  " + worry +
+                    "  However, if you can recreate this bug and make this message appear again, let us know what "
+                    "you did to cause it so we can fix it.  Thanks!",
+                "Turn");
+}
+
+void TForm1::TessaroldeCommand(const QByteArray &command) {
+    SocketCommunications += command;
+    CurrentCommand.clear();
+    bool damaged = false;
+    for (;;) {
+        QByteArray cipherText;
+        const TFrameCut cut = CutFrame(SocketCommunications, cipherText);
+        if (cut == TFrameCut::None)
+            break;
+        if (cut == TFrameCut::Garbage) {
+            damaged = true;
+            continue;
+        }
+        CurrentCommand = cipherText;
+        qint32 packet = 0;
+        QByteArray payload;
+        if (!DecodeFrame(cipherText, Passphrases.PeerCommandPassphrase, packet, payload)) {
+            damaged = true;
+            continue;
+        }
+        PreviousPacketNumber = CurrentPacketNumber;
+        CurrentPacketNumber = packet;
+        if (DebugMode->isChecked())
+            App.Form8->reDebug->appendPlainText(QString::fromUtf8(payload));
+        if (payload.isEmpty())
+            continue;
+        LogFile.WriteLine(payload);
+        QStringList F;
+        for (const QByteArray &f : SplitFields(payload))
+            F.append(QString::fromUtf8(f));
+
+        // A handler's failure ends that command only; the frames behind it
+        // are still worked off in this call.
+        try {
+            const TCommandHandler handler = CommandTable().value(F.value(0));
+            if (handler)
+                (this->*handler)(F);
+        } catch (const EDroppedCommand &e) {
+            AddChatLine(QString::fromStdString(e.what()), "Status");
+        } catch (const EConvertError &e) {
+            App.Prompts.ReportError(this, e.Message());
+        } catch (const std::exception &e) {
+            App.Prompts.ReportError(this, QString::fromUtf8(e.what()));
+        }
+        const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
+        if (ZoneExists(opponent, 0))
+            lboHand->setText(QString::number(Player[opponent].Tabletop.Deck[0].Self.size()));
+    }
+    if (SocketCommunications.size() > MaxReceiveBuffer) {
+        SocketCommunications.clear();
+        damaged = true;
+    }
+    if (damaged)
+        AddChatLine("Dropped damaged data received from the other player.", "Status");
+}

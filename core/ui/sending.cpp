@@ -1,0 +1,56 @@
+// Sending commands, the game log and the socket timers.
+#include "GameSockets.h"
+#include "MainUnit.h"
+#include "core/CentralLink.h"
+#include "core/Protocol.h"
+
+#include <QTimer>
+
+void TForm1::OpenGameLog() {
+    Passphrases = TPassphrases::Read(SettingsFileName());
+    // Without a log the program still plays; only the record is missing.
+    LogFile.Open(DataFolder, Passphrases.GameLogPassphrase);
+}
+
+void TForm1::CloseGameLog() {
+    LogFile.Close();
+}
+
+void TForm1::SendData(const QString &data) {
+    const QByteArray command = data.toUtf8();
+    LogFile.WriteLine(command);
+    if (ServerBasedGame) {
+        ++PacketCount;
+        const QString account = CentralServerSocket ? CentralServerSocket->AccountIdentifier() : QString();
+        const QString own = account.section('@', 0, 0);
+        const QByteArray frame = CommandFrame(PacketCount, command, Passphrases.PeerCommandPassphrase);
+        for (const QString &name : PlayerList) {
+            if (name == own || !CentralServerSocket)
+                continue;
+            CentralServerSocket->SendMessage(
+                ServerEnvelope({"ForwardPacket", name.toUtf8(), frame}, Passphrases.ServerEnvelopePassphrase));
+        }
+    } else if (ClientConnected()) {
+        ++PacketCount;
+        ClientSocket->FCon.SendMessage(CommandFrame(PacketCount, command, Passphrases.PeerCommandPassphrase));
+    }
+}
+
+void TForm1::CreateSockets() {
+    ServerSocket = new TLTCPServer(*this);
+    ClientSocket = new TLTCPClient(*this);
+    connect(ServerTimer, &QTimer::timeout, this, [this] { Guarded([this] { ServerTimerTimer(); }); });
+    connect(ClientTimer, &QTimer::timeout, this, [this] { Guarded([this] { ClientTimerTimer(); }); });
+}
+
+bool TForm1::ClientConnected() const {
+    return ClientSocket && ClientSocket->FCon.Connected();
+}
+
+void TForm1::ServerTimerTimer() {
+    ServerSocket->FCon.CallAction();
+}
+
+void TForm1::ClientTimerTimer() {
+    ClientSocket->FCon.CallAction();
+}

@@ -1,0 +1,186 @@
+#include "PolledSocket.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+TLTcp::TLTcp(QObject *parent) : QObject(parent) {}
+
+TLTcp::~TLTcp() {
+    Disconnect(true);
+}
+
+void TLTcp::post(Kind kind, Socket s, const QString &message) {
+    // One pending receive per connection is enough: it reads everything.
+    if (kind == Kind::Receive)
+        for (const Event &e : events_)
+            if (e.kind == Kind::Receive && e.socket == s)
+                return;
+    events_.append({kind, s, message});
+}
+
+QString TLTcp::errorText(Socket s) const {
+    switch (s->error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return RefusedMessage();
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("Error on connect: timed out");
+    default:
+        return s->errorString();
+    }
+}
+
+void TLTcp::watch(Socket s) {
+    connect(s, &QTcpSocket::readyRead, this, [this, s] { post(Kind::Receive, s); });
+    connect(s, &QTcpSocket::disconnected, this, [this, s] { post(Kind::Disconnect, s); });
+    connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
+        // A closed peer is reported as a disconnect, not as an error.
+        if (e != QAbstractSocket::RemoteHostClosedError)
+            post(Kind::Error, s, errorText(s));
+    });
+}
+
+void TLTcp::forget(Socket s) {
+    accepted_.removeAll(s);
+    for (qsizetype i = events_.size() - 1; i >= 0; --i)
+        if (events_[i].socket == s)
+            events_.removeAt(i);
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+}
+
+bool TLTcp::Listen(quint16 port) {
+    Disconnect(true);
+    server_ = new QTcpServer(this);
+    connect(server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *s = server_->nextPendingConnection()) {
+            accepted_.append(s);
+            watch(s);
+            post(Kind::Accept, s);
+            if (s->bytesAvailable() > 0)
+                post(Kind::Receive, s);
+        }
+    });
+    if (server_->listen(QHostAddress::AnyIPv4, port))
+        return true;
+    post(Kind::Error, nullptr, server_->errorString());
+    delete server_;
+    server_ = nullptr;
+    return false;
+}
+
+bool TLTcp::Connect(const QString &address, quint16 port, int waitMs) {
+    Disconnect(true);
+    client_ = new QTcpSocket(this);
+    watch(client_);
+    client_->connectToHost(address, port);
+    if (!client_->waitForConnected(waitMs) && client_->state() != QAbstractSocket::ConnectedState) {
+        QTcpSocket *failed = client_;
+        bool reported = false;
+        for (const Event &e : events_)
+            reported = reported || (e.kind == Kind::Error && e.socket == failed);
+        if (!reported)
+            post(Kind::Error, failed, errorText(failed));
+        failed->disconnect(this);
+        failed->abort();
+        // The error stays queued for the caller's next poll; the socket goes.
+        for (Event &e : events_)
+            if (e.socket == failed)
+                e.socket = nullptr;
+        failed->deleteLater();
+        client_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void TLTcp::CallAction() {
+    while (!events_.isEmpty()) {
+        const Event e = events_.takeFirst();
+        switch (e.kind) {
+        case Kind::Accept:
+            if (OnAccept)
+                OnAccept(e.socket);
+            break;
+        case Kind::Receive:
+            if (OnReceive)
+                OnReceive(e.socket);
+            break;
+        case Kind::Error:
+            if (OnError)
+                OnError(e.message, e.socket);
+            break;
+        case Kind::Disconnect:
+            if (e.socket == client_) {
+                client_->disconnect(this);
+                client_->deleteLater();
+                client_ = nullptr;
+            } else if (accepted_.contains(e.socket)) {
+                accepted_.removeAll(e.socket);
+                e.socket->disconnect(this);
+                e.socket->deleteLater();
+            } else {
+                break;
+            }
+            if (OnDisconnect)
+                OnDisconnect(e.socket);
+            break;
+        }
+    }
+}
+
+bool TLTcp::Connected() const {
+    return (client_ && client_->state() == QAbstractSocket::ConnectedState) || Listening();
+}
+
+bool TLTcp::Listening() const {
+    return server_ && server_->isListening();
+}
+
+QString TLTcp::PeerAddress(Socket s) const {
+    if (!s)
+        return {};
+    QHostAddress a = s->peerAddress();
+    bool ok = false;
+    const QHostAddress v4(a.toIPv4Address(&ok));
+    return ok ? v4.toString() : a.toString();
+}
+
+qint64 TLTcp::SendMessage(const QByteArray &text, Socket s) {
+    if (!s)
+        s = client_;
+    if (!s || s->state() != QAbstractSocket::ConnectedState)
+        return 0;
+    const qint64 n = s->write(text);
+    s->flush();
+    return qMax<qint64>(n, 0);
+}
+
+QByteArray TLTcp::GetMessage(Socket s) {
+    if (!s)
+        s = client_;
+    if (!s || !(client_ == s || accepted_.contains(s)))
+        return {};
+    return s->readAll();
+}
+
+void TLTcp::Drop(Socket s) {
+    if (accepted_.contains(s))
+        forget(s);
+}
+
+void TLTcp::Disconnect(bool) {
+    for (Socket s : QList<Socket>(accepted_))
+        forget(s);
+    if (client_) {
+        forget(client_);
+        client_ = nullptr;
+    }
+    if (server_) {
+        server_->close();
+        server_->deleteLater();
+        server_ = nullptr;
+    }
+    events_.clear();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A TCP connection whose events (accept, receive, error, disconnect) reach
+// their handlers only while the owner polls it with CallAction, from a timer
+// or a wait loop. One object either listens (and holds the connections it
+// accepted) or dials out.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+class TLTcp : public QObject {
+    Q_OBJECT
+public:
+    // One connection: the outgoing one, or one accepted by a listener.
+    using Socket = QTcpSocket *;
+
+    explicit TLTcp(QObject *parent = nullptr);
+    ~TLTcp() override;
+
+    // Handlers, called from CallAction (and from Connect's wait) only.
+    std::function<void(Socket)> OnAccept;
+    std::function<void(Socket)> OnReceive;
+    std::function<void(const QString &msg, Socket)> OnError;
+    std::function<void(Socket)> OnDisconnect;
+
+    // Listens on every local interface. False (and OnError on the next poll)
+    // when it cannot.
+    bool Listen(quint16 port);
+    // Dials out and waits up to waitMs for the connection, delivering only
+    // this connection's events meanwhile. True when it is up.
+    bool Connect(const QString &address, quint16 port, int waitMs);
+
+    // Delivers the events that have arrived since the last call.
+    void CallAction();
+
+    // The outgoing connection is up (a listener: it is listening).
+    bool Connected() const;
+    bool Listening() const;
+    // Accepted connections, oldest first.
+    QList<Socket> Connections() const { return accepted_; }
+    QString PeerAddress(Socket s) const;
+
+    // Queues text on a connection (the outgoing one when s is null); returns
+    // the number of bytes accepted.
+    qint64 SendMessage(const QByteArray &text, Socket s = nullptr);
+    // Everything that has arrived on a connection.
+    QByteArray GetMessage(Socket s = nullptr);
+    // Closes at once: the outgoing connection, or the listener with every
+    // connection it accepted. No events are delivered for it.
+    void Disconnect(bool forced = true);
+    // Closes one accepted connection without an event.
+    void Drop(Socket s);
+
+    // The wording of a refused dial.
+    static QString RefusedMessage() { return QStringLiteral("Error on connect: connection refused"); }
+
+private:
+    enum class Kind { Accept, Receive, Error, Disconnect };
+    struct Event {
+        Kind kind;
+        Socket socket;
+        QString message;
+    };
+    void watch(Socket s);
+    void post(Kind kind, Socket s, const QString &message = QString());
+    void forget(Socket s);
+    QString errorText(Socket s) const;
+
+    QTcpServer *server_ = nullptr;
+    QTcpSocket *client_ = nullptr;
+    QList<Socket> accepted_;
+    QList<Event> events_;
+};

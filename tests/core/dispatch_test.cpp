@@ -1,0 +1,248 @@
+// The receive side and the send routes of one program, fed directly.
+#include "core/CentralLink.h"
+#include "core/Protocol.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "core/ui/Unit8.h"
+#include "platform/Cipher.h"
+#include "platform/Compat.h"
+#include "support/TwoTables.h"
+#include <QDir>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray peerKey = "Kestrel7=lo)vanquishments#";
+
+struct OneTable : ::testing::Test {
+    TempFolder folder;
+    TScriptedPrompts prompts;
+    std::unique_ptr<TInstance> app;
+    TForm1 *f = nullptr;
+    void SetUp() override {
+        folder.write("Tessarolde.ini", "[Settings]\nName=Red\n");
+        app = std::make_unique<TInstance>(folder.path(), &prompts);
+        f = app->Form1;
+        f->InitializeAll();
+    }
+    QByteArray frame(qint32 n, const QByteArray &command) { return CommandFrame(n, command, peerKey); }
+};
+
+struct RecordingLink : TCentralLink {
+    QList<QByteArray> sent;
+    void SendMessage(const QByteArray &text) override { sent.append(text); }
+    QString AccountIdentifier() const override { return "Red@chat.example"; }
+};
+
+// The colour of the characters of the pane's last line, run by run.
+QList<std::pair<QString, QColor>> lastLineRuns(TForm1 &f) {
+    QList<std::pair<QString, QColor>> runs;
+    const QTextBlock block = f.reChat->document()->lastBlock();
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        runs.append({it.fragment().text(), it.fragment().charFormat().foreground().color()});
+    return runs;
+}
+
+} // namespace
+
+TEST_F(OneTable, FramesAreEchoedLoggedAndEmptyOnesSkipped) {
+    f->TessaroldeCommand(frame(1, "Chat|Game|x|") + frame(2, "") + frame(3, "UnknownWord|1|"));
+    EXPECT_EQ(EchoedCommands(*app), QStringList({"Chat|Game|x|", "", "UnknownWord|1|"}));
+    EXPECT_EQ(f->CurrentPacketNumber, 3);
+    EXPECT_EQ(f->PreviousPacketNumber, 2);
+    const QStringList log = GameLogLines(folder);
+    ASSERT_EQ(log.size(), 9); // 7 header lines, two commands
+    EXPECT_EQ(log.mid(7), QStringList({"Chat|Game|x|", "UnknownWord|1|"}));
+    EXPECT_TRUE(f->SocketCommunications.isEmpty());
+}
+
+TEST_F(OneTable, HostileChunksLeaveTheTableAsItWasAndAGoodFrameStillWorks) {
+    const TCard card{};
+    f->Player[1].Tabletop.Deck[0].Self.append(card);
+    f->lboHand->setText("1");
+    const QList<TPlayer> before = f->Player;
+    struct Row {
+        const char *name;
+        QByteArray chunk;
+    } rows[] = {
+        {"garbage", QByteArray("\x01\x02 EndCommand garbage | & EndCommand", 37)},
+        {"half a frame", frame(5, "Chat|Game|half|").left(30)},
+        {"1 MB without an end marker", "BeginCommand " + QByteArray(1024 * 1024, 'A')},
+        {"wrong key", CommandFrame(1, "ClearDeck|0|6|", "another key")},
+        {"not Base64", "BeginCommand @@@@ EndCommand"},
+        {"short fields", frame(1, "SetName|")},
+    };
+    for (const Row &r : rows) {
+        f->TessaroldeCommand(r.chunk);
+        EXPECT_LE(f->SocketCommunications.size(), MaxReceiveBuffer) << r.name;
+        EXPECT_EQ(f->Player.size(), before.size()) << r.name;
+        EXPECT_EQ(f->Player[1].Tabletop.Deck[0].Self.size(), 1) << r.name;
+        EXPECT_EQ(f->Player[0].Name, before[0].Name) << r.name;
+    }
+    EXPECT_TRUE(ChatLines(*f).contains("Dropped damaged data received from the other player."));
+    // The buffer let go of the unfinished rubbish, so a good frame gets through.
+    f->SocketCommunications.clear();
+    app->Form8->reDebug->clear();
+    f->TessaroldeCommand(frame(9, "UpdateDeckLabels|"));
+    EXPECT_EQ(EchoedCommands(*app), QStringList({"UpdateDeckLabels|"}));
+    EXPECT_EQ(f->lboHand->text(), "1");
+}
+
+TEST_F(OneTable, AHalfFrameWaitsForTheRest) {
+    const QByteArray whole = frame(4, "Chat|Game|split|");
+    f->TessaroldeCommand(whole.left(20));
+    EXPECT_TRUE(EchoedCommands(*app).isEmpty());
+    f->TessaroldeCommand(whole.mid(20));
+    EXPECT_EQ(EchoedCommands(*app), QStringList({"Chat|Game|split|"}));
+}
+
+TEST_F(OneTable, FieldReadersRejectMissingNumbersAndOutsidePlayersAndZones) {
+    const QStringList F = {"X", "1", "abc", "9", "-1"};
+    EXPECT_EQ(TForm1::FieldInt(F, 1), 1);
+    EXPECT_THROW(TForm1::FieldInt(F, 2), EConvertError);
+    EXPECT_THROW(TForm1::FieldInt(F, 5), EConvertError);
+    EXPECT_EQ(f->FieldPlayer(F, 1), 1);
+    EXPECT_THROW(f->FieldPlayer(F, 3), EDroppedCommand);
+    EXPECT_THROW(f->FieldPlayer(F, 4), EDroppedCommand);
+    EXPECT_THROW(TForm1::FieldZone(F, 3), EDroppedCommand);
+}
+
+TEST_F(OneTable, InconsistencyLineWordings) {
+    f->AddInconsistencyLine("Communications CutCard");
+    EXPECT_EQ(ChatLines(*f).last(),
+              "Tessarolde encountered a small bug in Communications CutCard.  Don't worry; we corrected it for you, "
+              "so you're fine.  However, if you can recreate this bug and make this message appear again, let us "
+              "know what you did to cause it so we can fix it.  Thanks!");
+    EXPECT_EQ(lastLineRuns(*f).first().second, QColor(245, 38, 112));
+    f->AddInconsistencyLine("UpdateCard");
+    EXPECT_TRUE(ChatLines(*f).last().contains("in UpdateCard.  Don't worry, we corrected it for you so you're fine."));
+}
+
+TEST_F(OneTable, SendRoutes) {
+    const int logBefore = int(GameLogLines(folder).size());
+    // Neither connected nor relayed: logged, not numbered.
+    f->SendData("Chat|Game|alone|");
+    EXPECT_EQ(f->PacketCount, 0);
+    EXPECT_EQ(GameLogLines(folder).mid(logBefore), QStringList({"Chat|Game|alone|"}));
+
+    // Relayed: one envelope per other player, one number for all.
+    RecordingLink link;
+    f->CentralServerSocket = &link;
+    f->ServerBasedGame = true;
+    f->PlayerList = {"Red"};
+    f->SendData("Pong|");
+    EXPECT_EQ(f->PacketCount, 1);
+    EXPECT_TRUE(link.sent.isEmpty());
+    f->PlayerList = {"Red", "Blue", "Green"};
+    f->SendData("Ping|Gravlune Rocks|");
+    ASSERT_EQ(link.sent.size(), 2);
+    const QByteArray frameSent = CommandFrame(2, "Ping|Gravlune Rocks|", peerKey);
+    const QByteArray envKey = "%7/\\KW,!(5|\\|\\8M";
+    EXPECT_EQ(link.sent[0], ServerEnvelope({"ForwardPacket", "Blue", frameSent}, envKey));
+    EXPECT_EQ(link.sent[1], ServerEnvelope({"ForwardPacket", "Green", frameSent}, envKey));
+    f->CentralServerSocket = nullptr;
+}
+
+TEST_F(OneTable, PassPhrasesAreSettings) {
+    EXPECT_EQ(f->Passphrases.PeerCommandPassphrase, peerKey);
+    EXPECT_EQ(f->Passphrases.ServerEnvelopePassphrase, "%7/\\KW,!(5|\\|\\8M");
+    EXPECT_EQ(f->Passphrases.SaveLinePassphrase, "quendrix");
+    EXPECT_EQ(f->Passphrases.SaveStreamPassphrase, "marblefrostly");
+    TempFolder other;
+    other.write("Tessarolde.ini", "[Passphrases]\nGameLogPassphrase=1234\nPeerCommandPassphrase=ours\n");
+    TScriptedPrompts p;
+    TInstance second(other.path(), &p);
+    EXPECT_EQ(second.Form1->Passphrases.PeerCommandPassphrase, "ours");
+    second.Form1->SendData("Chat|Game|k|");
+    EXPECT_EQ(GameLogLines(other, "1234").last(), "Chat|Game|k|");
+}
+
+TEST(GameLog, EveryStartAddsTheHeaderAndAnUnwritableFolderFallsBackOrStaysQuiet) {
+    TempFolder folder;
+    {
+        TScriptedPrompts p;
+        TInstance a(folder.path(), &p);
+    }
+    {
+        TScriptedPrompts p;
+        TInstance b(folder.path(), &p);
+    }
+    const QStringList log = GameLogLines(folder);
+    ASSERT_EQ(log.size(), 14);
+    for (int start : {0, 7}) {
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(log[start + i].isEmpty());
+        EXPECT_FALSE(log[start + 6].isEmpty());
+    }
+
+    // "gamelog.txt" that cannot be opened: the second name is used.
+    TempFolder blocked;
+    QDir(blocked.path()).mkdir("gamelog.txt");
+    TScriptedPrompts p;
+    TInstance c(blocked.path(), &p);
+    EXPECT_TRUE(blocked.exists("gamelog1.txt"));
+    c.Form1->SendData("Chat|Game|still works|");
+}
+
+TEST_F(OneTable, ChatLineColoursByKind) {
+    f->Player[0].Name = "Red";
+    f->Player[1].Name = "Blue";
+    struct Row {
+        const char *kind;
+        QColor colour;
+        bool italic;
+    } rows[] = {
+        {"Phase", QColor(101, 217, 235), false}, {"Comment", QColor(114, 113, 93), false},
+        {"Turn", QColor(245, 38, 112), false},   {"Status", QColor(174, 127, 211), false},
+        {"Game", QColor(166, 226, 42), false},   {"Play", QColor(166, 226, 42), true},
+        {"status", QColor(Qt::white), false},
+    };
+    for (const Row &r : rows) {
+        f->AddChatLine(QString("a %1 line").arg(r.kind), r.kind);
+        const auto runs = lastLineRuns(*f);
+        ASSERT_EQ(runs.size(), 1) << r.kind;
+        EXPECT_EQ(runs[0].second, r.colour) << r.kind;
+        const QTextBlock block = f->reChat->document()->lastBlock();
+        EXPECT_EQ(block.begin().fragment().charFormat().fontItalic(), r.italic) << r.kind;
+    }
+    // A chat line: the name part in the player's colour, the rest white;
+    // player 0's name is looked for first.
+    f->AddChatLine("Blue says: hi Red", "Chat");
+    auto runs = lastLineRuns(*f);
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0], std::make_pair(QString("Blu"), QColor(228, 210, 71)));
+    EXPECT_EQ(runs[1].second, QColor(Qt::white));
+    f->AddChatLine("Blue says: hi", "Chat");
+    runs = lastLineRuns(*f);
+    EXPECT_EQ(runs[0], std::make_pair(QString("Blue"), QColor(255, 132, 11)));
+    f->AddChatLine("Nobody says: <b>hi</b>", "Chat");
+    EXPECT_EQ(ChatLines(*f).last(), "Nobody says: <b>hi</b>");
+    EXPECT_FALSE(
+        f->reChat->document()->lastBlock().begin().fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+}
+
+TEST_F(OneTable, ChatInputPostsLocallyAndSendsEscaped) {
+    f->Player[f->PlayerNumber].Name = "Red";
+    const int logBefore = int(GameLogLines(folder).size());
+    f->Edit1->setText("a|b's");
+    QTest::keyClick(f->Edit1, Qt::Key_Return);
+    EXPECT_EQ(ChatLines(*f).last(), "Red says: a|b's");
+    EXPECT_TRUE(f->Edit1->text().isEmpty());
+    f->Edit1->setText("x");
+    for (auto mod : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+        QTest::keyClick(f->Edit1, Qt::Key_Return, mod);
+    EXPECT_EQ(f->Edit1->text(), "x");
+    f->Edit1->clear();
+    QTest::keyClick(f->Edit1, Qt::Key_Enter, Qt::ShiftModifier);
+    EXPECT_EQ(ChatLines(*f).last(), "Red says: ");
+    EXPECT_EQ(GameLogLines(folder).mid(logBefore),
+              QStringList({"Chat|Chat|Red says: a(%)b(&)s|", "Chat|Chat|Red says: |"}));
+}

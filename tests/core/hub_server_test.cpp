@@ -1,0 +1,123 @@
+// The relay hub and the game client on real loopback sockets.
+#include "core/Protocol.h"
+#include "core/ui/GameSockets.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "support/TwoTables.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Hub : ::testing::Test {
+    TempFolder folder;
+    TScriptedPrompts prompts;
+    std::unique_ptr<TInstance> app;
+    TForm1 *f = nullptr;
+    quint16 port = FreePort();
+    void SetUp() override {
+        app = std::make_unique<TInstance>(folder.path(), &prompts);
+        f = app->Form1;
+        f->InitializeAll();
+    }
+    void host() {
+        f->ServerTimer->start();
+        f->ServerSocket->Run(QString::number(port));
+        f->ClientTimer->start();
+        f->ClientSocket->Run("127.0.0.1", QString::number(port));
+    }
+};
+
+} // namespace
+
+TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
+    host();
+    ASSERT_TRUE(WaitUntil([&] { return f->ServerSocket->FCon.Connections().size() == 1; }));
+    QTcpSocket joiner, third;
+    joiner.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(joiner.waitForConnected(2000));
+    ASSERT_TRUE(WaitUntil([&] { return f->ServerSocket->FCon.Connections().size() == 2; }));
+    third.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(third.waitForConnected(2000));
+    const bool closed = WaitUntil([&] { return third.state() == QAbstractSocket::UnconnectedState; });
+    ASSERT_TRUE(closed) << ChatLines(*f).join("\n").toStdString();
+    EXPECT_EQ(f->ServerSocket->FCon.Connections().size(), 2);
+
+    const QStringList lines = ChatLines(*f);
+    EXPECT_TRUE(lines.contains("Server starting..."));
+    EXPECT_EQ(lines.count("Ready and waiting for players to connect..."), 2);
+    EXPECT_TRUE(lines.contains("Refused a connection from 127.0.0.1: this game already has its two players."));
+
+    // The joiner's chunk reaches the host's own client, not the joiner again.
+    joiner.write(CommandFrame(1, "Chat|Game|from the joiner|", f->Passphrases.PeerCommandPassphrase));
+    ASSERT_TRUE(WaitUntil([&] { return EchoedCommands(*app).contains("Chat|Game|from the joiner|"); }));
+    PumpEvents(50);
+    EXPECT_EQ(joiner.bytesAvailable(), 0);
+
+    // The host's command reaches the joiner byte for byte.
+    f->SendData("Chat|Game|from the host|");
+    ASSERT_TRUE(WaitUntil([&] { return joiner.bytesAvailable() > 0; }));
+    PumpEvents(20);
+    EXPECT_EQ(joiner.readAll(), CommandFrame(1, "Chat|Game|from the host|", f->Passphrases.PeerCommandPassphrase));
+
+    joiner.disconnectFromHost();
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("Lost connection"); }));
+    EXPECT_TRUE(f->ClientConnected()) << "the host's own client stays";
+}
+
+TEST_F(Hub, DialFailuresAreStatusLinesAndTheProgramCarriesOn) {
+    bool usable = false;
+    f->ClientSocket->OnControlsUsable = [&](bool) { usable = true; };
+    f->ClientSocket->Run("127.0.0.1", QString::number(FreePort()));
+    EXPECT_FALSE(f->ClientConnected());
+    EXPECT_TRUE(f->ClientSocket->FQuit);
+    EXPECT_TRUE(usable);
+    EXPECT_EQ(ChatLines(*f).last(), "Could not connect directly.");
+    EXPECT_FALSE(ChatLines(*f).contains("Attempting to handshake server..."));
+
+    f->ClientSocket->OnDirectConnectTimerRunning = [] { return true; };
+    f->ClientSocket->Run("127.0.0.1", QString::number(FreePort()));
+    EXPECT_EQ(ChatLines(*f).mid(ChatLines(*f).size() - 2),
+              QStringList({"Could not connect directly.", "Attempting to connect via the central server..."}));
+
+    usable = false;
+    f->ClientSocket->Run("127.0.0.1", "abc");
+    EXPECT_EQ(ChatLines(*f).last(), "\"abc\" is an invalid integer");
+    EXPECT_TRUE(usable);
+
+    f->ServerSocket->Run("abc");
+    EXPECT_FALSE(f->ServerSocket->FCon.Listening());
+}
+
+TEST_F(Hub, AHandshakeWithAnotherAddressCallsTheCompletion) {
+    f->ServerTimer->start();
+    f->ServerSocket->Run(QString::number(port));
+    int completions = 0;
+    f->ClientSocket->OnHandshake = [&] { ++completions; };
+    f->ClientSocket->Run("localhost", QString::number(port));
+    ASSERT_TRUE(f->ClientConnected());
+    EXPECT_TRUE(f->DirectConnect);
+    EXPECT_EQ(completions, 1);
+    const QStringList lines = ChatLines(*f);
+    EXPECT_TRUE(lines.contains("Attempting to handshake server..."));
+    EXPECT_TRUE(lines.contains("Handshake complete."));
+}
+
+TEST_F(Hub, APortInUseIsReportedAndAPortBeyond16BitsWraps) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::AnyIPv4, 0));
+    f->ServerTimer->start();
+    f->ServerSocket->Run(QString::number(squatter.serverPort()));
+    ASSERT_TRUE(WaitUntil([&] { return !ChatLines(*f).first().isEmpty(); }));
+    EXPECT_FALSE(ChatLines(*f).contains("Server starting..."));
+    EXPECT_FALSE(f->ServerSocket->FCon.Listening());
+
+    const quint16 free = FreePort();
+    f->ServerSocket->Run(QString::number(65536 + free));
+    EXPECT_TRUE(f->ServerSocket->FCon.Listening());
+    f->ClientSocket->Run("127.0.0.1", QString::number(free));
+    EXPECT_TRUE(f->ClientConnected());
+}

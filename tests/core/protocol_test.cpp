@@ -1,0 +1,92 @@
+#include "core/Protocol.h"
+#include "platform/Cipher.h"
+#include "platform/Compat.h"
+#include "support/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QByteArray key = "Kestrel7=lo)vanquishments#";
+
+// Everything the cut yields from a sequence of chunks, decoded.
+QList<QByteArray> cutAll(const QList<QByteArray> &chunks, QByteArray &buffer) {
+    QList<QByteArray> out;
+    for (const QByteArray &chunk : chunks) {
+        buffer += chunk;
+        QByteArray cipher;
+        TFrameCut cut;
+        while ((cut = CutFrame(buffer, cipher)) != TFrameCut::None) {
+            qint32 packet = 0;
+            QByteArray payload;
+            if (cut == TFrameCut::Frame && DecodeFrame(cipher, key, packet, payload))
+                out.append(QByteArray::number(packet) + "&" + payload);
+            else
+                out.append("<bad>");
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST(Protocol, FrameIsMarkersAroundTheCipherOfNumberAndCommand) {
+    const QByteArray frame = CommandFrame(1, "Ping|Gravlune Rocks|", key);
+    ASSERT_TRUE(frame.startsWith("BeginCommand ") && frame.endsWith(" EndCommand"));
+    EXPECT_EQ(Decrypt(frame.mid(13, frame.size() - 24), key), "1&Ping|Gravlune Rocks|");
+    const QByteArray envelope = ServerEnvelope({"ForwardPacket", "Blue", frame}, "%7/\\KW,!(5|\\|\\8M");
+    ASSERT_TRUE(envelope.startsWith("ServerBegin ") && envelope.endsWith(" ServerEnd"));
+    EXPECT_EQ(Decrypt(envelope.mid(12, envelope.size() - 22), "%7/\\KW,!(5|\\|\\8M"),
+              "ForwardPacket|Blue|" + frame + "|");
+}
+
+TEST(Protocol, TwoFrameChunkCutAtEveryByteBoundary) {
+    const QByteArray chunk = CommandFrame(7, "Chat|Game|a&b|", key) + CommandFrame(8, "", key);
+    for (int at = 0; at <= chunk.size(); ++at) {
+        QByteArray buffer;
+        const QList<QByteArray> got = cutAll({chunk.left(at), chunk.mid(at)}, buffer);
+        EXPECT_EQ(got, QList<QByteArray>({"7&Chat|Game|a&b|", "8&"})) << "cut at " << at;
+        EXPECT_TRUE(buffer.isEmpty());
+    }
+}
+
+TEST(Protocol, DamagedTextIsDroppedAndTheCutFindsTheNextFrame) {
+    const QByteArray good = CommandFrame(3, "UpdateDeckLabels|", key);
+    struct Row {
+        const char *name;
+        QByteArray chunk;
+        QList<QByteArray> expected;
+    } rows[] = {
+        {"junk without markers before a frame", "xyz" + good, {"3&UpdateDeckLabels|"}},
+        {"end marker alone", " EndCommand" + good, {"<bad>", "3&UpdateDeckLabels|"}},
+        {"truncated frame then a whole one", "BeginCommand QUJD" + good, {"3&UpdateDeckLabels|"}},
+        {"other key", CommandFrame(1, "Chat|x|y|", "other") + good, {"<bad>", "3&UpdateDeckLabels|"}},
+        {"not Base64", "BeginCommand !!!*** EndCommand" + good, {"<bad>", "3&UpdateDeckLabels|"}},
+        {"no ampersand",
+         "BeginCommand " + Encrypt("12Chat|", key) + " EndCommand" + good,
+         {"<bad>", "3&UpdateDeckLabels|"}},
+        {"number not decimal",
+         "BeginCommand " + Encrypt("$1F&Chat|", key) + " EndCommand" + good,
+         {"<bad>", "3&UpdateDeckLabels|"}},
+    };
+    for (const Row &r : rows) {
+        QByteArray buffer;
+        EXPECT_EQ(cutAll({r.chunk}, buffer), r.expected) << r.name;
+    }
+}
+
+TEST(Protocol, FieldSplitAndChatEscapes) {
+    EXPECT_EQ(SplitFields("Chat|Status|Loaded game is being sent...|"),
+              QList<QByteArray>({"Chat", "Status", "Loaded game is being sent..."}));
+    EXPECT_EQ(SplitFields("UpdateDeckLabels|"), QList<QByteArray>({"UpdateDeckLabels"}));
+    EXPECT_EQ(SplitFields("A||b| c "), QList<QByteArray>({"A", "", "b", " c "}));
+    EXPECT_EQ(SplitFields(""), QList<QByteArray>());
+    EXPECT_EQ(EscapeChat("a|b's"), "a(%)b(&)s");
+    EXPECT_EQ(UnescapeChat("a(%)b(&)s"), "a|b's");
+}
+
+TEST(Protocol, PortTextIsItsLow16BitsOrAConversionError) {
+    EXPECT_EQ(PortNumber("4747"), 4747);
+    EXPECT_EQ(PortNumber("70000"), 4464);
+    EXPECT_THROW(PortNumber("abc"), EConvertError);
+    EXPECT_THROW(PortNumber(""), EConvertError);
+    EXPECT_THROW(PortNumber("$10"), EConvertError);
+}

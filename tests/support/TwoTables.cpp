@@ -1,0 +1,90 @@
+#include "TwoTables.h"
+
+#include "core/ui/GameSockets.h"
+#include "core/ui/MainUnit.h"
+#include "core/ui/Unit8.h"
+#include "platform/Cipher.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void PumpEvents(int ms) {
+    WaitUntil([] { return false; }, ms);
+}
+
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QStringList ChatLines(TForm1 &form) {
+    return form.reChat->toPlainText().split('\n', Qt::KeepEmptyParts);
+}
+
+QStringList EchoedCommands(TInstance &app) {
+    const QString text = app.Form8->reDebug->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+QStringList GameLogLines(const TempFolder &folder, const QByteArray &key) {
+    QStringList out;
+    QByteArray text = folder.read("gamelog.txt");
+    if (text.endsWith('\n'))
+        text.chop(1);
+    for (const QByteArray &line : text.split('\n'))
+        out.append(QString::fromUtf8(Decrypt(line, key)));
+    return out;
+}
+
+TwoTables::TwoTables(const QString &hostName, const QString &joinerName) : port(FreePort()) {
+    hostFolder.write("Tessarolde.ini", "[Settings]\nName=" + hostName.toUtf8() + "\n");
+    joinerFolder.write("Tessarolde.ini", "[Settings]\nName=" + joinerName.toUtf8() + "\n");
+    host = std::make_unique<TInstance>(hostFolder.path(), &hostPrompts);
+    joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
+    H().InitializeAll();
+    J().PlayerNumber = 1;
+    J().InitializeAll();
+}
+
+TwoTables::~TwoTables() {
+    // The joiner goes first, so the host does not see it leave mid-teardown.
+    joiner.reset();
+    host.reset();
+}
+
+TForm1 &TwoTables::H() const {
+    return *host->Form1;
+}
+TForm1 &TwoTables::J() const {
+    return *joiner->Form1;
+}
+
+bool TwoTables::ConnectSockets() {
+    const QString p = QString::number(port);
+    H().ServerTimer->start();
+    H().ServerSocket->Run(p);
+    H().ClientTimer->start();
+    H().ClientSocket->Run("127.0.0.1", p);
+    J().ClientTimer->start();
+    J().ClientSocket->Run("127.0.0.1", p);
+    return WaitUntil([this] { return H().ServerSocket->FCon.Connections().size() == 2 && J().ClientConnected(); });
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Two complete program instances in one process, each on its own temporary
+// data folder: one hosts on a free loopback port, the other dials it.
+#include "TempFolder.h"
+#include "core/ui/Instance.h"
+#include "platform/ui/Prompts.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// Runs the event loop until the condition holds; false after timeoutMs.
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+// Lets the event loop run for a while (to show that something does NOT happen).
+void PumpEvents(int ms);
+// A loopback port nobody listens on at the moment of asking.
+quint16 FreePort();
+// Every line of a program's chat pane.
+QStringList ChatLines(TForm1 &form);
+// Every line of a program's "Communications" echo.
+QStringList EchoedCommands(TInstance &app);
+// The game log's lines deciphered (header lines included, empty ones kept).
+QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317");
+
+class TwoTables {
+public:
+    // Players named hostName and joinerName in their settings; the table of
+    // each is reset, nothing is connected yet.
+    explicit TwoTables(const QString &hostName = "Red", const QString &joinerName = "Blue");
+    ~TwoTables();
+
+    TempFolder hostFolder, joinerFolder;
+    TScriptedPrompts hostPrompts, joinerPrompts;
+    std::unique_ptr<TInstance> host, joiner;
+    quint16 port;
+
+    TForm1 &H() const;
+    TForm1 &J() const;
+
+    // The socket work of hosting and dialling: the host starts its hub and its
+    // own loopback client, the joiner dials; true once the hub holds both.
+    bool ConnectSockets();
+};
