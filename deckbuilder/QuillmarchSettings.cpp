@@ -62,3 +62,11 @@ void WriteDisplayCardSize(TIniFile &ini, int width, int height) {
 }
 
 } // namespace quillmarch
+
+namespace quillmarch {
+
+void WriteLastDeck(TIniFile &ini, const QString &path) {
+    ini.WriteString(SettingsSection, "LastDeck", path);
+}
+
+} // namespace quillmarch

@@ -35,4 +35,7 @@ int ReadDisplayCardWidth(const TIniFile &ini, int fallback);
 int ReadDisplayCardHeight(const TIniFile &ini, int fallback);
 void WriteDisplayCardSize(TIniFile &ini, int width, int height);
 
+// "LastDeck": the path of the deck loaded last.
+void WriteLastDeck(TIniFile &ini, const QString &path);
+
 } // namespace quillmarch

@@ -175,13 +175,14 @@ bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TD
     return true;
 }
 
-bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
+bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TDeckRow> &rows, QString &deckName,
+                        QString &error) {
     QByteArray content;
     if (!ReadFileBytes(path, content, &error))
         return false;
     QXmlStreamReader xml(content);
-    TDeckContents read;
-    read.HasDeckName = true; // empty when the file names no deck
+    QList<TDeckRow> read;
+    QString title;
     QString zone;
     bool inZone = false;
     bool sawRoot = false;
@@ -199,17 +200,17 @@ bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckCon
             }
             sawRoot = true;
         } else if (tag == QLatin1String("deckname")) {
-            read.DeckName = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            title = xml.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (tag == QLatin1String("comments")) {
             const QStringList comment = SplitLines(xml.readElementText(QXmlStreamReader::IncludeChildElements));
             for (const QString &line : comment)
                 if (!line.isEmpty())
-                    read.MainRows.append(TDeckRow::Comment(line));
+                    read.append(TDeckRow::Comment(line));
         } else if (tag == QLatin1String("zone")) {
             zone = xml.attributes().value(QLatin1String("name")).toString();
             inZone = true;
             if (zone != QLatin1String("main") && zone != QLatin1String("side"))
-                read.MainRows.append(TDeckRow::Comment(QStringLiteral("zone name=") + zone));
+                read.append(TDeckRow::Comment(QStringLiteral("zone name=") + zone));
         } else if (tag == QLatin1String("card")) {
             const auto attributes = xml.attributes();
             const QString name = attributes.value(QLatin1String("name")).toString();
@@ -221,11 +222,11 @@ bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckCon
             if (deckZone && !name.isEmpty() && CardFileExists(folder, name)) {
                 const TDeckRow row{side ? QStringLiteral("SB") : QStringLiteral("MD"), quantity, name,
                                    firstSet(folder, name)};
-                (side ? read.SideRows : read.MainRows).append(row);
+                read.append(row);
             } else {
                 // Unknown cards and cards of other zones (tokens) stay visible
                 // without entering the deck.
-                read.MainRows.append(TDeckRow::Comment(QStringLiteral("card number=%1 name=%2").arg(quantity, name)));
+                read.append(TDeckRow::Comment(QStringLiteral("card number=%1 name=%2").arg(quantity, name)));
             }
         }
     }
@@ -236,6 +237,19 @@ bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckCon
                     .arg(path);
         return false;
     }
+    rows = read;
+    deckName = title;
+    return true;
+}
+
+bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
+    QList<TDeckRow> rows;
+    TDeckContents read;
+    read.HasDeckName = true; // empty when the file names no deck
+    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, error))
+        return false;
+    for (const TDeckRow &row : rows)
+        (row.Code == QLatin1String("SB") ? read.SideRows : read.MainRows).append(row);
     if (!setSecurityCode(read, error))
         return false;
     deck = read;

@@ -27,6 +27,10 @@ TDeckRow Tessarolde2Row(const QString &line);
 bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
 // .cod: an XML document of zones and card elements, read with an XML reader.
 bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
+// The .cod rows in file order (sideboard cards as "SB" rows among the others)
+// and the deck name ("" when the file has none).
+bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TDeckRow> &rows, QString &deckName,
+                        QString &error);
 // .dec (record or text form): card lines take their zone from the card's
 // type (Mission, Dilemma) and their set from their expansion number.
 bool LoadDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);

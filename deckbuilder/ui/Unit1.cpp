@@ -58,6 +58,7 @@ TForm1::TForm1(const QString &dataFolder, TPrompts *prompts)
     setWindowTitle(QStringLiteral("Quillmarch"));
     createControls();
     createMenus();
+    createDeckControls();
 
     // The index is loaded or built once the event loop runs, when the
     // indexing window exists too.
@@ -121,11 +122,9 @@ void TForm1::createControls() {
     DatabaseGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DatabaseGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SetsGrid = new QTableWidget(0, 1, client);
-    DeckGrid = new QTableWidget(0, 4, client);
-    for (QTableWidget *grid : {SetsGrid, DeckGrid}) {
-        grid->horizontalHeader()->hide();
-        grid->verticalHeader()->hide();
-    }
+    SetsGrid->horizontalHeader()->hide();
+    SetsGrid->verticalHeader()->hide();
+    DeckGrid = new QTableView(client);
 
     BGRAVirtualScreen = new TCardSlot(client);
     BGRAVirtualScreen2 = new TCardSlot(client);
@@ -154,9 +153,6 @@ void TForm1::createControls() {
 
 void TForm1::createMenus() {
     Load1 = menuBar()->addMenu(QStringLiteral("File"));
-    for (const char *entry : {"New Deck", "Load Deck...", "Load Deck from Clipboard", "Load Main Deck from Clipboard",
-                              "Load Sideboard from Clipboard", "Save Deck...", "Export Deck..."})
-        Load1->addAction(QString::fromLatin1(entry))->setEnabled(false); // the deck commands come with the deck grid
     miGame = menuBar()->addMenu(QStringLiteral("Game"));
     Mode1 = menuBar()->addMenu(QStringLiteral("Search"));
     mSimple = Mode1->addAction(QStringLiteral("Simple"), this, &TForm1::mSimpleClick);

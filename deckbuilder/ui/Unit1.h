@@ -11,6 +11,7 @@
 
 class QAction;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -23,6 +24,10 @@ class TPrompts;
 namespace quillmarch {
 
 class TCardSlot;
+class TDeckModel;
+struct TGridDeck;
+enum class TAddKind;
+enum class TClipboardImport;
 class TDatabaseListModel;
 class TfmIndexing;
 class TSplitterImage;
@@ -58,6 +63,35 @@ public:
     // Asks slot 1, 2 or 3 to show a card.
     void DisplayCard(int slot, const QString &card, const QString &cardSet);
 
+    // The deck grid (DeckGrid.cpp), deck files (DeckFileCommands.cpp) and
+    // the clipboard import (ClipboardCommands.cpp). Loaders: false when the
+    // file could not be read; the deck is then left as it was.
+    void bAddCardClick();
+    void bAddFourClick();
+    void bSideboardCardClick();
+    void bRemoveCardClick();
+    void bRemoveAllClick();
+    void dpMoveUpClick();
+    void dpMoveDownClick();
+    void bCommentClick();
+    void bClearDeckClick();
+    void NewDeck1Click();
+    void SetDeckTotal();
+    bool DeckGridKeyDown(QKeyEvent *event); // true when the key was used
+    void DeckGridSelectCell(int col, int row);
+    void DeckGridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
+    void DeckGridEditingDone();
+    void LoadDeck1Click();
+    void SaveDeck1Click();
+    void ExportDeck1Click();
+    bool LoadTessarolde2Deck(const QString &path);
+    bool LoadDeck(const QString &path);
+    bool LoadMagicWorkstationDeck(const QString &path);
+    bool LoadCockatriceDeck(const QString &path);
+    void MenuItem1Click();
+    void miClipboardMaindeckClick();
+    void miClipboardSideboardClick();
+
     bool IndexingRunning() const { return indexing_; }
     QString SettingsFile() const;
 
@@ -70,19 +104,33 @@ public:
     int SplitY = 0;
     TIndexColumns Columns;
     TWindowLayout Layout;
+    // The card the database list selected and its set; the deck row the user
+    // last selected; set while Add or Remove move the highlight.
+    QString DBSelection;
+    QString SetSelection;
+    int DKSelection = 0;
+    bool Adding = false;
+    bool Removing = false;
 
     // Controls.
     QLineEdit *edDatabase, *edDeck;
     QTableView *DatabaseGrid;
-    QTableWidget *SetsGrid, *DeckGrid;
+    QTableWidget *SetsGrid;
+    QTableView *DeckGrid;
+    TDeckModel *DeckRows;
     TCardSlot *BGRAVirtualScreen, *BGRAVirtualScreen2, *BGRAVirtualScreen3;
     TSplitterImage *vSplitter, *vSplitter2, *vSplitter3;
     QLabel *lbDatabase, *lbDeck;
     QGroupBox *GroupBox1, *GroupBox2;
     QFrame *sbSimple, *sbAdvanced;
     QPushButton *bAll, *bSearch;
+    QPushButton *bAddCard, *bAddFour, *bSideboardCard, *bRemoveCard, *bRemoveAll, *bComment, *bClearDeck;
     QMenu *Load1, *miGame, *Mode1, *Card1, *Options1;
     QAction *mSimple, *mAdvanced, *cbLoadPictures, *miPicturesDirectory;
+    QAction *NewDeck1, *LoadDeck1, *MenuItem1, *miClipboardMaindeck, *miClipboardSideboard, *SaveDeck1, *ExportDeck1;
+    QAction *AddCard1, *SideboardCard1, *RemoveCard1, *MoveUp1, *MoveDown1;
+    QMenu *DeckPopup;
+    QAction *dpMoveUp, *dpMoveDown;
     TfmIndexing *fmIndexing = nullptr;
 
 protected:
@@ -91,6 +139,11 @@ protected:
 private:
     void createControls();
     void createMenus();
+    void createDeckControls();
+    void addCards(TAddKind kind, const QString &preset);
+    void saveDeckAs(const QString &filter, const QString &extension);
+    bool showGridDeck(bool read, const TGridDeck &deck, const QString &error);
+    void importClipboard(TClipboardImport kind);
     void applyLayout();
     void displayLogoInVisibleSlots(int visibleSlots);
     void initIndexesOnce();

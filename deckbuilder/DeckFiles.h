@@ -1,0 +1,47 @@
+#pragma once
+// The deck builder's deck files: every format the table program reads, placed
+// into the one deck grid in file order, and the .deck/.csv writer.
+#include "decks/DeckRows.h"
+#include "decks/GameFolder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quillmarch {
+
+enum class TGridDeckReader { None, MagicWorkstation, Cockatrice, Tessarolde2, Old };
+
+// The first of ".mwDeck", ".cod", ".deck", ".dec" found anywhere in the path
+// (letter case counts); None when the path holds none of them.
+TGridDeckReader GridDeckReader(const QString &path);
+
+// A deck read for the grid: its rows (at least one) and its name.
+struct TGridDeck {
+    QList<TDeckRow> Rows{TDeckRow()};
+    QString DeckName;
+    QStringList Messages; // for the user, though the deck loaded
+};
+
+// Reads the file with the reader its path chooses. False and a message for
+// the user when the file cannot be read or no reader takes it.
+bool ReadGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);
+
+bool ReadTessarolde2GridDeck(const QString &path, TGridDeck &deck, QString &error);
+bool ReadOldGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);
+bool ReadMagicWorkstationGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);
+bool ReadCockatriceGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);
+
+// "MI" for a Mission, "DI" for a Dilemma, "MD" for any other card (or none).
+QString ZoneOfCard(const TGameFolder &folder, const QString &cardName);
+
+// One line per row: four comma-text cells, LF after each line, UTF-8.
+QByteArray DeckFileBytes(const QList<TDeckRow> &rows);
+// The path with extension (".deck", ".csv") appended unless the path, in
+// lower case, already holds it somewhere.
+QString DeckPathWithExtension(const QString &path, const QString &extension);
+// Replaces the file at once or not at all. False and a message on failure.
+bool WriteDeckFile(const QString &path, const QList<TDeckRow> &rows, QString &error);
+
+} // namespace quillmarch

@@ -1,0 +1,122 @@
+// Load Deck, Save Deck and Export Deck of the deck builder's File menu.
+#include "Unit1.h"
+
+#include "core/Strings.h"
+#include "deckbuilder/DeckFiles.h"
+#include "deckbuilder/DeckModel.h"
+#include "deckbuilder/QuillmarchSettings.h"
+#include "platform/FileDialogFilter.h"
+#include "platform/ui/Prompts.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace quillmarch {
+
+namespace {
+
+const QString kLoadFilter = QStringLiteral(
+    "Deck Files (*.deck,*.dec, *.mwDeck, *.cod, *.txt)|*.deck;*.dec;*.mwDeck;*.cod;*.txt|Tessarolde 2 Deck "
+    "(*.deck)|*.deck|Tessarolde 1 Deck (*.dec)|*.dec|Magic Workstation Deck (*.mwDeck)|*.mwDeck|Cockatrice Deck "
+    "(*.cod)|*.cod|All Files (*.*)|*.*");
+
+} // namespace
+
+bool TForm1::showGridDeck(bool read, const TGridDeck &deck, const QString &error) {
+    // Read whole before the grid is touched: a file that fails to load
+    // leaves the deck being edited as it was.
+    if (!read) {
+        prompts_->ReportError(this, error);
+        return false;
+    }
+    DeckRows->SetRows(deck.Rows);
+    edDeck->setText(deck.DeckName);
+    for (const QString &message : deck.Messages)
+        prompts_->ShowMessage(this, message);
+    return true;
+}
+
+bool TForm1::LoadTessarolde2Deck(const QString &path) {
+    TGridDeck deck;
+    QString error;
+    const bool read = ReadTessarolde2GridDeck(path, deck, error);
+    return showGridDeck(read, deck, error);
+}
+
+bool TForm1::LoadDeck(const QString &path) {
+    TGridDeck deck;
+    QString error;
+    const bool read = ReadOldGridDeck({DataFolder, GameName}, path, deck, error);
+    return showGridDeck(read, deck, error);
+}
+
+bool TForm1::LoadMagicWorkstationDeck(const QString &path) {
+    TGridDeck deck;
+    QString error;
+    const bool read = ReadMagicWorkstationGridDeck({DataFolder, GameName}, path, deck, error);
+    return showGridDeck(read, deck, error);
+}
+
+bool TForm1::LoadCockatriceDeck(const QString &path) {
+    TGridDeck deck;
+    QString error;
+    const bool read = ReadCockatriceGridDeck({DataFolder, GameName}, path, deck, error);
+    return showGridDeck(read, deck, error);
+}
+
+void TForm1::LoadDeck1Click() {
+    const QString path = prompts_->OpenFileName(this, QString(), LinSafe(".\\Decks"), DialogFilter(kLoadFilter));
+    if (path.isEmpty())
+        return;
+    bool loaded = false;
+    switch (GridDeckReader(path)) {
+    case TGridDeckReader::MagicWorkstation:
+        loaded = LoadMagicWorkstationDeck(path);
+        break;
+    case TGridDeckReader::Cockatrice:
+        loaded = LoadCockatriceDeck(path);
+        break;
+    case TGridDeckReader::Tessarolde2:
+        loaded = LoadTessarolde2Deck(path);
+        break;
+    case TGridDeckReader::Old:
+        loaded = LoadDeck(path);
+        break;
+    case TGridDeckReader::None: {
+        TGridDeck none;
+        QString error;
+        ReadGridDeck({DataFolder, GameName}, path, none, error);
+        prompts_->ReportError(this, error);
+        break;
+    }
+    }
+    if (loaded) {
+        TIniFile ini(SettingsFile());
+        WriteLastDeck(ini, path);
+    }
+    SetDeckTotal();
+}
+
+void TForm1::saveDeckAs(const QString &filter, const QString &extension) {
+    QString path = prompts_->SaveFileName(this, QString(), LinSafe(".\\Decks"), DialogFilter(filter));
+    if (path.isEmpty())
+        return;
+    path = DeckPathWithExtension(path, extension);
+    if (QFileInfo::exists(path) && prompts_->AskYesNo(this, QStringLiteral("File already exists."),
+                                                      QStringLiteral("Overwrite?")) != TPrompts::Answer::Yes)
+        return;
+    QString error;
+    if (!WriteDeckFile(path, DeckRows->Rows(), error))
+        prompts_->ReportError(this, error);
+}
+
+void TForm1::SaveDeck1Click() {
+    saveDeckAs(QStringLiteral("Deck File (*.deck)|*.deck|All Files (*.*)|*.*"), QStringLiteral(".deck"));
+}
+
+void TForm1::ExportDeck1Click() {
+    saveDeckAs(QStringLiteral("Deck File (*.csv)|*.csv|All Files (*.*)|*.*"), QStringLiteral(".csv"));
+}
+
+} // namespace quillmarch
