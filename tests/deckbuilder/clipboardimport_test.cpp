@@ -1,0 +1,151 @@
+// Deck lists pasted as text: the line scan, the rows each import gives from
+// a real card database, and the commands reading the real clipboard.
+#include "deckbuilder/ClipboardImport.h"
+#include "deckbuilder/DeckModel.h"
+#include "deckbuilder/ui/Quillmarch.h"
+#include "deckbuilder/ui/Unit1.h"
+#include "platform/ui/Prompts.h"
+#include "tests/decks/CardFolder.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace quillmarch;
+
+namespace {
+
+using Rows = QList<TDeckRow>;
+
+TDeckRow row(const char *code, const char *qty, const char *name, const char *set) {
+    return {code, qty, QString::fromUtf8(name), set};
+}
+
+struct ImportFolder : CardFolder {
+    ImportFolder() {
+        cardWithSets("Lightning Bolt", "LEA, M10", "Instant");
+        cardWithSets("Naturalize", "ONS, M10", "Instant");
+        cardWithSets("Shock", "M10", "Instant");
+        cardWithSets("Earth Mission", "PRE", "Mission");
+        cardWithSets("Æther Vial", "DST", "Artifact");
+        card("Unnamed", "Sets: ABC\n");
+        // The Name field's spelling is what the row takes.
+        card("Llanowar Elves", "Name: Llanowar Elves\nSets: LEA, M10\nType: Creature\n");
+    }
+    Rows import(const char *text, TClipboardImport kind) const {
+        return ClipboardRows(QString::fromUtf8(text), kind,
+                             [this](const QString &name) { return DatabaseCard(game, name); });
+    }
+};
+
+} // namespace
+
+TEST(ClipboardImport, LineScan) {
+    const struct {
+        const char *line, *quantity, *name;
+        bool digit, letters;
+    } cases[] = {
+        {"4 Lightning Bolt", "4", "Lightning Bolt", true, true},
+        {"Lightning Bolt 4", "4", "Lightning Bolt", true, true},
+        {"4 Lightning Bolt 10", "410", "Lightning Bolt", true, true},
+        {"4x Lightning Bolt", "4", "Lightning Bolt", true, true},
+        {"1 x Fireball", "1", "Fireball", true, true},
+        {"Fire // Ice", "", "Fire Ice", false, true},
+        {"Lightning Bolt (M10)", "10", "Lightning BoltM", true, true},
+        {"Lux Cannon", "", "LuCannon", false, true},
+        {"2\tGoblin  King's-Guard,", "2", "Goblin King's-Guard,", true, true},
+        {"2 Goblin\tKing", "2", "GoblinKing", true, true},
+        {"Æther Vial", "", "Æther Vial", false, true},
+        {"Lim-Dûl's Vault", "", "Lim-Dl's Vault", false, true},
+        {"12 -- 3", "123", "--", true, true},
+        {"", "", "", false, false},
+        {"42 (7)", "427", "", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const TClipboardLine scanned = ScanClipboardLine(QString::fromUtf8(c.line));
+        EXPECT_EQ(scanned.Quantity, c.quantity);
+        EXPECT_EQ(scanned.Name, QString::fromUtf8(c.name));
+        EXPECT_EQ(scanned.HadDigit, c.digit);
+        EXPECT_EQ(scanned.HadName, c.letters);
+    }
+}
+
+TEST(ClipboardImport, RowsPerImport) {
+    ImportFolder f;
+    const struct {
+        const char *what, *text;
+        TClipboardImport kind;
+        Rows rows;
+    } cases[] = {
+        {"a comment switches to the sideboard",
+         "4 Lightning Bolt\nSideboard\n2 Naturalize\n",
+         TClipboardImport::WholeDeck,
+         {row("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("Sideboard"),
+          row("SB", "2", "Naturalize", "M10")}},
+        {"the marker switches for the rest",
+         "4 Lightning Bolt\r\nsb: 2 Naturalize\r\n3 Shock\r\n1 Earth Mission",
+         TClipboardImport::WholeDeck,
+         {row("MD", "4", "Lightning Bolt", "M10"), row("SB", "2", "Naturalize", "M10"), row("SB", "3", "Shock", "M10"),
+          row("SB", "1", "Earth Mission", "PRE")}},
+        {"capitals are no marker",
+         "SB: 2 Naturalize\n1 Shock",
+         TClipboardImport::WholeDeck,
+         {TDeckRow::Comment("2 SB Naturalize"), row("MD", "1", "Shock", "M10")}},
+        {"main deck: the marker is letters",
+         "sb: 2 Naturalize\n1 Earth Mission",
+         TClipboardImport::MainDeck,
+         {TDeckRow::Comment("2 sb Naturalize"), row("MD", "1", "Earth Mission", "PRE")}},
+        {"sideboard import",
+         "4 Lightning Bolt",
+         TClipboardImport::Sideboard,
+         {row("SB", "4", "Lightning Bolt", "M10")}},
+        {"mission by type",
+         "Earth Mission\n\n*** (.)\n7",
+         TClipboardImport::WholeDeck,
+         {row("MI", "1", "Earth Mission", "PRE")}},
+        {"misspelt, lost x, accented letter",
+         "4 Lightnin Bolt\nLux Cannon\nÆther Vial\nLim-Dûl's Vault",
+         TClipboardImport::WholeDeck,
+         {TDeckRow::Comment("4 Lightnin Bolt"), TDeckRow::Comment("LuCannon"), row("MD", "1", "Æther Vial", "DST"),
+          TDeckRow::Comment("Lim-Dl's Vault")}},
+        {"letter case and the Name field",
+         "2 llanowar elves\n1 Unnamed",
+         TClipboardImport::WholeDeck,
+         {row("MD", "2", "Llanowar Elves", "M10"), row("MD", "1", "", "ABC")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(f.import(c.text, c.kind), c.rows);
+    }
+}
+
+TEST(ClipboardImport, CommandsReadTheClipboardAndAppend) {
+    ImportFolder f;
+    TScriptedPrompts prompts;
+    TQuillmarch app(f.temp.path(), &prompts);
+    TForm1 *form = app.Form1();
+    form->GameName = "Magic";
+    QClipboard *clipboard = QGuiApplication::clipboard();
+
+    clipboard->setText("4 Lightning Bolt\nsb: 2 Naturalize\n");
+    form->MenuItem1->trigger();
+    EXPECT_EQ(form->DeckRows->Rows(),
+              Rows({row("MD", "4", "Lightning Bolt", "M10"), row("SB", "2", "Naturalize", "M10")}))
+        << "a new deck's empty row is filled first";
+    EXPECT_EQ(form->lbDeck->text(), "Deck: 4, Sideboard: 2");
+
+    clipboard->setText("3 Shock");
+    form->miClipboardSideboard->trigger();
+    clipboard->setText("1 Earth Mission");
+    form->miClipboardMaindeck->trigger();
+    EXPECT_EQ(form->DeckRows->Rows().mid(2),
+              Rows({row("SB", "3", "Shock", "M10"), row("MD", "1", "Earth Mission", "PRE")}));
+    EXPECT_EQ(form->lbDeck->text(), "Deck: 5, Sideboard: 5");
+
+    clipboard->clear();
+    form->MenuItem1->trigger();
+    EXPECT_EQ(form->DeckRows->Rows().size(), 4);
+    EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+}

@@ -1,0 +1,189 @@
+// The deck builder's window editing its deck: buttons, prompts, the grid's
+// selection and keys, and the deck file commands on real files.
+#include "deckbuilder/DeckModel.h"
+#include "deckbuilder/QuillmarchSettings.h"
+#include "deckbuilder/ui/CardSlot.h"
+#include "deckbuilder/ui/Quillmarch.h"
+#include "deckbuilder/ui/Unit1.h"
+#include "platform/ui/Prompts.h"
+#include "tests/decks/CardFolder.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quillmarch;
+
+namespace {
+
+using Rows = QList<TDeckRow>;
+
+TDeckRow row(const char *code, const char *qty, const char *name, const char *set) {
+    return {code, qty, name, set};
+}
+
+struct Window : CardFolder {
+    TScriptedPrompts prompts;
+    TQuillmarch app{temp.path(), &prompts};
+    TForm1 *form = app.Form1();
+
+    Window() {
+        cardWithSets("Lightning Bolt", "LEA, M10", "Instant");
+        cardWithSets("Earth Mission", "PRE", "Mission");
+        form->GameName = "Magic";
+    }
+    void select(const char *card, const char *set) {
+        form->DBSelection = card;
+        form->SetSelection = set;
+    }
+    // Holds Shift the way a key press reports it.
+    void withShift(const std::function<void()> &action) {
+        QTest::keyPress(form->DeckGrid, Qt::Key_Shift, Qt::ShiftModifier);
+        action();
+        QTest::keyRelease(form->DeckGrid, Qt::Key_Shift);
+    }
+    Rows rows() const { return form->DeckRows->Rows(); }
+    QString totals() const { return form->lbDeck->text(); }
+};
+
+} // namespace
+
+TEST(DeckGrid, AddButtonsPromptsAndErrors) {
+    Window w;
+    w.select("Lightning Bolt", "M10");
+    w.form->bAddCard->click();
+    w.form->bAddCard->click();
+    EXPECT_EQ(w.rows(), Rows({row("MD", "2", "Lightning Bolt", "M10")}));
+    EXPECT_EQ(w.totals(), "Deck: 2, Sideboard: 0");
+    EXPECT_EQ(w.form->DeckGrid->currentIndex(), w.form->DeckRows->index(0, 2));
+
+    w.select("Earth Mission", "PRE");
+    w.prompts.InputAnswers = {"3", "\x1b", "abc", "0"};
+    w.withShift([&] {
+        w.form->bAddCard->click(); // 3
+        w.form->bAddCard->click(); // cancelled
+        w.form->bAddFour->click(); // not a number
+        w.form->bAddFour->click(); // 0
+    });
+    EXPECT_EQ(w.prompts.Questions, QStringList({"Add Cards", "Add Cards", "Add Cards", "Add Cards"}));
+    EXPECT_EQ(w.rows(), Rows({row("MD", "2", "Lightning Bolt", "M10"), row("MI", "3", "Earth Mission", "PRE")}));
+    ASSERT_EQ(w.prompts.Errors.size(), 1);
+    EXPECT_TRUE(w.prompts.Errors[0].contains("abc")) << w.prompts.Errors[0].toStdString();
+    EXPECT_FALSE(w.form->Adding);
+
+    w.form->bAddFour->click(); // no Shift: four, as a separate MD row
+    w.form->bSideboardCard->click();
+    w.form->SideboardCard1->trigger();
+    EXPECT_EQ(w.rows().mid(2), Rows({row("MD", "4", "Earth Mission", "PRE"), row("SB", "2", "Earth Mission", "PRE")}));
+    EXPECT_EQ(w.totals(), "Deck: 6, Sideboard: 2");
+
+    w.select("", "");
+    w.form->bAddCard->click();
+    EXPECT_EQ(w.rows().size(), 4) << "nothing selected, nothing added";
+}
+
+TEST(DeckGrid, SelectingRemovingAndMovingRows) {
+    Window w;
+    w.form->DeckRows->SetRows(
+        {row("MD", "2", "A", "X"), row("MD", "1", "B", "Y"), row("SB", "3", "C", "Z"), row("MD", "1", "D", "W")});
+    w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(1, 0));
+    EXPECT_EQ(w.form->DKSelection, 1);
+    EXPECT_EQ(w.form->BGRAVirtualScreen->Card(), "B");
+    EXPECT_EQ(w.form->BGRAVirtualScreen->CardSet(), "Y");
+
+    // Add moves the highlight without changing the remembered row.
+    w.select("Lightning Bolt", "M10");
+    w.form->bAddCard->click();
+    EXPECT_EQ(w.form->DeckGrid->currentIndex().row(), 4);
+    EXPECT_EQ(w.form->DKSelection, 1);
+    w.form->bRemoveAll->click();
+    EXPECT_EQ(w.rows(), Rows({row("MD", "2", "A", "X"), row("SB", "3", "C", "Z"), row("MD", "1", "D", "W"),
+                              row("MD", "1", "Lightning Bolt", "M10")}));
+
+    // Remove acts on the current row.
+    w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(1, 0));
+    w.form->bRemoveCard->click();
+    EXPECT_EQ(w.form->DeckRows->Row(1).Quantity, "2");
+    EXPECT_EQ(w.totals(), "Deck: 4, Sideboard: 2");
+
+    // Ctrl+Up in the grid moves the row exactly one place, and again.
+    w.form->show();
+    w.form->activateWindow();
+    w.form->DeckGrid->setFocus();
+    w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(3, 0));
+    QTest::keyClick(w.form->DeckGrid, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(w.form->DeckRows->Row(2).Name, "Lightning Bolt");
+    EXPECT_EQ(w.form->DeckGrid->currentIndex().row(), 2);
+    EXPECT_EQ(w.form->DKSelection, 2);
+    QTest::keyClick(w.form->DeckGrid, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(w.form->DeckRows->Row(1).Name, "Lightning Bolt");
+    w.form->dpMoveDown->trigger();
+    EXPECT_EQ(w.form->DeckRows->Row(2).Name, "Lightning Bolt");
+    w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(0, 0));
+    w.form->MoveUp1->trigger();
+    EXPECT_EQ(w.form->DeckRows->Row(0).Name, "A") << "row 0 does not move up";
+
+    // Comments are not counted; New Deck empties the deck and its name.
+    w.prompts.InputAnswers = {"Burn plan", ""};
+    w.form->bComment->click();
+    w.form->bComment->click();
+    EXPECT_EQ(w.rows().last(), TDeckRow::Comment("Burn plan"));
+    EXPECT_EQ(w.rows().size(), 5);
+    w.form->edDeck->setText("Burn");
+    w.form->NewDeck1->trigger();
+    EXPECT_EQ(w.rows(), Rows({TDeckRow()}));
+    EXPECT_EQ(w.form->edDeck->text(), "");
+    EXPECT_EQ(w.totals(), "Deck: 0, Sideboard: 0");
+}
+
+TEST(DeckGrid, LoadSaveAndExport) {
+    Window w;
+    const Rows deck = {row("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("Check mana"),
+                       row("SB", "2", "Naturalize", "M10")};
+    w.form->DeckRows->SetRows(deck);
+    const QString base = w.temp.path() + "Decks/Burn";
+    QDir().mkpath(w.temp.path() + "Decks");
+
+    w.prompts.FileAnswers = {base, base + ".csv", ""};
+    w.form->SaveDeck1->trigger();
+    w.form->ExportDeck1->trigger();
+    w.form->SaveDeck1->trigger(); // cancelled
+    EXPECT_EQ(w.temp.read("Decks/Burn.deck"), w.temp.read("Decks/Burn.csv"));
+    EXPECT_EQ(w.temp.read("Decks/Burn.deck"),
+              "MD,4,\"Lightning Bolt\",M10\nCM,//,\"Check mana\",//\nSB,2,Naturalize,M10\n");
+
+    // Overwrite asks; No leaves the file, Yes replaces it.
+    w.form->DeckRows->SetRows({row("MD", "1", "Shock", "M10")});
+    w.prompts.FileAnswers = {base + ".deck", base};
+    w.prompts.YesNoAnswers = {TPrompts::Answer::No, TPrompts::Answer::Yes};
+    w.form->SaveDeck1->trigger();
+    EXPECT_EQ(w.temp.read("Decks/Burn.csv"), w.temp.read("Decks/Burn.deck"));
+    w.form->SaveDeck1->trigger();
+    EXPECT_EQ(w.temp.read("Decks/Burn.deck"), "MD,1,Shock,M10\n");
+    EXPECT_EQ(w.prompts.Questions, QStringList({"File already exists.", "File already exists."}));
+
+    // Loading replaces the deck and records the path; a file that cannot be
+    // read, or no reader takes, is reported and the deck stays.
+    w.temp.write("Decks/Broken.cod", "<cockatrice_deck><zone");
+    w.temp.write("Decks/List.txt", "4 Shock\n");
+    w.prompts.FileAnswers = {base + ".csv.deck", w.temp.path() + "Decks/Broken.cod", w.temp.path() + "Decks/List.txt",
+                             ""};
+    QFile::copy(base + ".csv", base + ".csv.deck");
+    w.form->LoadDeck1->trigger();
+    EXPECT_EQ(w.rows(), deck);
+    EXPECT_EQ(w.totals(), "Deck: 4, Sideboard: 2");
+    const QString lastDeck = base + ".csv.deck";
+    TIniFile ini(w.form->SettingsFile());
+    EXPECT_EQ(ini.ReadString("Settings", "LastDeck", ""), lastDeck);
+    w.form->LoadDeck1->trigger();
+    w.form->LoadDeck1->trigger();
+    w.form->LoadDeck1->trigger(); // cancelled
+    EXPECT_EQ(w.rows(), deck);
+    EXPECT_EQ(w.prompts.Errors.size(), 2);
+    EXPECT_EQ(ini.ReadString("Settings", "LastDeck", ""), lastDeck);
+}
