@@ -1,0 +1,431 @@
+// The chat client's connection: stream, cutting received text into stanzas,
+// STARTTLS, SASL with its fallback order, resource binding and the session.
+#include "lobby/xmpp/uxmpp.h"
+
+#include "lobby/xmpp/saslauth.h"
+
+#include <QtGlobal>
+#include <exception>
+
+namespace {
+
+const QByteArray NsSASL = "urn:ietf:params:xml:ns:xmpp-sasl";
+
+// Attribute values written as text come from the account or the server.
+QByteArray Quoted(const QByteArray &value) {
+    return XML_EscapeChars(value);
+}
+
+} // namespace
+
+TXmpp::TXmpp() : FSocket(std::make_unique<TTCPClient>()) {
+    FSocket->FOnConnected = [this](TTCPClient *) { HandleConnected(); };
+    FSocket->FOnDisconnected = [this](TTCPClient *) { HandleDisconnected(); };
+    FSocket->FOnData = [this](TTCPClient *, const QByteArray &v) { HandleData(v); };
+    FSocket->FOnError = [this](TTCPClient *, const QByteArray &v) { HandleError(v); };
+    FSocket->FOnAfterSSL = [this](TTCPClient *) { HandleAfterSSL(); };
+    FSocket->FOnSSLFailed = [this](TTCPClient *, const QByteArray &v) { HandleSSLFailed(v); };
+    FTimer.setInterval(DefaultPingIntervalMs);
+    QObject::connect(&FTimer, &QTimer::timeout, this, [this] { HandleTimer(); });
+    FRoomName.append(QByteArray());
+    FNicksInRoom.append(QList<QByteArray>());
+}
+
+TXmpp::~TXmpp() {
+    // The event handlers belong to whoever is going away too.
+    OnError = nullptr;
+    OnDebugXML = nullptr;
+    Guarded([this] { Logout(); });
+    FTimer.stop();
+    FParser.Clear();
+    FSocket.reset();
+}
+
+// Exceptions end here, at the edge of the event loop: reported through
+// OnError, or as a warning when nobody listens.
+void TXmpp::Guarded(const std::function<void()> &fn) {
+    QByteArray message;
+    try {
+        fn();
+        return;
+    } catch (const std::exception &e) {
+        message = e.what();
+    } catch (...) {
+        message = "Unknown error";
+    }
+    if (OnError) {
+        try {
+            OnError(this, message);
+            return;
+        } catch (const std::exception &e) {
+            message += QByteArray("; ") + e.what();
+        } catch (...) {
+        }
+    }
+    qWarning("Chat client: %s", message.constData());
+}
+
+bool TXmpp::WireConnected() const {
+    return FSocket->IsConnected();
+}
+
+void TXmpp::WireConnect() {
+    FSocket->FHost = FServer;
+    FSocket->FPort = FPort;
+    FSocket->Connect();
+}
+
+void TXmpp::WireDisconnect() {
+    FSocket->Disconnect();
+}
+
+void TXmpp::WireSend(const QByteArray &Data) {
+    FSocket->SendData(Data);
+}
+
+void TXmpp::WireStartTLS() {
+    FSocket->DoOpenSSL();
+}
+
+void TXmpp::SetDefaultVal() {
+    FAuthd = FSessAuth = FPresenceSet = FSecured = false;
+    FMD5 = FCramMD5 = FPlain = false;
+    FRoot.clear();
+    FCurServer.clear();
+    FBuff.clear();
+    FSessID.clear();
+    FJID.clear();
+    FConference.clear();
+    FMD5Step = FCramMD5Step = FMyID = FMsgID = 0;
+}
+
+void TXmpp::Login() {
+    if (WireConnected())
+        return;
+    WireConnect();
+}
+
+void TXmpp::Logout() {
+    if (FAuthd) {
+        SendCommand("<presence type=\"unavailable\"/>");
+        SendCommand("</stream:stream>");
+    } else {
+        WireDisconnect();
+    }
+}
+
+void TXmpp::SendCommand(const QByteArray &XML) {
+    if (!WireConnected())
+        return;
+    WireSend(XML);
+    if (OnDebugXML)
+        OnDebugXML(this, "SEND: " + XML);
+}
+
+void TXmpp::SendXmppHeader(const QByteArray &AHost) {
+    SendCommand("<stream:stream to=\"" + Quoted(AHost) +
+                "\"  xmlns=\"jabber:client\" xmlns:stream=\"http://etherx.jabber.org/streams\"  version=\"1.0\">");
+}
+
+QByteArray TXmpp::GenerateID() {
+    ++FMyID;
+    FCurrentID = QByteArray::number(FMyID).rightJustified(8, '0');
+    return FCurrentID;
+}
+
+QByteArray TXmpp::GetJID() const {
+    const qsizetype slash = FJID.indexOf('/');
+    return slash < 0 ? FJID : FJID.left(slash);
+}
+
+void TXmpp::DoError(const QByteArray &ErrMsg) {
+    if (OnError)
+        OnError(this, ErrMsg);
+    else
+        throw EXMLStream(ErrMsg);
+}
+
+// ------------------------------------------------------------ transport events
+
+// Each event is one unit of work of the event loop: nothing it throws goes
+// further.
+void TXmpp::HandleConnected() {
+    Guarded([this] {
+        SetDefaultVal();
+        FRoomRoster.clear();
+        SendCommand("<?xml version=\"1.0\"?>");
+        SendXmppHeader(FHost);
+    });
+}
+
+void TXmpp::HandleDisconnected() {
+    Guarded([this] {
+        SetDefaultVal();
+        if (OnLogout)
+            OnLogout(this);
+    });
+}
+
+void TXmpp::HandleData(const QByteArray &Chunk) {
+    Guarded([this, &Chunk] {
+        if (Chunk.contains('<') && OnDebugXML)
+            OnDebugXML(this, "RECV: " + Chunk);
+        if (Chunk == "</stream:stream>")
+            Logout();
+        else
+            ProsesData(Chunk);
+    });
+}
+
+void TXmpp::HandleError(const QByteArray &Text) {
+    Guarded([this, &Text] { DoError(Text); });
+}
+
+void TXmpp::HandleAfterSSL() {
+    Guarded([this] {
+        FSecured = true;
+        SendXmppHeader(FCurServer);
+    });
+}
+
+// The transport has already ended the connection: nothing goes on in the
+// clear after a failed upgrade.
+void TXmpp::HandleSSLFailed(const QByteArray &) {
+    Guarded([this] { DoError("SSL connection failed!"); });
+}
+
+// ------------------------------------------------------------- receive path
+
+void TXmpp::ProsesData(const QByteArray &Chunk) {
+    FBuff += Chunk;
+    QByteArray fragment;
+    while (!FBuff.isEmpty() && GetFullTag(fragment)) {
+        FRoot.clear();
+        if (fragment.size() > 1 && (fragment[1] == '?' || fragment[1] == '!'))
+            continue;
+        // An end tag with nothing open: the server's stream close arriving
+        // behind other stanzas. Anything else of the kind is dropped.
+        if (fragment.startsWith("</")) {
+            if (fragment == "</" + FRootTag + ">")
+                Logout();
+            continue;
+        }
+        ParseTags(fragment);
+    }
+}
+
+bool TXmpp::GetFullTag(QByteArray &Fragment) {
+    if (TrimControlChars(FBuff).isEmpty())
+        return false;
+    const qsizetype ls = FBuff.indexOf('<');
+    if (ls < 0) {
+        DoError("Not a valid XML data!");
+        return false;
+    }
+    const QByteArray rest = FBuff.mid(ls);
+    const qsizetype le = rest.indexOf('>');
+    const qsizetype e = rest.indexOf("/>");
+    if (le < 0)
+        return false;
+    if (FRoot.isEmpty()) {
+        qsizetype end = le;
+        for (const char *stop : {" ", "\t", "\n", "\r", "/>"}) {
+            const qsizetype at = rest.indexOf(stop);
+            if (at >= 0 && at < end)
+                end = at;
+        }
+        FRoot = TrimControlChars(rest.mid(1, end - 1));
+    }
+    if (FRoot == "?xml" || FRoot == "!ENTITY" || FRoot == "!--" || FRoot == "!ATTLIST" || FRoot == FRootTag ||
+        FRoot.startsWith('/')) {
+        Fragment = rest.left(le + 1);
+        FRoot.clear();
+        FBuff = rest.mid(le + 1);
+        return true;
+    }
+    if (e >= 0 && e + 1 == le) {
+        Fragment = rest.left(le + 1);
+        FBuff = rest.mid(le + 1);
+        return true;
+    }
+    const QByteArray stag = "<" + FRoot;
+    const QByteArray etag = "</" + FRoot + ">";
+    const qsizetype after = rest.indexOf(stag) + stag.size();
+    const qsizetype last = rest.lastIndexOf(etag);
+    if (last < after)
+        return false;
+    Fragment = rest.left(last + etag.size());
+    FBuff = rest.mid(last + etag.size());
+    return true;
+}
+
+void TXmpp::ParseTags(const QByteArray &Fragment) {
+    FParser.ParseString(Fragment, FRootTag);
+    while (std::unique_ptr<TXMLTag> tag = FParser.PopTag())
+        ProsesTags(tag.get());
+}
+
+void TXmpp::ProsesTags(TXMLTag *Tag) {
+    const QByteArray &name = Tag->Name();
+    if (name == "stream:error") {
+        const TXMLTagList children = Tag->ChildTags();
+        DoError("XML stream error " + (children.Count() > 0 ? children.GetTag(0)->Name() : QByteArray()));
+    } else if (name == FRootTag) {
+        FSessID = Tag->GetAttribute("id");
+        FCurServer = Tag->GetAttribute("from");
+    } else if (name == "stream:features") {
+        HandleFeatures(Tag);
+    } else if (name == "proceed") {
+        WireStartTLS();
+    } else if (name == "challenge") {
+        HandleChallenge(Tag);
+    } else if (name == "success") {
+        FAuthd = true;
+        SendXmppHeader(FCurServer);
+    } else if (name == "failure") {
+        HandleFailure(Tag);
+    } else if (name == "iq") {
+        if (FSessAuth)
+            HandleIqResult(Tag);
+        else
+            HandleIqBeforeSession(Tag);
+    } else if (name == "presence") {
+        HandlePresence(Tag);
+    } else if (name == "message") {
+        HandleMessage(Tag);
+    }
+}
+
+// ------------------------------------------------------------ authentication
+
+void TXmpp::HandleFeatures(TXMLTag *Tag) {
+    if (FAuthd && !FSessAuth) {
+        BindingResource();
+        return;
+    }
+    if (FAuthd || FSessAuth)
+        return;
+    if (Tag->TagExists("starttls")) {
+        SendCommand("<starttls xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"/>");
+        return;
+    }
+    if (TXMLTag *mechanisms = Tag->GetFirstTag("mechanisms")) {
+        const TXMLTagList list = mechanisms->ChildTags();
+        auto offered = [&list](const QByteArray &mechanism) {
+            for (int i = 0; i < list.Count(); ++i)
+                if (list.GetTag(i)->Data().compare(mechanism, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        FMD5 = offered("DIGEST-MD5");
+        FCramMD5 = offered("CRAM-MD5");
+        // PLAIN shows the password to anyone on the path of a clear stream.
+        FPlain = FSecured && offered("PLAIN");
+    }
+    if (!FRegistered)
+        return; // a new account: the lobby registers it first
+    if (FMD5)
+        SendMD5Auth();
+    else if (FCramMD5)
+        SendCramMD5Auth();
+    else if (FPlain)
+        SendPlainAuth();
+    else
+        DoError("SASL authentication failed!");
+}
+
+// RFC 6120's simple user name is the account's local part.
+QByteArray TXmpp::SASLUser() const {
+    const qsizetype at = FUser.indexOf('@');
+    return at < 0 ? FUser : FUser.left(at);
+}
+
+void TXmpp::SendSASLAuth(const QByteArray &Mechanism, const QByteArray &Content) {
+    SendCommand("<auth xmlns=\"" + NsSASL + "\" mechanism=\"" + Mechanism + "\">" + Content + "</auth>");
+}
+
+void TXmpp::SendMD5Auth() {
+    SendSASLAuth("DIGEST-MD5", {});
+}
+
+void TXmpp::SendCramMD5Auth() {
+    SendSASLAuth("CRAM-MD5", {});
+}
+
+void TXmpp::SendPlainAuth() {
+    SendSASLAuth("PLAIN", SASLPlain(SASLUser(), FPass));
+}
+
+void TXmpp::HandleChallenge(TXMLTag *Tag) {
+    const QByteArray text = Tag->Data();
+    auto respond = [this, &text](int &step, const QByteArray &mechanism, auto &&response) {
+        if (step != 0) {
+            SendCommand("<response xmlns=\"" + NsSASL + "\"/>");
+            return;
+        }
+        if (text.isEmpty()) {
+            DoError("SASL/" + mechanism + " authentication failed!");
+            return;
+        }
+        SendCommand("<response xmlns=\"" + NsSASL + "\">" + response() + "</response>");
+        step = 1;
+    };
+    if (FMD5)
+        respond(FMD5Step, "DIGEST-MD5", [&] { return SASLDigestMD5(text, SASLUser(), FPass, FCurServer); });
+    else if (FCramMD5)
+        respond(FCramMD5Step, "CRAM-MD5", [&] { return SASLCramMD5(text, SASLUser(), FPass); });
+}
+
+void TXmpp::HandleFailure(TXMLTag *Tag) {
+    if (FMD5) {
+        FMD5 = false;
+        if (FCramMD5)
+            SendCramMD5Auth();
+        else if (FPlain)
+            SendPlainAuth();
+    } else if (FCramMD5) {
+        FCramMD5 = false;
+        if (FPlain)
+            SendPlainAuth();
+    } else if (FPlain) {
+        FPlain = false;
+    }
+    if (FMD5 || FCramMD5 || FPlain)
+        return;
+    const TXMLTagList children = Tag->ChildTags();
+    DoError("Failure: " + (children.Count() > 0 ? children.GetTag(0)->Name() : QByteArray()));
+    Logout();
+}
+
+// ------------------------------------------------------------ bind and session
+
+void TXmpp::BindingResource() {
+    TXMLTag iq("iq");
+    iq.SetAttribute("id", GenerateID());
+    iq.SetAttribute("type", "set");
+    iq.AddTagNS("bind", "urn:ietf:params:xml:ns:xmpp-bind")->AddBasicTag("resource", FResource);
+    SendCommand(iq.XML());
+}
+
+void TXmpp::BindingSession() {
+    SendCommand("<iq type=\"set\" id=\"" + GenerateID() +
+                "\"><session xmlns=\"urn:ietf:params:xml:ns:xmpp-session\"/></iq>");
+}
+
+void TXmpp::HandleIqBeforeSession(TXMLTag *Tag) {
+    if (Tag->GetAttribute("type") != "result" || !FRegistered)
+        return;
+    if (TXMLTag *bind = Tag->GetFirstTag("bind")) {
+        FJID = bind->GetBasicText("jid");
+        BindingSession();
+        return;
+    }
+    FSessAuth = true;
+    SendDiscovery(FCurServer, "http://jabber.org/protocol/disco#items");
+    SendDiscovery(FCurServer, "http://jabber.org/protocol/disco#info");
+}
+
+void TXmpp::SendDiscovery(const QByteArray &To, const QByteArray &Namespace) {
+    SendCommand("<iq type=\"get\" id=\"" + GenerateID() + "\" to=\"" + Quoted(To) + "\"><query xmlns=\"" + Namespace +
+                "\"/></iq>");
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The lobby's chat client: one XMPP connection with STARTTLS, SASL, resource
+// binding and the session, then rooms, presences and messages. Everything
+// runs on the GUI thread; the transport hands its events over there.
+#include "lobby/xmpp/tcpsynapse.h"
+#include "lobby/xmpp/xmltag.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+enum TMessageType : quint8 { mtRoom = 0, mtPersonal = 1 };
+
+class TXmpp;
+// The transport's TTCPEvent and TNotifyEvent name its own sender; these are
+// the client's.
+using TXmppNotifyEvent = std::function<void(TXmpp *Sender)>;
+using TXmppTextEvent = std::function<void(TXmpp *Sender, const QByteArray &Value)>;
+using TErrorEvent = std::function<void(TXmpp *Sender, const QByteArray &ErrMsg)>;
+using TChatMessageEvent = std::function<void(TXmpp *Sender, const QByteArray &From, const QByteArray &MsgText,
+                                             const QByteArray &MsgHTML, const QDateTime &TimeStamp,
+                                             TMessageType MsgType)>;
+using TRoomPresence = std::function<void(TXmpp *Sender, const QByteArray &RoomName, const QByteArray &JID)>;
+using TRoomListEvent = std::function<void(TXmpp *Sender, const QByteArray &RoomName)>;
+using TRosterEvent = std::function<void(TXmpp *Sender, const QByteArray &JID, const QByteArray &Name,
+                                        const QByteArray &Subscription, const QByteArray &Group)>;
+
+// The chat service's usual port; the host is the lobby's setting.
+inline constexpr char DefaultXmppPort[] = "5222";
+inline constexpr int DefaultPingIntervalMs = 60000;
+
+// Handlers must not delete the client they are called for (deleteLater is
+// fine). An exception a handler throws is caught where the client handles the
+// transport's event and reported through OnError; it never reaches Qt.
+class TXmpp : public QObject {
+public:
+    TXmpp();
+    ~TXmpp() override;
+
+    void Login();
+    void Logout();
+    void SendCommand(const QByteArray &XML);
+    void SendXmppHeader(const QByteArray &AHost);
+    void SendMD5Auth();
+    void SendCramMD5Auth();
+    void SendPlainAuth();
+    void BindingResource();
+    void BindingSession();
+    QByteArray GenerateID();
+    QByteArray GetJID() const;
+    // Raises OnError, or throws EXMLStream when no handler is set.
+    void DoError(const QByteArray &ErrMsg);
+
+    // Rooms and messages, once the session is established.
+    void JoinRoom(const QByteArray &RoomName);
+    void LeaveRoom();
+    void GetRoomList();
+    void SendChatMessage(const QByteArray &ToJID, const QByteArray &MsgText, const QByteArray &MsgHTML,
+                         TMessageType MsgType);
+    void SendPersonalMessage(const QByteArray &ToJID, const QByteArray &MsgText);
+    void SendRoomMessage(const QByteArray &ChannelName, const QByteArray &MsgText);
+    QByteArray GenerateMsgID();
+
+    // Account properties.
+    const QByteArray &JabberID() const { return FUser; }
+    void SetJabberID(const QByteArray &v) { FUser = v; }
+    const QByteArray &Password() const { return FPass; }
+    void SetPassword(const QByteArray &v) { FPass = v; }
+    const QByteArray &Resource() const { return FResource; }
+    void SetResource(const QByteArray &v) { FResource = v; }
+    bool Registered() const { return FRegistered; }
+    void SetRegistered(bool v) { FRegistered = v; }
+    const QString &Server() const { return FServer; }
+    void SetServer(const QString &v) { FServer = v; }
+    const QByteArray &Host() const { return FHost; }
+    void SetHost(const QByteArray &v) { FHost = v; }
+    const QString &Port() const { return FPort; }
+    void SetPort(const QString &v) { FPort = v; }
+    // PEM file of one more trusted certificate authority (a setting).
+    void SetCAFile(const QString &v) { FSocket->FCAFile = v; }
+    // The keep-alive interval; tests shorten it.
+    void SetPingInterval(int ms) { FTimer.setInterval(ms); }
+    int PingInterval() const { return FTimer.interval(); }
+    bool PingTimerActive() const { return FTimer.isActive(); }
+
+    TXmppNotifyEvent OnLogin;
+    TXmppNotifyEvent OnLogout;
+    TXmppTextEvent OnDebugXML;
+    TErrorEvent OnError;
+    TChatMessageEvent OnMessage;
+    TRoomPresence OnUserJoinedRoom;
+    TRoomPresence OnUserLeftRoom;
+    TRoomListEvent OnRoomList;
+    TRosterEvent OnRoster;
+
+    // Public state the lobby reads and writes.
+    QByteArray FJID;
+    bool FMD5 = false;
+    bool FCramMD5 = false;
+    bool FPlain = false;
+    QByteArray FConference;
+    QList<QByteArray> FRoomName;
+    QList<QList<QByteArray>> FNicksInRoom;
+    QList<QByteArray> FRoomRoster;
+
+protected:
+    // The wire under the stream. Tests override these to feed stanzas
+    // without a socket and to see what goes out.
+    virtual bool WireConnected() const;
+    virtual void WireConnect();
+    virtual void WireDisconnect();
+    virtual void WireSend(const QByteArray &Data);
+    virtual void WireStartTLS();
+
+    // The transport's events.
+    void HandleConnected();
+    void HandleDisconnected();
+    void HandleData(const QByteArray &Chunk);
+    void HandleError(const QByteArray &Text);
+    void HandleAfterSSL();
+    void HandleSSLFailed(const QByteArray &Text);
+    void HandleTimer();
+
+private:
+    void Guarded(const std::function<void()> &fn);
+    void SetDefaultVal();
+    void ProsesData(const QByteArray &Chunk);
+    bool GetFullTag(QByteArray &Fragment);
+    void ParseTags(const QByteArray &Fragment);
+    void ProsesTags(TXMLTag *Tag);
+    void HandleFeatures(TXMLTag *Tag);
+    void HandleChallenge(TXMLTag *Tag);
+    void HandleFailure(TXMLTag *Tag);
+    void HandleIqBeforeSession(TXMLTag *Tag);
+    void SendSASLAuth(const QByteArray &Mechanism, const QByteArray &Content);
+    QByteArray SASLUser() const;
+
+    // Presence, roster, rooms and messages.
+    void HandleIqResult(TXMLTag *Tag);
+    void HandlePresence(TXMLTag *Tag);
+    void HandleMessage(TXMLTag *Tag);
+    void SendDiscovery(const QByteArray &To, const QByteArray &Namespace);
+    void EnablePing();
+
+    std::unique_ptr<TTCPClient> FSocket;
+    QByteArray FHost;
+    QString FPort;
+    QString FServer;
+    QByteArray FUser;
+    QByteArray FPass;
+    QByteArray FResource = "Home";
+    QByteArray FCurServer;
+    bool FRegistered = false;
+    bool FAuthd = false;
+    bool FSessAuth = false;
+    bool FPresenceSet = false;
+    // The stream runs over TLS: only then may PLAIN carry the password.
+    bool FSecured = false;
+    QByteArray FRoot;
+    QByteArray FRootTag = "stream:stream";
+    QByteArray FBuff;
+    QByteArray FSessID;
+    int FMD5Step = 0;
+    int FCramMD5Step = 0;
+    int FMyID = 0;
+    int FMsgID = 0;
+    TXMLTagParser FParser;
+    QTimer FTimer;
+    QByteArray FCurrentID;
+};
+
+// A XEP-0082 date-time stamp as local time; the current time when it does
+// not parse.
+QDateTime XEP82DateTimeToDateTime(const QByteArray &DateStr);
