@@ -22,9 +22,9 @@ class TXmpp;
 using TXmppNotifyEvent = std::function<void(TXmpp *Sender)>;
 using TXmppTextEvent = std::function<void(TXmpp *Sender, const QByteArray &Value)>;
 using TErrorEvent = std::function<void(TXmpp *Sender, const QByteArray &ErrMsg)>;
-using TChatMessageEvent = std::function<void(TXmpp *Sender, const QByteArray &From, const QByteArray &MsgText,
-                                             const QByteArray &MsgHTML, const QDateTime &TimeStamp,
-                                             TMessageType MsgType)>;
+using TChatMessageEvent =
+    std::function<void(TXmpp *Sender, const QByteArray &From, const QByteArray &MsgText, const QByteArray &MsgHTML,
+                       const QDateTime &TimeStamp, TMessageType MsgType)>;
 using TRoomPresence = std::function<void(TXmpp *Sender, const QByteArray &RoomName, const QByteArray &JID)>;
 using TRoomListEvent = std::function<void(TXmpp *Sender, const QByteArray &RoomName)>;
 using TRosterEvent = std::function<void(TXmpp *Sender, const QByteArray &JID, const QByteArray &Name,

@@ -10,6 +10,23 @@ namespace {
 const QByteArray NsDiscoItems = "http://jabber.org/protocol/disco#items";
 const QByteArray NsDiscoInfo = "http://jabber.org/protocol/disco#info";
 const QByteArray NsPing = "urn:xmpp:ping";
+const QByteArray NsMuc = "http://jabber.org/protocol/muc";
+const QByteArray NsMucUser = "http://jabber.org/protocol/muc#user";
+
+// The room reports that this join created it (status 201).
+bool CreatedRoom(TXMLTag *presence) {
+    const TXMLTagList children = presence->ChildTags();
+    for (int i = 0; i < children.Count(); ++i) {
+        TXMLTag *x = children.GetTag(i);
+        if (x->Name() != "x" || x->GetAttribute("xmlns") != NsMucUser)
+            continue;
+        const TXMLTagList codes = x->ChildTags();
+        for (int k = 0; k < codes.Count(); ++k)
+            if (codes.GetTag(k)->Name() == "status" && codes.GetTag(k)->GetAttribute("code") == "201")
+                return true;
+    }
+    return false;
+}
 
 QByteArray BeforeAt(const QByteArray &jid) {
     const qsizetype at = jid.indexOf('@');
@@ -88,9 +105,8 @@ void TXmpp::HandleTimer() {
     FTimer.stop();
     if (!FSessAuth)
         return;
-    Guarded([this] {
-        SendCommand("<iq type=\"get\" id=\"" + GenerateID() + "\"><ping xmlns=\"" + NsPing + "\"/></iq>");
-    });
+    Guarded(
+        [this] { SendCommand("<iq type=\"get\" id=\"" + GenerateID() + "\"><ping xmlns=\"" + NsPing + "\"/></iq>"); });
     FTimer.start();
 }
 
@@ -102,8 +118,10 @@ void TXmpp::JoinRoom(const QByteArray &RoomName) {
     const QByteArray room = BeforeAt(RoomName) + "@" + FConference;
     FRoomName.append(room);
     FNicksInRoom.append(QList<QByteArray>{BeforeAt(GetJID())});
+    // Servers create a room only for a join that says it speaks the room
+    // protocol.
     SendCommand("<presence from=\"" + XML_EscapeChars(GetJID()) + "\" to=\"" + XML_EscapeChars(room + "/" + FUser) +
-                "\"/>");
+                "\"><x xmlns=\"" + NsMuc + "\"/></presence>");
 }
 
 void TXmpp::LeaveRoom() {
@@ -133,6 +151,12 @@ void TXmpp::HandlePresence(TXMLTag *Tag) {
         if (!item)
             continue;
         const QByteArray jid = item->GetAttribute("jid");
+        // A new room stays locked to everyone else until its owner accepts
+        // the default configuration.
+        if (type.isEmpty() && CreatedRoom(Tag))
+            SendCommand("<iq type=\"set\" id=\"" + GenerateID() + "\" to=\"" + XML_EscapeChars(room) +
+                        "\"><query xmlns=\"" + NsMuc +
+                        "#owner\"><x xmlns=\"jabber:x:data\" type=\"submit\"/></query></iq>");
         if (type == "unavailable") {
             const qsizetype at = FRoomRoster.indexOf(jid);
             if (at < 0)

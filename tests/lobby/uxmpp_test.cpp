@@ -78,8 +78,9 @@ void Online(FedXmpp &x) {
     ToSession(x);
     x.HandleData("<iq from='localhost' type='result' id='00000003'><query "
                  "xmlns='http://jabber.org/protocol/disco#items'><item jid='conference.localhost'/></query></iq>");
-    x.HandleData("<iq type='result' id='00000004' from='localhost'><query xmlns='http://jabber.org/protocol/disco#info'>"
-                 "<identity category='server' type='im'/><feature var='urn:xmpp:ping'/></query></iq>");
+    x.HandleData(
+        "<iq type='result' id='00000004' from='localhost'><query xmlns='http://jabber.org/protocol/disco#info'>"
+        "<identity category='server' type='im'/><feature var='urn:xmpp:ping'/></query></iq>");
     x.HandleData("<iq type='result' id='00000005' from='conference.localhost'><query "
                  "xmlns='http://jabber.org/protocol/disco#info'><identity type='text' category='conference'/>"
                  "</query></iq>");
@@ -148,8 +149,9 @@ TEST(XmppStream, LogsInThroughTlsSaslBindSessionDiscoveryAndRoster) {
                                            "xmlns=\"http://jabber.org/protocol/disco#info\"/></iq>",
                                            "<iq type=\"get\" id=\"00000006\" to=\"proxy.localhost\"><query "
                                            "xmlns=\"http://jabber.org/protocol/disco#info\"/></iq>"}));
-    x.HandleData("<iq type='result' id='00000004' from='localhost'><query xmlns='http://jabber.org/protocol/disco#info'>"
-                 "<feature var='urn:xmpp:ping'/></query></iq>");
+    x.HandleData(
+        "<iq type='result' id='00000004' from='localhost'><query xmlns='http://jabber.org/protocol/disco#info'>"
+        "<feature var='urn:xmpp:ping'/></query></iq>");
     EXPECT_TRUE(x.PingTimerActive());
     x.HandleData("<iq type='result' id='00000005' from='conference.localhost'><query "
                  "xmlns='http://jabber.org/protocol/disco#info'><identity category='conference' type='text'/>"
@@ -158,18 +160,18 @@ TEST(XmppStream, LogsInThroughTlsSaslBindSessionDiscoveryAndRoster) {
     EXPECT_TRUE(x.Take().isEmpty()); // not the latest id yet
     x.HandleData("<iq type='result' id='00000006' from='proxy.localhost'><query "
                  "xmlns='http://jabber.org/protocol/disco#info'/></iq>");
-    EXPECT_EQ(x.Take(), QList<QByteArray>({"<iq type=\"get\" id=\"00000007\"><query xmlns=\"jabber:iq:roster\"/></iq>"}));
+    EXPECT_EQ(x.Take(),
+              QList<QByteArray>({"<iq type=\"get\" id=\"00000007\"><query xmlns=\"jabber:iq:roster\"/></iq>"}));
     const QByteArray roster = "<iq type='result' id='00000007'><query xmlns='jabber:iq:roster'>"
                               "<item jid='bob@localhost' name='Bob' subscription='both'><group>Friends</group></item>"
                               "</query></iq>";
     x.HandleData(roster);
-    EXPECT_EQ(x.Take(),
-              QList<QByteArray>({"<presence xml:lang=\"en\"><show>chat</show><status></status></presence>"}));
+    EXPECT_EQ(x.Take(), QList<QByteArray>({"<presence xml:lang=\"en\"><show>chat</show><status></status></presence>"}));
     // A second roster result repeats the entries but not the login.
     x.HandleData(roster);
     EXPECT_TRUE(x.Take().isEmpty());
-    EXPECT_EQ(events, QStringList({"roster:bob@localhost:Bob:both:Friends", "login",
-                                   "roster:bob@localhost:Bob:both:Friends"}));
+    EXPECT_EQ(events,
+              QStringList({"roster:bob@localhost:Bob:both:Friends", "login", "roster:bob@localhost:Bob:both:Friends"}));
     EXPECT_TRUE(x.errors.isEmpty()) << x.errors.join('|').toStdString();
 
     // A new connection starts the ids and the state afresh.
@@ -205,8 +207,8 @@ TEST(XmppStream, CutsStanzasOutOfChunksWhateverTheirBoundaries) {
     joined.clear();
     x.HandleData(Presence(room, "c@localhost") + "\n" + Presence(room, "d@localhost") + Presence(room, "e@localhost"));
     x.HandleData(Presence(room, "f@localhost") + "<presence from='" + room + "/g@localhost'><x");
-    EXPECT_EQ(joined, QList<QByteArray>(
-                          {"c@localhost/Home", "d@localhost/Home", "e@localhost/Home", "f@localhost/Home"}));
+    EXPECT_EQ(joined,
+              QList<QByteArray>({"c@localhost/Home", "d@localhost/Home", "e@localhost/Home", "f@localhost/Home"}));
     x.HandleData(" xmlns='http://jabber.org/protocol/muc#user'><item jid='g@localhost/Home'/></x></presence>");
     EXPECT_EQ(joined.value(4), "g@localhost/Home");
 
@@ -237,8 +239,7 @@ TEST(XmppStream, ServerStreamCloseIsAnsweredWithLogout) {
 TEST(XmppSasl, FallsBackFromDigestToPlainThenFails) {
     FedXmpp x;
     ToSasl(x, {"plain", "Digest-MD5"});
-    EXPECT_EQ(x.Take().last(),
-              "<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"DIGEST-MD5\"></auth>");
+    EXPECT_EQ(x.Take().last(), "<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"DIGEST-MD5\"></auth>");
     const QByteArray challenge = QByteArray("realm=\"localhost\",nonce=\"abc\",qop=\"auth\"").toBase64();
     x.HandleData("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + challenge + "</challenge>");
     const QByteArray response = x.Take().value(0);
@@ -295,8 +296,8 @@ TEST(XmppErrors, ReachTheErrorEventAndNeverEscapeTheEventHandlers) {
     x.HandleData("<stream:error><host-unknown xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>");
     x.HandleData("no element here");
     x.HandleSSLFailed("handshake failed");
-    EXPECT_EQ(x.errors, QList<QByteArray>({"XML stream error host-unknown", "Not a valid XML data!",
-                                           "SSL connection failed!"}));
+    EXPECT_EQ(x.errors,
+              QList<QByteArray>({"XML stream error host-unknown", "Not a valid XML data!", "SSL connection failed!"}));
 
     // Without a handler the error is an exception to a direct caller...
     FedXmpp bare;
@@ -343,13 +344,14 @@ TEST(XmppRooms, JoinLeaveListAndPresencesOverOneRoomRoster) {
 
     x.JoinRoom("games@elsewhere");
     x.JoinRoom("chat");
-    EXPECT_EQ(x.FRoomName,
-              QList<QByteArray>({"", "games@conference.localhost", "chat@conference.localhost"}));
+    EXPECT_EQ(x.FRoomName, QList<QByteArray>({"", "games@conference.localhost", "chat@conference.localhost"}));
     EXPECT_EQ(x.FNicksInRoom.value(2), QList<QByteArray>({"alice"}));
     EXPECT_EQ(x.Take(), QList<QByteArray>({"<presence from=\"alice@localhost\" "
-                                           "to=\"games@conference.localhost/alice@localhost\"/>",
+                                           "to=\"games@conference.localhost/alice@localhost\"><x "
+                                           "xmlns=\"http://jabber.org/protocol/muc\"/></presence>",
                                            "<presence from=\"alice@localhost\" "
-                                           "to=\"chat@conference.localhost/alice@localhost\"/>"}));
+                                           "to=\"chat@conference.localhost/alice@localhost\"><x "
+                                           "xmlns=\"http://jabber.org/protocol/muc\"/></presence>"}));
     x.LeaveRoom();
     EXPECT_EQ(x.Take(), QList<QByteArray>({"<presence to=\"chat@conference.localhost/alice@localhost\" "
                                            "type=\"unavailable\"/>"}));
@@ -375,6 +377,15 @@ TEST(XmppRooms, JoinLeaveListAndPresencesOverOneRoomRoster) {
                  "xmlns='http://jabber.org/protocol/disco#items'><item jid='chat@conference.localhost' "
                  "name='chat (3)'/><item jid='games@conference.localhost' name='games'/></query></iq>");
     EXPECT_EQ(events, QStringList({"room:chat", "room:games"}));
+
+    // The join that created a room accepts its default configuration, so
+    // that others may enter.
+    x.HandleData("<presence from='chat@conference.localhost/alice@localhost'><x "
+                 "xmlns='http://jabber.org/protocol/muc#user'><item jid='alice@localhost/Home'/><status code='110'/>"
+                 "<status code='201'/></x></presence>");
+    EXPECT_EQ(x.Take(), QList<QByteArray>({"<iq type=\"set\" id=\"00000008\" to=\"chat@conference.localhost\"><query "
+                                           "xmlns=\"http://jabber.org/protocol/muc#owner\"><x xmlns=\"jabber:x:data\" "
+                                           "type=\"submit\"/></query></iq>"}));
 }
 
 TEST(XmppMessages, SendsAndReceivesRoomAndPersonalMessages) {
@@ -382,13 +393,14 @@ TEST(XmppMessages, SendsAndReceivesRoomAndPersonalMessages) {
     Online(x);
     x.SendRoomMessage("chat@conference.localhost", "a<b");
     x.SendPersonalMessage("bob@localhost", "hi");
-    EXPECT_EQ(x.Take(), QList<QByteArray>(
-                            {"<message from=\"alice@localhost/Home\" id=\"msg00001\" to=\"chat@conference.localhost\" "
-                             "type=\"groupchat\"><body>a&lt;b</body><html xmlns=\"http://jabber.org/protocol/xhtml-im\">"
-                             "<body xmlns=\"http://www.w3.org/1999/xhtml\">a&lt;b</body></html></message>",
-                             "<message from=\"alice@localhost/Home\" id=\"msg00002\" to=\"bob@localhost\" "
-                             "type=\"chat\"><body>hi</body><html xmlns=\"http://jabber.org/protocol/xhtml-im\">"
-                             "<body xmlns=\"http://www.w3.org/1999/xhtml\">hi</body></html></message>"}));
+    EXPECT_EQ(
+        x.Take(),
+        QList<QByteArray>({"<message from=\"alice@localhost/Home\" id=\"msg00001\" to=\"chat@conference.localhost\" "
+                           "type=\"groupchat\"><body>a&lt;b</body><html xmlns=\"http://jabber.org/protocol/xhtml-im\">"
+                           "<body xmlns=\"http://www.w3.org/1999/xhtml\">a&lt;b</body></html></message>",
+                           "<message from=\"alice@localhost/Home\" id=\"msg00002\" to=\"bob@localhost\" "
+                           "type=\"chat\"><body>hi</body><html xmlns=\"http://jabber.org/protocol/xhtml-im\">"
+                           "<body xmlns=\"http://www.w3.org/1999/xhtml\">hi</body></html></message>"}));
 
     x.JoinRoom("chat");
     x.HandleData(Presence("chat@conference.localhost", "bob@localhost"));
@@ -399,7 +411,9 @@ TEST(XmppMessages, SendsAndReceivesRoomAndPersonalMessages) {
     };
     QList<Got> got;
     x.OnMessage = [&](TXmpp *, const QByteArray &from, const QByteArray &text, const QByteArray &html,
-                      const QDateTime &stamp, TMessageType type) { got << Got{from, text, html, stamp, type}; };
+                      const QDateTime &stamp, TMessageType type) {
+        got << Got{from, text, html, stamp, type};
+    };
     const QDateTime when = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC).toLocalTime();
     struct Row {
         const char *name;
@@ -410,29 +424,63 @@ TEST(XmppMessages, SendsAndReceivesRoomAndPersonalMessages) {
         bool stamped; // carries `when` rather than the current time
     };
     const QList<Row> rows = {
-        {"room message by nick", "<message from='chat@conference.localhost/bob' to='alice@localhost/Home' "
-         "type='groupchat'><body> hello </body></message>", 1, "bob@localhost/Home", "hello", mtRoom, false},
-        {"nick with @ matches no occupant", "<message from='chat@conference.localhost/bob@localhost' "
-         "to='alice@localhost/Home' type='groupchat'><body>x</body></message>", 1, "", "x", mtRoom, false},
-        {"room itself", "<message from='chat@conference.localhost' to='alice@localhost/Home' type='groupchat'>"
-         "<body>topic</body></message>", 0, {}, {}, mtRoom, false},
-        {"chat without body", "<message from='bob@localhost/Home' to='alice@localhost' type='chat'>"
-         "<active/></message>", 0, {}, {}, mtRoom, false},
-        {"not for us", "<message from='bob@localhost/Home' to='carol@localhost' type='chat'><body>x</body></message>",
-         0, {}, {}, mtRoom, false},
-        {"no addressee", "<message from='bob@localhost/Home' type='chat'><body>x</body></message>", 0, {}, {}, mtRoom,
+        {"room message by nick",
+         "<message from='chat@conference.localhost/bob' to='alice@localhost/Home' "
+         "type='groupchat'><body> hello </body></message>",
+         1, "bob@localhost/Home", "hello", mtRoom, false},
+        {"nick with @ matches no occupant",
+         "<message from='chat@conference.localhost/bob@localhost' "
+         "to='alice@localhost/Home' type='groupchat'><body>x</body></message>",
+         1, "", "x", mtRoom, false},
+        {"room itself",
+         "<message from='chat@conference.localhost' to='alice@localhost/Home' type='groupchat'>"
+         "<body>topic</body></message>",
+         0,
+         {},
+         {},
+         mtRoom,
          false},
-        {"headline", "<message from='bob@localhost/Home' to='alice@localhost' type='headline'><body>x</body></message>",
-         0, {}, {}, mtRoom, false},
-        {"delayed in UTC", "<message from='bob@localhost/Home' to='alice@localhost' type='chat'><body>late</body>"
-         "<delay xmlns='urn:xmpp:delay' stamp='2024-05-06T07:08:09Z'/></message>", 1, "bob@localhost/Home", "late",
-         mtPersonal, true},
-        {"delayed with zone", "<message from='bob@localhost/Home' to='alice@localhost' type='chat'><body>late</body>"
-         "<x xmlns='jabber:x:delay' stamp='2024-05-06T09:08:09.123+02:00'/></message>", 1, "bob@localhost/Home",
-         "late", mtPersonal, true},
-        {"first x is no delay", "<message from='bob@localhost/Home' to='alice@localhost' type='chat'><body>b</body>"
-         "<x xmlns='jabber:x:event'/><delay xmlns='urn:xmpp:delay' stamp='2024-05-06T07:08:09Z'/></message>", 1,
-         "bob@localhost/Home", "b", mtPersonal, false},
+        {"chat without body",
+         "<message from='bob@localhost/Home' to='alice@localhost' type='chat'>"
+         "<active/></message>",
+         0,
+         {},
+         {},
+         mtRoom,
+         false},
+        {"not for us",
+         "<message from='bob@localhost/Home' to='carol@localhost' type='chat'><body>x</body></message>",
+         0,
+         {},
+         {},
+         mtRoom,
+         false},
+        {"no addressee",
+         "<message from='bob@localhost/Home' type='chat'><body>x</body></message>",
+         0,
+         {},
+         {},
+         mtRoom,
+         false},
+        {"headline",
+         "<message from='bob@localhost/Home' to='alice@localhost' type='headline'><body>x</body></message>",
+         0,
+         {},
+         {},
+         mtRoom,
+         false},
+        {"delayed in UTC",
+         "<message from='bob@localhost/Home' to='alice@localhost' type='chat'><body>late</body>"
+         "<delay xmlns='urn:xmpp:delay' stamp='2024-05-06T07:08:09Z'/></message>",
+         1, "bob@localhost/Home", "late", mtPersonal, true},
+        {"delayed with zone",
+         "<message from='bob@localhost/Home' to='alice@localhost' type='chat'><body>late</body>"
+         "<x xmlns='jabber:x:delay' stamp='2024-05-06T09:08:09.123+02:00'/></message>",
+         1, "bob@localhost/Home", "late", mtPersonal, true},
+        {"first x is no delay",
+         "<message from='bob@localhost/Home' to='alice@localhost' type='chat'><body>b</body>"
+         "<x xmlns='jabber:x:event'/><delay xmlns='urn:xmpp:delay' stamp='2024-05-06T07:08:09Z'/></message>",
+         1, "bob@localhost/Home", "b", mtPersonal, false},
     };
     for (const Row &row : rows) {
         got.clear();
@@ -487,14 +535,10 @@ TEST(XmppDates, ReadsDateTimeStamps) {
         QDateTime utc; // invalid: the current time
     };
     const QList<Row> rows = {
-        {"2024-01-31T22:30:00Z", base},
-        {"  2024-01-31T22:30:00.250Z ", base},
-        {"2024-02-01T00:30:00+02:00", base},
-        {"2024-01-31T20:00:00-02:30", base},
-        {"20240131T22:30:00", {}},
-        {"2024-13-31T22:30:00Z", {}},
-        {"2024-01-31T2x:30:00Z", {}},
-        {"", {}},
+        {"2024-01-31T22:30:00Z", base},      {"  2024-01-31T22:30:00.250Z ", base},
+        {"2024-02-01T00:30:00+02:00", base}, {"2024-01-31T20:00:00-02:30", base},
+        {"20240131T22:30:00", {}},           {"2024-13-31T22:30:00Z", {}},
+        {"2024-01-31T2x:30:00Z", {}},        {"", {}},
     };
     for (const Row &row : rows) {
         const QDateTime before = QDateTime::currentDateTime();
