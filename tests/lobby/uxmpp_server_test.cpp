@@ -62,6 +62,10 @@ private:
     void Debug(const QByteArray &v) {
         if (v.startsWith("SEND: ")) {
             sent << v.mid(6);
+            TXMLTagParser parser;
+            parser.ParseString(v.mid(6), "stream:stream");
+            if (std::unique_ptr<TXMLTag> iq = parser.PopTag(); iq && iq->TagExists("ping"))
+                pingIds_ << iq->GetAttribute("id");
             return;
         }
         if (!v.startsWith("RECV: "))
@@ -103,16 +107,6 @@ private:
             // Set before the client sees the same result, so it goes on by itself.
             x->SetRegistered(true);
         }
-    }
-
-public:
-    // Ping ids from what was sent.
-    void NotePings() {
-        for (const QByteArray &s : sent)
-            if (s.contains("urn:xmpp:ping")) {
-                const qsizetype at = s.indexOf("id=\"") + 4;
-                pingIds_ << s.mid(at, s.indexOf('"', at) - at);
-            }
     }
 
 private:
@@ -169,13 +163,7 @@ TEST(XmppWithProsody, RegistersLogsInJoinsARoomAndExchangesMessages) {
         ASSERT_TRUE(alice.WaitFor("left " + room + " bob@localhost/Home")) << alice.Trace();
 
         // The keep-alive goes out on the shortened interval and is answered.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                alice.NotePings();
-                return alice.pingsAnswered >= 2;
-            },
-            WaitMs))
-            << alice.Trace();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alice.pingsAnswered >= 2; }, WaitMs)) << alice.Trace();
 
         // A wrong password ends in the failure text and the connection closes.
         Account intruder(server, "alice", "wrong", true);
