@@ -187,30 +187,34 @@ TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &c
     return TIndexLoad::Loaded;
 }
 
-QByteArray TurnToField(const TIndexColumns &c, const QString &gameName, const QString &field, qsizetype row) {
-    const QList<QByteArray> *column = nullptr;
+const QList<QByteArray> *FieldColumn(const TIndexColumns &c, const QString &gameName, const QString &field) {
     if (field == "Whole Card")
-        column = &c.cTotal;
-    else if (field == "Card Text")
-        column = &c.cText;
-    else if (field == "Card Type")
-        column = &c.cType;
-    else if (field == "Card Cost")
-        column = gameName == "Magic" ? &c.cCost : IsStarTrek(gameName) ? &c.cMana : nullptr;
-    else if (field == "Converted Mana Cost")
-        column = &c.cMana;
-    else if (field == "Card Set" || field == "Set Abbreviation" || field == "Set Number" || field == "Format")
-        column = &c.cSets;
-    else if (field == "Card Power & Toughness")
-        column = &c.cPower;
-    else if (field == "Integrity")
-        column = &c.cIntegrity;
-    else if (field == "Cunning")
-        column = &c.cCunning;
-    else if (field == "Strength")
-        column = &c.cStrength;
-    else if (field == "Card Color")
-        column = &c.cColor;
+        return &c.cTotal;
+    if (field == "Card Text")
+        return &c.cText;
+    if (field == "Card Type")
+        return &c.cType;
+    if (field == "Card Cost")
+        return gameName == "Magic" ? &c.cCost : IsStarTrek(gameName) ? &c.cMana : nullptr;
+    if (field == "Converted Mana Cost")
+        return &c.cMana;
+    if (field == "Card Set" || field == "Set Abbreviation" || field == "Set Number" || field == "Format")
+        return &c.cSets;
+    if (field == "Card Power & Toughness")
+        return &c.cPower;
+    if (field == "Integrity")
+        return &c.cIntegrity;
+    if (field == "Cunning")
+        return &c.cCunning;
+    if (field == "Strength")
+        return &c.cStrength;
+    if (field == "Card Color")
+        return &c.cColor;
+    return nullptr;
+}
+
+QByteArray TurnToField(const TIndexColumns &c, const QString &gameName, const QString &field, qsizetype row) {
+    const QList<QByteArray> *column = FieldColumn(c, gameName, field);
     if (!column || row < 0 || row >= column->size())
         return {};
     return column->at(row);

@@ -60,6 +60,9 @@ enum class TIndexLoad {
 
 TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &columns, QString *error);
 
+// The column a search field name stands for; nullptr for none (a name not
+// known, a "Star Trek" column of another game's index).
+const QList<QByteArray> *FieldColumn(const TIndexColumns &columns, const QString &gameName, const QString &field);
 // Entry `row` of the column that a search field name stands for, or "".
 QByteArray TurnToField(const TIndexColumns &columns, const QString &gameName, const QString &field, qsizetype row);
 

@@ -16,9 +16,23 @@ void TCardSlot::Display(const QString &card, const QString &cardSet) {
     update();
 }
 
+void TCardSlot::SetFace(const QImage &face) {
+    face_ = face;
+    update();
+}
+
+void TCardSlot::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit Clicked();
+}
+
 void TCardSlot::paintEvent(QPaintEvent *event) {
     QFrame::paintEvent(event);
     QPainter p(this);
+    if (!face_.isNull()) {
+        p.drawImage(0, 0, face_);
+        return;
+    }
     p.fillRect(rect().adjusted(1, 1, -1, -1), QColor(40, 40, 48));
     p.setPen(QColor(220, 220, 220));
     p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,

@@ -1,8 +1,9 @@
 #pragma once
 // A card slot of the main window and the splitter image inside it. The slot
-// keeps the card it was asked to display; drawing the face is the card
+// keeps the card it shows and its face; composing the face is the card
 // panel's work.
 #include <QFrame>
+#include <QImage>
 #include <QString>
 
 namespace quillmarch {
@@ -13,15 +14,24 @@ public:
     explicit TCardSlot(QWidget *parent);
 
     void Display(const QString &card, const QString &cardSet);
+    // The composed face; each slot keeps its own, so a repaint of one slot
+    // never shows another slot's card.
+    void SetFace(const QImage &face);
+    QImage Face() const { return face_; }
     QString Card() const { return card_; }
     QString CardSet() const { return cardSet_; }
     int DisplayCount() const { return displays_; }
 
+signals:
+    void Clicked();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString card_, cardSet_;
+    QImage face_;
     int displays_ = 0;
 };
 

@@ -35,6 +35,7 @@ void TForm1::InitIndexes() {
 
 void TForm1::initIndexesOnce() {
     DisplayCard(1, "TessaroldeLogo", QString());
+    resetFilterRows();
     const bool starTrek = IsStarTrek(GameName);
     listModel_->SetNames(nullptr);
     Columns = TIndexColumns();

@@ -59,16 +59,14 @@ TForm1::TForm1(const QString &dataFolder, TPrompts *prompts)
     createControls();
     createMenus();
     createDeckControls();
+    createSearchControls();
+    createCardPanel();
 
     // The index is loaded or built once the event loop runs, when the
     // indexing window exists too.
     QMetaObject::invokeMethod(this, &TForm1::InitIndexes, Qt::QueuedConnection);
 
     TIniFile ini(SettingsFile());
-    if (ReadSimpleMode(ini))
-        mSimpleClick();
-    else
-        mAdvancedClick();
     cbLoadPictures->setChecked(ReadCustomPicturesDisabled(ini));
     CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
 
@@ -77,6 +75,12 @@ TForm1::TForm1(const QString &dataFolder, TPrompts *prompts)
     if (QDir(games).exists())
         for (const QString &folder : QDir(games).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
             GameDirectoryFound(games + folder);
+    // The search mode is chosen once the game is known, so the simple panel
+    // offers that game's lists.
+    if (ReadSimpleMode(ini))
+        mSimpleClick();
+    else
+        mAdvancedClick();
 
     // The stored slot size is replayed as a drag from the design size.
     const int w = ReadDisplayCardWidth(ini, Layout.Slot1.width());
@@ -211,25 +215,6 @@ void TForm1::miPicturesDirectoryClick() {
     TIniFile ini(SettingsFile());
     WriteCustomPicturesDirectory(ini, GameName, chosen);
     CustomPicturesDirectory = chosen + "/";
-}
-
-void TForm1::mSimpleClick() {
-    mSimple->setChecked(true);
-    mAdvanced->setChecked(false);
-    sbSimple->show();
-    sbAdvanced->hide();
-}
-
-void TForm1::mAdvancedClick() {
-    mAdvanced->setChecked(true);
-    mSimple->setChecked(false);
-    sbSimple->hide();
-    sbAdvanced->show();
-}
-
-void TForm1::DisplayCard(int slot, const QString &card, const QString &cardSet) {
-    TCardSlot *target = slot == 3 ? BGRAVirtualScreen3 : slot == 2 ? BGRAVirtualScreen2 : BGRAVirtualScreen;
-    target->Display(card, cardSet);
 }
 
 void TForm1::report(const QString &message) {

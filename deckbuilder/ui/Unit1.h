@@ -2,14 +2,18 @@
 // The deck builder's main window: the card list, the card slots, the deck,
 // the game menu and the options, the card-slot splitter, and the loading or
 // building of the current game's card index.
+#include "deckbuilder/CardFacePainter.h"
 #include "deckbuilder/IndexFiles.h"
 #include "deckbuilder/WindowLayout.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 class QAction;
+class QComboBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
@@ -18,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class QTimer;
 class QFrame;
 class TPrompts;
 
@@ -133,6 +138,46 @@ public:
     QAction *dpMoveUp, *dpMoveDown;
     TfmIndexing *fmIndexing = nullptr;
 
+    // Search: filter rows, search as you type, the search itself
+    // (SearchPanels.cpp).
+    void Button3Click();
+    void Button2Click(QPushButton *sender);
+    void DeleteSub();
+    void ComboBox1Select(int row);
+    void ComboBox4Change(const QString &text);
+    void SearchTimerTimer();
+    void bSearchClick();
+    // Card list (CardList.cpp) and card panel (CardPanel.cpp).
+    void DatabaseGridSelectCell(int row);
+    void edDatabaseKeyUp();
+    void DatabaseGridDblClick(bool shift);
+    void DatabaseGridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
+    void DelayedDisplayCard(int slot, const QString &card, const QString &cardSet);
+    void DisplayTimerTimer();
+    void DisplaySets(const QString &name);
+    void SetsGridSelectCell(int row);
+    void BGRAVirtualScreenClick();
+    void miDisplayCard1Click();
+    void miDisplayCard2Click();
+    void miDisplayCard3Click();
+
+    // Filter rows: entry 0 of each list is the hidden template, rows follow.
+    QList<QComboBox *> FieldList, FilterList, EditList;
+    QList<QPushButton *> SubList, AddList;
+    QComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4;
+    QPushButton *Button1, *Button2, *Button3;
+    QComboBox *cbWholeCard, *cbCastingCost, *cbTextBox, *cbCardType, *cbColor, *cbExpansion, *cbFormat, *cbPower;
+    QTimer *SearchTimer, *DisplayTimer;
+    QMenu *PopupMenu;
+    QString QueryTyped, LastQueryTyped;
+    int SearchCount = 0; // searches run, for tests
+    // The selection shared by the card list, the card panel and the deck.
+    QString DBSelection, SetSelection, LastSet;
+    bool Adding = false;
+    int DisplayDelayed = 1;
+    QString CardDelayed, CardSetDelayed, LastCardDelayed, LastCardSetDelayed;
+    QImage FlatBitmap;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -149,6 +194,16 @@ private:
     void initIndexesOnce();
     bool buildProgress(qsizetype done, qsizetype total);
     void report(const QString &message);
+    void createSearchControls();
+    void createCardPanel();
+    void resetFilterRows();
+    void placeFilterRow(int row);
+    void growForFilterRows(int dy);
+    void reportOnce(const QString &key, const QString &message);
+    void selectDatabaseRow(int row);
+    void selectSetsRow(int row);
+    void clickCommand(const QString &caption);
+    QString setsRowText(int row) const;
 
     TPrompts *prompts_;
     TDatabaseListModel *listModel_;
@@ -160,6 +215,8 @@ private:
     bool applyingLayout_ = false;
     int requestedHeight_ = -1;
     QElapsedTimer sinceRequest_;
+    QSet<QString> reported_;
+    TCardFacePainter painter_;
 };
 
 } // namespace quillmarch

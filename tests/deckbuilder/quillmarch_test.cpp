@@ -6,6 +6,7 @@
 #include "deckbuilder/ui/Quillmarch.h"
 #include "deckbuilder/ui/Unit1.h"
 #include "platform/ui/Prompts.h"
+#include "support/QuillmarchKit.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@ using namespace quillmarch;
 namespace {
 
 void writeCards(const TempFolder &t, const QString &game, int count) {
+    WriteQuillmarchKit(t, game);
     for (int i = 0; i < count; ++i)
         t.write(QString("Games/%1/Database/Card %2.card").arg(game).arg(i, 3, 10, QChar('0')),
                 QString("Name: Card %1\nColor: Red\nCost: %1R\nType: Creature\nText: Haste\n").arg(i).toUtf8());
@@ -104,7 +106,7 @@ TEST(Quillmarch, SettingsAreReadAtStart) {
 
 TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
     TempFolder t;
-    QDir().mkpath(t.path() + "Games/Magic");
+    WriteQuillmarchKit(t, "Magic");
     TScriptedPrompts prompts;
     {
         TQuillmarch program(t.path(), &prompts);
@@ -230,7 +232,7 @@ TEST(Quillmarch, BrokenIndexIsReportedOrRebuilt) {
 
 TEST(Quillmarch, GameWithoutDatabaseListsNothing) {
     TempFolder t;
-    QDir().mkpath(t.path() + "Games/Magic");
+    WriteQuillmarchKit(t, "Magic");
     TScriptedPrompts prompts;
     TQuillmarch program(t.path(), &prompts);
     settle();
@@ -292,6 +294,7 @@ TEST(Quillmarch, ClosingTheWindowStopsABuild) {
 
 TEST(Quillmarch, TallWindowShowsSecondSlotWithTheLogo) {
     TempFolder t;
+    WriteQuillmarchKit(t, "Magic");
     TScriptedPrompts prompts;
     TQuillmarch program(t.path(), &prompts);
     TForm1 *form = program.Form1();

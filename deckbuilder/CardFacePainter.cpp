@@ -1,0 +1,90 @@
+#include "CardFacePainter.h"
+
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainter>
+
+namespace quillmarch {
+
+namespace {
+
+QFont faceFont(const TFaceText &text) {
+    QFont font;
+    // The face's own family where installed; a free sans face otherwise.
+    font.setFamilies(
+        {QStringLiteral("Helvetica Neue"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(text.PixelSize);
+    font.setBold(text.Bold);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+void drawTexts(QImage &picture, const QList<TFaceText> &texts, const QColor &color) {
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    for (const TFaceText &t : texts) {
+        p.setFont(faceFont(t));
+        p.setPen(t.Grey ? QColor(128, 128, 128) : color);
+        if (t.Place == TFaceText::Centred) {
+            const QFontMetrics metrics(p.font());
+            const int advance = metrics.horizontalAdvance(t.Text);
+            p.drawText(QRect(t.Anchor.x() - advance / 2, t.Anchor.y(), advance + 1, metrics.height()),
+                       Qt::AlignLeft | Qt::AlignTop, t.Text);
+        } else {
+            const int vertical = t.Place == TFaceText::BoxBottom ? Qt::AlignBottom : Qt::AlignTop;
+            p.drawText(t.Rect, Qt::AlignLeft | vertical | Qt::TextWordWrap, t.Text);
+        }
+    }
+}
+
+} // namespace
+
+bool TCardFacePainter::load(const QString &path, QImage &image) {
+    QImageReader reader(path);
+    image = reader.read();
+    if (!image.isNull())
+        return true;
+    // Reported once: the list is walked with the arrow keys, a face a step.
+    if (!reported_.contains(path)) {
+        reported_.insert(path);
+        if (Report)
+            Report(QStringLiteral("Unable to load picture \"%1\": %2").arg(path, reader.errorString()));
+    }
+    return false;
+}
+
+bool TCardFacePainter::Paint(const TCardFace &face, const QSize &size, QImage &out) {
+    QImage result(size, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter p(&result);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const TFaceLayer &layer : face.Layers) {
+        p.setOpacity(layer.Opacity / 255.0);
+        if (layer.Name == QLatin1String("Background")) {
+            p.fillRect(layer.Rect, ButtonFace);
+            continue;
+        }
+        QImage picture;
+        if (layer.Picture.isEmpty() || !load(layer.Picture, picture)) {
+            if (layer.Name != QLatin1String("DefaultPicture"))
+                return false;
+            if (layer.Picture.isEmpty() && !reported_.contains(layer.Picture)) {
+                reported_.insert(layer.Picture);
+                if (Report)
+                    Report(QStringLiteral("The card's colour names no frame picture."));
+            }
+            picture = QImage(layer.Rect.size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(ButtonFace.darker(115));
+        }
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                      .scaled(layer.Rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!layer.Texts.isEmpty())
+            drawTexts(picture, layer.Texts, ButtonText);
+        p.drawImage(layer.Rect.topLeft(), picture);
+    }
+    p.end();
+    out = result;
+    return true;
+}
+
+} // namespace quillmarch

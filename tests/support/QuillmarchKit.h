@@ -1,0 +1,7 @@
+#pragma once
+// A deck-builder game's editor and picture files, small and drawn here: the
+// GUI pictures (logo, borders, gloss, frames for Black, Red and Blue), the
+// field list and the pick lists of the colour, set and format fields.
+#include "TempFolder.h"
+
+void WriteQuillmarchKit(const TempFolder &t, const QString &game);
