@@ -24,6 +24,7 @@ void WriteQuillmarchKit(const TempFolder &t, const QString &game) {
     t.write(gui + "Black.jpg", picture(QColor(60, 60, 60), "JPG"));
     t.write(gui + "Red.jpg", picture(QColor(200, 60, 40), "JPG"));
     t.write(gui + "Blue.jpg", picture(QColor(40, 80, 200), "JPG"));
+    t.write(gui + "White.jpg", picture(QColor(230, 230, 210), "JPG"));
     const QString editor = "Games/" + game + "/Editor/";
     t.write(editor + "Filters.list", "Whole Card\nCard Type\nCard Color\nConverted Mana Cost\nFormat\nCard Text\n");
     t.write(editor + "Filters/Card Color/Card Color.fields", "Red\nBlue\nBlack\n");

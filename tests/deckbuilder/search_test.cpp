@@ -1,0 +1,166 @@
+// The search engine over index columns: operators, whole numbers, all/any
+// combination and the filter files' paths.
+#include "deckbuilder/Search.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmarch;
+
+namespace {
+
+// Six cards; one value per column and card.
+TIndexColumns sixCards() {
+    TIndexColumns c;
+    c.cName = {"Ancient Dragon", "Serra Angel", "Shock", "Dragon Whelp", "Island", "Sergeant"};
+    c.cType = {"Creature - Dragon", "Creature - Angel", "Instant", "Creature - Dragon", "Basic Land", "Creature"};
+    c.cMana = {"7", "5", "1", "4", "0", "X"};
+    c.cColor = {"Red", "White", "Red", "Red", "Black", "Blue"};
+    c.cSets = {"LEA", "2ED, 4ED", "M10", "LEA, M10", "LEA", "5ED"};
+    for (qsizetype i = 0; i < c.cName.size(); ++i) {
+        c.cCost.append(QByteArray());
+        c.cText.append(QByteArray());
+        c.cPower.append(QByteArray());
+        c.cTotal.append(c.cName[i] + ' ' + c.cType[i]);
+    }
+    return c;
+}
+
+TSearchRow typed(const char *field, const char *op, const char *value) {
+    return {field, op, value, {QByteArray(value)}};
+}
+
+QStringList names(const TIndexColumns &c, const QList<qsizetype> &rows) {
+    QStringList out;
+    for (qsizetype r : rows)
+        out.append(QString::fromUtf8(c.cName[r]));
+    return out;
+}
+
+} // namespace
+
+TEST(Search, WholeNumbers) {
+    const struct {
+        const char *text;
+        bool integer;
+    } rows[] = {{"0", true},  {"+3", true},   {"-12", true}, {"007", true}, {"", false},   {"+", false},
+                {"-", false}, {"1.5", false}, {"*", false},  {"X", false},  {" 3", false}, {"3a", false}};
+    for (const auto &r : rows)
+        EXPECT_EQ(IsInteger(QByteArray(r.text)), r.integer) << r.text;
+}
+
+TEST(Search, OperatorTests) {
+    // v is the field value in matching case, q as typed or read.
+    const struct {
+        const char *op, *v, *q;
+        bool passes;
+    } rows[] = {
+        {"contains", "creature - dragon", "CRE", true},
+        {"contains", "creature - dragon", "angel", false},
+        {"contains", "anything", "", true},
+        {"does not contain", "creature", "cre", false},
+        {"does not contain", "", "cre", true},
+        {"is", "instant", "Instant", true},
+        {"is", "instant", "inst", false},
+        {"is not", "instant", "INSTANT", false},
+        {"is not", "", "x", true},
+        {"is greater than", "4", "3", true},
+        {"is greater than", "3", "3", false},
+        {"is greater than", "4", "+3", true},
+        {"is greater than", "x", "3", false},
+        {"is greater than", "*", "0", false},
+        {"is greater than", "4", "1.5", false},
+        {"is greater than", "99999999999999999999", "3", false},
+        {"is less than", "-1", "0", true},
+        {"is less than", "", "5", false},
+        {"matches", "dragon", "dragon", false},
+        {"Contains", "dragon", "dragon", false},
+        // Letter case of other scripts is matched too.
+        {"contains", "\xc3\xa6ther", "\xc3\x86TH", true},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(PassesOperator(r.op, r.v, r.q), r.passes) << r.op << " / " << r.v << " / " << r.q;
+}
+
+TEST(Search, RowsCombineAllOrAny) {
+    const TIndexColumns c = sixCards();
+    const struct {
+        const char *name;
+        QList<TSearchRow> rows;
+        bool any;
+        QStringList found;
+    } cases[] = {
+        {"one row, any case",
+         {typed("Card Type", "contains", "cre")},
+         false,
+         {"Ancient Dragon", "Serra Angel", "Dragon Whelp", "Sergeant"}},
+        {"all: intersection in index order",
+         {typed("Card Type", "contains", "dragon"), typed("Converted Mana Cost", "is greater than", "3")},
+         false,
+         {"Ancient Dragon", "Dragon Whelp"}},
+        {"any: grouped by the first row passed, no repeats",
+         {typed("Card Color", "is", "blue"), typed("Card Type", "contains", "creature")},
+         true,
+         {"Sergeant", "Ancient Dragon", "Serra Angel", "Dragon Whelp"}},
+        {"empty value lets every card through",
+         {typed("Card Type", "contains", "")},
+         false,
+         {"Ancient Dragon", "Serra Angel", "Shock", "Dragon Whelp", "Island", "Sergeant"}},
+        {"numbers only: X does not pass",
+         {typed("Converted Mana Cost", "is less than", "100")},
+         false,
+         {"Ancient Dragon", "Serra Angel", "Shock", "Dragon Whelp", "Island"}},
+        {"unknown field holds nothing", {typed("Flavour", "contains", "a")}, false, {}},
+        {"unknown field: is not passes",
+         {typed("Flavour", "is not", "a")},
+         false,
+         {"Ancient Dragon", "Serra Angel", "Shock", "Dragon Whelp", "Island", "Sergeant"}},
+        {"picked value: every query line is tried, a card listed once",
+         {{"Format", "contains", "Vintage", {"LEA", "2ED"}}},
+         false,
+         {"Ancient Dragon", "Serra Angel", "Dragon Whelp", "Island"}},
+        {"picked value without query lines passes nothing", {{"Format", "contains", "Vintage", {}}}, false, {}},
+        {"a Star Trek column in another game's index",
+         {typed("Integrity", "is not", "5")},
+         false,
+         {"Ancient Dragon", "Serra Angel", "Shock", "Dragon Whelp", "Island", "Sergeant"}},
+        {"no rows: every card",
+         {},
+         false,
+         {"Ancient Dragon", "Serra Angel", "Shock", "Dragon Whelp", "Island", "Sergeant"}},
+        {"no rows, any: nothing", {}, true, {}},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(names(c, Search(c, "Magic", k.rows, k.any)), k.found) << k.name;
+}
+
+TEST(Search, CardCostFollowsTheGame) {
+    TIndexColumns c = sixCards();
+    c.cCost = {"5RR", "3WW", "R", "3R", "", "XU"};
+    const TSearchRow row = typed("Card Cost", "contains", "5");
+    EXPECT_EQ(names(c, Search(c, "Magic", {row}, false)), QStringList({"Ancient Dragon"}));
+    // "Star Trek" searches the converted cost, other games nothing.
+    EXPECT_EQ(names(c, Search(c, "Star Trek", {row}, false)), QStringList({"Serra Angel"}));
+    EXPECT_TRUE(Search(c, "Other", {row}, false).isEmpty());
+}
+
+TEST(Search, FilterFilesStayInTheirFolder) {
+    const QString editor = "/data/Games/Magic/Editor/";
+    EXPECT_EQ(FieldsFile(editor, "Card Color"), editor + "Filters/Card Color/Card Color.fields");
+    EXPECT_EQ(OperatorsFile(editor, "Card Color"), editor + "Filters/Card Color/Card Color.filters");
+    EXPECT_EQ(QueryFile(editor, "Format", "Vintage"), editor + "Filters/Format/Vintage.query");
+    for (const char *bad : {"..", "../x", "a/b", "a\\b"}) {
+        EXPECT_TRUE(FieldsFile(editor, bad).isEmpty()) << bad;
+        EXPECT_TRUE(QueryFile(editor, "Format", bad).isEmpty()) << bad;
+    }
+
+    TempFolder t;
+    t.write("Filters.list", "Whole Card\r\nCard Type\rCard Color\n");
+    QStringList lines;
+    QString error;
+    ASSERT_TRUE(ReadFilterFile(t.path() + "Filters.list", lines, &error));
+    EXPECT_EQ(lines, QStringList({"Whole Card", "Card Type", "Card Color"}));
+    EXPECT_FALSE(ReadFilterFile(t.path() + "Missing.list", lines, &error));
+    EXPECT_TRUE(error.contains("Missing.list"));
+    EXPECT_FALSE(ReadFilterFile(QString(), lines, &error));
+}
