@@ -98,23 +98,12 @@ void TForm1::createCardPanel() {
         o->installEventFilter(input);
 
     PopupMenu = new QMenu(this);
-    PopupMenu->addAction(QStringLiteral("Add Card to Deck"), this, [this] { clickCommand(QStringLiteral("Add")); });
-    PopupMenu->addAction(QStringLiteral("Add Four to Deck"), this,
-                         [this] { clickCommand(QStringLiteral("Add Four")); });
-    PopupMenu->addAction(QStringLiteral("Add Card to Sideboard"), this,
-                         [this] { clickCommand(QStringLiteral("Sideboard")); });
+    PopupMenu->addAction(QStringLiteral("Add Card to Deck"), bAddCard, &QPushButton::click);
+    PopupMenu->addAction(QStringLiteral("Add Four to Deck"), bAddFour, &QPushButton::click);
+    PopupMenu->addAction(QStringLiteral("Add Card to Sideboard"), bSideboardCard, &QPushButton::click);
     PopupMenu->addAction(QStringLiteral("Display in First Slot"), this, &TForm1::miDisplayCard1Click);
     PopupMenu->addAction(QStringLiteral("Display in Second Slot"), this, &TForm1::miDisplayCard2Click);
     PopupMenu->addAction(QStringLiteral("Display in Third Slot"), this, &TForm1::miDisplayCard3Click);
-}
-
-void TForm1::clickCommand(const QString &caption) {
-    for (QGroupBox *group : {GroupBox1, GroupBox2})
-        for (QPushButton *b : group->findChildren<QPushButton *>())
-            if (b->text() == caption) {
-                b->click();
-                return;
-            }
 }
 
 void TForm1::selectDatabaseRow(int row) {
@@ -163,7 +152,7 @@ void TForm1::edDatabaseKeyUp() {
 }
 
 void TForm1::DatabaseGridDblClick(bool shift) {
-    clickCommand(shift ? QStringLiteral("Sideboard") : QStringLiteral("Add"));
+    (shift ? bSideboardCard : bAddCard)->click();
 }
 
 void TForm1::DatabaseGridMouseUp(Qt::MouseButton button, const QPoint &globalPos) {

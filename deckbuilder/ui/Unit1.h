@@ -171,9 +171,8 @@ public:
     QMenu *PopupMenu;
     QString QueryTyped, LastQueryTyped;
     int SearchCount = 0; // searches run, for tests
-    // The selection shared by the card list, the card panel and the deck.
-    QString DBSelection, SetSelection, LastSet;
-    bool Adding = false;
+    // The printing last chosen in the sets list or drawn.
+    QString LastSet;
     int DisplayDelayed = 1;
     QString CardDelayed, CardSetDelayed, LastCardDelayed, LastCardSetDelayed;
     QImage FlatBitmap;
@@ -202,7 +201,6 @@ private:
     void reportOnce(const QString &key, const QString &message);
     void selectDatabaseRow(int row);
     void selectSetsRow(int row);
-    void clickCommand(const QString &caption);
     QString setsRowText(int row) const;
 
     TPrompts *prompts_;

@@ -6,6 +6,7 @@
 #include "deckbuilder/ui/Quillmarch.h"
 #include "deckbuilder/ui/Unit1.h"
 #include "platform/ui/Prompts.h"
+#include "support/QuillmarchKit.h"
 #include "tests/decks/CardFolder.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@ struct Window : CardFolder {
     TForm1 *form = app.Form1();
 
     Window() {
+        WriteQuillmarchKit(temp, "Magic");
         cardWithSets("Lightning Bolt", "LEA, M10", "Instant");
         cardWithSets("Earth Mission", "PRE", "Mission");
         form->GameName = "Magic";
@@ -91,6 +93,7 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     Window w;
     w.form->DeckRows->SetRows(
         {row("MD", "2", "A", "X"), row("MD", "1", "B", "Y"), row("SB", "3", "C", "Z"), row("MD", "1", "D", "W")});
+    w.cardWithSets("B", "Y"); // a card with a file is drawn
     w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(1, 0));
     EXPECT_EQ(w.form->DKSelection, 1);
     EXPECT_EQ(w.form->BGRAVirtualScreen->Card(), "B");
