@@ -74,6 +74,11 @@ void TForm1::createDeckControls() {
     for (int c = 0; c < 4; ++c)
         DeckGrid->setColumnWidth(c, std::array{26, 22, 100, 35}[c]);
     DeckGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The narrow zone and quantity columns show their codes whole, not "...".
+    DeckGrid->setTextElideMode(Qt::ElideNone);
+    QFont cells = DeckGrid->font();
+    cells.setPixelSize(11);
+    DeckGrid->setFont(cells);
     DeckGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DeckGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed);
