@@ -113,7 +113,8 @@ void TForm1::createDeckControls() {
     };
     for (const auto &[b, handler] : clicks)
         connect(b, &QPushButton::clicked, this, guarded(handler));
-    // The window's cancel button.
+    // Escape presses Sideboard, the window's cancel button; a cell editor
+    // takes Escape first to abandon its edit.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, bSideboardCard,
             &QPushButton::click);
 

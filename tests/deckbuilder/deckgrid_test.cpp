@@ -10,6 +10,7 @@
 #include "tests/decks/CardFolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -115,8 +116,12 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     EXPECT_EQ(w.totals(), "Deck: 4, Sideboard: 2");
 
     // Ctrl+Up in the grid moves the row exactly one place, and again.
+    for (int i = 0; i < 3; ++i) // the queued index build runs first
+        QCoreApplication::processEvents();
     w.form->show();
     w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form));
+    QApplication::setActiveWindow(w.form); // offscreen activates the window, not the widget
     w.form->DeckGrid->setFocus();
     w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(3, 0));
     QTest::keyClick(w.form->DeckGrid, Qt::Key_Up, Qt::ControlModifier);
@@ -130,6 +135,23 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(0, 0));
     w.form->MoveUp1->trigger();
     EXPECT_EQ(w.form->DeckRows->Row(0).Name, "A") << "row 0 does not move up";
+
+    // Escape presses Sideboard, but only abandons a cell edit.
+    w.select("Earth Mission", "PRE");
+    QTest::keyClick(w.form->DeckGrid, Qt::Key_Escape);
+    EXPECT_EQ(w.rows().last(), row("SB", "1", "Earth Mission", "PRE"));
+    w.form->DeckRows->RemoveRowAt(w.form->DeckRows->rowCount() - 1);
+    w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(0, 2));
+    w.form->DeckGrid->edit(w.form->DeckGrid->currentIndex());
+    QLineEdit *editor = w.form->DeckGrid->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClicks(editor, "zz");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.form->DeckGrid->viewport()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(w.rows().size(), 4);
+    EXPECT_EQ(w.form->DeckRows->Row(0).Name, "A");
 
     // Comments are not counted; New Deck empties the deck and its name.
     w.prompts.InputAnswers = {"Burn plan", ""};
