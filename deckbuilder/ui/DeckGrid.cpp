@@ -2,6 +2,8 @@
 // and a deck row's card selected in the database list.
 #include "Unit1.h"
 
+#include "DatabaseList.h"
+
 #include "deckbuilder/DeckFiles.h"
 #include "deckbuilder/DeckModel.h"
 #include "platform/Compat.h"
@@ -45,6 +47,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::KeyPress && watched == form_->DeckGrid)
             return form_->DeckGridKeyDown(static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::MouseButtonPress && watched == form_->DeckGrid->viewport())
+            form_->DeckGridMouseDown();
         if (event->type() == QEvent::MouseButtonRelease && watched == form_->DeckGrid->viewport()) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             form_->DeckGridMouseUp(mouse->button(), mouse->globalPosition().toPoint());
@@ -257,21 +261,26 @@ void TForm1::DeckGridSelectCell(int col, int row) {
     if (Adding || Removing || row < 0 || row >= DeckRows->rowCount())
         return;
     DKSelection = row;
-    const TDeckRow &deckRow = DeckRows->Row(row);
-    // The database list's own selection handling takes the card from here.
-    QAbstractItemModel *list = DatabaseGrid->model();
-    const QModelIndexList found =
-        list->match(list->index(0, 0), Qt::DisplayRole, deckRow.Name, 1, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!found.isEmpty())
-        DatabaseGrid->setCurrentIndex(found.first());
-    for (int r = 0; r < SetsGrid->rowCount(); ++r) {
-        const QTableWidgetItem *item = SetsGrid->item(r, 0);
-        if (item && item->text() == deckRow.SetCode) {
-            SetsGrid->setCurrentCell(r, 0);
+    const TDeckRow deckRow = DeckRows->Row(row);
+    // The card list's and the sets list's own selection handling take the
+    // card and its printing from here, so Add adds exactly this row's card.
+    const auto *list = static_cast<const TDatabaseListModel *>(DatabaseGrid->model());
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->Name(r) == deckRow.Name) {
+            selectDatabaseRow(r);
             break;
         }
-    }
-    DisplayCard(1, deckRow.Name, deckRow.SetCode);
+    for (int r = 0; r < SetsGrid->rowCount(); ++r)
+        if (setsRowText(r) == deckRow.SetCode) {
+            selectSetsRow(r);
+            break;
+        }
+    DelayedDisplayCard(1, deckRow.Name, deckRow.SetCode);
+}
+
+void TForm1::DeckGridMouseDown() {
+    // The card list goes back to the row its find box selects first.
+    edDatabaseKeyUp();
 }
 
 void TForm1::DeckGridMouseUp(Qt::MouseButton button, const QPoint &globalPos) {

@@ -84,6 +84,7 @@ public:
     void SetDeckTotal();
     bool DeckGridKeyDown(QKeyEvent *event); // true when the key was used
     void DeckGridSelectCell(int col, int row);
+    void DeckGridMouseDown();
     void DeckGridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
     void DeckGridEditingDone();
     void LoadDeck1Click();

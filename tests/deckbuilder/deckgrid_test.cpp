@@ -92,13 +92,25 @@ TEST(DeckGrid, AddButtonsPromptsAndErrors) {
 
 TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     Window w;
-    w.form->DeckRows->SetRows(
-        {row("MD", "2", "A", "X"), row("MD", "1", "B", "Y"), row("SB", "3", "C", "Z"), row("MD", "1", "D", "W")});
-    w.cardWithSets("B", "Y"); // a card with a file is drawn
+    for (int i = 0; i < 3; ++i) // the card list is filled from the index
+        QCoreApplication::processEvents();
+    w.form->DeckRows->SetRows({row("MD", "2", "A", "X"), row("MD", "1", "Lightning Bolt", "LEA"),
+                               row("SB", "3", "C", "Z"), row("MD", "1", "D", "W")});
+    // Selecting a deck row selects its card and printing, then draws it.
     w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(1, 0));
     EXPECT_EQ(w.form->DKSelection, 1);
-    EXPECT_EQ(w.form->BGRAVirtualScreen->Card(), "B");
-    EXPECT_EQ(w.form->BGRAVirtualScreen->CardSet(), "Y");
+    EXPECT_EQ(w.form->DBSelection, "Lightning Bolt");
+    EXPECT_EQ(w.form->SetSelection, "LEA");
+    w.form->DisplayTimerTimer();
+    w.form->DisplayTimerTimer();
+    EXPECT_EQ(w.form->BGRAVirtualScreen->Card(), "Lightning Bolt");
+    EXPECT_EQ(w.form->BGRAVirtualScreen->CardSet(), "LEA");
+
+    // A press on the grid first sends the card list back to its find box's row.
+    w.form->edDatabase->setText("ea");
+    QTest::mousePress(w.form->DeckGrid->viewport(), Qt::LeftButton, {}, QPoint(5, 140));
+    EXPECT_EQ(w.form->DatabaseGrid->currentIndex().data().toString(), "Earth Mission");
+    w.form->edDatabase->clear();
 
     // Add moves the highlight without changing the remembered row.
     w.select("Lightning Bolt", "M10");
@@ -107,7 +119,8 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     EXPECT_EQ(w.form->DKSelection, 1);
     w.form->bRemoveAll->click();
     EXPECT_EQ(w.rows(), Rows({row("MD", "2", "A", "X"), row("SB", "3", "C", "Z"), row("MD", "1", "D", "W"),
-                              row("MD", "1", "Lightning Bolt", "M10")}));
+                              row("MD", "1", "Lightning Bolt", "M10")}))
+        << "the row selected before Add is removed";
 
     // Remove acts on the current row.
     w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(1, 0));
