@@ -1,12 +1,9 @@
 // The deck builder loading a 300-row deck of each format into its grid
 // against a 10,000-card database, and saving a 300-row deck.
 #include "deckbuilder/DeckFiles.h"
-#include "tests/support/DeckFileWriters.h"
+#include "tests/support/SampleDeckFolder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace quillmarch;
@@ -16,48 +13,12 @@ namespace {
 constexpr int kDatabaseCards = 10000;
 constexpr int kDeckRows = 300;
 
-struct BenchFolder {
-    QTemporaryDir dir;
-    TGameFolder game{dir.path() + "/", "Magic"};
-    QList<SampleDeckCard> cards;
-    QStringList deckFiles;
+// 300 entries of two copies, the last 60 in the sideboard.
+struct BenchFolder : SampleDeckFolder {
     QList<TDeckRow> rows;
-
-    BenchFolder() {
-        const QStringList sets = {"M10", "ZEN", "WWK"};
-        const QString database = GameSubfolder(game, "Database");
-        QDir().mkpath(database);
-        QDir().mkpath(GameSubfolder(game, "Expansions"));
-        writeFile(GameSubfolder(game, "Expansions") + "Expansions.txt", "M10 a\nZEN b\nWWK c\n");
-        for (int i = 0; i < kDatabaseCards; ++i) {
-            const QString name = QString("Card %1").arg(i, 5, 10, QChar('0'));
-            const QString set = sets[i % 3];
-            writeFile(database + name + ".card", "Name: " + name.toUtf8() + "\nColor: Red\nCost: 1R\nType: " +
-                                                     "Creature - Goblin\nSets: " + set.toUtf8() +
-                                                     "\nPower: 1/1\nText: Haste.\nSome more rules text.\n");
-            if (i % (kDatabaseCards / kDeckRows) == 3 && cards.size() < kDeckRows)
-                cards.append({2, name, set, cards.size() >= kDeckRows - 60, quint8(i % 3 + 1)});
-        }
+    BenchFolder() : SampleDeckFolder(kDatabaseCards, kDeckRows, 60, 2, "Decks") {
         for (const SampleDeckCard &c : cards)
             rows.append({c.Sideboard ? "SB" : "MD", QString::number(c.Quantity), c.Name, c.SetCode});
-        const QString decks = dir.path() + "/Decks/";
-        QDir().mkpath(decks);
-        const std::pair<const char *, QByteArray> files[] = {
-            {"bench.deck", SampleDeckFile(cards)},
-            {"bench.mwDeck", SampleMagicWorkstationDeck("Bench", cards)},
-            {"bench.cod", SampleCockatriceDeck("Bench", cards)},
-            {"text.dec", SampleOldTextDeck("Bench", cards)},
-            {"records.dec", SampleOldRecordDeck("Bench", cards)},
-        };
-        for (const auto &[file, content] : files) {
-            writeFile(decks + file, content);
-            deckFiles.append(decks + file);
-        }
-    }
-    static void writeFile(const QString &path, const QByteArray &content) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
     }
 };
 
