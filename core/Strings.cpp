@@ -19,4 +19,11 @@ QString Replace(const QString &find, const QString &replacement, const QString &
     return s;
 }
 
-QString LinSafe(const QString &path) { return Replace("\\", "/", path); }
+QString LinSafe(const QString &path) {
+    return Replace("\\", "/", path);
+}
+
+QString ChatWireText(const QString &text) {
+    QString wire = text;
+    return wire.replace('|', "(%)").replace('\'', "(&)");
+}

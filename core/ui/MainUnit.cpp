@@ -2,6 +2,7 @@
 
 #include "GameSockets.h"
 #include "Instance.h"
+#include "decks/ui/Macros.h"
 #include "lobby/ui/ircChat.h"
 #include "core/Strings.h"
 #include "platform/Compat.h"
@@ -187,6 +188,7 @@ void TForm1::FormCreate() {
     PhaseRotate.clear();
     PhaseCombat.clear();
 
+    ConnectSettingsMenus();
     ScanGameFolders();
     for (QAction *a : miButtons->actions())
         if (a->text() == ButtonSet) {
@@ -237,12 +239,10 @@ void TForm1::ApplyStoredSettings() {
     SplitterMouseMove(stored, 0);
     SplitterMouseUp(stored, 0);
 
-    static const char *defaults[] = {"First Macro",   "Second Macro", "Third Macro",
-                                     "Fourth Macro",  "Fifth Macro",  "Sixth Macro",
-                                     "Seventh Macro", "Eighth Macro", "Ninth Macro"};
+    const QStringList defaults = TMacroForm::DefaultCaptions();
     const QList<QAction *> macros = MacroItems();
     for (int i = 0; i < macros.size(); ++i)
-        macros[i]->setText(ini.ReadString("Macros", QString("M%1").arg(i + 1), QLatin1String(defaults[i])));
+        macros[i]->setText(MacroCaption(ini.ReadString("Macros", QString("M%1").arg(i + 1), defaults[i])));
 }
 
 void TForm1::SplitterMouseDown(int x, int y) {

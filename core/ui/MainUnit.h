@@ -117,6 +117,32 @@ public:
     void IconDirectoryFound(const QString &folder);
     void ButtonDirectoryFound(const QString &folder);
     void ButtonItemClick(QAction *sender);
+    void GameItemClick(QAction *sender);
+    void WallpaperItemClick(QAction *sender);
+    void IconItemClick(QAction *sender);
+    // Fills the Buttons menu from the current game's Buttons folder.
+    void ScanButtonSets();
+    // Places the head-up icons and their count labels for the current sizes.
+    void LayoutIcons();
+    // Centres the phase buttons on the bar and lays the turn marker over them.
+    void LayoutPhaseButtons();
+    // Stretches the four backdrop templates onto the tables, the hand and the bar.
+    void StretchTabletopTemplates();
+    // Option toggles and commands; a toggle's check mark is already inverted
+    // by its menu item when the handler runs.
+    void ConnectSettingsMenus();
+    void SnaptoGridClick();
+    void miAutoarrangeHandClick();
+    void miMuteSoundsClick();
+    void cbLoadPicturesClick();
+    void miWorkstationPicturesClick();
+    void miCardGlossClick();
+    void miPicturesDirectoryClick();
+    void SetName1Click();
+    void SetMacros1Click();
+    void M1Click(QAction *sender);
+    // The phase buttons' mouse-up handler (the turn flow).
+    void PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     QStringList PhaseAnnounce, PhaseShape, PhaseTurn, PhaseDraw, PhaseRotate, PhaseCombat;
     QList<TImageControl *> PhaseList;
 

@@ -15,4 +15,7 @@ void TForm1::FormResize() {
     ButtonBar->setGeometry(left, ttNet1->y() + ttNet1->height(), ttHand->width(), 50);
     reChat->resize(reChat->width(), h - (reChat->y() + Edit1->height() + 2));
     Edit1->move(Edit1->x(), reChat->y() + reChat->height() + 1);
+    StretchTabletopTemplates();
+    LayoutIcons();
+    LayoutPhaseButtons();
 }

@@ -1,0 +1,271 @@
+// Game folders and appearance sets: the folder scans that fill the Game,
+// Wallpaper, Icons and Buttons menus, and choosing a game, a tabletop set or
+// an icon set.
+#include "core/Strings.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/GameSettings.h"
+#include "platform/IniFile.h"
+#include "platform/ui/ImageControl.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+
+// Calls found for every folder below `folder` (sorted, so the menus keep one
+// order on every file system); nothing when the folder does not exist.
+void scan(const QString &folder, bool descend, const std::function<void(const QString &)> &found) {
+    if (!QDir(folder).exists())
+        return;
+    QStringList folders;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot,
+                    descend ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext())
+        folders.append(QDir::cleanPath(it.next()));
+    folders.sort();
+    for (const QString &f : folders)
+        found(f);
+}
+
+QString lastPart(const QString &path) {
+    return path.section('/', -1);
+}
+
+QAction *entry(QMenu *menu, const QString &caption) {
+    for (QAction *a : menu->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+void checkOnly(QMenu *menu, QAction *chosen) {
+    for (QAction *a : menu->actions())
+        a->setChecked(a == chosen);
+}
+
+// Loads every file of a set before anything changes, so a broken set leaves
+// the current one in place. Empty error when all loaded.
+QList<QImage> loadSet(const QString &folder, const QStringList &files, QString &error) {
+    QList<QImage> images;
+    for (const QString &file : files) {
+        QImage image(folder + file);
+        if (image.isNull()) {
+            error = "The picture \"" + folder + file + "\" is missing or unreadable.";
+            return {};
+        }
+        images.append(image);
+    }
+    return images;
+}
+
+} // namespace
+
+void TForm1::ScanGameFolders() {
+    scan(DataPath("Games\\"), false, [this](const QString &f) { GameDirectoryFound(f); });
+    // A game named in the settings whose folder is gone: play the first one found.
+    const QList<QAction *> games = miGame->actions();
+    if (!games.isEmpty() && !entry(miGame, GameName)) {
+        GameName = games.first()->text();
+        games.first()->setChecked(true);
+        CustomPicturesDirectory = ReadCustomPicturesDirectory(TIniFile(SettingsFileName()), DataFolder, GameName);
+    }
+    if (!games.isEmpty())
+        QDir().mkpath(DataPath("Games\\" + GameName + "\\Saves"));
+    scan(DataPath("Tabletops\\"), true, [this](const QString &f) { WallpaperDirectoryFound(f); });
+    scan(DataPath("Icons\\"), true, [this](const QString &f) { IconDirectoryFound(f); });
+    ScanButtonSets();
+}
+
+void TForm1::ScanButtonSets() {
+    for (QAction *a : miButtons->actions())
+        delete a;
+    scan(DataPath("Games\\" + GameName + "\\Buttons\\"), true, [this](const QString &f) { ButtonDirectoryFound(f); });
+}
+
+void TForm1::GameDirectoryFound(const QString &folder) {
+    const TIniFile ini(SettingsFileName());
+    GameName = ini.ReadString("Settings", "GameName", "Magic");
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
+    QAction *a = miGame->addAction(lastPart(folder));
+    a->setCheckable(true);
+    a->setChecked(a->text() == GameName);
+    connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { GameItemClick(a); }); });
+}
+
+void TForm1::WallpaperDirectoryFound(const QString &folder) {
+    TabletopSet = ReadGameSet(TIniFile(SettingsFileName()), GameName, kTabletopSetKey);
+    QAction *a = miWallpaper->addAction(lastPart(folder));
+    a->setCheckable(true);
+    a->setChecked(a->text() == TabletopSet);
+    connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { WallpaperItemClick(a); }); });
+}
+
+void TForm1::IconDirectoryFound(const QString &folder) {
+    IconSet = ReadGameSet(TIniFile(SettingsFileName()), GameName, kIconSetKey);
+    QAction *a = miIcons->addAction(lastPart(folder));
+    a->setCheckable(true);
+    a->setChecked(a->text() == IconSet);
+    connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { IconItemClick(a); }); });
+}
+
+void TForm1::ButtonDirectoryFound(const QString &folder) {
+    ButtonSet = ReadGameSet(TIniFile(SettingsFileName()), GameName, kButtonSetKey);
+    QAction *a = miButtons->addAction(lastPart(folder));
+    a->setCheckable(true);
+    a->setChecked(a->text() == ButtonSet);
+    connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { ButtonItemClick(a); }); });
+}
+
+void TForm1::GameItemClick(QAction *sender) {
+    GameName = sender->text();
+    checkOnly(miGame, sender);
+    TIniFile ini(SettingsFileName());
+    ini.WriteString("Settings", "GameName", GameName);
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
+    QDir().mkpath(DataPath("Games\\" + GameName + "\\Saves"));
+
+    TabletopSet = ReadGameSet(ini, GameName, kTabletopSetKey);
+    if (QAction *a = entry(miWallpaper, TabletopSet))
+        WallpaperItemClick(a);
+    IconSet = ReadGameSet(ini, GameName, kIconSetKey);
+    if (QAction *a = entry(miIcons, IconSet))
+        IconItemClick(a);
+
+    // Button sets belong to the game: list the new game's own, or the old
+    // game's bar would stay and its pictures be looked up in the new folder.
+    ButtonSet = ReadGameSet(ini, GameName, kButtonSetKey);
+    ScanButtonSets();
+    QAction *buttons = entry(miButtons, ButtonSet);
+    if (!buttons && !miButtons->actions().isEmpty())
+        buttons = miButtons->actions().first();
+    if (buttons) {
+        ButtonItemClick(buttons);
+    } else {
+        for (TImageControl *b : PhaseList)
+            delete b;
+        PhaseList.clear();
+        for (QStringList *list : {&PhaseAnnounce, &PhaseShape, &PhaseTurn, &PhaseDraw, &PhaseRotate, &PhaseCombat})
+            list->clear();
+        TurnShape->hide();
+        AddChatLine("The game " + GameName + " has no phase buttons.", "Status");
+    }
+
+    const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
+    AddChatLine(name + " has changed the game to " + GameName + ".", "Status");
+    SendData("Chat|Game|" + name + " has changed the game to " + GameName + ".|");
+}
+
+void TForm1::StretchTabletopTemplates() {
+    const struct {
+        const QImage &source;
+        TLayeredImage *target;
+    } areas[] = {
+        {imgHiddenTop, ttNet1}, {imgHiddenBottom, Image32}, {imgHiddenHand, ttHand}, {imgHiddenButtonBar, ButtonBar}};
+    for (const auto &area : areas) {
+        if (area.source.isNull() || area.target->width() < 1 || area.target->height() < 1)
+            continue;
+        area.target->Bitmap = area.source.scaled(area.target->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        area.target->update();
+    }
+}
+
+void TForm1::WallpaperItemClick(QAction *sender) {
+    const QString set = sender->text();
+    QString error;
+    const QList<QImage> images =
+        loadSet(DataPath("Tabletops\\" + set + "\\"), {"Top.jpg", "Middle.jpg", "Bottom.jpg", "Bar.jpg"}, error);
+    if (!error.isEmpty()) {
+        App.Prompts.ShowMessage(this, error);
+        return;
+    }
+    TabletopSet = set;
+    imgHiddenTop = images[0];
+    imgHiddenBottom = images[1];
+    imgHiddenHand = images[2];
+    imgHiddenButtonBar = images[3];
+    StretchTabletopTemplates();
+    checkOnly(miWallpaper, sender);
+    TIniFile(SettingsFileName()).WriteString(GameName, kTabletopSetKey, TabletopSet);
+}
+
+void TForm1::IconItemClick(QAction *sender) {
+    const QString set = sender->text();
+    const QStringList files = {"iLife.png",  "iPoison.png",  "oLife.png",  "oHand.png",
+                               "iGrave.png", "iLibrary.png", "iExile.png", "iSideboard.png"};
+    QString error;
+    const QList<QImage> images = loadSet(DataPath("Icons\\" + set + "\\"), files, error);
+    if (!error.isEmpty()) {
+        App.Prompts.ShowMessage(this, error);
+        return;
+    }
+    IconSet = set;
+    auto picture = [&](const char *file) { return images[files.indexOf(QLatin1String(file))]; };
+    const struct {
+        TImageControl *control;
+        const char *file;
+    } controls[] = {{iLife, "iLife.png"},
+                    {iPoison, "iPoison.png"},
+                    {oLife, "oLife.png"},
+                    {oPoison, "iPoison.png"},
+                    {oHand, "oHand.png"},
+                    {oGraveyard, "iGrave.png"},
+                    {oLibraryImage, "iLibrary.png"},
+                    {oExileImage, "iExile.png"},
+                    {iGrave, "iGrave.png"},
+                    {iLibrary, "iLibrary.png"},
+                    {iExile, "iExile.png"},
+                    {iSideboard, "iSideboard.png"}};
+    for (const auto &c : controls) {
+        c.control->SetPicture(picture(c.file));
+        c.control->resize(c.control->Picture.size());
+    }
+    LayoutIcons();
+    checkOnly(miIcons, sender);
+    TIniFile(SettingsFileName()).WriteString(GameName, kIconSetKey, IconSet);
+}
+
+void TForm1::LayoutIcons() {
+    // Own table: the four piles in a column, their counts beside them.
+    const int h = iLibrary->height();
+    int top = (Image32->height() - 4 * h) / 2 - 4;
+    for (auto [icon, label] : {std::pair{iLibrary, lbiLibrary}, std::pair{iGrave, lbiGrave},
+                               std::pair{iExile, lbiExile}, std::pair{iSideboard, lbiSideboard}}) {
+        icon->move(1, top);
+        label->move(SevenTenths(icon->width()), top + icon->height() / 2 + 2);
+        top += icon->height() + 2;
+    }
+
+    // Life labels sit high on the round icons of the two bundled sets and
+    // centred on any other.
+    const bool highLabels = IconSet == "Magical" || IconSet == "Monochrome";
+    auto lifeLabelTop = [highLabels](TImageControl *icon, QLabel *label) {
+        return highLabels ? icon->y() + icon->height() / 2 - 16
+                          : icon->y() + icon->height() / 2 - label->height() / 2 - 1;
+    };
+
+    // Hand: life and poison side by side.
+    const int handTop = (ttHand->height() - iLife->height()) / 2;
+    iLife->move(1, handTop);
+    iPoison->move(iLife->x() + iLife->width(), handTop);
+    lbiLife->move(iLife->width() / 2 - lbiLife->width() / 2 + 1, lifeLabelTop(iLife, lbiLife));
+    lbiPoison->move(iPoison->x() + 12, iPoison->y() + iLife->height() / 2 - 5);
+
+    // Opponent's table: a centred column of five icons, six with poison.
+    const int k = oPoison->isVisibleTo(ttNet1) ? 6 : 5;
+    top = (ttNet1->height() - k * (oHand->height() + 2)) / 2 - 2;
+    for (TImageControl *icon : {oHand, oLibraryImage, oGraveyard, oExileImage, oLife, oPoison}) {
+        icon->move(1, top);
+        top += icon->height() + 2;
+    }
+    for (auto [icon, label] : {std::pair{oHand, lboHand}, std::pair{oLibraryImage, lboLibrary},
+                               std::pair{oGraveyard, lboGraveyard}, std::pair{oExileImage, lboExile}})
+        label->move(SevenTenths(icon->width()), icon->y() + icon->height() / 2 + 2);
+    lboLife->move(oLife->width() / 2 - lboLife->width() / 2 + 1, lifeLabelTop(oLife, lboLife));
+    lboPoison->move(oPoison->x() + 12, oPoison->y() + oPoison->height() / 2 - 5);
+}

@@ -1,0 +1,117 @@
+// The Options menu: the check-mark toggles stored in the settings file, the
+// card gloss, the custom pictures folder and the player's name.
+#include "core/Strings.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/GameSettings.h"
+#include "decks/ui/Macros.h"
+#include "decks/ui/Unit2.h"
+#include "platform/Compat.h"
+#include "platform/IniFile.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QListWidget>
+
+namespace {
+
+void storeCheckMark(const QString &iniFile, const char *key, const QAction *item) {
+    TIniFile(iniFile).WriteString("Settings", QLatin1String(key), BoolToStr(item->isChecked()));
+}
+
+} // namespace
+
+void TForm1::ConnectSettingsMenus() {
+    const struct {
+        QAction *item;
+        void (TForm1::*handler)();
+    } handlers[] = {
+        {SnaptoGrid, &TForm1::SnaptoGridClick},
+        {miAutoarrangeHand, &TForm1::miAutoarrangeHandClick},
+        {miMuteSounds, &TForm1::miMuteSoundsClick},
+        {cbLoadPictures, &TForm1::cbLoadPicturesClick},
+        {miWorkstationPictures, &TForm1::miWorkstationPicturesClick},
+        {miCardGloss, &TForm1::miCardGlossClick},
+        {miPicturesDirectory, &TForm1::miPicturesDirectoryClick},
+        {miSetName, &TForm1::SetName1Click},
+        {SetMacros1, &TForm1::SetMacros1Click},
+    };
+    for (const auto &h : handlers) {
+        auto handler = h.handler;
+        connect(h.item, &QAction::triggered, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    }
+    for (QAction *item : MacroItems())
+        connect(item, &QAction::triggered, this, [this, item] { Guarded([this, item] { M1Click(item); }); });
+}
+
+void TForm1::SnaptoGridClick() {
+    storeCheckMark(SettingsFileName(), "SnapToGrid", SnaptoGrid);
+}
+
+void TForm1::miAutoarrangeHandClick() {
+    storeCheckMark(SettingsFileName(), "AutoarrangeHand", miAutoarrangeHand);
+}
+
+void TForm1::miMuteSoundsClick() {
+    SoundEnabled = !miMuteSounds->isChecked();
+    storeCheckMark(SettingsFileName(), "MuteSounds", miMuteSounds);
+}
+
+void TForm1::cbLoadPicturesClick() {
+    storeCheckMark(SettingsFileName(), "UseCustomPictures", cbLoadPictures);
+}
+
+void TForm1::miWorkstationPicturesClick() {
+    storeCheckMark(SettingsFileName(), "UseMagicWorkstationPictures", miWorkstationPictures);
+}
+
+void TForm1::miCardGlossClick() {
+    QString answer;
+    if (!App.Prompts.InputQuery(this, "Card Gloss", "How much card gloss would you like, between 0 and 100?", answer))
+        return;
+    const qint32 level = StrToIntDef(answer, -9876);
+    if (level == -9876)
+        return;
+    // The preview draws the gloss with an 8-bit opacity: keep it in range
+    // rather than let 256 wrap round to no gloss at all.
+    GlossLevel = qBound(0, level, 255);
+    TIniFile(SettingsFileName()).WriteInteger("Settings", "CardGlossLevel", GlossLevel);
+}
+
+void TForm1::miPicturesDirectoryClick() {
+    const QString folder =
+        App.Prompts.FolderName(this, "Change Pictures Directory", LinSafe(".\\Games\\" + GameName + "\\Pictures"));
+    if (folder.isEmpty())
+        return;
+    TIniFile(SettingsFileName()).WriteString(GameName, kPicturesKey, folder);
+    CustomPicturesDirectory = folder + "/";
+}
+
+void TForm1::SetName1Click() {
+    QString name;
+    if (!App.Prompts.InputQuery(this, "Set Name", "Enter your name.", name))
+        return;
+    if (name.isEmpty())
+        name = "Unnamed Player";
+    // "|" ends a field of every command that carries the name.
+    if (name.contains('|')) {
+        App.Prompts.ShowMessage(this, "A name cannot contain \"|\".");
+        return;
+    }
+    const int opponent = PlayerLimit - 1 - PlayerNumber;
+    if (opponent >= 0 && opponent < Player.size() && opponent != PlayerNumber && Player[opponent].Name == name)
+        return;
+    if (PlayerNumber < 0 || PlayerNumber >= Player.size())
+        return;
+    const QString old = Player[PlayerNumber].Name;
+    Player[PlayerNumber].Name = name;
+    TIniFile(SettingsFileName()).WriteString("Settings", "Name", name);
+    if (auto *players = App.Form2->findChild<QListWidget *>("lbPlayers"))
+        if (players->count() > 1 && PlayerNumber < players->count())
+            players->item(PlayerNumber)->setText(name);
+    if (ClientConnected())
+        SendData("SetName|" + QString::number(PlayerNumber) + "|" + name + "|");
+    SendData("Chat|Status|" + old + " changes name to " + name + ".|");
+    AddChatLine(old + " changes name to " + name + ".", "Status");
+}
