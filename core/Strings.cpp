@@ -27,3 +27,7 @@ QString ChatWireText(const QString &text) {
     QString wire = text;
     return wire.replace('|', "(%)").replace('\'', "(&)");
 }
+
+QString SaysCommand(const QString &name, const QString &text) {
+    return "Chat|Chat|" + name + " says: " + ChatWireText(text) + "|";
+}

@@ -12,3 +12,5 @@ QString LinSafe(const QString &path);
 
 // Chat text as it travels in a peer command: "|" as "(%)" and "'" as "(&)".
 QString ChatWireText(const QString &text);
+// The chat command of a line the player says: "Chat|Chat|<name> says: <wire text>|".
+QString SaysCommand(const QString &name, const QString &text);

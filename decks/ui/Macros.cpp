@@ -90,7 +90,7 @@ void TForm1::SetMacros1Click() {
 void TForm1::M1Click(QAction *sender) {
     const QString text = TIniFile(SettingsFileName()).ReadString("Macros", sender->objectName(), "Macro String");
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
-    SendData("Chat|Chat|" + name + " says: " + ChatWireText(text) + "|");
+    SendData(SaysCommand(name, text));
     // A plain line, straight into the pane, not through the coloured writer.
     QTextCursor cursor(reChat->document());
     cursor.movePosition(QTextCursor::End);

@@ -1,0 +1,184 @@
+#include "AppearanceTree.h"
+#include "core/Strings.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/ui/Macros.h"
+#include "platform/IniFile.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Table {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app{t.path(), &prompts};
+    TForm1 &f = *app.Form1;
+    Table() { f.InitializeAll(); }
+    QString setting(const QString &section, const QString &key) const {
+        return TIniFile(f.SettingsFileName()).ReadString(section, key, "<none>");
+    }
+};
+
+} // namespace
+
+TEST(Settings, TogglesStoreTheirCheckMarksAndTheResetReadsThemBack) {
+    Table table;
+    TForm1 &f = table.f;
+    const struct {
+        QAction *item;
+        const char *key;
+        bool initial;
+    } toggles[] = {{f.SnaptoGrid, "SnapToGrid", true},
+                   {f.miAutoarrangeHand, "AutoarrangeHand", true},
+                   {f.miMuteSounds, "MuteSounds", false},
+                   {f.cbLoadPictures, "UseCustomPictures", true},
+                   {f.miWorkstationPictures, "UseMagicWorkstationPictures", false}};
+    for (const auto &toggle : toggles) {
+        EXPECT_EQ(toggle.item->isChecked(), toggle.initial) << toggle.key;
+        toggle.item->trigger();
+        EXPECT_EQ(table.setting("Settings", toggle.key), toggle.initial ? "0" : "-1") << toggle.key;
+    }
+    EXPECT_FALSE(f.SoundEnabled);
+
+    // The check marks follow the file at every reset, whatever they showed.
+    for (const auto &toggle : toggles)
+        toggle.item->setChecked(toggle.initial);
+    f.SoundEnabled = true;
+    f.InitializeAll();
+    for (const auto &toggle : toggles)
+        EXPECT_EQ(toggle.item->isChecked(), !toggle.initial) << toggle.key;
+    EXPECT_FALSE(f.SoundEnabled);
+    f.miMuteSounds->trigger();
+    EXPECT_TRUE(f.SoundEnabled);
+    EXPECT_EQ(table.setting("Settings", "MuteSounds"), "0");
+}
+
+TEST(Settings, CardGlossTakesAnIntegerWithinTheOpacityRange) {
+    Table table;
+    TForm1 &f = table.f;
+    const struct {
+        const char *answer; // "\x1b" cancels
+        int level;
+        const char *stored;
+    } rows[] = {{"\x1b", 20, "<none>"}, {"abc", 20, "<none>"}, {"-9876", 20, "<none>"}, {"150", 150, "150"},
+                {" 60", 60, "60"},      {"300", 255, "255"},   {"-5", 0, "0"}};
+    f.GlossLevel = 20;
+    for (const auto &row : rows) {
+        table.prompts.InputAnswers = {row.answer};
+        f.miCardGloss->trigger();
+        EXPECT_EQ(f.GlossLevel, row.level) << row.answer;
+        EXPECT_EQ(table.setting("Settings", "CardGlossLevel"), row.stored) << row.answer;
+    }
+    EXPECT_EQ(table.prompts.Questions.first(), "Card Gloss");
+}
+
+TEST(Settings, PicturesDirectoryIsStoredPerGameWithoutItsSeparator) {
+    TempFolder t;
+    writeAppearanceTree(t);
+    t.write("Tessarolde.ini", "[Settings]\nGameName=Star Trek\n");
+    {
+        TScriptedPrompts prompts;
+        TInstance app(t.path(), &prompts);
+        prompts.FileAnswers = {"", "/home/ann/Trek Pictures"};
+        app.Form1->miPicturesDirectory->trigger(); // cancelled
+        EXPECT_EQ(app.Form1->CustomPicturesDirectory, t.path() + "Games/Star Trek/Pictures/");
+        app.Form1->miPicturesDirectory->trigger();
+        EXPECT_EQ(app.Form1->CustomPicturesDirectory, "/home/ann/Trek Pictures/");
+        EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Star Trek", "CustomPicturesDirectory", ""),
+                  "/home/ann/Trek Pictures");
+    }
+    TScriptedPrompts prompts;
+    TInstance again(t.path(), &prompts);
+    EXPECT_EQ(again.Form1->CustomPicturesDirectory, "/home/ann/Trek Pictures/");
+}
+
+TEST(Settings, SetNameRenamesThePlayerEverywhere) {
+    Table table;
+    TForm1 &f = table.f;
+    f.Player[f.PlayerNumber].Name = "Ann";
+    f.Player[f.OpponentNumber].Name = "Bob";
+
+    table.prompts.InputAnswers = {"Bob"};
+    f.miSetName->trigger();
+    EXPECT_EQ(f.Player[f.PlayerNumber].Name, "Ann");
+    EXPECT_EQ(table.setting("Settings", "Name"), "<none>");
+    EXPECT_TRUE(f.reChat->toPlainText().isEmpty());
+
+    table.prompts.InputAnswers = {"a|b"};
+    f.miSetName->trigger();
+    EXPECT_EQ(f.Player[f.PlayerNumber].Name, "Ann");
+    EXPECT_EQ(table.prompts.Messages.size(), 1);
+
+    table.prompts.InputAnswers = {""};
+    f.miSetName->trigger();
+    EXPECT_EQ(f.Player[f.PlayerNumber].Name, "Unnamed Player");
+    EXPECT_EQ(table.setting("Settings", "Name"), "Unnamed Player");
+    EXPECT_TRUE(f.reChat->toPlainText().endsWith("Ann changes name to Unnamed Player."));
+
+    // Commas, "=", quotes and letters beyond ASCII come back from the file intact.
+    const QString name = "Zoë \"Q\", a=b";
+    table.prompts.InputAnswers = {name};
+    f.miSetName->trigger();
+    f.Player[f.PlayerNumber].Name.clear();
+    f.InitializeAll();
+    EXPECT_EQ(f.Player[f.PlayerNumber].Name, name);
+}
+
+TEST(Settings, DefaultNameStaysTheSameForTheWholeRun) {
+    Table table;
+    TForm1 &f = table.f;
+    const QString first = f.Player[f.PlayerNumber].Name;
+    EXPECT_TRUE(first.startsWith("Unnamed"));
+    EXPECT_LT(first.mid(7).toInt(), 1000);
+    f.InitializeAll();
+    EXPECT_EQ(f.Player[f.PlayerNumber].Name, first);
+}
+
+TEST(Macros, AreEditedInTheirWindowAndSentAsChat) {
+    Table table;
+    TForm1 &f = table.f;
+    TMacroForm &form = *table.app.MacroForm;
+    f.Player[f.PlayerNumber].Name = "Ann";
+    EXPECT_EQ(f.M1->text(), "First Macro");
+    EXPECT_EQ(f.M9->text(), "Ninth Macro");
+
+    // Before any macro was stored, an entry sends the sending default.
+    f.M1->trigger();
+    EXPECT_EQ(f.reChat->toPlainText(), "Ann says: Macro String");
+
+    f.SetMacros1->trigger();
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_EQ(form.size(), QSize(464, 265));
+    EXPECT_EQ(form.Edit3->text(), "Third Macro");
+    EXPECT_EQ(form.Edit9->geometry(), QRect(64, 197, 380, 22));
+    form.Edit3->setText("gg & a|b'c");
+    form.Button1->click(); // Cancel
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(table.setting("Macros", "M3"), "<none>");
+    form.show();
+    EXPECT_EQ(form.Edit3->text(), "Third Macro");
+
+    form.Edit3->setText("gg & a|b'c");
+    form.Button2->click(); // OK
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(table.setting("Macros", "M3"), "gg & a|b'c");
+    EXPECT_EQ(table.setting("Macros", "M1"), "First Macro");
+    EXPECT_EQ(f.M3->text(), "gg && a|b'c"); // shows a single "&"
+    f.M3->trigger();
+    EXPECT_TRUE(f.reChat->toPlainText().endsWith("\nAnn says: gg & a|b'c"));
+    EXPECT_EQ(SaysCommand("Ann", "gg & a|b'c"), "Chat|Chat|Ann says: gg & a(%)b(&)c|");
+
+    // A text that looks like markup stays plain text in the pane.
+    form.show();
+    form.Edit1->setText("<b>hi</b>");
+    form.Button2->click();
+    f.M1->trigger();
+    EXPECT_TRUE(f.reChat->toPlainText().endsWith("\nAnn says: <b>hi</b>"));
+}
