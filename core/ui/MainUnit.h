@@ -122,6 +122,7 @@ public:
     void IconItemClick(QAction *sender);
     // Fills the Buttons menu from the current game's Buttons folder.
     void ScanButtonSets();
+    void AddFolderEntry(QMenu *menu, const QString &folder, const QString &current, void (TForm1::*handler)(QAction *));
     // Places the head-up icons and their count labels for the current sizes.
     void LayoutIcons();
     // Centres the phase buttons on the bar and lays the turn marker over them.

@@ -88,38 +88,36 @@ void TForm1::ScanButtonSets() {
     scan(DataPath("Games\\" + GameName + "\\Buttons\\"), true, [this](const QString &f) { ButtonDirectoryFound(f); });
 }
 
+// One entry of a set menu: captioned with the folder's own name, checked when
+// it is the current choice, its click running the kind's handler.
+void TForm1::AddFolderEntry(QMenu *menu, const QString &folder, const QString &current,
+                            void (TForm1::*handler)(QAction *)) {
+    QAction *a = menu->addAction(lastPart(folder));
+    a->setCheckable(true);
+    a->setChecked(a->text() == current);
+    connect(a, &QAction::triggered, this, [this, a, handler] { Guarded([this, a, handler] { (this->*handler)(a); }); });
+}
+
 void TForm1::GameDirectoryFound(const QString &folder) {
     const TIniFile ini(SettingsFileName());
     GameName = ini.ReadString("Settings", "GameName", "Magic");
     CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
-    QAction *a = miGame->addAction(lastPart(folder));
-    a->setCheckable(true);
-    a->setChecked(a->text() == GameName);
-    connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { GameItemClick(a); }); });
+    AddFolderEntry(miGame, folder, GameName, &TForm1::GameItemClick);
 }
 
 void TForm1::WallpaperDirectoryFound(const QString &folder) {
     TabletopSet = ReadGameSet(TIniFile(SettingsFileName()), GameName, kTabletopSetKey);
-    QAction *a = miWallpaper->addAction(lastPart(folder));
-    a->setCheckable(true);
-    a->setChecked(a->text() == TabletopSet);
-    connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { WallpaperItemClick(a); }); });
+    AddFolderEntry(miWallpaper, folder, TabletopSet, &TForm1::WallpaperItemClick);
 }
 
 void TForm1::IconDirectoryFound(const QString &folder) {
     IconSet = ReadGameSet(TIniFile(SettingsFileName()), GameName, kIconSetKey);
-    QAction *a = miIcons->addAction(lastPart(folder));
-    a->setCheckable(true);
-    a->setChecked(a->text() == IconSet);
-    connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { IconItemClick(a); }); });
+    AddFolderEntry(miIcons, folder, IconSet, &TForm1::IconItemClick);
 }
 
 void TForm1::ButtonDirectoryFound(const QString &folder) {
     ButtonSet = ReadGameSet(TIniFile(SettingsFileName()), GameName, kButtonSetKey);
-    QAction *a = miButtons->addAction(lastPart(folder));
-    a->setCheckable(true);
-    a->setChecked(a->text() == ButtonSet);
-    connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { ButtonItemClick(a); }); });
+    AddFolderEntry(miButtons, folder, ButtonSet, &TForm1::ButtonItemClick);
 }
 
 void TForm1::GameItemClick(QAction *sender) {

@@ -3,8 +3,10 @@
 // pictures have known sizes, for the settings and phase-bar tests.
 #include "support/TempFolder.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QMenu>
 #include <QStringList>
 
 inline QByteArray pictureBytes(int w, int h, const char *format = "PNG") {
@@ -54,4 +56,20 @@ inline void writeAppearanceTree(const TempFolder &t) {
     writeTabletop(t, "Brushed Metal");
     writeIcons(t, "Magical", 30);
     writeIcons(t, "Plain", 20);
+}
+
+// The entry of a runtime menu with that caption, or null.
+inline QAction *menuEntry(QMenu *menu, const QString &caption) {
+    for (QAction *a : menu->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+// The captions of a menu, the checked entry marked with "*".
+inline QStringList markedCaptions(const QMenu *menu) {
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out.append(a->isChecked() ? "*" + a->text() : a->text());
+    return out;
 }

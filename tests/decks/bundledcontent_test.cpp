@@ -1,5 +1,6 @@
 // The data folders the build lays out beside the executables hold what the
 // programs read to start and play.
+#include "AppearanceTree.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
@@ -56,21 +57,6 @@ void copyTree(const QString &from, const QString &to) {
 void copyDataFolders(const QString &bin, const QString &to) {
     for (const QString &folder : kDataFolders)
         copyTree(bin + folder + "/", to + folder + "/");
-}
-
-QStringList checked(const QMenu *menu) {
-    QStringList out;
-    for (QAction *a : menu->actions())
-        if (a->isChecked())
-            out.append(a->text());
-    return out;
-}
-
-QAction *entry(QMenu *menu, const QString &caption) {
-    for (QAction *a : menu->actions())
-        if (a->text() == caption)
-            return a;
-    return nullptr;
 }
 
 } // namespace
@@ -164,20 +150,20 @@ TEST(BundledContent, TheTableStartsWithMagicAndSwitchesToStarTrekAndBack) {
     TInstance app(t.path(), &prompts);
     TForm1 &f = *app.Form1;
     f.InitializeAll();
-    EXPECT_EQ(checked(f.miGame), QStringList({"Magic"}));
-    EXPECT_EQ(checked(f.miWallpaper), QStringList({"Brushed Metal"}));
-    EXPECT_EQ(checked(f.miIcons), QStringList({"Magical"}));
-    EXPECT_EQ(checked(f.miButtons), QStringList({"Glass Bar"}));
+    EXPECT_EQ(markedCaptions(f.miGame), QStringList({"*Magic", "Star Trek"}));
+    EXPECT_EQ(markedCaptions(f.miWallpaper), QStringList({"*Brushed Metal"}));
+    EXPECT_EQ(markedCaptions(f.miIcons), QStringList({"*Magical"}));
+    EXPECT_EQ(markedCaptions(f.miButtons), QStringList({"*Glass Bar"}));
     EXPECT_EQ(f.PhaseList.size(), 13);
     EXPECT_FALSE(f.imgHiddenTop.isNull());
     EXPECT_FALSE(f.iLife->Picture.isNull());
     EXPECT_FALSE(f.BANormal.isNull());
 
-    f.GameItemClick(entry(f.miGame, "Star Trek"));
+    f.GameItemClick(menuEntry(f.miGame, "Star Trek"));
     EXPECT_EQ(f.GameName, "Star Trek");
     EXPECT_EQ(f.PhaseList.size(), 5);
     EXPECT_EQ(f.PhaseList[1]->objectName(), "biPlayCards");
-    f.GameItemClick(entry(f.miGame, "Magic"));
+    f.GameItemClick(menuEntry(f.miGame, "Magic"));
     EXPECT_EQ(f.PhaseList.size(), 13);
     EXPECT_EQ(f.PhaseList[3]->objectName(), "biDraw");
     EXPECT_EQ(f.PhaseDraw[3], "true");

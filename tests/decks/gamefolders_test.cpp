@@ -15,20 +15,6 @@
 
 namespace {
 
-QStringList captions(const QMenu *menu) {
-    QStringList out;
-    for (QAction *a : menu->actions())
-        out.append(a->isChecked() ? "*" + a->text() : a->text());
-    return out;
-}
-
-QAction *entry(QMenu *menu, const QString &caption) {
-    for (QAction *a : menu->actions())
-        if (a->text() == caption)
-            return a;
-    return nullptr;
-}
-
 QStringList phaseNames(const TForm1 &f) {
     QStringList out;
     for (TImageControl *b : f.PhaseList)
@@ -47,11 +33,11 @@ TEST(GameFolders, ScansFillTheMenusAndCheckTheCurrentChoice) {
     TScriptedPrompts prompts;
     TInstance app(t.path(), &prompts);
     TForm1 &f = *app.Form1;
-    EXPECT_EQ(captions(f.miGame), QStringList({"Magic", "*Star Trek"}));
-    EXPECT_EQ(captions(f.miWallpaper), QStringList({"*Brushed Metal"}));
-    EXPECT_EQ(captions(f.miIcons), QStringList({"Magical", "*Plain"}));
+    EXPECT_EQ(markedCaptions(f.miGame), QStringList({"Magic", "*Star Trek"}));
+    EXPECT_EQ(markedCaptions(f.miWallpaper), QStringList({"*Brushed Metal"}));
+    EXPECT_EQ(markedCaptions(f.miIcons), QStringList({"Magical", "*Plain"}));
     // A folder inside a set folder is an entry of its own.
-    EXPECT_EQ(captions(f.miButtons), QStringList({"*Glass Bar", "Small"}));
+    EXPECT_EQ(markedCaptions(f.miButtons), QStringList({"*Glass Bar", "Small"}));
     EXPECT_EQ(f.GameName, "Star Trek");
     EXPECT_EQ(f.CustomPicturesDirectory, t.path() + "Games/Star Trek/Pictures/");
     EXPECT_EQ(phaseNames(f), QStringList({"TurnTake", "Orders", "TurnPass"}));
@@ -76,7 +62,7 @@ TEST(GameFolders, MissingFoldersLeaveEmptyMenusAndAGoneGameFallsBack) {
     TScriptedPrompts prompts;
     TInstance app(t.path(), &prompts);
     EXPECT_EQ(app.Form1->GameName, "Magic");
-    EXPECT_EQ(captions(app.Form1->miGame), QStringList({"*Magic", "Star Trek"}));
+    EXPECT_EQ(markedCaptions(app.Form1->miGame), QStringList({"*Magic", "Star Trek"}));
     EXPECT_EQ(phaseNames(*app.Form1).size(), 4);
 }
 
@@ -93,9 +79,9 @@ TEST(GameFolders, ChoosingAGameAppliesItsOwnSetsAndPhaseBar) {
     f.Player[f.PlayerNumber].Name = "Ann";
     EXPECT_EQ(f.iLife->width(), 30);
 
-    f.GameItemClick(entry(f.miGame, "Star Trek"));
+    f.GameItemClick(menuEntry(f.miGame, "Star Trek"));
     EXPECT_EQ(f.GameName, "Star Trek");
-    EXPECT_EQ(captions(f.miGame), QStringList({"Magic", "*Star Trek"}));
+    EXPECT_EQ(markedCaptions(f.miGame), QStringList({"Magic", "*Star Trek"}));
     EXPECT_EQ(TIniFile(f.SettingsFileName()).ReadString("Settings", "GameName", ""), "Star Trek");
     EXPECT_EQ(f.CustomPicturesDirectory, "/pics/trek/");
     EXPECT_EQ(f.IconSet, "Plain");
@@ -103,16 +89,16 @@ TEST(GameFolders, ChoosingAGameAppliesItsOwnSetsAndPhaseBar) {
     EXPECT_EQ(f.oPoison->width(), 20);
     // A stored set with no entry: the name is taken, nothing is applied or rewritten.
     EXPECT_EQ(f.TabletopSet, "Gone");
-    EXPECT_TRUE(entry(f.miWallpaper, "Brushed Metal")->isChecked());
+    EXPECT_TRUE(menuEntry(f.miWallpaper, "Brushed Metal")->isChecked());
     EXPECT_EQ(TIniFile(f.SettingsFileName()).ReadString("Star Trek", "TabletopSet", ""), "Gone");
     // The Buttons menu now lists the new game's sets; its bar is built from them.
-    EXPECT_EQ(captions(f.miButtons), QStringList({"*Chrome", "Glass Bar"}));
+    EXPECT_EQ(markedCaptions(f.miButtons), QStringList({"*Chrome", "Glass Bar"}));
     EXPECT_EQ(phaseNames(f), QStringList({"TurnTake", "Orders", "TurnPass"}));
     EXPECT_EQ(f.PhaseList[0]->width(), 36);
     EXPECT_TRUE(f.reChat->toPlainText().contains("Ann has changed the game to Star Trek."));
 
     // Back to Magic: its section has no keys, so the defaults apply again.
-    f.GameItemClick(entry(f.miGame, "Magic"));
+    f.GameItemClick(menuEntry(f.miGame, "Magic"));
     EXPECT_EQ(f.IconSet, "Magical");
     EXPECT_EQ(f.iLife->width(), 30);
     EXPECT_EQ(f.TabletopSet, "Brushed Metal");
@@ -138,18 +124,18 @@ TEST(GameFolders, SetsAreLoadedWholeOrNotAtAll) {
     TForm1 &f = *app.Form1;
     f.InitializeAll();
 
-    f.WallpaperItemClick(entry(f.miWallpaper, "Cork"));
+    f.WallpaperItemClick(menuEntry(f.miWallpaper, "Cork"));
     EXPECT_EQ(f.TabletopSet, "Cork");
-    EXPECT_EQ(captions(f.miWallpaper), QStringList({"Brushed Metal", "*Cork"}));
+    EXPECT_EQ(markedCaptions(f.miWallpaper), QStringList({"Brushed Metal", "*Cork"}));
     EXPECT_EQ(TIniFile(f.SettingsFileName()).ReadString("Magic", "TabletopSet", ""), "Cork");
     EXPECT_EQ(f.Image32->Bitmap.size(), f.Image32->size());
 
-    f.IconItemClick(entry(f.miIcons, "Torn"));
+    f.IconItemClick(menuEntry(f.miIcons, "Torn"));
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_TRUE(prompts.Messages[0].contains("iExile.png"));
     EXPECT_EQ(f.IconSet, "Magical");
     EXPECT_EQ(f.iLife->width(), 30);
-    EXPECT_TRUE(entry(f.miIcons, "Magical")->isChecked());
+    EXPECT_TRUE(menuEntry(f.miIcons, "Magical")->isChecked());
     EXPECT_FALSE(TIniFile(f.SettingsFileName()).ValueExists("Magic", "IconSet"));
 }
 
@@ -169,7 +155,7 @@ TEST(IconLayout, PlacesIconsAndLabelsByTheSetsRules) {
     f.Image32->resize(400, 176);
     f.ttHand->resize(400, 79);
     f.ttNet1->resize(400, 176);
-    f.IconItemClick(entry(f.miIcons, "Magical")); // 30 x 30 icons
+    f.IconItemClick(menuEntry(f.miIcons, "Magical")); // 30 x 30 icons
 
     EXPECT_EQ(f.iLibrary->pos(), QPoint(1, (176 - 4 * 30) / 2 - 4));
     EXPECT_EQ(f.iGrave->y(), f.iLibrary->y() + 32);
@@ -186,7 +172,7 @@ TEST(IconLayout, PlacesIconsAndLabelsByTheSetsRules) {
     EXPECT_EQ(f.lboHand->x(), 21);
 
     f.oPoison->show();
-    f.IconItemClick(entry(f.miIcons, "Plain")); // 20 x 20, labels centred
+    f.IconItemClick(menuEntry(f.miIcons, "Plain")); // 20 x 20, labels centred
     EXPECT_EQ(f.oHand->y(), (176 - 6 * 22) / 2 - 2);
     EXPECT_EQ(f.oPoison->y(), f.oLife->y() + 22);
     EXPECT_EQ(f.lbiLife->y(), f.iLife->y() + 10 - f.lbiLife->height() / 2 - 1);

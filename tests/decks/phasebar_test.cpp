@@ -20,13 +20,6 @@ QStringList names(const QList<TImageControl *> &buttons) {
     return out;
 }
 
-QAction *entry(QMenu *menu, const QString &caption) {
-    for (QAction *a : menu->actions())
-        if (a->text() == caption)
-            return a;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(PhaseBarDefinition, ReadsButtonsInOrderWithKeyDefaults) {
@@ -140,17 +133,17 @@ TEST(PhaseBar, ABrokenSetOrDefinitionKeepsTheBarItHas) {
     const QList<TImageControl *> before = f.PhaseList;
     ASSERT_EQ(before.size(), 4);
 
-    f.ButtonItemClick(entry(f.miButtons, "Broken"));
+    f.ButtonItemClick(menuEntry(f.miButtons, "Broken"));
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_TRUE(prompts.Messages[0].contains("pDraw.png")) << prompts.Messages[0].toStdString();
     EXPECT_EQ(f.PhaseList, before);
     EXPECT_EQ(f.ButtonSet, "Glass Bar");
-    EXPECT_TRUE(entry(f.miButtons, "Glass Bar")->isChecked());
-    EXPECT_FALSE(entry(f.miButtons, "Broken")->isChecked());
+    EXPECT_TRUE(menuEntry(f.miButtons, "Glass Bar")->isChecked());
+    EXPECT_FALSE(menuEntry(f.miButtons, "Broken")->isChecked());
     EXPECT_EQ(TIniFile(f.SettingsFileName()).ReadString("Magic", "ButtonSet", ""), "Glass Bar");
 
     QFile::remove(t.path() + "Games/Magic/Magic.ini");
-    f.ButtonItemClick(entry(f.miButtons, "Glass Bar"));
+    f.ButtonItemClick(menuEntry(f.miButtons, "Glass Bar"));
     ASSERT_EQ(prompts.Messages.size(), 2);
     EXPECT_TRUE(prompts.Messages[1].contains("missing"));
     EXPECT_EQ(f.PhaseList, before);
