@@ -71,12 +71,28 @@ QString UnescapeChat(const QString &text) {
     return Replace("(&)", "'", Replace("(%)", "|", text));
 }
 
+namespace {
+bool isDecimal(const QString &t) {
+    if (t.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (!t[i].isDigit() && !(i == 0 && (t[i] == '-' || t[i] == '+') && t.size() > 1))
+            return false;
+    return true;
+}
+} // namespace
+
 quint16 PortNumber(const QString &text) {
     const QString t = text.trimmed();
-    bool decimal = !t.isEmpty();
-    for (int i = 0; i < t.size() && decimal; ++i)
-        decimal = t[i].isDigit() || (i == 0 && (t[i] == '-' || t[i] == '+') && t.size() > 1);
-    if (!decimal)
+    if (!isDecimal(t))
         throw EConvertError("\"" + text + "\" is an invalid integer");
     return quint16(StrToInt64(t) & 0xFFFF);
+}
+
+qint32 PanelPort(const QString &text) {
+    const QString t = text.trimmed();
+    if (!isDecimal(t) || t.size() > 6)
+        return DefaultGamePort;
+    const qint64 value = StrToInt64(t);
+    return value >= 1000 && value <= 9999 ? qint32(value) : DefaultGamePort;
 }

@@ -41,6 +41,11 @@ QString UnescapeChat(const QString &text);
 // is not a decimal integer.
 quint16 PortNumber(const QString &text);
 
+// The connection panel's port: the field's decimal value when it lies in
+// 1000..9999, otherwise the default 4747.
+inline constexpr qint32 DefaultGamePort = 4747;
+qint32 PanelPort(const QString &text);
+
 // A received command naming a player, zone or card index outside the table:
 // it is dropped with a status line and the table stays as it was.
 class EDroppedCommand : public std::runtime_error {

@@ -6,8 +6,11 @@
 #include "core/Passphrases.h"
 #include "core/TableState.h"
 #include "core/Unit1.h"
+#include "platform/SoundPlayer.h"
 
 #include <QHash>
+#include <array>
+#include <memory>
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
@@ -107,6 +110,29 @@ public:
     using TCommandHandler = void (TForm1::*)(const QStringList &F);
     // Every keyword the program knows; entries without a handler yet are null.
     static const QHash<QString, TCommandHandler> &CommandTable();
+
+    // ---------------------------------------------------------------------
+    // Connection and control commands, player list, connection menu, sound
+    // (core/ui/controlcommands.cpp, playerlist.cpp, connectionmenu.cpp, sound.cpp)
+    // ---------------------------------------------------------------------
+    void ReceiveTerminateConnection(const QStringList &F);
+    void ReceiveSetName(const QStringList &F);
+    void ReceiveSetNameSilent(const QStringList &F);
+    void ReceiveAddPlayer(const QStringList &F);
+    void ReceiveSetPlayers(const QStringList &F);
+    void ReceiveServerBasedGame(const QStringList &F);
+    void ReceivePing(const QStringList &F);
+    void ReceivePong(const QStringList &F);
+    void ReceiveTurn(const QStringList &F);
+    void ReceiveChat(const QStringList &F);
+    void SendPlayerList();
+    void SetPlayerList(const QString &PlayerList1);
+    void SetPlayerNumber();
+    void miNewGameClick();
+    void miPingClick();
+    void Disconnect1Click();
+    void PlaySoundFile(const QString &FileName);
+    std::array<std::unique_ptr<TPlaySoundThread>, 10> SoundThread;
 
     // ---------------------------------------------------------------------
     // Settings, game folders, appearance sets, phase bar (decks/ui/...)

@@ -4,6 +4,7 @@
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
 
+#include <QAction>
 #include <QTimer>
 
 void TForm1::OpenGameLog() {
@@ -41,6 +42,10 @@ void TForm1::CreateSockets() {
     ClientSocket = new TLTCPClient(*this);
     connect(ServerTimer, &QTimer::timeout, this, [this] { Guarded([this] { ServerTimerTimer(); }); });
     connect(ClientTimer, &QTimer::timeout, this, [this] { Guarded([this] { ClientTimerTimer(); }); });
+    // The commands that start, test and end a connection.
+    connect(miNewGame, &QAction::triggered, this, [this] { Guarded([this] { miNewGameClick(); }); });
+    connect(miPing, &QAction::triggered, this, [this] { Guarded([this] { miPingClick(); }); });
+    connect(Disconnect1, &QAction::triggered, this, [this] { Guarded([this] { Disconnect1Click(); }); });
 }
 
 bool TForm1::ClientConnected() const {

@@ -3,11 +3,15 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "core/ui/Unit8.h"
+#include "decks/ui/Unit2.h"
 #include "platform/Cipher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -36,6 +40,19 @@ quint16 FreePort() {
     return probe.serverPort();
 }
 
+quint16 FreePanelPort() {
+    // Start at a spot that differs between test programs running side by side.
+    static quint16 next = quint16(5000 + QCoreApplication::applicationPid() % 4000);
+    for (int tries = 0; tries < 9000; ++tries) {
+        const quint16 p = next;
+        next = next >= 9999 ? 1000 : quint16(next + 1);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::AnyIPv4, p))
+            return p;
+    }
+    return 0;
+}
+
 QStringList ChatLines(TForm1 &form) {
     return form.reChat->toPlainText().split('\n', Qt::KeepEmptyParts);
 }
@@ -55,7 +72,7 @@ QStringList GameLogLines(const TempFolder &folder, const QByteArray &key) {
     return out;
 }
 
-TwoTables::TwoTables(const QString &hostName, const QString &joinerName) : port(FreePort()) {
+TwoTables::TwoTables(const QString &hostName, const QString &joinerName) : port(FreePanelPort()) {
     hostFolder.write("Tessarolde.ini", "[Settings]\nName=" + hostName.toUtf8() + "\n");
     joinerFolder.write("Tessarolde.ini", "[Settings]\nName=" + joinerName.toUtf8() + "\n");
     host = std::make_unique<TInstance>(hostFolder.path(), &hostPrompts);
@@ -87,4 +104,19 @@ bool TwoTables::ConnectSockets() {
     J().ClientTimer->start();
     J().ClientSocket->Run("127.0.0.1", p);
     return WaitUntil([this] { return H().ServerSocket->FCon.Connections().size() == 2 && J().ClientConnected(); });
+}
+
+bool TwoTables::ConnectThroughPanel(const QString &address) {
+    TForm2 &h = *host->Form2;
+    TForm2 &j = *joiner->Form2;
+    h.show();
+    h.rbHost->click();
+    h.ebWaitPort->setText(QString::number(port));
+    h.bHost->click();
+    j.show();
+    j.rbDial->click();
+    j.ebIP->setText(address);
+    j.ebDialPort->setText(QString::number(port));
+    j.bDial->click();
+    return WaitUntil([this] { return H().PlayerList.size() == 2 && J().PlayerList.size() == 2; });
 }

@@ -15,6 +15,8 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 void PumpEvents(int ms);
 // A loopback port nobody listens on at the moment of asking.
 quint16 FreePort();
+// A free loopback port in the connection panel's range 1000..9999.
+quint16 FreePanelPort();
 // Every line of a program's chat pane.
 QStringList ChatLines(TForm1 &form);
 // Every line of a program's "Communications" echo.
@@ -40,4 +42,7 @@ public:
     // The socket work of hosting and dialling: the host starts its hub and its
     // own loopback client, the joiner dials; true once the hub holds both.
     bool ConnectSockets();
+    // As a user does it: the host hosts and the joiner dials on the New Game
+    // dialogs; true once both player lists hold both names.
+    bool ConnectThroughPanel(const QString &address = "127.0.0.1");
 };

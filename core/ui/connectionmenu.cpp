@@ -1,0 +1,35 @@
+// The main window's connection commands: "Direct Connect...", "Ping", "Disconnect".
+#include "Instance.h"
+#include "MainUnit.h"
+#include "decks/ui/Unit2.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QRadioButton>
+
+void TForm1::miNewGameClick() {
+    TForm2 &dialog = *App.Form2;
+    dialog.move(frameGeometry().center() - dialog.rect().center());
+    dialog.show();
+    dialog.raise();
+    const QString name = Player.value(PlayerNumber).Name;
+    SendData("Chat|Status|" + name + " is starting a new game." + "|");
+    AddChatLine(name + " is starting a new game.", "Status");
+}
+
+void TForm1::miPingClick() {
+    PlaySoundFile(DataPath("Sounds\\Ping.wav"));
+    SendData("Ping|Gravlune Rocks|");
+    StartPing = QDateTime::currentDateTime();
+}
+
+void TForm1::Disconnect1Click() {
+    const QString name = Player.value(PlayerNumber).Name;
+    SendData("Chat|Status|" + name + " disconnects." + "|");
+    AddChatLine(name + " disconnects.", "Status");
+    SendData("TerminateConnection|" + name + "|");
+    App.Form2->rbHost->setEnabled(true);
+    App.Form2->rbDial->setEnabled(true);
+    App.Form2->bHost->setEnabled(true);
+    PlayerList.clear();
+}

@@ -1,4 +1,0 @@
-// Until the sound player lands: no sound threads.
-#include "MainUnit.h"
-
-void TForm1::CreateSoundThreads() {}

@@ -1,0 +1,181 @@
+// The New Game dialog's connection panel: host, dial or play alone.
+#include "Unit2.h"
+
+#include "core/PlayerList.h"
+#include "core/Protocol.h"
+#include "core/ui/GameSockets.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+template <typename T> T *placed(T *w, const char *name, int x, int y, int width, int height) {
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+} // namespace
+
+void TForm2::BuildConnectionPanel() {
+    // The right half; the deck panel takes the left.
+    ConnectionPanel = placed(new QWidget(this), "ConnectionPanel", 320, 0, 320, 480);
+    QWidget *p = ConnectionPanel;
+    rbDial = placed(new QRadioButton("Connect to Remote Player ", p), "rbDial", 10, 10, 300, 22);
+    Label3 = placed(new QLabel("IP Address:", p), "Label3", 30, 38, 90, 22);
+    ebIP = placed(new QLineEdit("127.0.0.1", p), "ebIP", 120, 38, 180, 22);
+    lbDialPort = placed(new QLabel("Port:", p), "lbDialPort", 30, 64, 90, 22);
+    ebDialPort = placed(new QLineEdit("4747", p), "ebDialPort", 120, 64, 80, 22);
+    bDial = placed(new QPushButton("Dial", p), "bDial", 210, 62, 90, 26);
+
+    rbHost = placed(new QRadioButton("Wait for Player to Connect ", p), "rbHost", 10, 104, 300, 22);
+    lbJoined = placed(new QLabel("Joined Players:", p), "lbJoined", 30, 130, 200, 22);
+    lbPlayers = placed(new QListWidget(p), "lbPlayers", 30, 154, 270, 90);
+    lbYourIP = placed(new QLabel("Your IP:", p), "lbYourIP", 30, 252, 90, 22);
+    ebYourIP = placed(new QLineEdit(p), "ebYourIP", 120, 252, 180, 22);
+    ebYourIP->setReadOnly(true);
+    lbWaitPort = placed(new QLabel("Port:", p), "lbWaitPort", 30, 278, 90, 22);
+    ebWaitPort = placed(new QLineEdit("4747", p), "ebWaitPort", 120, 278, 80, 22);
+    bHost = placed(new QPushButton("Host", p), "bHost", 210, 276, 90, 26);
+
+    rbSolitaire = placed(new QRadioButton("Play Solo ", p), "rbSolitaire", 10, 318, 300, 22);
+    rbSolitaire->setChecked(true);
+
+    bCancel = placed(new QPushButton("Cancel", p), "bCancel", 110, 440, 90, 28);
+    bPlay = placed(new QPushButton("Play", p), "bPlay", 210, 440, 90, 28);
+    bPlay->setDefault(true);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{Label3, ebIP, lbDialPort, ebDialPort, bDial, lbYourIP, ebYourIP,
+                                                       lbWaitPort, ebWaitPort, bHost})
+        w->setEnabled(false);
+
+    HostingClock = new QTimer(this);
+    HostingClock->setObjectName("HostingClock");
+    HostingClock->setInterval(1000);
+
+    TForm1 &f = *App.Form1;
+    const auto guarded = [&f](auto handler) { return [&f, handler] { f.Guarded(handler); }; };
+    connect(rbDial, &QRadioButton::clicked, this, guarded([this] { rbDialClick(); }));
+    connect(rbHost, &QRadioButton::clicked, this, guarded([this] { rbHostClick(); }));
+    connect(rbSolitaire, &QRadioButton::clicked, this, guarded([this] { rbSolitaireClick(); }));
+    connect(bDial, &QPushButton::clicked, this, guarded([this] { bDialClick(); }));
+    connect(bHost, &QPushButton::clicked, this, guarded([this] { bDialClick(); }));
+    connect(bCancel, &QPushButton::clicked, this, guarded([this] { bCancelClick(); }));
+    connect(bPlay, &QPushButton::clicked, this, guarded([this] { bPlayClick(); }));
+    connect(HostingClock, &QTimer::timeout, this, guarded([this] { HostingClockTimer(); }));
+
+    f.ClientSocket->OnControlsUsable = [this](bool lost) { ConnectionControlsUsable(lost); };
+}
+
+void TForm2::rbSolitaireClick() {
+    rbSolitaire->setChecked(true);
+    bPlay->setEnabled(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{bHost, bDial, Label3, ebIP, ebWaitPort, ebDialPort, lbYourIP,
+                                                       ebYourIP, lbDialPort, lbWaitPort})
+        w->setEnabled(false);
+}
+
+void TForm2::rbHostClick() {
+    rbHost->setChecked(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{bHost, ebWaitPort, lbYourIP, ebYourIP, lbWaitPort})
+        w->setEnabled(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{bPlay, bDial, Label3, ebIP, ebDialPort, lbDialPort})
+        w->setEnabled(false);
+}
+
+void TForm2::rbDialClick() {
+    rbDial->setChecked(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{bDial, Label3, ebIP, rbHost, ebDialPort, lbDialPort})
+        w->setEnabled(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{bPlay, bHost, ebWaitPort, lbYourIP, ebYourIP, lbWaitPort})
+        w->setEnabled(false);
+    if (HostingClock->isActive()) {
+        App.Form1->SendData("TerminateConnection|");
+        HostingClock->stop();
+    }
+    lbPlayers->clear();
+}
+
+qint32 TForm2::TakePort(QLineEdit *field) {
+    const qint32 port = PanelPort(field->text());
+    if (field->text() != QString::number(port)) {
+        field->setText(QString::number(port));
+        field->repaint();
+    }
+    return port;
+}
+
+void TForm2::bDialClick() {
+    TForm1 &f = *App.Form1;
+    f.ServerBasedGame = false;
+    f.PacketCount = 0;
+    f.CurrentPacketNumber = 0;
+    f.PreviousPacketNumber = 0;
+    if (rbDial->isChecked()) {
+        f.ClientSocket->FCon.Disconnect(true);
+        f.ServerSocket->FCon.Disconnect(true);
+        f.PlayerList.clear();
+        lbPlayers->clear();
+        rbDial->setEnabled(false);
+        bDial->setEnabled(false);
+        bHost->setEnabled(false);
+        bPlay->setEnabled(true);
+        f.PlayerNumber = 1;
+        const qint32 port = TakePort(ebDialPort);
+        f.InitializeAll();
+        // The handshake with another machine runs the lobby's completion,
+        // which already asks for a fresh game.
+        f.DirectConnect = false;
+        f.ClientTimer->start();
+        f.ClientSocket->Run(ebIP->text(), QString::number(port));
+        f.SendData("AddPlayer|" + f.Player[f.PlayerNumber].Name + "|");
+        if (!f.DirectConnect)
+            f.SendData("DontSendMeLoadedGamePls|");
+    } else if (rbHost->isChecked()) {
+        f.ClientSocket->FCon.Disconnect(true);
+        f.ServerSocket->FCon.Disconnect(true);
+        f.PlayerList.clear();
+        lbPlayers->clear();
+        f.PlayerNumber = 0;
+        const qint32 port = TakePort(ebWaitPort);
+        bDial->setEnabled(false);
+        bHost->setEnabled(false);
+        bPlay->setEnabled(true);
+        f.InitializeAll();
+        if (f.PlayerList.isEmpty())
+            f.PlayerList.append(f.Player[f.PlayerNumber].Name);
+        HostingClock->start();
+        rbHost->setEnabled(false);
+        f.ServerTimer->start();
+        f.ServerSocket->Run(QString::number(port));
+        f.ClientTimer->start();
+        f.ClientSocket->Run("127.0.0.1", QString::number(port));
+    }
+}
+
+void TForm2::HostingClockTimer() {
+    TForm1 &f = *App.Form1;
+    lbPlayers->clear();
+    RenameDuplicates(f.PlayerList);
+    lbPlayers->addItems(f.PlayerList);
+}
+
+void TForm2::bCancelClick() {
+    TForm1 &f = *App.Form1;
+    const QString text = f.Player.value(f.PlayerNumber).Name + " has cancelled the new game.";
+    f.SendData("Chat|Status|" + text + "|");
+    f.AddChatLine(text, "Status");
+    hide();
+}
+
+void TForm2::ConnectionControlsUsable(bool lost) {
+    for (QWidget *w : std::initializer_list<QWidget *>{rbDial, bDial, rbHost, bHost})
+        w->setEnabled(true);
+    if (lost)
+        lbPlayers->clear();
+}

@@ -1,0 +1,71 @@
+#include "SoundPlayer.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+TPlaySoundThread::TPlaySoundThread(bool CreateSuspended) {
+    setStackSize(4 * 1024 * 1024);
+    // The body waits for its first wake-up, so starting it now is the same
+    // as starting it then.
+    (void)CreateSuspended;
+    start();
+}
+
+TPlaySoundThread::~TPlaySoundThread() {
+    stop_ = true;
+    wake_.release();
+    wait();
+}
+
+void TPlaySoundThread::SetSoundFile(const QString &AValue) {
+    if (FSoundFile != AValue)
+        FSoundFile = AValue;
+}
+
+void TPlaySoundThread::PlayAlert() {
+    Finished = false;
+    {
+        std::lock_guard<std::mutex> lock(CritSection);
+        FToPlayAlert = true;
+    }
+    wake_.release();
+}
+
+QString TPlaySoundThread::PlayerProgram() const {
+    if (!FSoundPlayer.isEmpty())
+        return QStandardPaths::findExecutable(FSoundPlayer);
+    for (const char *candidate : {"paplay", "aplay"}) {
+        const QString found = QStandardPaths::findExecutable(QLatin1String(candidate));
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+void TPlaySoundThread::run() {
+    for (;;) {
+        wake_.acquire();
+        if (stop_)
+            return;
+        Finished = false;
+        const QString program = PlayerProgram();
+        if (QFileInfo::exists(FSoundFile) && !program.isEmpty()) {
+            QProcess player;
+            player.setProgram(program);
+            player.setArguments({FSoundFile});
+            player.setStandardOutputFile(QProcess::nullDevice());
+            player.setStandardErrorFile(QProcess::nullDevice());
+            player.start();
+            if (player.waitForStarted(5000))
+                while (!player.waitForFinished(100))
+                    if (stop_ || player.state() == QProcess::NotRunning)
+                        break;
+            if (player.state() != QProcess::NotRunning) {
+                player.kill();
+                player.waitForFinished(1000);
+            }
+        }
+        Finished = true;
+    }
+}

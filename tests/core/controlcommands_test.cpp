@@ -1,0 +1,173 @@
+// The control commands and the player list, fed straight to the dispatcher.
+#include "core/CentralLink.h"
+#include "core/PlayerList.h"
+#include "core/Protocol.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/ui/Unit2.h"
+#include "support/TwoTables.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Control : ::testing::Test {
+    TempFolder folder;
+    TScriptedPrompts prompts;
+    std::unique_ptr<TInstance> app;
+    TForm1 *f = nullptr;
+    qint32 n = 0;
+    void SetUp() override {
+        folder.write("Tessarolde.ini", "[Settings]\nName=Blue\n");
+        app = std::make_unique<TInstance>(folder.path(), &prompts);
+        f = app->Form1;
+        f->PlayerNumber = 1;
+        f->InitializeAll();
+    }
+    void receive(const QByteArray &command) {
+        f->TessaroldeCommand(CommandFrame(++n, command, f->Passphrases.PeerCommandPassphrase));
+    }
+    QStringList sentSince(int logLines) { return GameLogLines(folder).mid(logLines); }
+};
+
+struct RecordingLink : TCentralLink {
+    QList<QByteArray> sent;
+    void SendMessage(const QByteArray &text) override { sent.append(text); }
+    QString AccountIdentifier() const override { return "Red@chat.example"; }
+};
+
+} // namespace
+
+TEST_F(Control, SetNameAndSetNameSilent) {
+    f->PlayerList = {"Red", "Blue"};
+    receive("SetName|0|Crimson|");
+    EXPECT_EQ(f->Player[0].Name, "Crimson");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
+    EXPECT_EQ(ChatLines(*f).last(), "Crimson has connected.");
+    receive("SetNameSilent|1|Azure|");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Azure"}));
+    EXPECT_EQ(f->Player[1].Name, "Azure");
+    EXPECT_EQ(ChatLines(*f).last(), "Crimson has connected.");
+
+    // Errors end the command before anything changes.
+    f->PlayerList = {"Red"};
+    receive("SetName|1|Teal|");
+    receive("SetName|x|Teal|");
+    EXPECT_EQ(prompts.Errors.size(), 2);
+    receive("SetName|5|Teal|");
+    EXPECT_TRUE(ChatLines(*f).last().startsWith("Ignored \"SetName\""));
+    EXPECT_EQ(f->Player[1].Name, "Azure");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red"}));
+}
+
+TEST_F(Control, RenamingDuringARelayedGameKeepsTheRelayAddress) {
+    RecordingLink link;
+    f->CentralServerSocket = &link;
+    f->ServerBasedGame = true;
+    f->PlayerList = {"Red", "Blue"};
+    receive("SetName|1|Azure|");
+    EXPECT_EQ(f->Player[1].Name, "Azure");
+    f->SendData("Chat|Game|x|");
+    ASSERT_EQ(link.sent.size(), 1);
+    const QByteArray env = link.sent[0];
+    EXPECT_EQ(env, ServerEnvelope(
+                       {"ForwardPacket", "Blue", CommandFrame(1, "Chat|Game|x|", f->Passphrases.PeerCommandPassphrase)},
+                       f->Passphrases.ServerEnvelopePassphrase));
+    f->CentralServerSocket = nullptr;
+}
+
+TEST_F(Control, ChatTurnPingPongAndRouteSwitch) {
+    f->Player[0].Name = "Red";
+    receive("Chat|Status|Red says: a(%)b(&)s <i>x</i>|");
+    EXPECT_EQ(ChatLines(*f).last(), "Red says: a|b's <i>x</i>");
+    EXPECT_EQ(f->reChat->document()->lastBlock().begin().fragment().charFormat().foreground().color(),
+              QColor(174, 127, 211));
+    receive("chat|Status|lower case runs nothing|");
+    EXPECT_NE(ChatLines(*f).last(), "lower case runs nothing");
+
+    receive("Turn|Red|takes|");
+    receive("Turn|Red|takes|");
+    EXPECT_EQ(f->Turn, 2);
+    EXPECT_FALSE(f->Passed);
+    EXPECT_TRUE(f->Player[f->OpponentNumber].Turn);
+    EXPECT_EQ(ChatLines(*f).mid(ChatLines(*f).size() - 2),
+              QStringList({":::::::::::::: Turn 2 ::::::::::::::", "Red takes the turn."}));
+    receive("Turn|Red|passes|");
+    EXPECT_TRUE(f->Passed);
+    EXPECT_TRUE(f->Player[f->PlayerNumber].Turn);
+    EXPECT_EQ(ChatLines(*f).mid(ChatLines(*f).size() - 2),
+              QStringList({"Red passes the turn.", "::::::::::::Turn Pass ::::::::::::"}));
+    const int lines = int(ChatLines(*f).size());
+    receive("Turn|Red|sleeps|");
+    EXPECT_EQ(ChatLines(*f).size(), lines);
+
+    const int logLines = int(GameLogLines(folder).size());
+    receive("Ping|Gravlune Rocks|");
+    EXPECT_EQ(sentSince(logLines), QStringList({"Ping|Gravlune Rocks|", "Pong|"}));
+    f->StartPing = QDateTime::currentDateTime().addSecs(-3);
+    receive("Pong|");
+    EXPECT_EQ(ChatLines(*f).last(), "There is currently 3 seconds of lag.");
+
+    receive("ServerBasedGame|-1|");
+    EXPECT_TRUE(f->ServerBasedGame);
+    receive("ServerBasedGame|0|");
+    EXPECT_FALSE(f->ServerBasedGame);
+    receive("ServerBasedGame|maybe|");
+    EXPECT_EQ(prompts.Errors.size(), 1);
+}
+
+TEST_F(Control, PlayerListFromTheWire) {
+    struct Row {
+        const char *wire, *own;
+        qint32 number;
+        QStringList list;
+        qint32 expectedNumber;
+    } rows[] = {
+        {"Red:Blue:", "Blue", 1, {"Red", "Blue"}, 1},
+        {"Red:Red:", "Red", 1, {"Red", "Red1"}, 1},
+        {"Unnamed:Blue:", "Green", 0, {"Green", "Blue"}, 0},
+        {"", "Blue", 1, {}, 1},
+        {"A:B:C:D:Blue:", "Blue", 1, {"A", "B", "C", "D", "Blue"}, 1},
+    };
+    for (const Row &r : rows) {
+        f->PlayerNumber = r.number;
+        f->Player[r.number].Name = r.own;
+        f->SetPlayerList(r.wire);
+        EXPECT_EQ(f->PlayerList, r.list) << r.wire;
+        EXPECT_EQ(f->PlayerNumber, r.expectedNumber) << r.wire;
+    }
+    QStringList three = {"X", "X", "X"};
+    RenameDuplicates(three);
+    EXPECT_EQ(three, QStringList({"X", "X1", "X11"}));
+
+    const int logLines = int(GameLogLines(folder).size());
+    f->PlayerList = {"Red", "Blue"};
+    f->SendPlayerList();
+    EXPECT_EQ(sentSince(logLines), QStringList({"SetPlayers|Red:Blue:|"}));
+}
+
+TEST_F(Control, SetPlayersClicksPlayOnlyWhileTheDialogShowsIt) {
+    receive("SetPlayers|Red:Blue:|");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
+    EXPECT_FALSE(f->Connection1->menuAction()->isVisible());
+
+    app->Form2->show();
+    receive("SetPlayers|Red:Blue:|");
+    EXPECT_TRUE(f->Connection1->menuAction()->isVisible()) << "the game was set up";
+    EXPECT_FALSE(app->Form2->isVisible());
+
+    // AddPlayer on the host: the joiner joins the list, which goes back.
+    f->PlayerNumber = 0;
+    f->PlayerList = {"Red"};
+    const int logLines = int(GameLogLines(folder).size());
+    receive("AddPlayer|Blue|");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
+    EXPECT_EQ(f->Player[1].Name, "Blue");
+    EXPECT_EQ(sentSince(logLines), QStringList({"AddPlayer|Blue|", "SetPlayers|Red:Blue:|"}));
+}

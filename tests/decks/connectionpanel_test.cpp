@@ -1,0 +1,121 @@
+// The New Game dialog's connection panel without a peer.
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/ui/Unit2.h"
+#include "support/TwoTables.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Panel : ::testing::Test {
+    TempFolder folder;
+    TScriptedPrompts prompts;
+    std::unique_ptr<TInstance> app;
+    TForm2 *d = nullptr;
+    void SetUp() override {
+        folder.write("Tessarolde.ini", "[Settings]\nName=Red\n");
+        app = std::make_unique<TInstance>(folder.path(), &prompts);
+        app->Form1->InitializeAll();
+        d = app->Form2;
+    }
+    QString enabledOnes() const {
+        QStringList out;
+        for (QWidget *w : d->ConnectionPanel->findChildren<QWidget *>())
+            if (w->isEnabled() && !w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
+                out.append(w->objectName());
+        out.sort();
+        return out.join(' ');
+    }
+};
+
+} // namespace
+
+TEST_F(Panel, ModesEnableTheirControls) {
+    EXPECT_EQ(enabledOnes(), "bCancel bPlay lbJoined lbPlayers rbDial rbHost rbSolitaire");
+    EXPECT_TRUE(d->rbSolitaire->isChecked());
+    EXPECT_TRUE(d->ebYourIP->isReadOnly());
+    EXPECT_TRUE(d->bPlay->isDefault());
+
+    d->rbHost->click();
+    EXPECT_TRUE(d->rbHost->isChecked());
+    EXPECT_EQ(enabledOnes(),
+              "bCancel bHost ebWaitPort ebYourIP lbJoined lbPlayers lbWaitPort lbYourIP rbDial rbHost rbSolitaire");
+    d->rbDial->click();
+    EXPECT_EQ(enabledOnes(),
+              "Label3 bCancel bDial ebDialPort ebIP lbDialPort lbJoined lbPlayers rbDial rbHost rbSolitaire");
+    d->rbSolitaire->click();
+    EXPECT_EQ(enabledOnes(), "bCancel bPlay lbJoined lbPlayers rbDial rbHost rbSolitaire");
+}
+
+TEST_F(Panel, PortRule) {
+    struct Row {
+        const char *text;
+        qint32 port;
+        const char *field;
+    } rows[] = {{"80", 4747, "4747"},    {"abc", 4747, "4747"},  {"999", 4747, "4747"},  {"10000", 4747, "4747"},
+                {"70000", 4747, "4747"}, {"1000", 1000, "1000"}, {"9999", 9999, "9999"}, {"", 4747, "4747"}};
+    for (const Row &r : rows) {
+        d->ebDialPort->setText(r.text);
+        EXPECT_EQ(d->TakePort(d->ebDialPort), r.port) << r.text;
+        EXPECT_EQ(d->ebDialPort->text(), r.field) << r.text;
+    }
+}
+
+TEST_F(Panel, ShowEmptiesTheLoopbackAddressAndCancelTellsThePeer) {
+    d->show();
+    EXPECT_TRUE(d->ebIP->text().isEmpty());
+    d->ebIP->setText("10.1.2.3");
+    d->hide();
+    d->show();
+    EXPECT_EQ(d->ebIP->text(), "10.1.2.3");
+    const int logLines = int(GameLogLines(folder).size());
+    d->bCancel->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(ChatLines(*app->Form1).last(), "Red has cancelled the new game.");
+    EXPECT_EQ(GameLogLines(folder).mid(logLines), QStringList({"Chat|Status|Red has cancelled the new game.|"}));
+}
+
+TEST_F(Panel, HostingListsTheHostAndLeavingHostModeEndsTheConnectionOnce) {
+    d->ebWaitPort->setText(QString::number(FreePanelPort()));
+    d->rbHost->click();
+    d->bHost->click();
+    TForm1 &f = *app->Form1;
+    EXPECT_EQ(f.PlayerNumber, 0);
+    EXPECT_EQ(f.PlayerList, QStringList({"Red"}));
+    EXPECT_FALSE(d->rbHost->isEnabled());
+    EXPECT_TRUE(d->HostingClock->isActive());
+    ASSERT_TRUE(WaitUntil([&] { return d->lbPlayers->count() == 1; }, 3000));
+    EXPECT_EQ(d->lbPlayers->item(0)->text(), "Red");
+
+    const int logLines = int(GameLogLines(folder).size());
+    d->rbDial->click();
+    d->rbHost->click();
+    d->rbDial->click();
+    EXPECT_EQ(GameLogLines(folder).mid(logLines), QStringList({"TerminateConnection|"}));
+    EXPECT_FALSE(d->HostingClock->isActive());
+    EXPECT_EQ(d->lbPlayers->count(), 0);
+}
+
+TEST_F(Panel, DiallingWhereNobodyListensLeavesUsableControls) {
+    TForm1 &f = *app->Form1;
+    d->rbDial->click();
+    d->ebIP->setText("127.0.0.1");
+    const quint16 port = FreePanelPort();
+    d->ebDialPort->setText(QString::number(port));
+    const int logLines = int(GameLogLines(folder).size());
+    d->bDial->click();
+    EXPECT_FALSE(f.ClientConnected());
+    EXPECT_EQ(ChatLines(f).last(), "Could not connect directly.");
+    EXPECT_TRUE(d->bDial->isEnabled() && d->rbDial->isEnabled() && d->bHost->isEnabled() && d->rbHost->isEnabled());
+    EXPECT_EQ(f.PlayerNumber, 1);
+    EXPECT_EQ(f.PacketCount, 0);
+    EXPECT_EQ(GameLogLines(folder).mid(logLines), QStringList({"AddPlayer|Red|", "DontSendMeLoadedGamePls|"}));
+}

@@ -1,0 +1,80 @@
+// Two programs host and dial each other through their New Game dialogs.
+#include "core/ui/GameSockets.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/ui/Unit2.h"
+#include "support/TwoTables.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
+    TwoTables t;
+    ASSERT_TRUE(t.ConnectThroughPanel());
+    EXPECT_EQ(t.H().PlayerList, QStringList({"Red", "Blue"}));
+    EXPECT_EQ(t.J().PlayerList, QStringList({"Red", "Blue"}));
+    EXPECT_EQ(t.H().PlayerNumber, 0);
+    EXPECT_EQ(t.J().PlayerNumber, 1);
+    EXPECT_EQ(t.H().Player[1].Name, "Blue");
+    EXPECT_FALSE(t.joiner->Form2->isVisible()) << "the joiner's dialog set the game up";
+    EXPECT_TRUE(t.J().Connection1->menuAction()->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return t.host->Form2->lbPlayers->count() == 2; }, 3000));
+    EXPECT_EQ(EchoedCommands(*t.host), QStringList({"AddPlayer|Blue|", "DontSendMeLoadedGamePls|"}));
+
+    // Chat with the characters the wire reserves.
+    t.H().Edit1->setText("it's a|b");
+    t.H().Edit1KeyDown(Qt::Key_Return, Qt::NoModifier);
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red says: it's a|b"); }));
+
+    // Ping and the measured lag.
+    t.J().miPing->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).last().startsWith("There is currently "); }));
+    EXPECT_EQ(ChatLines(t.J()).last(), "There is currently 0 seconds of lag.");
+
+    // The joiner disconnects: both sides end cleanly.
+    t.J().Disconnect1->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !t.J().ClientConnected() && !t.H().ClientConnected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Client lost connection"); }));
+    EXPECT_TRUE(ChatLines(t.H()).contains("Blue disconnects."));
+    EXPECT_TRUE(ChatLines(t.H()).contains("Client lost connection"));
+    EXPECT_FALSE(t.H().ServerSocket->FCon.Listening());
+    for (TForm2 *d : {t.host->Form2, t.joiner->Form2})
+        EXPECT_TRUE(d->rbDial->isEnabled() && d->bDial->isEnabled() && d->rbHost->isEnabled() && d->bHost->isEnabled());
+
+    // And again, the other way round.
+    TForm2 &h = *t.joiner->Form2; // Blue hosts now
+    TForm2 &j = *t.host->Form2;
+    const quint16 port = FreePanelPort();
+    h.show();
+    h.rbHost->click();
+    h.ebWaitPort->setText(QString::number(port));
+    h.bHost->click();
+    j.show();
+    j.rbDial->click();
+    j.ebIP->setText("127.0.0.1");
+    j.ebDialPort->setText(QString::number(port));
+    j.bDial->click();
+    ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
+    EXPECT_EQ(t.J().PlayerList, QStringList({"Blue", "Red"}));
+    EXPECT_EQ(t.H().PlayerList, QStringList({"Blue", "Red"}));
+    EXPECT_EQ(t.J().PlayerNumber, 0);
+    EXPECT_EQ(t.H().PlayerNumber, 1);
+}
+
+// Dialling a name other than the loopback address completes the direct
+// connection: the route and the fresh-game request go once.
+TEST(TwoTablesConnection, ADialToAnotherAddressSetsTheGameUpOnce) {
+    TwoTables t;
+    ASSERT_TRUE(t.ConnectThroughPanel("localhost"));
+    EXPECT_TRUE(t.J().DirectConnect);
+    EXPECT_FALSE(t.J().ServerBasedGame);
+    PumpEvents(100);
+    EXPECT_EQ(EchoedCommands(*t.host),
+              QStringList({"ServerBasedGame|0|", "DontSendMeLoadedGamePls|", "AddPlayer|Blue|"}));
+    EXPECT_TRUE(ChatLines(t.J()).contains("Handshake complete."));
+}
