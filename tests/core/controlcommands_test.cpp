@@ -17,19 +17,9 @@
 
 namespace {
 
-struct Control : ::testing::Test {
-    TempFolder folder;
-    TScriptedPrompts prompts;
-    std::unique_ptr<TInstance> app;
-    TForm1 *f = nullptr;
+struct Control : OneTableTest {
+    Control() : OneTableTest("Blue", 1) {}
     qint32 n = 0;
-    void SetUp() override {
-        folder.write("Tessarolde.ini", "[Settings]\nName=Blue\n");
-        app = std::make_unique<TInstance>(folder.path(), &prompts);
-        f = app->Form1;
-        f->PlayerNumber = 1;
-        f->InitializeAll();
-    }
     void receive(const QByteArray &command) {
         f->TessaroldeCommand(CommandFrame(++n, command, f->Passphrases.PeerCommandPassphrase));
     }

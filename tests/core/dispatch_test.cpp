@@ -22,17 +22,7 @@ namespace {
 
 const QByteArray peerKey = "Kestrel7=lo)vanquishments#";
 
-struct OneTable : ::testing::Test {
-    TempFolder folder;
-    TScriptedPrompts prompts;
-    std::unique_ptr<TInstance> app;
-    TForm1 *f = nullptr;
-    void SetUp() override {
-        folder.write("Tessarolde.ini", "[Settings]\nName=Red\n");
-        app = std::make_unique<TInstance>(folder.path(), &prompts);
-        f = app->Form1;
-        f->InitializeAll();
-    }
+struct OneTable : OneTableTest {
     QByteArray frame(qint32 n, const QByteArray &command) { return CommandFrame(n, command, peerKey); }
 };
 

@@ -12,17 +12,8 @@
 
 namespace {
 
-struct Hub : ::testing::Test {
-    TempFolder folder;
-    TScriptedPrompts prompts;
-    std::unique_ptr<TInstance> app;
-    TForm1 *f = nullptr;
+struct Hub : OneTableTest {
     quint16 port = FreePort();
-    void SetUp() override {
-        app = std::make_unique<TInstance>(folder.path(), &prompts);
-        f = app->Form1;
-        f->InitializeAll();
-    }
     void host() {
         f->ServerTimer->start();
         f->ServerSocket->Run(QString::number(port));

@@ -8,11 +8,8 @@
 
 namespace {
 
-struct Sound : ::testing::Test {
-    TempFolder folder, tools;
-    TScriptedPrompts prompts;
-    std::unique_ptr<TInstance> app;
-    TForm1 *f = nullptr;
+struct Sound : OneTableTest {
+    TempFolder tools;
     QByteArray oldPath = qgetenv("PATH");
 
     void SetUp() override {
@@ -21,9 +18,7 @@ struct Sound : ::testing::Test {
                                                              "played.txt\"\nsleep \"${SOUND_SECONDS:-0}\"\n");
         QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
         qputenv("PATH", tools.path().toUtf8() + "bin:" + oldPath);
-        app = std::make_unique<TInstance>(folder.path(), &prompts);
-        f = app->Form1;
-        f->InitializeAll();
+        OneTableTest::SetUp();
     }
     void TearDown() override {
         app.reset();

@@ -15,15 +15,10 @@
 
 namespace {
 
-struct Panel : ::testing::Test {
-    TempFolder folder;
-    TScriptedPrompts prompts;
-    std::unique_ptr<TInstance> app;
+struct Panel : OneTableTest {
     TForm2 *d = nullptr;
     void SetUp() override {
-        folder.write("Tessarolde.ini", "[Settings]\nName=Red\n");
-        app = std::make_unique<TInstance>(folder.path(), &prompts);
-        app->Form1->InitializeAll();
+        OneTableTest::SetUp();
         d = app->Form2;
     }
     QString enabledOnes() const {

@@ -47,18 +47,7 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
         EXPECT_TRUE(d->rbDial->isEnabled() && d->bDial->isEnabled() && d->rbHost->isEnabled() && d->bHost->isEnabled());
 
     // And again, the other way round.
-    TForm2 &h = *t.joiner->Form2; // Blue hosts now
-    TForm2 &j = *t.host->Form2;
-    const quint16 port = FreePanelPort();
-    h.show();
-    h.rbHost->click();
-    h.ebWaitPort->setText(QString::number(port));
-    h.bHost->click();
-    j.show();
-    j.rbDial->click();
-    j.ebIP->setText("127.0.0.1");
-    j.ebDialPort->setText(QString::number(port));
-    j.bDial->click();
+    HostAndDial(*t.joiner, *t.host, FreePanelPort()); // Blue hosts now
     ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
     EXPECT_EQ(t.J().PlayerList, QStringList({"Blue", "Red"}));
     EXPECT_EQ(t.H().PlayerList, QStringList({"Blue", "Red"}));

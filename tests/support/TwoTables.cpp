@@ -106,9 +106,9 @@ bool TwoTables::ConnectSockets() {
     return WaitUntil([this] { return H().ServerSocket->FCon.Connections().size() == 2 && J().ClientConnected(); });
 }
 
-bool TwoTables::ConnectThroughPanel(const QString &address) {
-    TForm2 &h = *host->Form2;
-    TForm2 &j = *joiner->Form2;
+void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address) {
+    TForm2 &h = *hosting.Form2;
+    TForm2 &j = *dialling.Form2;
     h.show();
     h.rbHost->click();
     h.ebWaitPort->setText(QString::number(port));
@@ -118,5 +118,17 @@ bool TwoTables::ConnectThroughPanel(const QString &address) {
     j.ebIP->setText(address);
     j.ebDialPort->setText(QString::number(port));
     j.bDial->click();
+}
+
+bool TwoTables::ConnectThroughPanel(const QString &address) {
+    HostAndDial(*host, *joiner, port, address);
     return WaitUntil([this] { return H().PlayerList.size() == 2 && J().PlayerList.size() == 2; });
+}
+
+void OneTableTest::SetUp() {
+    folder.write("Tessarolde.ini", "[Settings]\nName=" + name_.toUtf8() + "\n");
+    app = std::make_unique<TInstance>(folder.path(), &prompts);
+    f = app->Form1;
+    f->PlayerNumber = seat_;
+    f->InitializeAll();
 }

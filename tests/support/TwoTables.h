@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 // Runs the event loop until the condition holds; false after timeoutMs.
@@ -23,6 +24,25 @@ QStringList ChatLines(TForm1 &form);
 QStringList EchoedCommands(TInstance &app);
 // The game log's lines deciphered (header lines included, empty ones kept).
 QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317");
+
+// On the New Game dialogs: one program hosts on the port, the other dials it.
+void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
+
+// One program on a temporary data folder with its table reset.
+class OneTableTest : public ::testing::Test {
+protected:
+    explicit OneTableTest(const QString &name = "Red", qint32 seat = 0) : name_(name), seat_(seat) {}
+    void SetUp() override;
+
+    TempFolder folder;
+    TScriptedPrompts prompts;
+    std::unique_ptr<TInstance> app;
+    TForm1 *f = nullptr;
+
+private:
+    QString name_;
+    qint32 seat_;
+};
 
 class TwoTables {
 public:
