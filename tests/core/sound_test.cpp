@@ -3,6 +3,7 @@
 #include "core/ui/MainUnit.h"
 #include "support/TwoTables.h"
 
+#include <QAction>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -41,13 +42,14 @@ struct Sound : OneTableTest {
 
 TEST_F(Sound, PlaysTheFileAsOneArgumentAndNothingWhileMuted) {
     const QString file = folder.write("Sounds/Ping sound.wav", "RIFF");
-    f->SoundEnabled = false;
+    f->miMuteSounds->trigger(); // "Mute Sounds" on
+    ASSERT_FALSE(f->SoundEnabled);
     f->PlaySoundFile(file);
     PumpEvents(200);
     EXPECT_TRUE(played().isEmpty());
     EXPECT_TRUE(allIdle());
 
-    f->SoundEnabled = true;
+    f->miMuteSounds->trigger();
     f->PlaySoundFile(file);
     ASSERT_TRUE(WaitUntil([&] { return played().size() == 1 && allIdle(); }));
     EXPECT_EQ(played(), QStringList({file}));

@@ -34,7 +34,10 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
     // Ping and the measured lag.
     t.J().miPing->trigger();
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).last().startsWith("There is currently "); }));
-    EXPECT_EQ(ChatLines(t.J()).last(), "There is currently 0 seconds of lag.");
+    // Whole seconds on both clocks: a quick pong that crosses a second reads 1.
+    EXPECT_TRUE(ChatLines(t.J()).last() == "There is currently 0 seconds of lag." ||
+                ChatLines(t.J()).last() == "There is currently 1 seconds of lag.")
+        << ChatLines(t.J()).last().toStdString();
 
     // The joiner disconnects: both sides end cleanly.
     t.J().Disconnect1->trigger();
