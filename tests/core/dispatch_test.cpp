@@ -236,3 +236,29 @@ TEST_F(OneTable, ChatInputPostsLocallyAndSendsEscaped) {
     EXPECT_EQ(GameLogLines(folder).mid(logBefore),
               QStringList({"Chat|Chat|Red says: a(%)b(&)s|", "Chat|Chat|Red says: |"}));
 }
+
+// An error box runs the event loop, and a chunk that arrives meanwhile enters
+// the dispatcher again: frames still apply in the order they arrived.
+TEST(Reentry, AChunkArrivingDuringAHandlerKeepsArrivalOrder) {
+    struct ReenteringPrompts : TScriptedPrompts {
+        std::function<void()> duringError;
+        void ReportError(QWidget *w, const QString &message) override {
+            TScriptedPrompts::ReportError(w, message);
+            if (duringError)
+                std::exchange(duringError, nullptr)();
+        }
+    } prompts;
+    TempFolder folder;
+    TInstance app(folder.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    f.InitializeAll();
+    const auto frame = [&](qint32 n, const QByteArray &c) {
+        return CommandFrame(n, c, f.Passphrases.PeerCommandPassphrase);
+    };
+    prompts.duringError = [&] { f.TessaroldeCommand(frame(3, "Chat|Game|third|")); };
+    f.TessaroldeCommand(frame(1, "SetName|x|bad|") + frame(2, "Chat|Game|second|"));
+    ASSERT_EQ(prompts.Errors.size(), 1);
+    const QStringList lines = ChatLines(f);
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"second", "third"}));
+    EXPECT_TRUE(f.SocketCommunications.isEmpty());
+}
