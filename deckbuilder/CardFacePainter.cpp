@@ -1,5 +1,7 @@
 #include "CardFacePainter.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
@@ -53,6 +55,30 @@ bool TCardFacePainter::load(const QString &path, QImage &image) {
     return false;
 }
 
+bool TCardFacePainter::scaled(const QString &path, const QSize &size, QImage &image) {
+    const QFileInfo info(path);
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5")
+                            .arg(path)
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(info.size())
+                            .arg(size.width())
+                            .arg(size.height());
+    const auto found = cache_.constFind(key);
+    if (found != cache_.constEnd()) {
+        image = *found;
+        return true;
+    }
+    if (!load(path, image))
+        return false;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    constexpr qsizetype MaxCached = 64;
+    if (cache_.size() >= MaxCached)
+        cache_.clear();
+    cache_.insert(key, image);
+    return true;
+}
+
 bool TCardFacePainter::Paint(const TCardFace &face, const QSize &size, QImage &out) {
     QImage result(size, QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
@@ -65,7 +91,7 @@ bool TCardFacePainter::Paint(const TCardFace &face, const QSize &size, QImage &o
             continue;
         }
         QImage picture;
-        if (layer.Picture.isEmpty() || !load(layer.Picture, picture)) {
+        if (layer.Picture.isEmpty() || !scaled(layer.Picture, layer.Rect.size(), picture)) {
             if (layer.Name != QLatin1String("DefaultPicture"))
                 return false;
             if (layer.Picture.isEmpty() && !reported_.contains(layer.Picture)) {
@@ -76,8 +102,6 @@ bool TCardFacePainter::Paint(const TCardFace &face, const QSize &size, QImage &o
             picture = QImage(layer.Rect.size(), QImage::Format_ARGB32_Premultiplied);
             picture.fill(ButtonFace.darker(115));
         }
-        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                      .scaled(layer.Rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (!layer.Texts.isEmpty())
             drawTexts(picture, layer.Texts, ButtonText);
         p.drawImage(layer.Rect.topLeft(), picture);

@@ -5,6 +5,7 @@
 #include "deckbuilder/CardFace.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QSet>
 #include <functional>
@@ -23,8 +24,13 @@ public:
     bool Paint(const TCardFace &face, const QSize &size, QImage &out);
 
 private:
+    // The picture resampled to size; false when it cannot be loaded.
+    bool scaled(const QString &path, const QSize &size, QImage &image);
     bool load(const QString &path, QImage &image);
     QSet<QString> reported_;
+    // Resampled pictures by file, its change time and size: the same borders
+    // and frames serve face after face, and a changed file is read again.
+    QHash<QString, QImage> cache_;
 };
 
 } // namespace quillmarch

@@ -60,6 +60,13 @@ bool passes(Op op, const QByteArray &v, const QByteArray &q) {
     return false;
 }
 
+bool isAscii(const QByteArray &text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 struct PreparedRow {
     const QList<QByteArray> *column;
     Op op;
@@ -69,7 +76,16 @@ struct PreparedRow {
     bool Passes(qsizetype card) const {
         if (everyCard)
             return true;
-        const QByteArray v = column && card < column->size() ? MatchCase(column->at(card)) : QByteArray();
+        const QByteArray raw = column && card < column->size() ? column->at(card) : QByteArray();
+        // ASCII text is compared in place; lower-casing a copy of every value
+        // costs more than the search.
+        if ((op == Op::Contains || op == Op::NotContains) && isAscii(raw)) {
+            for (const QByteArray &q : texts)
+                if (QLatin1StringView(raw).contains(QLatin1StringView(q), Qt::CaseInsensitive) == (op == Op::Contains))
+                    return true;
+            return false;
+        }
+        const QByteArray v = MatchCase(raw);
         for (const QByteArray &q : texts)
             if (passes(op, v, q))
                 return true;
@@ -98,10 +114,7 @@ bool IsInteger(QByteArrayView text) {
 }
 
 QByteArray MatchCase(const QByteArray &text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return QString::fromUtf8(text).toLower().toUtf8();
-    return text.toLower();
+    return isAscii(text) ? text.toLower() : QString::fromUtf8(text).toLower().toUtf8();
 }
 
 bool PassesOperator(const QString &op, const QByteArray &v, const QByteArray &q) {
