@@ -13,11 +13,6 @@ int px(double value) {
     return int(RoundHalfEven(value));
 }
 
-bool safeName(const QString &name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) &&
-           name != QLatin1String("..");
-}
-
 bool blankOrEmpty(const QByteArray &value) {
     return value.isEmpty() || value == " ";
 }
@@ -103,7 +98,7 @@ QString CustomPicture(const TFaceRequest &r) {
         return {};
     const bool magic = r.GameName == QLatin1String("Magic");
     // A set code of the card data must not lead out of the pictures folder.
-    if (!magic || safeName(r.CardSet)) {
+    if (!magic || IsPlainName(r.CardSet)) {
         const QString base = r.CustomPictures + (magic ? r.CardSet + "/" : QString()) + FixIllegalCharacters(r.Card);
         for (const char *ending : {".jpg", ".full.jpg", "1.full.jpg"})
             if (QFileInfo(base + ending).isFile())
@@ -154,7 +149,7 @@ TCardFace ComposeFace(const TFaceRequest &r, const TCardFile &card) {
     frame.Name = QStringLiteral("DefaultPicture");
     const QString colorName = QString::fromUtf8(color);
     // A colour that would name a file outside the GUI folder has no frame.
-    frame.Picture = safeName(colorName) ? r.GuiFolder + colorName + ".jpg" : QString();
+    frame.Picture = IsPlainName(colorName) ? r.GuiFolder + colorName + ".jpg" : QString();
     frame.Rect = inset(w, h);
     const int fw = frame.Rect.width();
     const int left = px(w * 0.085), right = w - 2 * px(w * 0.085), bottom = px(h * 0.91);

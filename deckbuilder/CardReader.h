@@ -15,6 +15,11 @@ namespace quillmarch {
 QString FixIllegalCharacters(const QString &cardName);
 QString RevertIllegalCharacters(const QString &fileName);
 
+// Whether a name read from the data (a field, a value, a set code, a colour)
+// can name a file or folder without leading out of its folder: no slash or
+// backslash, no NUL, not "." or "..".
+bool IsPlainName(const QString &name);
+
 // Deletes CR LF pairs, then lone CRs, then lone LFs; nothing takes their place.
 QByteArray RemoveLineBreaks(const QByteArray &text);
 

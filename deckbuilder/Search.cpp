@@ -1,5 +1,6 @@
 #include "Search.h"
 
+#include "deckbuilder/CardReader.h"
 #include "decks/CardDatabase.h"
 #include "decks/GameFolder.h"
 
@@ -93,12 +94,6 @@ struct PreparedRow {
     }
 };
 
-// A file or folder name taken from a data file stays inside its folder.
-bool safeName(const QString &name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) &&
-           name != QLatin1String("..") && name != QLatin1String(".");
-}
-
 } // namespace
 
 bool IsInteger(QByteArrayView text) {
@@ -166,15 +161,16 @@ QString FiltersListFile(const QString &editorFolder) {
 }
 
 QString FieldsFile(const QString &editorFolder, const QString &field) {
-    return safeName(field) ? editorFolder + "Filters/" + field + "/" + field + ".fields" : QString();
+    return IsPlainName(field) ? editorFolder + "Filters/" + field + "/" + field + ".fields" : QString();
 }
 
 QString OperatorsFile(const QString &editorFolder, const QString &field) {
-    return safeName(field) ? editorFolder + "Filters/" + field + "/" + field + ".filters" : QString();
+    return IsPlainName(field) ? editorFolder + "Filters/" + field + "/" + field + ".filters" : QString();
 }
 
 QString QueryFile(const QString &editorFolder, const QString &field, const QString &value) {
-    return safeName(field) && safeName(value) ? editorFolder + "Filters/" + field + "/" + value + ".query" : QString();
+    return IsPlainName(field) && IsPlainName(value) ? editorFolder + "Filters/" + field + "/" + value + ".query"
+                                                    : QString();
 }
 
 bool ReadFilterFile(const QString &path, QStringList &lines, QString *error) {
