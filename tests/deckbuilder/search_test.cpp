@@ -164,3 +164,21 @@ TEST(Search, FilterFilesStayInTheirFolder) {
     EXPECT_TRUE(error.contains("Missing.list"));
     EXPECT_FALSE(ReadFilterFile(QString(), lines, &error));
 }
+
+TEST(Search, BundledFilterFilesFitTheIndex) {
+    const QString editor = qEnvironmentVariable("TESS_SOURCE_DIR") + "/data/content/Games/Magic/Editor/";
+    QStringList fields;
+    QString error;
+    ASSERT_TRUE(ReadFilterFile(FiltersListFile(editor), fields, &error)) << error.toStdString();
+    const TIndexColumns columns;
+    for (const QString &field : fields) {
+        EXPECT_NE(FieldColumn(columns, "Magic", field), nullptr) << field.toStdString();
+        QStringList values, lines;
+        if (!ReadFilterFile(FieldsFile(editor, field), values, nullptr))
+            continue;
+        // Every value offered stands for texts of its own.
+        for (const QString &value : values)
+            EXPECT_TRUE(ReadFilterFile(QueryFile(editor, field, value), lines, nullptr) && !lines.isEmpty())
+                << (field + " / " + value).toStdString();
+    }
+}
