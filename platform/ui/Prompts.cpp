@@ -33,7 +33,8 @@ QString TPrompts::OpenFileName(QWidget *parent, const QString &caption, const QS
 }
 
 QString TPrompts::SaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    // The callers ask before replacing a file, so the dialog does not.
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString TPrompts::FolderName(QWidget *parent, const QString &caption, const QString &folder) {

@@ -18,6 +18,7 @@ public:
     virtual Answer AskYesNo(QWidget *parent, const QString &caption, const QString &text);
     virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter);
+    // Asks nothing about an existing file; the caller does.
     virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter);
     virtual QString FolderName(QWidget *parent, const QString &caption, const QString &folder);
