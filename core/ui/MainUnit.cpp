@@ -11,6 +11,7 @@
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/VirtualScreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,8 +83,9 @@ void TForm1::BuildComponents() {
     Client = named(new QWidget(this), "Client");
     setCentralWidget(Client);
 
-    BGRAVirtualScreen = named(new QWidget(Client), "BGRAVirtualScreen");
+    BGRAVirtualScreen = named(new TVirtualScreen(Client), "BGRAVirtualScreen");
     BGRAVirtualScreen->setGeometry(0, 0, 208, 288);
+    ConnectPreview();
     Splitter = icon(BGRAVirtualScreen, "Splitter");
     Splitter->AutoSize = false;
     Splitter->setGeometry(190, 0, 18, 287);
@@ -263,7 +265,7 @@ void TForm1::SplitterMouseMove(int x, int) {
         return;
     Splitter->move(Splitter->x() + d, Splitter->y());
     for (QWidget *w : {static_cast<QWidget *>(reChat), static_cast<QWidget *>(Edit1),
-                       static_cast<QWidget *>(imgCard), BGRAVirtualScreen})
+                       static_cast<QWidget *>(imgCard), static_cast<QWidget *>(BGRAVirtualScreen)})
         w->resize(w->width() + d, w->height());
     for (QWidget *w : {static_cast<QWidget *>(ttNet1), static_cast<QWidget *>(ButtonBar),
                        static_cast<QWidget *>(ttHand), static_cast<QWidget *>(Image32)})

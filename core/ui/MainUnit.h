@@ -7,6 +7,7 @@
 #include "core/TableState.h"
 #include "core/Unit1.h"
 #include "platform/SoundPlayer.h"
+#include "decks/GameFolder.h"
 
 #include <QHash>
 #include <array>
@@ -28,6 +29,8 @@ class TLayeredImage;
 class TLTCPServer;
 class TLTCPClient;
 class TCentralLink;
+class TVirtualScreen;
+struct TLayer;
 
 class TForm1 : public QMainWindow, public TTableState {
     Q_OBJECT
@@ -170,16 +173,49 @@ public:
     void M1Click(QAction *sender);
     // The phase buttons' mouse-up handler (the turn flow).
     void PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The card picture lookup: PictureIndex names a CardList bitmap afterwards.
+    void SetCardPicture(const QString &Name, TCard &Card);
+    bool CustomPictureExists(const TCard &Card) const;
+    QString GetCustomPictureFileName(const TCard &Card) const;
     QStringList PhaseAnnounce, PhaseShape, PhaseTurn, PhaseDraw, PhaseRotate, PhaseCombat;
     QList<TImageControl *> PhaseList;
 
     // ---------------------------------------------------------------------
+    // Table view: card layers, face text, preview, layout (tableview/ui/...)
+    // ---------------------------------------------------------------------
+    void CreateCard(TLayeredImage *Location, qint32 X, qint32 Y, const QString &Name, qint32 UniqueID, bool Turned,
+                    bool Flipped, const QString &Counters, qint32 Owner, TDeck &DDeck, bool Untaps,
+                    const QString &CardSet, qint32 Controller, const QString &Color, const QString &Points,
+                    bool Attacking, const QString &Transform, const QString &Note);
+    void RedrawCard(TLayeredImage *Location, qint32 UniqueID, TDeck &DDeck);
+    // Deck is the zone that Location shows; the flags set here reach its cards.
+    void UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID);
+    void SelectCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID);
+    void FlipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant);
+    void UnflipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant);
+    // Writes the card's texts onto layer LayerIndex of Location.
+    void FitTextToCard2(const TCard &Card, TLayeredImage *Location, int LayerIndex);
+    // The zone an image shows, or null (found again after every yield).
+    TDeck *ZoneOfImage(const TLayeredImage *image);
+    TGameFolder CurrentGameFolder() const;
+    void DisplayCard(TLayeredImage *Location, qint32 X, qint32 Y, const TDeck &Deck, bool ProcessingEffect);
+    void DisplayCard2(const TCard &DisplayCard);
+    void BGRAVirtualScreenClick();
+    void BGRAVirtualScreenRedraw(QImage &bitmap);
+    void ResampleTableTopBitmap(const QImage &Hidden, TLayeredImage *Resized);
+    void ConnectPreview();
+    QImage imgFlipped, imgSmallCard; // card back; mask of a new card
+    QImage FlatBitmap;               // the preview shown
+    // The card last previewed, its set and name kept apart.
+    QString LastCardSet, LastCardName;
+
+    // ---------------------------------------------------------------------
     // Components
     // ---------------------------------------------------------------------
-    QWidget *Client;                 // the client area; controls are placed on it
-    QWidget *BGRAVirtualScreen;      // the card preview
+    QWidget *Client;                   // the client area; controls are placed on it
+    TVirtualScreen *BGRAVirtualScreen; // the card preview
     TImageControl *Splitter;
-    TImageControl *imgCard;          // hidden; keeps the preview's size
+    TImageControl *imgCard; // hidden; keeps the preview's size
     QTextEdit *reChat;
     QLineEdit *Edit1;
     TLayeredImage *ttNet1, *ButtonBar, *Image32, *ttHand;
@@ -190,19 +226,18 @@ public:
     QImage imgHiddenTop, imgHiddenBottom, imgHiddenHand, imgHiddenButtonBar;
     QWidget *TurnShape;
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
-    QList<QImage> CardList;          // card bitmaps, 80 x 111
-    QStringList CardNames;           // picture cache: entry i names CardList[i]
-    QImage BAShadow, BANormal;       // alpha masks of dragged and placed cards
+    QList<QImage> CardList;    // card bitmaps, 80 x 111
+    QStringList CardNames;     // picture cache: entry i names CardList[i]
+    QImage BAShadow, BANormal; // alpha masks of dragged and placed cards
 
     // Menus and items (objectName = the member's name).
     QMenu *Play1, *miGame, *Action1, *View1, *Show1, *Macros1, *miSocial, *Options1, *Connection1, *miDebugMenu,
         *About1, *miLifeMenu, *miPoisonMenu, *miWallpaper, *miIcons, *miButtons;
     QAction *miFindGames, *miNewGameWithSideboard, *miNewGameNoSideboard, *miNewSoloGame, *miNewGame, *miQuillmarch,
         *SaveGame1, *LoadGame1, *miResumeGame;
-    QAction *miShuffle, *miDrawSeven, *miDrawX, *miMulligan, *miDraw, *miUndoDraw, *miUntap, *miFlip, *miRoll,
-        *miLife, *miLifeDown, *miLifeUp, *miSetPoison, *miDecrementPoison, *miIncrementPoison,
-        *BuryRandomCardsFromHand1, *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap,
-        *miEndPhaseAndTurn;
+    QAction *miShuffle, *miDrawSeven, *miDrawX, *miMulligan, *miDraw, *miUndoDraw, *miUntap, *miFlip, *miRoll, *miLife,
+        *miLifeDown, *miLifeUp, *miSetPoison, *miDecrementPoison, *miIncrementPoison, *BuryRandomCardsFromHand1,
+        *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap, *miEndPhaseAndTurn;
     QAction *OpponentsGraveyard1, *OpponentsRemovedCards1, *MySideboard, *miMyExile, *miMyGraveyard, *miMyLibrary,
         *miTopCard, *miLibraryTopCards;
     QAction *MyHand1, *MyLibrary1, *miShowTopCard, *miShowTopX, *MySideboard1, *RandomCardFromHand1;
@@ -230,5 +265,10 @@ private:
     void BuildMenus();
     void SetShortcuts();
     void ApplyStoredSettings();
+    // Card layer building blocks (tableview/ui/cardlayers.cpp).
+    QImage CardLayerPicture(const TCard &card) const;
+    void SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask);
+    void Fade(TLayeredImage *Location, qint32 UniqueID, int direction);
+    void PostInconsistency(const QString &routine, bool semicolon);
     QLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
 };

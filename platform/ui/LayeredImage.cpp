@@ -1,85 +1,137 @@
 #include "LayeredImage.h"
 
+#include <QPaintEvent>
 #include <QPainter>
-#include <QTransform>
 
-TLayeredImage::TLayeredImage(QWidget *parent) : QWidget(parent) {}
+QPointF TLayer::Center() const {
+    if (std::isnan(BitmapCenter.x()) || std::isnan(BitmapCenter.y()))
+        return QPointF(Bitmap.width() / 2.0, Bitmap.height() / 2.0);
+    return BitmapCenter;
+}
+
+QTransform TLayer::Transform(double imageScale) const {
+    const double s = Scaled ? imageScale : 1.0;
+    QTransform t;
+    t.translate(Position.x() * s, Position.y() * s);
+    // Screen y grows downward, where Qt's positive angle turns clockwise: the
+    // layer's positive angle turns the other way.
+    t.rotate(-Angle);
+    t.scale(Scale * s, Scale * s);
+    const QPointF c = Center();
+    t.translate(-c.x(), -c.y());
+    return t;
+}
+
+TLayeredImage::TLayeredImage(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TLayeredImage::changed() {
+    if (updating_ > 0) {
+        pending_ = true;
+        return;
+    }
+    update();
+    emit LayersChanged();
+}
+
+void TLayeredImage::BeginUpdate() {
+    ++updating_;
+}
+
+void TLayeredImage::EndUpdate() {
+    if (updating_ > 0 && --updating_ == 0 && pending_) {
+        pending_ = false;
+        changed();
+    }
+}
+
+void TLayeredImage::Changed() {
+    changed();
+}
 
 int TLayeredImage::AddLayer(const TLayer &layer) {
     layers_.append(layer);
-    update();
-    emit LayersChanged();
+    changed();
     return int(layers_.size()) - 1;
 }
 
 void TLayeredImage::InsertLayer(int index, const TLayer &layer) {
     layers_.insert(qBound(0, index, int(layers_.size())), layer);
-    update();
-    emit LayersChanged();
+    changed();
 }
 
 void TLayeredImage::DeleteLayer(int index) {
     if (index < 0 || index >= layers_.size())
         return;
     layers_.removeAt(index);
-    update();
-    emit LayersChanged();
+    changed();
 }
 
 void TLayeredImage::MoveLayer(int from, int to) {
     if (from < 0 || from >= layers_.size() || to < 0 || to >= layers_.size())
         return;
     layers_.move(from, to);
-    update();
-    emit LayersChanged();
+    changed();
 }
 
 void TLayeredImage::ClearLayers() {
     if (layers_.isEmpty())
         return;
     layers_.clear();
-    update();
-    emit LayersChanged();
+    changed();
 }
 
-static QTransform layerTransform(const TLayer &layer) {
-    QTransform t;
-    t.translate(layer.Position.x(), layer.Position.y());
-    t.rotate(-layer.Angle); // screen y grows downward: negate for counter-clockwise
-    t.scale(layer.Scale, layer.Scale);
-    t.translate(-layer.Bitmap.width() / 2.0, -layer.Bitmap.height() / 2.0);
-    return t;
+bool TLayeredImage::HitTest(int index, const QPointF &point) const {
+    if (index < 0 || index >= layers_.size())
+        return false;
+    const TLayer &layer = layers_[index];
+    if (layer.Bitmap.isNull())
+        return false;
+    bool invertible = false;
+    const QPointF local = layer.Transform(ImageScale).inverted(&invertible).map(point);
+    if (!invertible)
+        return false;
+    const QPoint p(int(std::floor(local.x())), int(std::floor(local.y())));
+    if (!layer.Bitmap.rect().contains(p))
+        return false;
+    return !layer.AlphaHit || qAlpha(layer.Bitmap.pixel(p)) > 0;
 }
 
 int TLayeredImage::LayerAt(const QPointF &point) const {
-    for (int i = int(layers_.size()) - 1; i >= 0; --i) {
-        const TLayer &layer = layers_[i];
-        if (!layer.Visible || layer.Bitmap.isNull())
-            continue;
-        bool invertible = false;
-        const QPointF local = layerTransform(layer).inverted(&invertible).map(point);
-        if (!invertible)
-            continue;
-        const QPoint p(int(std::floor(local.x())), int(std::floor(local.y())));
-        if (layer.Bitmap.rect().contains(p) && qAlpha(layer.Bitmap.pixel(p)) > 0)
+    for (int i = int(layers_.size()) - 1; i >= 0; --i)
+        if (layers_[i].Visible && HitTest(i, point))
             return i;
-    }
     return -1;
+}
+
+void TLayeredImage::PaintTo(QPainter &painter) {
+    const QRect area(0, 0, width(), height());
+    painter.fillRect(area, BackgroundColor);
+    if (!Bitmap.isNull()) {
+        if (tileKey_ != Bitmap.cacheKey() || tile_.isNull()) {
+            tile_ = QPixmap::fromImage(Bitmap);
+            tileKey_ = Bitmap.cacheKey();
+        }
+        painter.drawTiledPixmap(area, tile_);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const TLayer &layer : layers_) {
+        if (!layer.Visible || layer.Bitmap.isNull() || layer.MasterAlpha <= 0)
+            continue;
+        if (layer.PaintCacheKey != layer.Bitmap.cacheKey() || layer.PaintCache.isNull()) {
+            layer.PaintCache = layer.Bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            layer.PaintCacheKey = layer.Bitmap.cacheKey();
+        }
+        painter.setTransform(layer.Transform(ImageScale));
+        painter.setOpacity(qMin(layer.MasterAlpha, 255) / 255.0);
+        painter.drawImage(0, 0, layer.PaintCache);
+    }
+    painter.resetTransform();
+    painter.setOpacity(1);
 }
 
 void TLayeredImage::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(rect(), BackgroundColor);
-    if (!Bitmap.isNull())
-        painter.drawTiledPixmap(rect(), QPixmap::fromImage(Bitmap));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const TLayer &layer : layers_) {
-        if (!layer.Visible || layer.Bitmap.isNull())
-            continue;
-        painter.save();
-        painter.setTransform(layerTransform(layer));
-        painter.setOpacity(layer.MasterAlpha / 255.0);
-        painter.drawImage(0, 0, layer.Bitmap);
-        painter.restore();
-    }
+    PaintTo(painter);
 }

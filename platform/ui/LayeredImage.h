@@ -1,23 +1,41 @@
 #pragma once
 // A picture control that draws a background bitmap and an ordered list of
 // layers on top of it. Layer i of a zone's image always draws card i of the
-// zone, so callers address layers by index.
+// zone, so callers address layers by index: every operation here keeps the
+// order it is given and never reorders on its own.
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QString>
+#include <QTransform>
 #include <QWidget>
 
+#include <cmath>
+#include <limits>
+
 struct TLayer {
-    QImage Bitmap;
-    QPointF Position;      // centre of the bitmap, in image coordinates
-    double Angle = 0;      // degrees; positive turns counter-clockwise
+    QImage Bitmap;    // ARGB32, not premultiplied, so colours read back exactly
+    QPointF Position; // where the bitmap centre sits, in image coordinates
+    // The point of the bitmap that sits on Position and that the layer turns
+    // around; unset (NaN) means the middle of the bitmap.
+    QPointF BitmapCenter{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    double Angle = 0; // degrees; positive turns counter-clockwise on screen
     double Scale = 1;
-    int MasterAlpha = 255; // 0 .. 255
+    bool Scaled = true;       // follows the image's own scale
+    bool AlphaHit = true;     // a hit needs a pixel that is not fully transparent
+    int MasterAlpha = 255;    // 0 .. 255
     quint32 LayerOptions = 0; // low 20 bits: the layer's kind
     bool Visible = true;
 
     quint32 Kind() const { return LayerOptions & 0xFFFFF; }
+    QPointF Center() const;
+    // Bitmap coordinates to image coordinates.
+    QTransform Transform(double imageScale = 1) const;
+
+    // Premultiplied copy for painting; rebuilt when the bitmap changes.
+    mutable QImage PaintCache;
+    mutable qint64 PaintCacheKey = 0;
 };
 
 class TLayeredImage : public QWidget {
@@ -28,9 +46,11 @@ public:
     qint32 Tag = 0;
     QString HelpKeyword;
 
-    // Background picture, drawn tiled on the background colour.
+    // Background picture, drawn tiled (nearest neighbour) on the background colour.
     QImage Bitmap;
     QColor BackgroundColor = QColor(104, 148, 209);
+    // Scale of the image: layers with Scaled set follow it.
+    double ImageScale = 1;
 
     int LayerCount() const { return int(layers_.size()); }
     TLayer &Layer(int index) { return layers_[index]; }
@@ -41,8 +61,21 @@ public:
     void MoveLayer(int from, int to);
     void ClearLayers();
 
-    // The topmost visible layer whose bitmap covers the point (alpha > 0), or -1.
+    // Collects changes and repaints once when the outermost EndUpdate comes.
+    void BeginUpdate();
+    void EndUpdate();
+    // Tells the image that a layer changed in place (repaints unless updating).
+    void Changed();
+
+    // Does the point hit layer index? Inside its transformed bitmap and, with
+    // AlphaHit set, on a pixel that is not fully transparent.
+    bool HitTest(int index, const QPointF &point) const;
+    // The topmost visible layer that the point hits, or -1.
     int LayerAt(const QPointF &point) const;
+
+    // Paints background and layers; the widget's paint event uses it, and so
+    // can anyone who wants the picture without a screen.
+    void PaintTo(QPainter &painter);
 
 signals:
     void LayersChanged();
@@ -51,5 +84,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void changed();
+
     QList<TLayer> layers_;
+    int updating_ = 0;
+    bool pending_ = false;
+    QPixmap tile_;
+    qint64 tileKey_ = 0;
 };

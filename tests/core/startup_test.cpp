@@ -4,6 +4,7 @@
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/VirtualScreen.h"
 #include "support/TempFolder.h"
 
 #include <QAction>

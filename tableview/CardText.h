@@ -1,0 +1,69 @@
+#pragma once
+// The small texts written on a card bitmap: name, power and toughness,
+// counters, note, face-down number and the debug marks. The plan of what to
+// draw is worked out apart from the drawing, so it can be checked without
+// depending on the fonts a machine has.
+#include "core/Unit1.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+// Index of the first character of text at or after from that is one of chars,
+// or -1.
+int StrCharPos(const QString &text, const QString &chars, int from = 0);
+// Inserts breakText where the line passes maxColumn, after a break character;
+// a word longer than maxColumn is never split.
+QString WrapText2(const QString &line, const QString &breakText, const QString &breakChars, int maxColumn);
+// The card texts' wrapping: at tab, blank, "-" and "." after 10 columns.
+QStringList WrapCardText(const QString &text);
+
+// Size a name line is drawn at, from its width at 10 points.
+int NameDrawSize(int widthAtTen);
+
+struct TTextDraw {
+    QString Text;
+    QPoint Pos; // top left corner
+    QString Family;
+    bool Bold = false;
+    int Size = 10; // points, drawn as pixels
+    QRgb Color = 0xFFFFFFFF;
+    bool Outline = false;
+    int Antialias = 1;
+    bool operator==(const TTextDraw &) const = default;
+};
+
+struct TOverlayOptions {
+    bool ShowLayerNumber = false;
+    bool ShowUID = false;
+    bool ShowPosition = false;
+    int LayerIndex = 0;
+    int MorphNumber = 0; // face-down number of the card
+};
+
+// A card font by its desktop name (a near substitute where it is missing),
+// sized in pixels so that text looks the same on every screen.
+QFont CardFont(const QString &family, bool bold, int pixelSize);
+
+// Width in pixels of text in a font.
+using TTextMeasure = std::function<int(const QString &family, bool bold, int size, const QString &text)>;
+int MeasureCardText(const QString &family, bool bold, int size, const QString &text);
+
+// Colours of the overlay.
+inline constexpr QRgb OverlayWhite = 0xFFFFFFFF;
+inline constexpr QRgb OverlayYellow = 0xFFF7F300;
+inline constexpr QRgb OverlayRed = 0xFFFF0000;
+inline constexpr QRgb OverlayDarkYellow = 0xFFC0C000;
+inline constexpr QRgb OverlayFaceDownCounters = 0xF0000000;
+inline constexpr QRgb OverlayOutline = 0xFF000000;
+
+// What the overlay of a card draws, in order. A counters text that is not a
+// whole number is left out; everything else is still drawn.
+QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options,
+                             const TTextMeasure &measure = MeasureCardText);
+// Draws the plan onto a card bitmap.
+void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan);

@@ -1,0 +1,304 @@
+// Card layers: one layer per card of a zone, built from the card's picture,
+// masked to the card's shape and written over with the card's texts.
+#include "core/Inconsistency.h"
+#include "core/Strings.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/CardDatabase.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+#include "tableview/CardBitmap.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <stdexcept>
+
+TGameFolder TForm1::CurrentGameFolder() const {
+    return TGameFolder{DataFolder, GameName};
+}
+
+TDeck *TForm1::ZoneOfImage(const TLayeredImage *image) {
+    if (!image)
+        return nullptr;
+    for (TPlayer &player : Player)
+        for (int z = 0; z < player.Tabletop.Self.size() && z < player.Tabletop.Deck.size(); ++z)
+            if (player.Tabletop.Self[z] == image)
+                return &player.Tabletop.Deck[z];
+    return nullptr;
+}
+
+void TForm1::PostInconsistency(const QString &routine, bool semicolon) {
+    AddChatLine(InconsistencyLine(routine, semicolon ? TInconsistencyWording::Semicolon : TInconsistencyWording::Comma),
+                "Turn");
+}
+
+QImage TForm1::CardLayerPicture(const TCard &card) const {
+    if (card.Flipped)
+        return ToCardFormat(imgFlipped);
+    if (card.PictureIndex < 0 || card.PictureIndex >= CardList.size() || CardList[card.PictureIndex].isNull())
+        throw std::runtime_error("Card picture " + std::to_string(card.PictureIndex) + " of \"" +
+                                 card.Name.toStdString() + "\" is not loaded");
+    return ToCardFormat(CardList[card.PictureIndex]);
+}
+
+// The masks of repainted cards come from the tabletop files; where those are
+// missing the built-in card shape stands in.
+static const QImage &maskOr(const QImage &mask, const QImage &fallback) {
+    return mask.isNull() ? fallback : mask;
+}
+
+void TForm1::SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask) {
+    layer.Bitmap = CardLayerPicture(card);
+    IntensityToAlpha(layer.Bitmap, maskOr(mask, imgSmallCard));
+    layer.BitmapCenter = QPointF(layer.Bitmap.width() / 2.0, layer.Bitmap.height() / 2.0);
+    layer.MasterAlpha = 255;
+}
+
+void TForm1::CreateCard(TLayeredImage *Location, qint32 X, qint32 Y, const QString &Name, qint32 UniqueID, bool Turned,
+                        bool Flipped, const QString &Counters, qint32 Owner, TDeck &DDeck, bool Untaps,
+                        const QString &CardSet, qint32 Controller, const QString &Color, const QString &Points,
+                        bool Attacking, const QString &Transform, const QString &Note) {
+    // Spawning never lets events run while its flag is set, so it is clear here.
+    Q_ASSERT(!ProcessingSpawn);
+    ProcessingCreate = true;
+    Location->BeginUpdate();
+
+    // A drag copy lies above the zone's cards while a card is dragged: the new
+    // card's layer goes below it, so layer i still draws card i.
+    const int index = qMin(int(DDeck.Self.size()), Location->LayerCount());
+
+    if (DDeck.View != "Private")
+        PlaySoundFile(LinSafe(DataFolder + "Sounds\\Draw.wav"));
+
+    TCard prepared;
+    prepared.Name = Name;
+    prepared.CardSet = CardSet;
+    prepared.Color = Color;
+    prepared.Flipped = Flipped;
+
+    TLayer layer;
+    layer.LayerOptions |= CARD_LAYERTYPE;
+    layer.Visible = false;
+    layer.Angle = Turned ? 270 : 0;
+    layer.Scaled = true;
+    layer.AlphaHit = true;
+    try {
+        SetCardPicture(Name, prepared);
+        SetUpCardLayer(layer, prepared, imgSmallCard);
+    } catch (const std::exception &e) {
+        // One attempt and a message; the card still gets a plain layer so that
+        // record and layer stay paired.
+        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
+        layer.Bitmap = ToCardFormat(imgFlipped);
+        IntensityToAlpha(layer.Bitmap, imgSmallCard);
+        layer.MasterAlpha = 255;
+    }
+    Location->InsertLayer(index, layer);
+
+    AddCard(DDeck, prepared);
+    const int n = int(DDeck.Self.size()) - 1;
+    if (n < 0) {
+        Location->DeleteLayer(index);
+        PostInconsistency("CreateCard", true);
+        Location->EndUpdate();
+        ProcessingCreate = false;
+        return;
+    }
+
+    QString counters = Counters;
+    if (Points.contains("Loyalty") && counters.isEmpty())
+        counters = Replace(" ", "", Replace("(", "", Replace("Loyalty:", "", Points)));
+
+    const TGameFolder game = CurrentGameFolder();
+    TCard &card = DDeck.Self[n];
+    card.X = X;
+    card.Y = Y;
+    card.UniqueID = UniqueID;
+    card.Turned = Turned;
+    card.Flipped = Flipped;
+    card.Attacking = Attacking;
+    card.Untaps = Untaps;
+    card.Owner = Owner;
+    card.Controller = std::uint8_t(Controller);
+    card.Points = Points;
+    card.Counters = counters;
+    card.CardSet = CardSet;
+    card.Transform = Transform;
+    card.Note = Note;
+    card.Text = GetCardText(game, Name);
+    card.Color = GetCardInfo(game, Name, "Color");
+    card.Cost = GetCardInfo(game, Name, "Cost");
+    card.Kind = GetCardInfo(game, Name, "Type");
+    card.Visible = true;
+    card.Location = Location->Tag;
+    card.Active = false;
+    card.Locked = false;
+    card.Selected = false;
+    card.DefPic = !CustomPictureExists(card);
+
+    const int layerIndex = qMin(n, Location->LayerCount() - 1);
+    FitTextToCard2(FindCardByID(DDeck, UniqueID), Location, layerIndex);
+    TLayer &placed = Location->Layer(layerIndex);
+    placed.Position = QPointF(X, Y);
+    placed.Visible = true;
+    Location->Changed();
+    Location->EndUpdate();
+    ProcessingCreate = false;
+}
+
+void TForm1::RedrawCard(TLayeredImage *Location, qint32 UniqueID, TDeck &DDeck) {
+    Q_ASSERT(!ProcessingSpawn);
+    ProcessingCreate = true;
+    Location->BeginUpdate();
+    const int i = FindIndexByID(DDeck, UniqueID);
+    if (i < 0 || i >= Location->LayerCount()) {
+        PostInconsistency("RedrawCard", true);
+        Location->EndUpdate();
+        ProcessingCreate = false;
+        return;
+    }
+    const TCard card = DDeck.Self[i];
+    TLayer &layer = Location->Layer(i);
+    layer.LayerOptions |= CARD_LAYERTYPE;
+    layer.Visible = false;
+    if (card.Turned)
+        layer.Angle = 270;
+    layer.Scaled = true;
+    layer.AlphaHit = true;
+    try {
+        SetUpCardLayer(layer, card, BANormal);
+    } catch (const std::exception &e) {
+        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
+    }
+    FitTextToCard2(card, Location, i);
+    layer.Position = QPointF(card.X, card.Y);
+    layer.Visible = true;
+    Location->Changed();
+    Location->EndUpdate();
+    ProcessingCreate = false;
+}
+
+void TForm1::UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
+    const int i = FindIndexByID(Deck, UniqueID);
+    if (i < 0 || i >= Location->LayerCount()) {
+        PostInconsistency("UpdateCard", false);
+        return;
+    }
+    const TCard card = Deck.Self[i];
+    TLayer &layer = Location->Layer(i);
+    try {
+        SetUpCardLayer(layer, card, BANormal);
+    } catch (const std::exception &e) {
+        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
+        return;
+    }
+    Deck.Self[i].Selected = false;
+    FitTextToCard2(card, Location, i);
+}
+
+void TForm1::SelectCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
+    const int i = FindIndexByID(Deck, UniqueID);
+    if (i < 0 || i >= Location->LayerCount()) {
+        PostInconsistency("SelectCard", false);
+        return;
+    }
+    const TCard card = Deck.Self[i];
+    TLayer &layer = Location->Layer(i);
+    try {
+        SetUpCardLayer(layer, card, BANormal);
+    } catch (const std::exception &e) {
+        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
+        return;
+    }
+    SelectionTint(layer.Bitmap);
+    Deck.Self[i].Selected = true;
+    FitTextToCard2(card, Location, i);
+}
+
+void TForm1::Fade(TLayeredImage *Location, qint32 UniqueID, int direction) {
+    // The layer is found again after every frame: events run in between and
+    // may move or remove the card.
+    int alpha = 0;
+    if (TDeck *zone = ZoneOfImage(Location)) {
+        const int i = FindIndexByID(*zone, UniqueID);
+        if (i >= 0 && i < Location->LayerCount())
+            alpha = Location->Layer(i).MasterAlpha;
+    }
+    auto apply = [&] {
+        if (TDeck *zone = ZoneOfImage(Location)) {
+            const int i = FindIndexByID(*zone, UniqueID);
+            if (i >= 0 && i < Location->LayerCount()) {
+                Location->Layer(i).MasterAlpha = qBound(0, alpha, 255);
+                Location->Changed();
+            }
+        }
+    };
+    RunFade(alpha, direction, [&]() -> qint64 {
+        QElapsedTimer clock;
+        clock.start();
+        apply();
+        Location->repaint();
+        QCoreApplication::processEvents();
+        return clock.elapsed();
+    });
+    apply();
+}
+
+void TForm1::FlipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant) {
+    int i = FindIndexByID(Deck, UniqueID);
+    if (i < 0 || i >= Location->LayerCount()) {
+        PostInconsistency("FlipCard", false);
+        return;
+    }
+    Deck.Self[i].Flipped = true;
+    Location->Layer(i).MasterAlpha = 255;
+    TDeck *zone = &Deck;
+    if (!Instant) {
+        Fade(Location, UniqueID, -1);
+        zone = ZoneOfImage(Location); // the caller's reference may be stale after the fade
+        if (!zone || (i = FindIndexByID(*zone, UniqueID)) < 0 || i >= Location->LayerCount())
+            return;
+    }
+    TLayer &layer = Location->Layer(i);
+    IntensityToAlpha(layer.Bitmap, maskOr(BANormal, imgSmallCard));
+    CopyFace(layer.Bitmap, imgFlipped);
+    Location->Changed();
+    if (!Instant) {
+        Fade(Location, UniqueID, +1);
+        if (!(zone = ZoneOfImage(Location)))
+            return;
+    }
+    UpdateCard(Location, *zone, UniqueID);
+}
+
+void TForm1::UnflipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant) {
+    DeleteMorphNumber(UniqueID);
+    int i = FindIndexByID(Deck, UniqueID);
+    if (i < 0 || i >= Location->LayerCount()) {
+        PostInconsistency("UnflipCard", false);
+        return;
+    }
+    Deck.Self[i].Flipped = false;
+    Location->Layer(i).MasterAlpha = 255;
+    TDeck *zone = &Deck;
+    if (!Instant) {
+        Fade(Location, UniqueID, -1);
+        zone = ZoneOfImage(Location);
+        if (!zone || (i = FindIndexByID(*zone, UniqueID)) < 0 || i >= Location->LayerCount())
+            return;
+    }
+    const TCard card = zone->Self[i];
+    TLayer &layer = Location->Layer(i);
+    IntensityToAlpha(layer.Bitmap, maskOr(BANormal, imgSmallCard));
+    if (card.PictureIndex >= 0 && card.PictureIndex < CardList.size())
+        CopyFace(layer.Bitmap, CardList[card.PictureIndex]);
+    if (card.DefPic)
+        FitTextToCard2(card, Location, i);
+    Location->Changed();
+    if (!Instant) {
+        Fade(Location, UniqueID, +1);
+        if (!(zone = ZoneOfImage(Location)))
+            return;
+    }
+    UpdateCard(Location, *zone, UniqueID);
+}

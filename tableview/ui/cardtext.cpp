@@ -1,0 +1,20 @@
+// The card's texts on its layer bitmap.
+#include "tableview/CardText.h"
+#include "core/ui/MainUnit.h"
+#include "platform/ui/LayeredImage.h"
+
+#include <QAction>
+
+void TForm1::FitTextToCard2(const TCard &Card, TLayeredImage *Location, int LayerIndex) {
+    if (!Location || LayerIndex < 0 || LayerIndex >= Location->LayerCount())
+        return;
+    TOverlayOptions options;
+    options.ShowLayerNumber = miShowLayers->isChecked();
+    options.ShowUID = miShowUID->isChecked();
+    options.ShowPosition = miShowCardPosition->isChecked();
+    options.LayerIndex = LayerIndex;
+    if (Card.Flipped)
+        options.MorphNumber = GetMorphNumber(Card.UniqueID);
+    DrawOverlay(Location->Layer(LayerIndex).Bitmap, CardOverlay(Card, options));
+    Location->Changed();
+}

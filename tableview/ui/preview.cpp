@@ -1,0 +1,141 @@
+// The large card preview at the window's left edge.
+#include "core/ui/MainUnit.h"
+#include "decks/CardDatabase.h"
+#include "platform/Compat.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/VirtualScreen.h"
+#include "tableview/CardPreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+
+namespace {
+
+bool isPseudoCard(const QString &name) {
+    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
+}
+
+// A picture file of the data folder; a name that would leave its folder is
+// no picture.
+QImage loadPicture(const QString &path) {
+    QImage image;
+    if (!path.isEmpty())
+        image.load(path);
+    return image;
+}
+
+} // namespace
+
+void TForm1::ConnectPreview() {
+    connect(BGRAVirtualScreen, &TVirtualScreen::Redraw, this,
+            [this](TVirtualScreen *, QImage &bitmap) { BGRAVirtualScreenRedraw(bitmap); });
+    connect(BGRAVirtualScreen, &TVirtualScreen::Click, this,
+            [this](TVirtualScreen *) { Guarded([this] { BGRAVirtualScreenClick(); }); });
+}
+
+void TForm1::DisplayCard(TLayeredImage *Location, qint32 X, qint32 Y, const TDeck &Deck, bool ProcessingEffect) {
+    if (ProcessingEffect || !Location)
+        return;
+    const QPointF point(X, Y);
+    for (int i = qMin(Location->LayerCount(), int(Deck.Self.size())) - 1; i >= 0; --i) {
+        Location->Layer(i).AlphaHit = true;
+        if (!Location->HitTest(i, point))
+            continue;
+        const TCard &card = Deck.Self[i];
+        if (!isPseudoCard(card.Name) && Location->Layer(i).Kind() == quint32(CARD_LAYERTYPE) && !card.Flipped) {
+            DisplayCard2(card);
+            return;
+        }
+    }
+}
+
+void TForm1::DisplayCard2(const TCard &DisplayCard) {
+    const int w = BGRAVirtualScreen->width(), h = BGRAVirtualScreen->height();
+    const QString n = FixIllegalCharacters(DisplayCard.Name);
+    const QString s = DisplayCard.CardSet;
+    const QString gui = "Games\\" + GameName + "\\GUI\\";
+    const bool logo = n == "TessaroldeLogo";
+
+    TPreviewLayers layers;
+    layers.Background = ScaledPicture(loadPicture(DataPath("Other\\Background.png")), QSize(w, h));
+    layers.Gloss = ScaledPicture(loadPicture(DataPath(gui + "gloss.png")), QSize(int(RoundHalfEven(0.69 * w)), h));
+    layers.GlossOpacity = GlossOpacity(GlossLevel);
+
+    if (CustomPictureExists(DisplayCard) && cbLoadPictures->isChecked() && s + n != LastCard) {
+        const QString file = GetCustomPictureFileName(DisplayCard);
+        if (!logo) {
+            LastCard = s + n;
+            LastCardSet = s;
+            LastCardName = DisplayCard.Name;
+        }
+        layers.PictureRect = PreviewPictureRect(w, h, GameName == "Magic" || logo);
+        layers.Picture = ScaledPicture(loadPicture(file), layers.PictureRect.size());
+        layers.Border =
+            ScaledPicture(loadPicture(DataPath(gui + (IsWhiteBorderSet(s) ? "WB.png" : "BB.png"))), QSize(w, h));
+        FlatBitmap = ComposePreview(w, h, layers);
+        BGRAVirtualScreen->RedrawBitmap();
+        return;
+    }
+
+    if (s + n == LastCard)
+        return;
+    // The card file is found as the card database finds it, so split cards
+    // get their text too and no name leaves the Database folder.
+    const TGameFolder game = CurrentGameFolder();
+    QStringList lines;
+    if (!ReadCardLines(game, DisplayCard.Name, lines))
+        return;
+    LastCard = s + n;
+    LastCardSet = s;
+    LastCardName = DisplayCard.Name;
+
+    auto field = [&lines](const QString &name) { return CardFieldFromLines(lines, name); };
+    layers.PictureRect = PreviewPictureRect(w, h, true);
+    const QString colour = field("Color").trimmed();
+    QImage picture;
+    if (!colour.contains('/') && !colour.contains('\\'))
+        picture = ScaledPicture(loadPicture(DataPath(gui + colour + ".jpg")), layers.PictureRect.size());
+    if (picture.isNull()) {
+        picture = QImage(layers.PictureRect.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(90, 90, 90));
+    }
+    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    DrawPreviewTexts(picture, PreviewTexts(w, h, GameName, RevertIllegalCharacters(n), field, CardTextFromLines(lines),
+                                           QApplication::palette().color(QPalette::ButtonText)));
+    layers.Picture = picture;
+    layers.Border = ScaledPicture(loadPicture(DataPath(gui + "BB.png")), QSize(w, h));
+    FlatBitmap = ComposePreview(w, h, layers);
+    BGRAVirtualScreen->RedrawBitmap();
+}
+
+void TForm1::BGRAVirtualScreenClick() {
+    if (LastCardName.isEmpty())
+        return;
+    const TGameFolder game = CurrentGameFolder();
+    const QString other = GetCardInfo(game, LastCardName, "Transform").trimmed();
+    if (other.isEmpty())
+        return;
+    TCard card;
+    card.Name = other;
+    SetCardInfo(game, card);
+    card.CardSet = LastCardSet;
+    SetCardPicture(card.Name, card);
+    DisplayCard2(card);
+}
+
+void TForm1::BGRAVirtualScreenRedraw(QImage &bitmap) {
+    QPainter painter(&bitmap);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(bitmap.rect(), Qt::black);
+    if (!FlatBitmap.isNull())
+        painter.drawImage(0, 0, FlatBitmap);
+}
+
+void TForm1::ResampleTableTopBitmap(const QImage &Hidden, TLayeredImage *Resized) {
+    if (!Resized || Resized->width() < 1 || Resized->height() < 1)
+        return;
+    Resized->Bitmap =
+        Hidden.isNull() ? QImage() : Hidden.scaled(Resized->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Resized->update();
+}
