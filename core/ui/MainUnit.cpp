@@ -85,7 +85,7 @@ void TForm1::BuildComponents() {
 
     BGRAVirtualScreen = named(new TVirtualScreen(Client), "BGRAVirtualScreen");
     BGRAVirtualScreen->setGeometry(0, 0, 208, 288);
-    ConnectPreview();
+    SetUpTableView();
     Splitter = icon(BGRAVirtualScreen, "Splitter");
     Splitter->AutoSize = false;
     Splitter->setGeometry(190, 0, 18, 287);

@@ -203,7 +203,7 @@ public:
     void BGRAVirtualScreenClick();
     void BGRAVirtualScreenRedraw(QImage &bitmap);
     void ResampleTableTopBitmap(const QImage &Hidden, TLayeredImage *Resized);
-    void ConnectPreview();
+    void SetUpTableView();           // card pictures and the preview panel's events
     QImage imgFlipped, imgSmallCard; // card back; mask of a new card
     QImage FlatBitmap;               // the preview shown
     // The card last previewed, its set and name kept apart.

@@ -233,13 +233,16 @@ void TForm1::Fade(TLayeredImage *Location, qint32 UniqueID, int direction) {
             }
         }
     };
+    // Readings of one millisecond clock, as a time of day would give them: a
+    // frame shorter than a millisecond may still count one when it crosses a tick.
+    QElapsedTimer clock;
+    clock.start();
     RunFade(alpha, direction, [&]() -> qint64 {
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = clock.elapsed();
         apply();
         Location->repaint();
         QCoreApplication::processEvents();
-        return clock.elapsed();
+        return clock.elapsed() - before;
     });
     apply();
 }

@@ -4,6 +4,7 @@
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/VirtualScreen.h"
+#include "tableview/CardBitmap.h"
 #include "tableview/CardPreview.h"
 
 #include <QAction>
@@ -27,7 +28,9 @@ QImage loadPicture(const QString &path) {
 
 } // namespace
 
-void TForm1::ConnectPreview() {
+void TForm1::SetUpTableView() {
+    imgFlipped = MakeCardBack();
+    imgSmallCard = MakeCardMask();
     connect(BGRAVirtualScreen, &TVirtualScreen::Redraw, this,
             [this](TVirtualScreen *, QImage &bitmap) { BGRAVirtualScreenRedraw(bitmap); });
     connect(BGRAVirtualScreen, &TVirtualScreen::Click, this,
