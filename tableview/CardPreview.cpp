@@ -19,7 +19,7 @@ QRect box(int x1, int y1, int x2, int y2) {
 
 // A text centred on x with its top edge at y.
 TPreviewText centred(const QString &text, int x, int y, int size, bool bold, const QColor &color) {
-    return {text, QRect(x - 1000, y, 2000, 1000), size, bold, color, TPreviewAlign::CentredTop};
+    return {text, QRect(x - 1000, y, 2001, 1000), size, bold, color, TPreviewAlign::CentredTop};
 }
 
 bool blank(const QString &v) {
