@@ -115,7 +115,6 @@ void TLayeredImage::PaintTo(QPainter &painter) {
         }
         painter.drawTiledPixmap(area, tile_);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const TLayer &layer : layers_) {
         if (!layer.Visible || layer.Bitmap.isNull() || layer.MasterAlpha <= 0)
             continue;
@@ -123,7 +122,16 @@ void TLayeredImage::PaintTo(QPainter &painter) {
             layer.PaintCache = layer.Bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             layer.PaintCacheKey = layer.Bitmap.cacheKey();
         }
-        painter.setTransform(layer.Transform(ImageScale));
+        QTransform t = layer.Transform(ImageScale);
+        // Upright and quarter-turned layers at scale 1 land on whole pixels:
+        // drawn without resampling they stay sharp and cost a plain copy.
+        const bool square = t.type() <= QTransform::TxRotate && std::fmod(layer.Angle, 90.0) == 0 &&
+                            layer.Scale * (layer.Scaled ? ImageScale : 1.0) == 1.0;
+        if (square)
+            t = QTransform(std::round(t.m11()), std::round(t.m12()), std::round(t.m21()), std::round(t.m22()),
+                           std::floor(t.dx() + 0.5), std::floor(t.dy() + 0.5));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !square);
+        painter.setTransform(t);
         painter.setOpacity(qMin(layer.MasterAlpha, 255) / 255.0);
         painter.drawImage(0, 0, layer.PaintCache);
     }
