@@ -269,6 +269,5 @@ private:
     QImage CardLayerPicture(const TCard &card) const;
     void SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask);
     void Fade(TLayeredImage *Location, qint32 UniqueID, int direction);
-    void PostInconsistency(const QString &routine, bool semicolon);
     QLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
 };

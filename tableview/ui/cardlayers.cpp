@@ -1,6 +1,5 @@
 // Card layers: one layer per card of a zone, built from the card's picture,
 // masked to the card's shape and written over with the card's texts.
-#include "core/Inconsistency.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -25,11 +24,6 @@ TDeck *TForm1::ZoneOfImage(const TLayeredImage *image) {
             if (player.Tabletop.Self[z] == image)
                 return &player.Tabletop.Deck[z];
     return nullptr;
-}
-
-void TForm1::PostInconsistency(const QString &routine, bool semicolon) {
-    AddChatLine(InconsistencyLine(routine, semicolon ? TInconsistencyWording::Semicolon : TInconsistencyWording::Comma),
-                "Turn");
 }
 
 QImage TForm1::CardLayerPicture(const TCard &card) const {
@@ -99,7 +93,7 @@ void TForm1::CreateCard(TLayeredImage *Location, qint32 X, qint32 Y, const QStri
     const int n = int(DDeck.Self.size()) - 1;
     if (n < 0) {
         Location->DeleteLayer(index);
-        PostInconsistency("CreateCard", true);
+        AddInconsistencyLine("CreateCard");
         Location->EndUpdate();
         ProcessingCreate = false;
         return;
@@ -152,7 +146,7 @@ void TForm1::RedrawCard(TLayeredImage *Location, qint32 UniqueID, TDeck &DDeck) 
     Location->BeginUpdate();
     const int i = FindIndexByID(DDeck, UniqueID);
     if (i < 0 || i >= Location->LayerCount()) {
-        PostInconsistency("RedrawCard", true);
+        AddInconsistencyLine("RedrawCard");
         Location->EndUpdate();
         ProcessingCreate = false;
         return;
@@ -181,7 +175,7 @@ void TForm1::RedrawCard(TLayeredImage *Location, qint32 UniqueID, TDeck &DDeck) 
 void TForm1::UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
     const int i = FindIndexByID(Deck, UniqueID);
     if (i < 0 || i >= Location->LayerCount()) {
-        PostInconsistency("UpdateCard", false);
+        AddInconsistencyLine("UpdateCard");
         return;
     }
     const TCard card = Deck.Self[i];
@@ -199,7 +193,7 @@ void TForm1::UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
 void TForm1::SelectCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
     const int i = FindIndexByID(Deck, UniqueID);
     if (i < 0 || i >= Location->LayerCount()) {
-        PostInconsistency("SelectCard", false);
+        AddInconsistencyLine("SelectCard");
         return;
     }
     const TCard card = Deck.Self[i];
@@ -250,7 +244,7 @@ void TForm1::Fade(TLayeredImage *Location, qint32 UniqueID, int direction) {
 void TForm1::FlipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant) {
     int i = FindIndexByID(Deck, UniqueID);
     if (i < 0 || i >= Location->LayerCount()) {
-        PostInconsistency("FlipCard", false);
+        AddInconsistencyLine("FlipCard");
         return;
     }
     Deck.Self[i].Flipped = true;
@@ -278,7 +272,7 @@ void TForm1::UnflipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, b
     DeleteMorphNumber(UniqueID);
     int i = FindIndexByID(Deck, UniqueID);
     if (i < 0 || i >= Location->LayerCount()) {
-        PostInconsistency("UnflipCard", false);
+        AddInconsistencyLine("UnflipCard");
         return;
     }
     Deck.Self[i].Flipped = false;

@@ -1,5 +1,4 @@
 #include "TableFixture.h"
-#include "core/Inconsistency.h"
 #include "tableview/CardBitmap.h"
 
 #include <QAction>
@@ -140,9 +139,9 @@ TEST(CardLayers, MissingCardsPostTheLineAndChangeNothing) {
     t.f.UpdateCard(t.f.Image32, t.zone(1), 9);
     t.f.RedrawCard(t.f.Image32, 9, t.zone(1));
     const QString chat = t.f.reChat->toPlainText();
-    EXPECT_TRUE(chat.contains(InconsistencyLine("UnflipCard", TInconsistencyWording::Comma)));
-    EXPECT_TRUE(chat.contains(InconsistencyLine("UpdateCard", TInconsistencyWording::Comma)));
-    EXPECT_TRUE(chat.contains(InconsistencyLine("RedrawCard", TInconsistencyWording::Semicolon)));
+    EXPECT_TRUE(chat.contains("small bug in UnflipCard.  Don't worry, we corrected"));
+    EXPECT_TRUE(chat.contains("small bug in UpdateCard.  Don't worry, we corrected"));
+    EXPECT_TRUE(chat.contains("small bug in RedrawCard.  Don't worry; we corrected"));
     EXPECT_FALSE(t.f.ProcessingCreate);
     t.expectPaired();
 }
