@@ -268,6 +268,9 @@ private:
     // Card layer building blocks (tableview/ui/cardlayers.cpp).
     QImage CardLayerPicture(const TCard &card) const;
     void SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask);
+    void RepaintCardLayer(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool selected, const QString &routine);
+    void TurnCardFace(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant, bool faceDown,
+                      const QString &routine);
     void Fade(TLayeredImage *Location, qint32 UniqueID, int direction);
     QLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
 };

@@ -172,10 +172,13 @@ void TForm1::RedrawCard(TLayeredImage *Location, qint32 UniqueID, TDeck &DDeck) 
     ProcessingCreate = false;
 }
 
-void TForm1::UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
+// Repaints a card's layer from its record: the picture copied afresh, the
+// mask, the selection tint when selected, the texts on top.
+void TForm1::RepaintCardLayer(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool selected,
+                              const QString &routine) {
     const int i = FindIndexByID(Deck, UniqueID);
     if (i < 0 || i >= Location->LayerCount()) {
-        AddInconsistencyLine("UpdateCard");
+        AddInconsistencyLine(routine);
         return;
     }
     const TCard card = Deck.Self[i];
@@ -186,27 +189,18 @@ void TForm1::UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
         App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
         return;
     }
-    Deck.Self[i].Selected = false;
+    if (selected)
+        SelectionTint(layer.Bitmap);
+    Deck.Self[i].Selected = selected;
     FitTextToCard2(card, Location, i);
 }
 
+void TForm1::UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
+    RepaintCardLayer(Location, Deck, UniqueID, false, "UpdateCard");
+}
+
 void TForm1::SelectCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID) {
-    const int i = FindIndexByID(Deck, UniqueID);
-    if (i < 0 || i >= Location->LayerCount()) {
-        AddInconsistencyLine("SelectCard");
-        return;
-    }
-    const TCard card = Deck.Self[i];
-    TLayer &layer = Location->Layer(i);
-    try {
-        SetUpCardLayer(layer, card, BANormal);
-    } catch (const std::exception &e) {
-        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
-        return;
-    }
-    SelectionTint(layer.Bitmap);
-    Deck.Self[i].Selected = true;
-    FitTextToCard2(card, Location, i);
+    RepaintCardLayer(Location, Deck, UniqueID, true, "SelectCard");
 }
 
 void TForm1::Fade(TLayeredImage *Location, qint32 UniqueID, int direction) {
@@ -241,13 +235,16 @@ void TForm1::Fade(TLayeredImage *Location, qint32 UniqueID, int direction) {
     apply();
 }
 
-void TForm1::FlipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant) {
+// Turns a card face down or up: the face fades out, the other face takes
+// its rectangle, it fades in, and the card is repainted from its record.
+void TForm1::TurnCardFace(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant, bool faceDown,
+                          const QString &routine) {
     int i = FindIndexByID(Deck, UniqueID);
     if (i < 0 || i >= Location->LayerCount()) {
-        AddInconsistencyLine("FlipCard");
+        AddInconsistencyLine(routine);
         return;
     }
-    Deck.Self[i].Flipped = true;
+    Deck.Self[i].Flipped = faceDown;
     Location->Layer(i).MasterAlpha = 255;
     TDeck *zone = &Deck;
     if (!Instant) {
@@ -256,9 +253,15 @@ void TForm1::FlipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, boo
         if (!zone || (i = FindIndexByID(*zone, UniqueID)) < 0 || i >= Location->LayerCount())
             return;
     }
+    const TCard card = zone->Self[i];
     TLayer &layer = Location->Layer(i);
     IntensityToAlpha(layer.Bitmap, maskOr(BANormal, imgSmallCard));
-    CopyFace(layer.Bitmap, imgFlipped);
+    if (faceDown)
+        CopyFace(layer.Bitmap, imgFlipped);
+    else if (card.PictureIndex >= 0 && card.PictureIndex < CardList.size())
+        CopyFace(layer.Bitmap, CardList[card.PictureIndex]);
+    if (!faceDown && card.DefPic)
+        FitTextToCard2(card, Location, i);
     Location->Changed();
     if (!Instant) {
         Fade(Location, UniqueID, +1);
@@ -268,34 +271,11 @@ void TForm1::FlipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, boo
     UpdateCard(Location, *zone, UniqueID);
 }
 
+void TForm1::FlipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant) {
+    TurnCardFace(Location, Deck, UniqueID, Instant, true, "FlipCard");
+}
+
 void TForm1::UnflipCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant) {
-    DeleteMorphNumber(UniqueID);
-    int i = FindIndexByID(Deck, UniqueID);
-    if (i < 0 || i >= Location->LayerCount()) {
-        AddInconsistencyLine("UnflipCard");
-        return;
-    }
-    Deck.Self[i].Flipped = false;
-    Location->Layer(i).MasterAlpha = 255;
-    TDeck *zone = &Deck;
-    if (!Instant) {
-        Fade(Location, UniqueID, -1);
-        zone = ZoneOfImage(Location);
-        if (!zone || (i = FindIndexByID(*zone, UniqueID)) < 0 || i >= Location->LayerCount())
-            return;
-    }
-    const TCard card = zone->Self[i];
-    TLayer &layer = Location->Layer(i);
-    IntensityToAlpha(layer.Bitmap, maskOr(BANormal, imgSmallCard));
-    if (card.PictureIndex >= 0 && card.PictureIndex < CardList.size())
-        CopyFace(layer.Bitmap, CardList[card.PictureIndex]);
-    if (card.DefPic)
-        FitTextToCard2(card, Location, i);
-    Location->Changed();
-    if (!Instant) {
-        Fade(Location, UniqueID, +1);
-        if (!(zone = ZoneOfImage(Location)))
-            return;
-    }
-    UpdateCard(Location, *zone, UniqueID);
+    DeleteMorphNumber(UniqueID); // released even when the card is not found
+    TurnCardFace(Location, Deck, UniqueID, Instant, false, "UnflipCard");
 }
