@@ -87,16 +87,4 @@ void LayOutMainWindow(int w, int h, TMainLayout &layout) {
     placeCount(g["oLibraryImage"], g["lboLibrary"]);
     placeCount(g["oGraveyard"], g["lboGraveyard"]);
     placeCount(g["oExileImage"], g["lboExile"]);
-
-    // Phase buttons centred on the bar in list order; the turn marker on the first.
-    int sum = 0;
-    for (const QRect &b : layout.PhaseButtons)
-        sum += b.width();
-    int x = bar.width() / 2 - sum / 2;
-    for (QRect &b : layout.PhaseButtons) {
-        b.moveLeft(x);
-        x += b.width();
-    }
-    if (!layout.PhaseButtons.isEmpty())
-        layout.TurnShape.moveTo(layout.PhaseButtons.first().topLeft());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Geometry of the main window's table area for a window size: the tables,
 // the bar between them, the hand, the head-up icons and their count labels,
-// the chat pane's height and the phase buttons. Controls are named as in the
+// and the chat pane's height (the phase bar lays its own buttons out). Controls are named as in the
 // window; a rectangle is in its parent's coordinates.
 #include <QHash>
 #include <QList>
@@ -11,8 +11,6 @@
 struct TMainLayout {
     // In: the current geometry of every control named below; out: the new one.
     QHash<QString, QRect> Controls;
-    QList<QRect> PhaseButtons; // in bar order
-    QRect TurnShape;
     QString IconSet;
     bool OpponentPoisonVisible = false;
 };

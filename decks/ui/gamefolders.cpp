@@ -165,12 +165,8 @@ void TForm1::StretchTabletopTemplates() {
         TLayeredImage *target;
     } areas[] = {
         {imgHiddenTop, ttNet1}, {imgHiddenBottom, Image32}, {imgHiddenHand, ttHand}, {imgHiddenButtonBar, ButtonBar}};
-    for (const auto &area : areas) {
-        if (area.source.isNull() || area.target->width() < 1 || area.target->height() < 1)
-            continue;
-        area.target->Bitmap = area.source.scaled(area.target->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        area.target->update();
-    }
+    for (const auto &area : areas)
+        ResampleTableTopBitmap(area.source, area.target);
 }
 
 void TForm1::WallpaperItemClick(QAction *sender) {

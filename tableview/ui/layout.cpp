@@ -17,9 +17,6 @@ void TForm1::FormResize() {
     TMainLayout layout;
     for (QWidget *w : controls)
         layout.Controls.insert(w->objectName(), w->geometry());
-    for (TImageControl *button : PhaseList)
-        layout.PhaseButtons.append(button->geometry());
-    layout.TurnShape = TurnShape->geometry();
     layout.IconSet = IconSet;
     layout.OpponentPoisonVisible = oPoison->isVisibleTo(ttNet1);
 
@@ -27,14 +24,9 @@ void TForm1::FormResize() {
 
     for (QWidget *w : controls)
         w->setGeometry(layout.Controls.value(w->objectName()));
-    for (int i = 0; i < PhaseList.size(); ++i)
-        PhaseList[i]->setGeometry(layout.PhaseButtons[i]);
-    TurnShape->setGeometry(layout.TurnShape);
-
-    ResampleTableTopBitmap(imgHiddenTop, ttNet1);
-    ResampleTableTopBitmap(imgHiddenBottom, Image32);
-    ResampleTableTopBitmap(imgHiddenHand, ttHand);
-    ResampleTableTopBitmap(imgHiddenButtonBar, ButtonBar);
+    StretchTabletopTemplates();
+    // The phase buttons centred on the bar, the turn marker on the first.
+    LayoutPhaseButtons();
 
     TCard logo;
     logo.Name = "TessaroldeLogo";

@@ -136,9 +136,9 @@ void TForm1::BGRAVirtualScreenRedraw(QImage &bitmap) {
 }
 
 void TForm1::ResampleTableTopBitmap(const QImage &Hidden, TLayeredImage *Resized) {
-    if (!Resized || Resized->width() < 1 || Resized->height() < 1)
+    // A set whose picture did not load keeps the backdrop the image has.
+    if (!Resized || Hidden.isNull() || Resized->width() < 1 || Resized->height() < 1)
         return;
-    Resized->Bitmap =
-        Hidden.isNull() ? QImage() : Hidden.scaled(Resized->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Resized->Bitmap = Hidden.scaled(Resized->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     Resized->update();
 }

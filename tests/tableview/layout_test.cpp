@@ -29,7 +29,6 @@ TMainLayout designLayout() {
                               "lboLife", "lboPoison", "lboLibrary", "lboGraveyard", "lboExile"})
         l.Controls[label] = QRect(0, 0, 20, 16);
     l.IconSet = "Magical";
-    l.TurnShape = QRect(5, 6, 40, 40);
     return l;
 }
 
@@ -92,19 +91,6 @@ TEST(Layout, OpponentColumnAndLifeLabels) {
     LayOutMainWindow(640, 480, l);
     // Centred on the icon by the label's own height: 16 + 23 - 8 - 1.
     EXPECT_EQ(l.Controls["lbiLife"].top(), 30);
-}
-
-TEST(Layout, PhaseButtonsAreCentredOnTheBar) {
-    TMainLayout l = designLayout();
-    LayOutMainWindow(640, 480, l);
-    EXPECT_EQ(l.TurnShape, QRect(5, 6, 40, 40)); // no buttons: the marker stays
-    l.PhaseButtons = {QRect(0, 3, 40, 44), QRect(0, 3, 50, 44), QRect(0, 3, 31, 44)};
-    LayOutMainWindow(640, 480, l);
-    // 425 div 2 - 121 div 2 = 152.
-    EXPECT_EQ(l.PhaseButtons[0].left(), 152);
-    EXPECT_EQ(l.PhaseButtons[1].left(), 192);
-    EXPECT_EQ(l.PhaseButtons[2].left(), 242);
-    EXPECT_EQ(l.TurnShape.topLeft(), QPoint(152, 3));
 }
 
 // The real window at two sizes and with cards on the table. With
