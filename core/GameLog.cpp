@@ -15,11 +15,22 @@ bool TGameLog::Open(const QString &folder, const QByteArray &key) {
     key_ = key;
     if (!openFile(folder + "gamelog.txt") && !openFile(folder + "gamelog1.txt"))
         return false;
+    file_.write(QByteArray(6, '\n'));
+    return WriteStamp();
+}
+
+bool TGameLog::OpenEmpty(const QString &folder, const QByteArray &key) {
+    Close();
+    key_ = key;
+    file_.setFileName(folder + "gamelog.txt");
+    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+}
+
+bool TGameLog::WriteStamp() {
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     const QString stamp =
         locale.toString(now.date(), QLocale::ShortFormat) + "  " + locale.toString(now.time(), QLocale::LongFormat);
-    file_.write(QByteArray(6, '\n'));
     return WriteLine(stamp.toUtf8());
 }
 

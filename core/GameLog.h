@@ -11,6 +11,10 @@ public:
     // Opens the log in folder (ending in "/") and writes the start header.
     // False when neither file can be opened; writing then does nothing.
     bool Open(const QString &folder, const QByteArray &key);
+    // Starts "gamelog.txt" in folder afresh, empty and without a header.
+    bool OpenEmpty(const QString &folder, const QByteArray &key);
+    // Appends the enciphered current date and time.
+    bool WriteStamp();
     void Close();
     bool IsOpen() const { return file_.isOpen(); }
     QString FileName() const { return file_.fileName(); }

@@ -169,6 +169,7 @@ public:
     void miCardGlossClick();
     void miPicturesDirectoryClick();
     void SetName1Click();
+    void ClearLogFile1Click();
     void SetMacros1Click();
     void M1Click(QAction *sender);
     // The phase buttons' mouse-up handler (the turn flow).

@@ -34,6 +34,7 @@ void TForm1::ConnectSettingsMenus() {
         {miCardGloss, &TForm1::miCardGlossClick},
         {miPicturesDirectory, &TForm1::miPicturesDirectoryClick},
         {miSetName, &TForm1::SetName1Click},
+        {miClearLog, &TForm1::ClearLogFile1Click},
         {SetMacros1, &TForm1::SetMacros1Click},
     };
     for (const auto &h : handlers) {
@@ -114,4 +115,13 @@ void TForm1::SetName1Click() {
         SendData("SetName|" + QString::number(PlayerNumber) + "|" + name + "|");
     SendData("Chat|Status|" + old + " changes name to " + name + ".|");
     AddChatLine(old + " changes name to " + name + ".", "Status");
+}
+
+void TForm1::ClearLogFile1Click() {
+    // From now on the log is a fresh gamelog.txt, whichever file was open.
+    LogFile.OpenEmpty(DataFolder, Passphrases.GameLogPassphrase);
+    const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
+    AddChatLine(name + " clears his log file.", "Status");
+    SendData("Chat|Status|" + name + " clears his log file.|");
+    LogFile.WriteStamp();
 }

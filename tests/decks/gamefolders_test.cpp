@@ -6,6 +6,7 @@
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "support/TwoTables.h"
 
 #include <QAction>
 #include <QLabel>
@@ -96,6 +97,7 @@ TEST(GameFolders, ChoosingAGameAppliesItsOwnSetsAndPhaseBar) {
     EXPECT_EQ(phaseNames(f), QStringList({"TurnTake", "Orders", "TurnPass"}));
     EXPECT_EQ(f.PhaseList[0]->width(), 36);
     EXPECT_TRUE(f.reChat->toPlainText().contains("Ann has changed the game to Star Trek."));
+    EXPECT_EQ(GameLogLines(t).last(), "Chat|Game|Ann has changed the game to Star Trek.|");
 
     // Back to Magic: its section has no keys, so the defaults apply again.
     f.GameItemClick(menuEntry(f.miGame, "Magic"));

@@ -5,6 +5,7 @@
 #include "decks/ui/Macros.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
+#include "support/TwoTables.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -21,6 +22,8 @@ struct Table {
     TInstance app{t.path(), &prompts};
     TForm1 &f = *app.Form1;
     Table() { f.InitializeAll(); }
+    // The last command the table sent (every command goes to the game log).
+    QString lastSent() const { return GameLogLines(t).last(); }
     QString setting(const QString &section, const QString &key) const {
         return TIniFile(f.SettingsFileName()).ReadString(section, key, "<none>");
     }
@@ -121,6 +124,8 @@ TEST(Settings, SetNameRenamesThePlayerEverywhere) {
     EXPECT_EQ(f.Player[f.PlayerNumber].Name, "Unnamed Player");
     EXPECT_EQ(table.setting("Settings", "Name"), "Unnamed Player");
     EXPECT_TRUE(f.reChat->toPlainText().endsWith("Ann changes name to Unnamed Player."));
+    EXPECT_EQ(table.lastSent(), "Chat|Status|Ann changes name to Unnamed Player.|");
+    EXPECT_FALSE(GameLogLines(table.t).join("\n").contains("SetName|")); // not connected
 
     // Commas, "=", quotes and letters beyond ASCII come back from the file intact.
     const QString name = "Zoë \"Q\", a=b";
@@ -152,6 +157,7 @@ TEST(Macros, AreEditedInTheirWindowAndSentAsChat) {
     // Before any macro was stored, an entry sends the sending default.
     f.M1->trigger();
     EXPECT_EQ(f.reChat->toPlainText(), "Ann says: Macro String");
+    EXPECT_EQ(table.lastSent(), "Chat|Chat|Ann says: Macro String|");
 
     f.SetMacros1->trigger();
     ASSERT_TRUE(form.isVisible());
@@ -173,6 +179,7 @@ TEST(Macros, AreEditedInTheirWindowAndSentAsChat) {
     EXPECT_EQ(f.M3->text(), "gg && a|b'c"); // shows a single "&"
     f.M3->trigger();
     EXPECT_TRUE(f.reChat->toPlainText().endsWith("\nAnn says: gg & a|b'c"));
+    EXPECT_EQ(table.lastSent(), "Chat|Chat|Ann says: gg & a(%)b(&)c|");
     EXPECT_EQ(SaysCommand("Ann", "gg & a|b'c"), "Chat|Chat|Ann says: gg & a(%)b(&)c|");
 
     // A text that looks like markup stays plain text in the pane.
@@ -181,4 +188,20 @@ TEST(Macros, AreEditedInTheirWindowAndSentAsChat) {
     form.Button2->click();
     f.M1->trigger();
     EXPECT_TRUE(f.reChat->toPlainText().endsWith("\nAnn says: <b>hi</b>"));
+}
+
+TEST(Settings, ClearLogFileStartsTheLogAfresh) {
+    Table table;
+    TForm1 &f = table.f;
+    f.Player[f.PlayerNumber].Name = "Ann";
+    f.M1->trigger();
+    ASSERT_GT(GameLogLines(table.t).size(), 7);
+    f.miClearLog->trigger();
+    const QStringList log = GameLogLines(table.t);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0], "Chat|Status|Ann clears his log file.|");
+    EXPECT_TRUE(log[1].contains("  ")); // date, two blanks, time
+    EXPECT_TRUE(f.reChat->toPlainText().endsWith("Ann clears his log file."));
+    f.M1->trigger();
+    EXPECT_EQ(GameLogLines(table.t).size(), 3);
 }
