@@ -9,7 +9,8 @@ TPassphrases TPassphrases::Read(const QString &settingsFileName) {
          {std::pair{"PeerCommandPassphrase", &p.PeerCommandPassphrase},
           std::pair{"ServerEnvelopePassphrase", &p.ServerEnvelopePassphrase},
           std::pair{"GameLogPassphrase", &p.GameLogPassphrase}, std::pair{"SaveLinePassphrase", &p.SaveLinePassphrase},
-          std::pair{"SaveStreamPassphrase", &p.SaveStreamPassphrase}})
+          std::pair{"SaveStreamPassphrase", &p.SaveStreamPassphrase},
+          std::pair{"SettingsPasswordPassphrase", &p.SettingsPasswordPassphrase}})
         *value = ini.ReadString("Passphrases", key, QString::fromUtf8(*value)).toUtf8();
     return p;
 }

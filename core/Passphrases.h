@@ -1,5 +1,5 @@
 #pragma once
-// The five pass phrases. Every copy of the program must use the same values;
+// The pass phrases. Every copy of the program must use the same values;
 // they are settings so that a group of players can choose their own.
 #include <QByteArray>
 #include <QString>
@@ -10,6 +10,8 @@ struct TPassphrases {
     QByteArray GameLogPassphrase = "8317";
     QByteArray SaveLinePassphrase = "quendrix";
     QByteArray SaveStreamPassphrase = "marblefrostly";
+    // Keys the lobby password kept in the settings.
+    QByteArray SettingsPasswordPassphrase = "Wren&4quiet}stone";
 
     // From the [Passphrases] section of the settings file; defaults above.
     static TPassphrases Read(const QString &settingsFileName);

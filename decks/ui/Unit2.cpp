@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "decks/DeckRowsModel.h"
+
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 
@@ -12,6 +14,7 @@
 TForm2::TForm2(TInstance &app) : TForm(app, "Form2", "New Game", 640, 480) {
     // Stays above the table window it belongs to.
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    LoadedDeck = new TLoadedDeck(this);
     BuildConnectionPanel();
 }
 

@@ -8,6 +8,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class TLoadedDeck;
 
 class TForm2 : public TForm {
     Q_OBJECT
@@ -36,6 +37,11 @@ public:
     // The port field's value by the panel's port rule; an unusable text is
     // set back to the default in the field.
     qint32 TakePort(QLineEdit *field);
+
+    // ---------------------------------------------------------------------
+    // Deck panel: the loaded deck, shown by this dialog's and the lobby's grids
+    // ---------------------------------------------------------------------
+    TLoadedDeck *LoadedDeck;
 
     // ---------------------------------------------------------------------
     // Game set-up (the deck panel's work joins here)

@@ -1,23 +1,182 @@
+// The lobby window's life: creation from the settings, the last deck at every
+// show, the menu items that open it, and the direct-connect decision.
 #include "ircChat.h"
 
+#include "core/Strings.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/DeckReaders.h"
+#include "decks/DeckRowsModel.h"
 #include "decks/ui/Unit2.h"
+#include "ircRaw.h"
+#include "lobby/xmpp/uxmpp.h"
+#include "platform/Cipher.h"
+#include "platform/IniFile.h"
+#include "platform/ui/Prompts.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 TxmppChatForm::TxmppChatForm(TInstance &app) : TForm(app, "xmppChatForm", "Lobby", 802, 600) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    DirectConnectTimer = new QTimer(this);
-    DirectConnectTimer->setObjectName("DirectConnectTimer");
-    DirectConnectTimer->setInterval(2000);
-    connect(DirectConnectTimer, &QTimer::timeout, this,
-            [this] { App.Form1->Guarded([this] { DirectConnectTimerTimer(); }); });
+    BuildComponents();
+    ConnectHandlers();
     TLTCPClient &client = *App.Form1->ClientSocket;
     client.OnHandshake = [this] { DirectConnectTimerTimer(); };
     client.OnDirectConnectTimerRunning = [this] { return DirectConnectTimer->isActive(); };
+    Run([this] { FormCreate(); });
 }
+
+TxmppChatForm::~TxmppChatForm() {
+    FormDestroy();
+    delete Xmpp;
+}
+
+void TxmppChatForm::Run(const std::function<void()> &handler) {
+    App.Form1->Guarded(handler);
+}
+
+void TxmppChatForm::FormCreate() {
+    TForm1 &f = *App.Form1;
+    if (f.miDebugMenu->menuAction()->isVisible())
+        bDebug->show();
+    if (!bDebug->isHidden()) {
+        MyFile.setFileName(f.DataFolder + "ChatDebug.txt");
+        MyFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    }
+    ircTimer->setInterval(10);
+    BlueDot.load(f.DataPath("Other\\op.png"));
+    ListPlayers.load(f.DataPath("Other\\listPlayers.png"));
+    ListSpectators.load(f.DataPath("Other\\listSpectators.png"));
+    ListPassword.load(f.DataPath("Other\\listPassword.png"));
+    for (QTableWidget *list : {sgGamesList, sgSearchList}) {
+        list->horizontalHeaderItem(5)->setIcon(ListPassword);
+        list->horizontalHeaderItem(6)->setIcon(ListPlayers);
+        list->horizontalHeaderItem(7)->setIcon(ListSpectators);
+    }
+    CreateXmpp();
+
+    const TIniFile ini(f.SettingsFileName());
+    const QString user = ini.ReadString("Settings", "Username", "");
+    if (!user.isEmpty()) {
+        ebUserName->setText(user);
+        const QString stored = ini.ReadString("Settings", "Password", "");
+        const QString password =
+            stored.isEmpty() ? QString()
+                             : QString::fromUtf8(Decrypt(stored.toUtf8(), f.Passphrases.SettingsPasswordPassphrase));
+        mePassword->setText(password);
+        meVerify->setText(password);
+        Registered = true;
+        cbAlreadyRegistered->setChecked(true);
+        bRegister->setText("Login");
+    } else {
+        Registered = false;
+        cbAlreadyRegistered->setChecked(false);
+    }
+    PageControl->setCurrentWidget(tsLogin);
+
+    cbGame->clear();
+    for (QAction *game : f.miGame->actions())
+        cbGame->addItem(game->text());
+}
+
+void TxmppChatForm::showEvent(QShowEvent *event) {
+    TForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Run([this] { FormShow(); });
+}
+
+void TxmppChatForm::FormShow() {
+    TForm1 &f = *App.Form1;
+    const int game = cbGame->findText(f.GameName);
+    if (game >= 0)
+        cbGame->setCurrentIndex(game);
+    const QString last = TIniFile(f.SettingsFileName()).ReadString(f.GameName, "LastDeck", "");
+    if (last.isEmpty())
+        return;
+    const QString path = LinSafe(last);
+    if (!QFileInfo::exists(path))
+        return;
+    TDeckContents deck;
+    QString error;
+    if (!LoadDeckFile(TGameFolder{f.DataFolder, f.GameName}, path, deck, error)) {
+        App.Prompts.ShowMessage(this, error);
+        return;
+    }
+    App.Form2->LoadedDeck->Assign(deck);
+    f.SecurityCode = deck.SecurityCode;
+}
+
+void TxmppChatForm::FormDestroy() {
+    ircTimer->stop();
+    sgNickList->setRowCount(0);
+    if (MyFile.isOpen())
+        MyFile.close();
+}
+
+// ------------------------------------------------------------ menu items
+
+void TxmppChatForm::miFindGamesClick() {
+    show();
+}
+
+void TxmppChatForm::miNewGameWithSideboardClick() {
+    bNewGame->show();
+    PageControl->setCurrentWidget(tsDeck);
+    show();
+}
+
+void TxmppChatForm::miNewGameNoSideboardClick() {
+    rbMultiplayer->setChecked(true);
+    App.Form2->bPlayClick();
+}
+
+void TxmppChatForm::miNewSoloGameClick() {
+    bNewGame->show();
+    PageControl->setCurrentWidget(tsDeck);
+    rbSolo->setChecked(true);
+    show();
+}
+
+void TxmppChatForm::miChatClick() {
+    PageControl->setCurrentWidget(tsChat);
+    show();
+}
+
+void TxmppChatForm::rbMultiplayerClick() {
+    TForm1 &f = *App.Form1;
+    bNewGame->setVisible(f.ServerBasedGame || f.ClientConnected());
+}
+
+void TxmppChatForm::rbSoloClick() {
+    bNewGame->show();
+}
+
+void TxmppChatForm::bNewGameClick() {
+    App.Form2->bPlayClick();
+}
+
+void TxmppChatForm::bDebugClick() {
+    App.xmppRawForm->show();
+}
+
+// ------------------------------------------------------ joining: the route
 
 void TxmppChatForm::DirectConnectTimerTimer() {
     DirectConnectTimer->stop();

@@ -1,18 +1,159 @@
 #pragma once
-// The lobby window.
+// The lobby window: log-in, chat, the games list and a deck page. The window
+// is built in lobby/ui/lobbywindow.cpp, its chat-service session lives in
+// lobby/ui/chatsession.cpp.
 #include "core/ui/Form.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QPixmap>
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTextEdit;
 class QTimer;
+class TXmpp;
+class TXMLTag;
+
+// Where the chat service is: [Settings] "ChatHost" (also the account domain),
+// "ChatPort" and "ChatCAFile" (one more trusted authority, PEM).
+inline constexpr char DefaultChatHost[] = "localhost";
 
 class TxmppChatForm : public TForm {
     Q_OBJECT
 public:
     explicit TxmppChatForm(TInstance &app);
+    ~TxmppChatForm() override;
 
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+
+    // ---------------------------------------------------------------------
+    // Components (objectName = the member's name)
+    // ---------------------------------------------------------------------
+    QTabWidget *PageControl;
+    QWidget *tsLogin, *tsChat, *tsGames, *tsDeck;
+    // Login page
+    QLabel *imgLoginBackground, *lbWelcome, *lbInstructions, *lbUserName, *lbPassword, *lbVerify, *lbBadPass;
+    QLineEdit *ebUserName, *mePassword, *meVerify;
+    QPushButton *bRegister;
+    QCheckBox *cbAlreadyRegistered;
+    // Chat page
+    QTextEdit *RichMemo1;
+    QTableWidget *sgNickList; // column 0 the member picture, column 1 the name
+    QLineEdit *edChat;
+    // Games page. The two lists' headings are their header rows; advert rows
+    // start at table row 0.
+    QGroupBox *gbFindGame, *gbCreateGame;
+    QLineEdit *edSearch;
+    QPushButton *bSearch, *bReset, *bJoin;
+    QStackedWidget *GamesListStack; // sgGamesList and, in front when searching, sgSearchList
+    QTableWidget *sgGamesList, *sgSearchList;
+    QComboBox *cbGame, *cbFormat, *cbType;
+    QLineEdit *ebDescription, *ebPassword, *ebPlayers, *ebSpectators;
+    QPushButton *bCreateGame, *bCancelGame;
+    QWidget *pnDeck;
+    QLabel *lbDeckName;
+    QPushButton *bGamesLoadDeck;
+    // Deck page: the grids show the New Game dialog's deck models.
+    QGroupBox *gbDeck, *gbSideboard;
+    QLineEdit *ebDeckName;
+    QTableView *DeckGrid, *SBGrid;
+    QPushButton *bLoadDeck, *bSwap, *bNewGame;
+    QRadioButton *rbMultiplayer, *rbSolo;
+    // Outside the pages, hidden
+    QPushButton *bConnect, *bDisconnect, *bDebug, *bxConnect, *bxDisconnect;
+    QComboBox *cbIRCservers;
+    QLineEdit *ebIRCport;
+    // Timers, all off at start
+    QTimer *CentralServerTimer, *tiCentralServerConnect, *GameBroadcast, *ExampleTimer, *ircTimer, *TopicTimer,
+        *JoinTimer, *ReconnectTimer, *ConnectTimer;
     // Armed by a join from the lobby: the game falls back to relaying through
     // the central server when no direct connection comes up within 2 s.
     QTimer *DirectConnectTimer;
+
+    // Pictures of the member list and the games lists' headings.
+    QPixmap BlueDot, ListPlayers, ListSpectators, ListPassword;
+    // The raw chat traffic, written while the debug button is shown.
+    QFile MyFile;
+
+    // The chat client; replaced by a fresh one at every disconnect.
+    TXmpp *Xmpp = nullptr;
+    // The user logs into an existing account rather than creating one.
+    bool Registered = false;
+
+    // ---------------------------------------------------------------------
+    // Window handlers (lobby/ui/lobbywindow.cpp)
+    // ---------------------------------------------------------------------
+    void miFindGamesClick();
+    void miNewGameWithSideboardClick();
+    void miNewGameNoSideboardClick();
+    void miNewSoloGameClick();
+    void miChatClick();
+    void rbMultiplayerClick();
+    void rbSoloClick();
+    void bNewGameClick();
+    void bDebugClick();
+    void bSearchClick();
+    void bResetClick();
+    void edChatKeyDown();
     // The direct-connect completion: tells the peer the route, asks for a
     // fresh game and sets the game up.
     void DirectConnectTimerTimer();
+
+    // ---------------------------------------------------------------------
+    // Chat-service session (lobby/ui/chatsession.cpp)
+    // ---------------------------------------------------------------------
+    void bxConnectClick();
+    void bxDisconnectClick();
+    // One raw text of the chat client: the debug copies.
+    void Tulis(const QByteArray &Log);
+    // One received stanza: the lobby's steps of the session.
+    void HandleStanza(TXMLTag *Stanza);
+    // Adds a line to the lobby's text pane.
+    void AddLobbyLine(const QString &line);
+    // Shows one joined room's members in sgNickList.
+    void ShowNickList(int room);
+    // The own account name (before "@"), from the user name field.
+    QString OwnName() const;
+    QString ChatHost() const;
+
+    // The lobby-command reader: a frame from "BeginCommand" through
+    // "EndCommand" and its sender's account name. Set by the lobby-command
+    // code; frames arriving while it is unset are not read.
+    std::function<void(const QByteArray &Command, const QString &Nickname)> LobbyCommandReader;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BuildComponents();
+    void BuildLoginPage();
+    void BuildChatPage();
+    void BuildGamesPage();
+    void BuildDeckPage();
+    void BuildHiddenControls();
+    void BuildTimers();
+    void ConnectHandlers();
+    void CreateXmpp();
+    void Run(const std::function<void()> &handler);
+    void SendCentralServerMessage(const QList<QByteArray> &fields);
+
+    // Per connection: the stream has been upgraded, the rooms are joined,
+    // the session request of a new account has gone out.
+    bool StreamSecured = false;
+    bool RoomsJoined = false;
+    bool SessionRequested = false;
 };

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TxmppRawForm::TxmppRawForm(TInstance &app) : TForm(app, "xmppRawForm", "Raw Traffic", 600, 400) {
+TxmppRawForm::TxmppRawForm(TInstance &app) : TForm(app, "xmppRawForm", "Raw Traffic", 688, 432) {
     DebugMemo = new QPlainTextEdit(this);
     DebugMemo->setObjectName("DebugMemo");
     DebugMemo->setReadOnly(true);

@@ -261,8 +261,11 @@ bool TXmpp::GetFullTag(QByteArray &Fragment) {
 
 void TXmpp::ParseTags(const QByteArray &Fragment) {
     FParser.ParseString(Fragment, FRootTag);
-    while (std::unique_ptr<TXMLTag> tag = FParser.PopTag())
+    while (std::unique_ptr<TXMLTag> tag = FParser.PopTag()) {
+        if (OnStanza)
+            OnStanza(this, tag.get());
         ProsesTags(tag.get());
+    }
 }
 
 void TXmpp::ProsesTags(TXMLTag *Tag) {

@@ -27,6 +27,7 @@ using TChatMessageEvent =
                        const QDateTime &TimeStamp, TMessageType MsgType)>;
 using TRoomPresence = std::function<void(TXmpp *Sender, const QByteArray &RoomName, const QByteArray &JID)>;
 using TRoomListEvent = std::function<void(TXmpp *Sender, const QByteArray &RoomName)>;
+using TStanzaEvent = std::function<void(TXmpp *Sender, TXMLTag *Stanza)>;
 using TRosterEvent = std::function<void(TXmpp *Sender, const QByteArray &JID, const QByteArray &Name,
                                         const QByteArray &Subscription, const QByteArray &Group)>;
 
@@ -97,6 +98,9 @@ public:
     TRoomPresence OnUserLeftRoom;
     TRoomListEvent OnRoomList;
     TRosterEvent OnRoster;
+    // Every received stanza, parsed, before the client acts on it: what a
+    // handler sets here takes effect for that stanza.
+    TStanzaEvent OnStanza;
 
     // Public state the lobby reads and writes.
     QByteArray FJID;

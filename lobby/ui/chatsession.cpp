@@ -1,0 +1,296 @@
+// The lobby's side of the chat service: connecting, registering a new
+// account in band, the game server's notices, the two lobby rooms, their
+// member list and the chat lines. Driven by the stanzas the chat client has
+// parsed (servers differ in attribute order and quoting), never by the text.
+#include "ircChat.h"
+
+#include "core/CentralLink.h"
+#include "core/Protocol.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "ircRaw.h"
+#include "lobby/LobbyText.h"
+#include "lobby/xmpp/uxmpp.h"
+#include "platform/IniFile.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+const QByteArray NsRegister = "jabber:iq:register";
+const QByteArray NsStanzas = "urn:ietf:params:xml:ns:xmpp-stanzas";
+
+// The query child of an iq in the given namespace, or null.
+TXMLTag *Query(TXMLTag *iq, const QByteArray &ns) {
+    const TXMLTagList children = iq->ChildTags();
+    for (int i = 0; i < children.Count(); ++i) {
+        TXMLTag *child = children.GetTag(i);
+        if (child->Name() == "query" && child->Namespace() == ns)
+            return child;
+    }
+    return nullptr;
+}
+
+bool HasChildNS(TXMLTag *tag, const QByteArray &name, const QByteArray &ns) {
+    const TXMLTagList children = tag->ChildTags();
+    for (int i = 0; i < children.Count(); ++i)
+        if (children.GetTag(i)->Name() == name && children.GetTag(i)->Namespace() == ns)
+            return true;
+    return false;
+}
+
+// A stanza error is the condition named, or carries the old numeric code.
+bool ErrorIs(TXMLTag *stanza, const QByteArray &condition, const QByteArray &code, const QByteArray &type) {
+    TXMLTag *error = stanza->GetFirstTag("error");
+    if (!error || error->GetAttribute("type") != type)
+        return false;
+    return error->GetAttribute("code") == code || error->TagExists(condition);
+}
+
+// A stored message the server replays (room history, offline messages).
+bool Delayed(TXMLTag *message) {
+    return HasChildNS(message, "delay", "urn:xmpp:delay") || HasChildNS(message, "x", "jabber:x:delay");
+}
+
+// Texts that would put the account password in the debug copies: the
+// registration request and every SASL exchange.
+bool CarriesPassword(const QByteArray &log) {
+    return log.contains("<password>") || log.contains("<auth ") || log.contains("<response");
+}
+
+} // namespace
+
+QString TxmppChatForm::ChatHost() const {
+    return TIniFile(App.Form1->SettingsFileName()).ReadString("Settings", "ChatHost", DefaultChatHost);
+}
+
+QString TxmppChatForm::OwnName() const {
+    return ebUserName->text().section('@', 0, 0);
+}
+
+void TxmppChatForm::CreateXmpp() {
+    Xmpp = new TXmpp;
+    auto tulis = [this](const QByteArray &text) { Run([this, text] { Tulis(text); }); };
+    Xmpp->OnError = [tulis](TXmpp *, const QByteArray &v) { tulis("ERROR: " + v); };
+    Xmpp->OnDebugXML = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
+    Xmpp->OnRoomList = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
+    Xmpp->OnMessage = [tulis](TXmpp *, const QByteArray &from, const QByteArray &text, const QByteArray &,
+                              const QDateTime &stamp, TMessageType type) {
+        tulis((type == mtRoom ? "ROOM MSG: " : "PERSONAL MSG: ") + from + "(" +
+              stamp.toString("yyyy-MM-dd hh:mm:ss").toUtf8() + "): " + text);
+    };
+    Xmpp->OnRoster = [tulis](TXmpp *, const QByteArray &jid, const QByteArray &nick, const QByteArray &subscription,
+                             const QByteArray &group) { tulis(jid + ":" + nick + ":" + subscription + ":" + group); };
+    Xmpp->OnUserJoinedRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
+    Xmpp->OnUserLeftRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
+    Xmpp->OnLogin = [](TXmpp *) {};
+    Xmpp->OnLogout = [](TXmpp *) {};
+    Xmpp->OnStanza = [this](TXmpp *, TXMLTag *stanza) { Run([this, stanza] { HandleStanza(stanza); }); };
+}
+
+void TxmppChatForm::bxConnectClick() {
+    const TIniFile ini(App.Form1->SettingsFileName());
+    const QString host = ChatHost();
+    Xmpp->SetRegistered(Registered);
+    Xmpp->SetServer(host);
+    Xmpp->SetHost(host.toUtf8());
+    Xmpp->SetPort(ini.ReadString("Settings", "ChatPort", DefaultXmppPort));
+    Xmpp->SetCAFile(ini.ReadString("Settings", "ChatCAFile", ""));
+    Xmpp->SetJabberID(ebUserName->text().toUtf8() + "@" + host.toUtf8());
+    Xmpp->SetPassword(mePassword->text().toUtf8());
+    StreamSecured = RoomsJoined = SessionRequested = false;
+    AddLobbyLine("Connecting...");
+    Xmpp->Login();
+}
+
+void TxmppChatForm::bxDisconnectClick() {
+    Xmpp->Logout();
+    AddLobbyLine("You have disconnected.");
+    sgNickList->setRowCount(0);
+    GameBroadcast->stop();
+    // The old client may be inside its own event: it goes when that is done.
+    TXmpp *old = Xmpp;
+    old->OnError = nullptr;
+    old->OnDebugXML = nullptr;
+    old->OnStanza = nullptr;
+    old->OnMessage = nullptr;
+    old->OnRoster = nullptr;
+    old->OnRoomList = nullptr;
+    old->deleteLater();
+    CreateXmpp();
+    StreamSecured = RoomsJoined = SessionRequested = false;
+}
+
+void TxmppChatForm::AddLobbyLine(const QString &line) {
+    RichMemo1->append(line.toHtmlEscaped());
+}
+
+void TxmppChatForm::SendCentralServerMessage(const QList<QByteArray> &fields) {
+    TForm1 &f = *App.Form1;
+    if (f.CentralServerSocket)
+        f.CentralServerSocket->SendMessage(ServerEnvelope(fields, f.Passphrases.ServerEnvelopePassphrase));
+}
+
+void TxmppChatForm::Tulis(const QByteArray &Log) {
+    if (bDebug->isHidden() || CarriesPassword(Log))
+        return;
+    if (MyFile.isOpen()) {
+        MyFile.write(Log + "\n");
+        MyFile.flush();
+    }
+    if (App.xmppRawForm)
+        App.xmppRawForm->DebugMemo->appendPlainText(QString::fromUtf8(Log));
+}
+
+void TxmppChatForm::ShowNickList(int room) {
+    const QList<QByteArray> &names = Xmpp->FNicksInRoom.at(room);
+    sgNickList->setRowCount(int(names.size()));
+    for (int row = 0; row < names.size(); ++row) {
+        auto *dot = new QTableWidgetItem;
+        dot->setIcon(BlueDot);
+        sgNickList->setItem(row, 0, dot);
+        sgNickList->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(names[row])));
+    }
+}
+
+void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
+    const QByteArray &name = Stanza->Name();
+    const QByteArray type = Stanza->GetAttribute("type");
+    const QByteArray id = Stanza->GetAttribute("id");
+    const bool registering = !Xmpp->Registered();
+
+    if (name == "proceed") {
+        StreamSecured = true;
+        AddLobbyLine(Registered ? "Talking to sever..." : "Attempting to register with chat server...");
+        return;
+    }
+    if (name == "success") {
+        bRegister->setText("Logoff");
+        const QByteArray notice = cbAlreadyRegistered->isChecked() ? "Login" : "Register";
+        SendCentralServerMessage({notice, ebUserName->text().toUtf8(), mePassword->text().toUtf8()});
+        AddLobbyLine("Chat server login successful!");
+        return;
+    }
+    if (name == "stream:features") {
+        // A new account is registered once the stream is encrypted, before
+        // any authentication; never in the clear.
+        if (registering && StreamSecured && Stanza->TagExists("mechanisms") && !Stanza->TagExists("starttls"))
+            Xmpp->SendCommand("<iq type='get' id='reg1' to='" + XML_EscapeChars(Xmpp->Host()) + "'><query xmlns='" +
+                              NsRegister + "'/></iq>");
+        return;
+    }
+    if (name == "iq") {
+        if (type == "result" && Query(Stanza, "jabber:iq:roster") && !RoomsJoined) {
+            // Every account joins, whatever its roster holds.
+            RoomsJoined = true;
+            AddLobbyLine("Loading Chat...");
+            Xmpp->JoinRoom("qtessdata");
+            AddLobbyLine("Joining Games...");
+            Xmpp->JoinRoom("tessarolde");
+            gbFindGame->setEnabled(true);
+            gbCreateGame->setEnabled(true);
+            return;
+        }
+        if (type == "get" && HasChildNS(Stanza, "ping", "urn:xmpp:ping")) {
+            SendCentralServerMessage({"Ping"});
+            return;
+        }
+        if (!registering)
+            return;
+        TXMLTag *query = Query(Stanza, NsRegister);
+        if (id == "reg1" && type == "result" && query) {
+            if (query->TagExists("registered"))
+                AddLobbyLine("The server says you are already registered!");
+            else if (query->TagExists("username") && query->TagExists("password"))
+                Xmpp->SendCommand("<iq type='set' id='reg2'><query xmlns='" + NsRegister + "'><username>" +
+                                  XML_EscapeChars(OwnName().toUtf8()) + "</username><password>" +
+                                  XML_EscapeChars(mePassword->text().toUtf8()) + "</password></query></iq>");
+        } else if (id == "reg2" && type == "result") {
+            AddLobbyLine("Chat server registration successful!");
+            if (Xmpp->FMD5)
+                Xmpp->SendMD5Auth();
+            else if (Xmpp->FCramMD5)
+                Xmpp->SendCramMD5Auth();
+            else if (Xmpp->FPlain)
+                Xmpp->SendPlainAuth();
+            else
+                AddLobbyLine("SASL authentication failed!");
+        } else if (id == "reg2" && type == "error") {
+            if (ErrorIs(Stanza, "conflict", "409", "cancel")) {
+                AddLobbyLine("The server says the username you choose is already taken.  Please choose a new "
+                             "username.");
+                bRegister->setText("Logoff");
+            } else if (ErrorIs(Stanza, "resource-constraint", "500", "wait")) {
+                AddLobbyLine("The server says you have attempted to register too many usernames in too short a "
+                             "period.  Please wait a while before registering a new username.");
+                bRegister->setText("Logoff");
+            }
+        } else if (type == "result" && Stanza->TagExists("bind")) {
+            Xmpp->FJID = Stanza->GetFirstTag("bind")->GetBasicText("jid");
+            SessionRequested = true;
+            Xmpp->BindingSession();
+        } else if (type == "result" && SessionRequested) {
+            // Set before the client sees this result, so it goes on by itself.
+            SessionRequested = false;
+            Xmpp->SetRegistered(true);
+        }
+        return;
+    }
+    if (name == "presence") {
+        const QByteArray from = Stanza->GetAttribute("from");
+        const int room = int(Xmpp->FRoomName.indexOf(BareAddress(from)));
+        if (room < 1 || !from.contains('/') || type == "error" || type == "subscribe")
+            return;
+        const QByteArray member = RoomMemberName(from).toUtf8();
+        const bool gameRoom = BareAddress(from).startsWith("qtessdata@");
+        QList<QByteArray> &members = Xmpp->FNicksInRoom[room];
+        if (type == "unavailable") {
+            if (members.removeAll(member) > 0)
+                ShowNickList(room);
+            if (!gameRoom)
+                AddLobbyLine(QString::fromUtf8(member) + " has left the room");
+            return;
+        }
+        AddMember(members, OwnName().toUtf8());
+        AddMember(members, member);
+        ShowNickList(room);
+        if (gameRoom)
+            AddLobbyLine(QString::fromUtf8(member) + " has joined the room");
+        return;
+    }
+    if (name == "message" && (type == "chat" || type == "groupchat")) {
+        TXMLTag *body = Stanza->GetFirstTag("body");
+        if (!body)
+            return;
+        const QByteArray text = body->Data();
+        const QByteArray from = Stanza->GetAttribute("from");
+        QString sender;
+        if (type == "chat")
+            sender = QString::fromUtf8(from.left(from.indexOf('@') < 0 ? from.size() : from.indexOf('@')));
+        else
+            sender = RoomMemberName(from);
+        const qsizetype begin = text.indexOf("BeginCommand");
+        const qsizetype end = text.indexOf("EndCommand", begin < 0 ? 0 : begin);
+        if (begin >= 0 && end >= 0) {
+            // A replayed command was acted on when it first came.
+            if (!Delayed(Stanza) && LobbyCommandReader)
+                LobbyCommandReader(text.mid(begin, end + 10 - begin), sender);
+            return;
+        }
+        if (type == "chat")
+            AddLobbyLine(sender + " (private message): " + QString::fromUtf8(text));
+        else if (text == "This room is not anonymous")
+            return;
+        else if (sender.isEmpty())
+            AddLobbyLine(QString::fromUtf8(text));
+        else
+            AddLobbyLine(sender + ": " + QString::fromUtf8(text));
+    }
+}

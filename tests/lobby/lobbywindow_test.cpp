@@ -1,0 +1,352 @@
+// The lobby window offscreen: its pages and components, creation from the
+// settings, the last deck at every show, the menu items, the search, the
+// debug copies and the session's steps fed with parsed stanzas.
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/DeckRowsModel.h"
+#include "decks/ui/Unit2.h"
+#include "lobby/LobbyText.h"
+#include "lobby/ui/ircChat.h"
+#include "lobby/ui/ircRaw.h"
+#include "lobby/xmpp/uxmpp.h"
+#include "platform/Cipher.h"
+#include "platform/IniFile.h"
+#include "support/TwoTables.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Lobby : OneTableTest {
+    TxmppChatForm &L() { return *app->xmppChatForm; }
+
+    QStringList paneLines() {
+        QStringList lines;
+        for (QTextBlock b = L().RichMemo1->document()->begin(); b.isValid(); b = b.next())
+            if (!b.text().isEmpty())
+                lines << b.text();
+        return lines;
+    }
+    QStringList nickList() {
+        QStringList names;
+        for (int r = 0; r < L().sgNickList->rowCount(); ++r)
+            names << L().sgNickList->item(r, 1)->text();
+        return names;
+    }
+    // Parses one stanza and hands it to the session.
+    void stanza(const QByteArray &xml) {
+        TXMLTagParser parser;
+        parser.ParseString(xml, "stream:stream");
+        std::unique_ptr<TXMLTag> tag = parser.PopTag();
+        ASSERT_TRUE(tag) << xml.toStdString();
+        L().HandleStanza(tag.get());
+    }
+    void addRow(QTableWidget *list, const QStringList &cells) {
+        const int row = list->rowCount();
+        list->insertRow(row);
+        for (int c = 0; c < cells.size(); ++c)
+            list->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+};
+
+QStringList headings(QTableWidget *list) {
+    QStringList h;
+    for (int c = 0; c < 5; ++c)
+        h << list->horizontalHeaderItem(c)->text();
+    return h;
+}
+
+} // namespace
+
+TEST_F(Lobby, PagesComponentsAndTimersAsBuilt) {
+    TxmppChatForm &l = L();
+    EXPECT_EQ(l.size(), QSize(802, 600));
+    EXPECT_TRUE(l.windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_EQ(l.PageControl->count(), 4);
+    EXPECT_EQ(l.PageControl->tabText(0), "Login");
+    EXPECT_EQ(l.PageControl->tabText(1), "Chat");
+    EXPECT_EQ(l.PageControl->tabText(2), "Games");
+    EXPECT_EQ(l.PageControl->tabText(3), "Deck");
+    EXPECT_EQ(l.PageControl->currentWidget(), l.tsLogin);
+
+    // Login page
+    EXPECT_EQ(l.bRegister->text(), "Register");
+    EXPECT_EQ(l.cbAlreadyRegistered->text(), "I've already created an account in the past.");
+    EXPECT_TRUE(l.lbBadPass->isHidden());
+    EXPECT_EQ(l.lbBadPass->text(), "The passwords do not match.  Try again.");
+    EXPECT_EQ(l.mePassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(l.meVerify->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(l.imgLoginBackground->pixmap().isNull());
+
+    // Chat page
+    EXPECT_TRUE(l.RichMemo1->isReadOnly());
+    EXPECT_EQ(l.sgNickList->columnCount(), 2);
+    EXPECT_EQ(l.sgNickList->columnWidth(0), 16);
+    EXPECT_EQ(l.sgNickList->columnWidth(1), 136);
+
+    // Games page
+    EXPECT_FALSE(l.gbFindGame->isEnabled());
+    EXPECT_FALSE(l.gbCreateGame->isEnabled());
+    for (QTableWidget *list : {l.sgGamesList, l.sgSearchList}) {
+        EXPECT_EQ(list->columnCount(), 8);
+        EXPECT_EQ(headings(list), QStringList({"Creator", "Game", "Format", "Type", "Description"}));
+        EXPECT_FALSE(list->horizontalHeaderItem(5)->icon().isNull());
+        EXPECT_EQ(list->columnWidth(4), 286);
+    }
+    EXPECT_EQ(l.GamesListStack->currentWidget(), l.sgGamesList);
+    EXPECT_EQ(l.cbFormat->count(), 23);
+    EXPECT_EQ(l.cbFormat->currentText(), "Standard");
+    EXPECT_EQ(l.cbFormat->itemText(22), "Innistrad Block");
+    EXPECT_EQ(l.cbType->count(), 6);
+    EXPECT_EQ(l.cbType->currentText(), "Beginner");
+    EXPECT_EQ(l.ebPlayers->text(), "2");
+    EXPECT_FALSE(l.ebPlayers->isEnabled());
+    EXPECT_EQ(l.ebSpectators->text(), "0");
+    EXPECT_FALSE(l.ebSpectators->isEnabled());
+    EXPECT_EQ(l.lbDeckName->text(), "A deck is not currently loaded.");
+    // One entry per game folder, as the Game menu lists them.
+    ASSERT_EQ(l.cbGame->count(), f->miGame->actions().size());
+    for (int i = 0; i < l.cbGame->count(); ++i)
+        EXPECT_EQ(l.cbGame->itemText(i), f->miGame->actions()[i]->text());
+
+    // Deck page: the New Game dialog's models
+    EXPECT_EQ(l.DeckGrid->model(), app->Form2->LoadedDeck->MainRows());
+    EXPECT_EQ(l.SBGrid->model(), app->Form2->LoadedDeck->SideRows());
+    EXPECT_EQ(l.DeckGrid->columnWidth(2), 232);
+    EXPECT_EQ(l.SBGrid->columnWidth(2), 240);
+    EXPECT_TRUE(l.bNewGame->isHidden());
+    EXPECT_TRUE(l.rbMultiplayer->isChecked());
+
+    for (QWidget *w : std::initializer_list<QWidget *>{l.bConnect, l.bDisconnect, l.cbIRCservers, l.ebIRCport, l.bDebug,
+                                                       l.bxConnect, l.bxDisconnect})
+        EXPECT_TRUE(w->isHidden()) << w->objectName();
+
+    const QList<std::pair<QTimer *, int>> timers{{l.CentralServerTimer, 10},   {l.tiCentralServerConnect, 5000},
+                                                 {l.GameBroadcast, 20000},     {l.ExampleTimer, 30000},
+                                                 {l.DirectConnectTimer, 2000}, {l.ircTimer, 10},
+                                                 {l.TopicTimer, 500},          {l.JoinTimer, 2000},
+                                                 {l.ReconnectTimer, 20000}};
+    for (const auto &[t, interval] : timers) {
+        EXPECT_FALSE(t->isActive()) << t->objectName();
+        EXPECT_EQ(t->interval(), interval) << t->objectName();
+    }
+    EXPECT_EQ(app->xmppRawForm->size(), QSize(688, 432));
+}
+
+TEST_F(Lobby, CreationFillsTheLoginFromTheStoredAccount) {
+    EXPECT_FALSE(L().Registered);
+    EXPECT_FALSE(L().cbAlreadyRegistered->isChecked());
+
+    const QByteArray stored = Encrypt("s3cret|x", f->Passphrases.SettingsPasswordPassphrase);
+    folder.write("Tessarolde.ini", "[Settings]\nName=Red\nUsername=redfox\nPassword=" + stored + "\n");
+    TScriptedPrompts p;
+    TInstance again(folder.path(), &p);
+    TxmppChatForm &l = *again.xmppChatForm;
+    EXPECT_EQ(l.ebUserName->text(), "redfox");
+    EXPECT_EQ(l.mePassword->text(), "s3cret|x");
+    EXPECT_EQ(l.meVerify->text(), "s3cret|x");
+    EXPECT_TRUE(l.Registered);
+    EXPECT_TRUE(l.cbAlreadyRegistered->isChecked());
+    EXPECT_EQ(l.bRegister->text(), "Login");
+    EXPECT_EQ(l.PageControl->currentWidget(), l.tsLogin);
+}
+
+TEST_F(Lobby, EveryShowReloadsTheLastDeckIntoTheSharedGrids) {
+    const QString deck = folder.write("Games/Magic/Decks/red.deck", "MD,4,Mountain,LEA\nSB,2,Shock,M19\n");
+    TIniFile(f->SettingsFileName()).WriteString("Magic", "LastDeck", deck);
+    L().show();
+    TLoadedDeck &loaded = *app->Form2->LoadedDeck;
+    ASSERT_EQ(loaded.MainRows()->Rows().size(), 1);
+    EXPECT_EQ(loaded.MainRows()->Row(0).Name, "Mountain");
+    EXPECT_EQ(loaded.SideRows()->Row(0).Name, "Shock");
+    EXPECT_EQ(L().DeckGrid->model()->index(0, 2).data().toString(), "Mountain");
+    EXPECT_NE(f->SecurityCode, 0);
+    EXPECT_EQ(L().cbGame->currentText(), f->GameName);
+
+    // Shown again, the grids show the file as it is now.
+    L().hide();
+    folder.write("Games/Magic/Decks/red.deck", "MD,3,Island,LEA\nMD,1,Forest,LEA\n");
+    L().show();
+    ASSERT_EQ(loaded.MainRows()->Rows().size(), 2);
+    EXPECT_EQ(loaded.MainRows()->Row(0).Name, "Island");
+
+    // A remembered file that is gone loads nothing.
+    L().hide();
+    TIniFile(f->SettingsFileName()).WriteString("Magic", "LastDeck", folder.path() + "gone.deck");
+    L().show();
+    EXPECT_EQ(loaded.MainRows()->Row(0).Name, "Island");
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
+TEST_F(Lobby, MenuItemsOpenTheLobbyOnTheirPage) {
+    f->miNewSoloGame->trigger();
+    EXPECT_TRUE(L().isVisible());
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsDeck);
+    EXPECT_TRUE(L().rbSolo->isChecked());
+    EXPECT_FALSE(L().bNewGame->isHidden());
+
+    // Multiplayer without a connection hides New Game again.
+    L().rbMultiplayer->click();
+    EXPECT_TRUE(L().bNewGame->isHidden());
+
+    f->miChat->trigger();
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsChat);
+    L().hide();
+    f->miFindGames->trigger();
+    EXPECT_TRUE(L().isVisible());
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsChat);
+
+    f->miNewGameWithSideboard->trigger();
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsDeck);
+    EXPECT_FALSE(L().bNewGame->isHidden());
+}
+
+TEST_F(Lobby, SearchCopiesEachMatchingRowOnce) {
+    TxmppChatForm &l = L();
+    addRow(l.sgGamesList, {"anna", "Magic", "Standard", "Casual", "red vs red", "", "1/2", "0"});
+    addRow(l.sgGamesList, {"bert", "Magic", "Legacy", "Expert", "quick one", "Y", "1/2", "0"});
+    addRow(l.sgGamesList, {"cleo", "Star Trek", "Standard", "Fun", "Red deck", "", "1/2", "0"});
+    struct Case {
+        QString text;
+        QStringList creators;
+    };
+    const QList<Case> cases{
+        {"red", {"anna"}}, // in two cells of one row, added once; case counts
+        {"Red Legacy", {"bert", "cleo"}},
+        {"nothing", {}}, // only the heading stays
+        {"Magic", {"anna", "bert"}},
+        {"x  y", {}}, // the empty word between the blanks matches nothing
+    };
+    for (const Case &c : cases) {
+        l.edSearch->setText(c.text);
+        l.bSearch->click();
+        EXPECT_EQ(l.GamesListStack->currentWidget(), l.sgSearchList);
+        QStringList found;
+        for (int r = 0; r < l.sgSearchList->rowCount(); ++r)
+            found << l.sgSearchList->item(r, 0)->text();
+        EXPECT_EQ(found, c.creators) << c.text.toStdString();
+    }
+    l.bReset->click();
+    EXPECT_EQ(l.GamesListStack->currentWidget(), l.sgGamesList);
+}
+
+TEST(LobbyText, ChatInputSplitsAtTheFirstTwoBlanks) {
+    struct Case {
+        QString input, command, argument, rest;
+        bool hasRest;
+    };
+    const QList<Case> cases{{"/msg bob hi there", "/msg", "bob", "hi there", true},
+                            {"/msg bob ", "/msg", "bob", "", true},
+                            {"/msg bob", "/msg", "bob", "", false},
+                            {"hello", "hello", "", "", false},
+                            {"/say  x", "/say", "", "x", true}};
+    for (const Case &c : cases) {
+        const TChatInput r = SplitChatInput(c.input);
+        EXPECT_EQ(r.Command, c.command) << c.input.toStdString();
+        EXPECT_EQ(r.Argument, c.argument) << c.input.toStdString();
+        EXPECT_EQ(r.Rest, c.rest) << c.input.toStdString();
+        EXPECT_EQ(r.HasRest, c.hasRest) << c.input.toStdString();
+    }
+    EXPECT_TRUE(IsBlockedChatCommand("well, /nick is taken"));
+    EXPECT_TRUE(IsBlockedChatCommand("/topic x"));
+    EXPECT_FALSE(IsBlockedChatCommand("/msg bob nickname"));
+}
+
+TEST_F(Lobby, DebugCopiesLeaveOutThePassword) {
+    folder.write("ChatDebug.txt", "old contents\n");
+    TScriptedPrompts p;
+    TInstance debug(folder.path(), &p);
+    TxmppChatForm &l = *debug.xmppChatForm;
+    ASSERT_FALSE(l.bDebug->isHidden());
+    EXPECT_EQ(folder.read("ChatDebug.txt"), ""); // emptied at creation
+    l.Tulis("RECV: <presence/>");
+    l.Tulis("SEND: <iq type='set' id='reg2'><query><username>a</username><password>pw</password></query></iq>");
+    l.Tulis("SEND: <auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"PLAIN\">AGEAcHc=</auth>");
+    l.Tulis("ERROR: Failure: not-authorized");
+    EXPECT_EQ(folder.read("ChatDebug.txt"), "RECV: <presence/>\nERROR: Failure: not-authorized\n");
+    EXPECT_EQ(debug.xmppRawForm->DebugMemo->toPlainText(), "RECV: <presence/>\nERROR: Failure: not-authorized");
+    l.bDebug->click();
+    EXPECT_TRUE(debug.xmppRawForm->isVisible());
+
+    // Without the debug button nothing is copied.
+    L().Tulis("RECV: <presence/>");
+    EXPECT_TRUE(app->xmppRawForm->DebugMemo->toPlainText().isEmpty());
+}
+
+TEST_F(Lobby, RoomPresencesKeepTheMemberList) {
+    TxmppChatForm &l = L();
+    l.ebUserName->setText("anna");
+    l.Xmpp->FRoomName << "qtessdata@conf.test"
+                      << "tessarolde@conf.test";
+    l.Xmpp->FNicksInRoom << QList<QByteArray>{"anna"} << QList<QByteArray>{"anna"};
+    // Attribute order and quoting are the server's business.
+    stanza("<presence to=\"anna@test/Home\" from=\"qtessdata@conf.test/cleo@test\"><x/></presence>");
+    stanza("<presence from='tessarolde@conf.test/bert@test' to='anna@test/Home'/>");
+    stanza("<presence from='tessarolde@conf.test/cleo@test'/>");
+    EXPECT_EQ(nickList(), QStringList({"anna", "bert", "cleo"}));
+    stanza("<presence from='tessarolde@conf.test/bert@test' type='unavailable'/>");
+    EXPECT_EQ(nickList(), QStringList({"anna", "cleo"}));
+    // Departures from the game room are not announced; another room's
+    // presences are not this lobby's.
+    stanza("<presence from='qtessdata@conf.test/cleo@test' type='unavailable'/>");
+    stanza("<presence from='elsewhere@conf.test/dora@test'/>");
+    EXPECT_EQ(paneLines(), QStringList({"cleo has joined the room", "bert has left the room"}));
+}
+
+TEST_F(Lobby, MessagesShowLinesAndHandOverLobbyCommands) {
+    TxmppChatForm &l = L();
+    QList<std::pair<QByteArray, QString>> read;
+    l.LobbyCommandReader = [&read](const QByteArray &c, const QString &n) { read.append({c, n}); };
+    stanza("<message type='groupchat' from='tessarolde@conf.test/bert@test' to='anna@test/Home'>"
+           "<body>hi &amp;lt; all</body></message>");
+    stanza("<message from='tessarolde@conf.test' type='groupchat'><body>Room topic</body></message>");
+    stanza("<message from='tessarolde@conf.test' type='groupchat'><body>This room is not anonymous</body></message>");
+    stanza("<message to='anna@test/Home' type='chat' from='cleo@test/Home'><body>psst</body></message>");
+    stanza("<message from='cleo@test/Home' type='chat'><body>xx BeginCommand QUJD EndCommand yy</body></message>");
+    stanza("<message from='qtessdata@conf.test/bert@test' type='groupchat'><body>BeginCommand REVG EndCommand</body>"
+           "<delay xmlns='urn:xmpp:delay' stamp='2020-01-01T00:00:00Z'/></message>");
+    stanza("<message from='qtessdata@conf.test/bert@test' type='groupchat'><body>BeginCommand R0hJ EndCommand</body>"
+           "</message>");
+    stanza("<message from='cleo@test/Home' type='error'><body>bounced</body></message>");
+    EXPECT_EQ(paneLines(), QStringList({"bert: hi &lt; all", "Room topic", "cleo (private message): psst"}));
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0], std::pair(QByteArray("BeginCommand QUJD EndCommand"), QString("cleo")));
+    EXPECT_EQ(read[1], std::pair(QByteArray("BeginCommand R0hJ EndCommand"), QString("bert")));
+}
+
+TEST_F(Lobby, RegistrationRefusalsAreShown) {
+    TxmppChatForm &l = L();
+    for (const QByteArray &error :
+         {QByteArray("<error type='cancel'><conflict xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"),
+          QByteArray("<error code='409' type='cancel'/>"),
+          QByteArray("<error type='wait'><resource-constraint xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+                     "</error>")}) {
+        l.bRegister->setText("Register");
+        stanza("<iq type='error' id='reg2'>" + error + "</iq>");
+        EXPECT_EQ(l.bRegister->text(), "Logoff");
+    }
+    EXPECT_EQ(paneLines(),
+              QStringList({"The server says the username you choose is already taken.  Please choose a new username.",
+                           "The server says the username you choose is already taken.  Please choose a new username.",
+                           "The server says you have attempted to register too many usernames in too short a "
+                           "period.  Please wait a while before registering a new username."}));
+}
