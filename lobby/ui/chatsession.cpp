@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -129,7 +130,13 @@ void TxmppChatForm::bxDisconnectClick() {
 }
 
 void TxmppChatForm::AddLobbyLine(const QString &line) {
-    RichMemo1->append(line.toHtmlEscaped());
+    // Plain text: what others type is never read as markup.
+    QTextCursor cursor(RichMemo1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!RichMemo1->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line);
+    RichMemo1->ensureCursorVisible();
 }
 
 void TxmppChatForm::SendCentralServerMessage(const QList<QByteArray> &fields) {

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -62,6 +63,7 @@ void TxmppChatForm::FormCreate() {
     ListPlayers.load(f.DataPath("Other\\listPlayers.png"));
     ListSpectators.load(f.DataPath("Other\\listSpectators.png"));
     ListPassword.load(f.DataPath("Other\\listPassword.png"));
+    imgLoginBackground->setPixmap(QPixmap(f.DataPath("Other\\Background.png")));
     for (QTableWidget *list : {sgGamesList, sgSearchList}) {
         list->horizontalHeaderItem(5)->setIcon(ListPassword);
         list->horizontalHeaderItem(6)->setIcon(ListPlayers);

@@ -61,6 +61,7 @@ QTableWidget *gamesList(QWidget *parent, const char *name) {
     for (int c = 0; c < headings.size(); ++c)
         list->setHorizontalHeaderItem(c, new QTableWidgetItem(headings[c]));
     list->verticalHeader()->hide();
+    list->horizontalHeader()->setMinimumSectionSize(0);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,6 +75,7 @@ QTableView *deckGrid(QWidget *parent, const char *name, QAbstractItemModel *mode
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(18);
+    grid->horizontalHeader()->setMinimumSectionSize(0);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     setWidths(grid, widths);
@@ -161,6 +163,7 @@ void TxmppChatForm::BuildChatPage() {
     sgNickList->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgNickList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgNickList->setShowGrid(false);
+    sgNickList->horizontalHeader()->setMinimumSectionSize(0);
     sgNickList->setColumnWidth(0, 16);
     sgNickList->setColumnWidth(1, 136);
     sgNickList->setFixedWidth(16 + 136 + 4);
