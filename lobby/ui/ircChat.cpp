@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -172,6 +174,13 @@ void TxmppChatForm::rbSoloClick() {
 
 void TxmppChatForm::bNewGameClick() {
     App.Form2->bPlayClick();
+}
+
+void TxmppChatForm::DeckGridSelection(QTableView *grid, int aRow) {
+    TCard card;
+    card.Name = grid->model()->index(aRow, 2).data().toString();
+    card.CardSet = grid->model()->index(aRow, 3).data().toString();
+    App.Form1->DisplayCard2(card);
 }
 
 void TxmppChatForm::bDebugClick() {

@@ -105,6 +105,8 @@ public:
     void rbMultiplayerClick();
     void rbSoloClick();
     void bNewGameClick();
+    // A grid row's card in the main window's large preview.
+    void DeckGridSelection(QTableView *grid, int aRow);
     void bDebugClick();
     void bSearchClick();
     void bResetClick();

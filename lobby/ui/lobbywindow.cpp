@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -355,6 +356,12 @@ void TxmppChatForm::ConnectHandlers() {
     on(bxConnect, &QPushButton::clicked, &TxmppChatForm::bxConnectClick);
     on(bxDisconnect, &QPushButton::clicked, &TxmppChatForm::bxDisconnectClick);
     on(DirectConnectTimer, &QTimer::timeout, &TxmppChatForm::DirectConnectTimerTimer);
+    for (QTableView *grid : {DeckGrid, SBGrid})
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, grid](const QModelIndex &current) {
+                    if (current.isValid())
+                        Run([this, grid, row = current.row()] { DeckGridSelection(grid, row); });
+                });
     // Selecting a radio button runs its handler, whoever selects it.
     connect(rbMultiplayer, &QRadioButton::toggled, this, [this](bool on) {
         if (on)

@@ -193,6 +193,10 @@ TEST_F(Lobby, EveryShowReloadsTheLastDeckIntoTheSharedGrids) {
     EXPECT_EQ(loaded.SideRows()->Row(0).Name, "Shock");
     EXPECT_EQ(L().DeckGrid->model()->index(0, 2).data().toString(), "Mountain");
     EXPECT_NE(f->SecurityCode, 0);
+    // Selecting a row shows its card in the large preview.
+    folder.write("Games/Magic/Database/Shock.card", "Name: Shock\nType: Instant\n");
+    L().SBGrid->selectRow(0);
+    EXPECT_EQ(f->LastCard, "M19Shock");
 
     // Shown again, the grids show the file as it is now.
     L().hide();
