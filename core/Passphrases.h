@@ -12,6 +12,8 @@ struct TPassphrases {
     QByteArray SaveStreamPassphrase = "marblefrostly";
     // Keys the lobby password kept in the settings.
     QByteArray SettingsPasswordPassphrase = "Wren&4quiet}stone";
+    // Lobby frames are keyed with this prefix and the sender's name.
+    QByteArray LobbyCommandPrefix = "Vq3#tarn-Lobby!82x";
 
     // From the [Passphrases] section of the settings file; defaults above.
     static TPassphrases Read(const QString &settingsFileName);

@@ -3,6 +3,7 @@
 #include "ircChat.h"
 
 #include "core/Strings.h"
+#include "LobbyGames.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -40,6 +41,10 @@ TxmppChatForm::TxmppChatForm(TInstance &app) : TForm(app, "xmppChatForm", "Lobby
     TLTCPClient &client = *App.Form1->ClientSocket;
     client.OnHandshake = [this] { DirectConnectTimerTimer(); };
     client.OnDirectConnectTimerRunning = [this] { return DirectConnectTimer->isActive(); };
+    Lobby = new TLobbyGames(app);
+    Lobby->setParent(this);
+    Lobby->OnHandedOff = [this] { hide(); };
+    App.Form1->CentralServerSocket = &Lobby->CentralServerSocket;
     Run([this] { FormCreate(); });
 }
 

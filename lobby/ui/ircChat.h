@@ -29,6 +29,7 @@ class TXMLTag;
 // Where the chat service is: [Settings] "ChatHost" (also the account domain),
 // "ChatPort" and "ChatCAFile" (one more trusted authority, PEM).
 inline constexpr char DefaultChatHost[] = "localhost";
+class TLobbyGames;
 
 class TxmppChatForm : public TForm {
     Q_OBJECT
@@ -158,4 +159,6 @@ private:
     bool StreamSecured = false;
     bool RoomsJoined = false;
     bool SessionRequested = false;
+    // Central-server link, lobby commands, adverts and joining.
+    TLobbyGames *Lobby;
 };

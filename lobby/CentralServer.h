@@ -1,0 +1,69 @@
+#pragma once
+// The link to the central game server: its envelope reader and the client
+// connection that carries check-in, notices, pings and relayed games.
+#include "core/CentralLink.h"
+#include "platform/PolledSocket.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// The central server's usual port; the address and port are settings.
+inline constexpr char DefaultCentralServerPort[] = "4447";
+inline constexpr char DefaultCentralServerAddress[] = "127.0.0.1";
+
+// What one received chunk holds. A chunk with a peer frame anywhere goes
+// whole to the peer dispatcher, even when it also carries envelopes.
+enum class TServerChunk { Dropped, PeerFrames, Envelopes };
+TServerChunk ClassifyServerChunk(const QByteArray &chunk);
+
+// The envelopes at the front of one chunk, deciphered and split into fields,
+// in order. An envelope cut by the transport is not reassembled: its part in
+// this chunk is dropped. Empty messages are skipped.
+QList<QList<QByteArray>> ReadServerEnvelopes(const QByteArray &chunk, const QByteArray &key);
+
+// A reply's "ok" field: a number (0 false, else true) or True/False in any
+// letter case. Anything else, or a missing field, reads as false.
+bool ServerReplyOk(const QList<QByteArray> &fields, int index);
+// Field index of a message, empty when the message is too short.
+QByteArray ServerField(const QList<QByteArray> &fields, int index);
+
+class TSTCPClient : public TCentralLink {
+public:
+    TSTCPClient();
+    ~TSTCPClient() override;
+
+    // The current connection attempt has given up.
+    bool FQuit = false;
+    TLTcp FCon;
+    // The envelope pass phrase and the chat account (user@domain).
+    QByteArray Key;
+    QString Account;
+    // How long a connection attempt may take.
+    int ConnectTimeoutMs = 5000;
+
+    // Main-window "Status" lines: progress, errors, a lost connection.
+    std::function<void(const QString &)> OnStatus;
+    // A received chunk that carries peer frames.
+    std::function<void(const QByteArray &)> OnPeerFrames;
+    // One message from the server, split into fields.
+    std::function<void(const QList<QByteArray> &)> OnMessage;
+
+    // Connects, then sends the check-in. True when the link is up; false when
+    // the port is not a number or the server cannot be reached in time.
+    bool Run(const QString &IPAddress, const QString &PortNumber, const QList<QByteArray> &checkIn);
+    // Sends one message as an envelope (lost when the link is down).
+    void Send(const QList<QByteArray> &fields);
+    bool Connected() const { return FCon.Connected(); }
+    // Delivers what has arrived since the last poll.
+    void CallAction() { FCon.CallAction(); }
+
+    // TCentralLink
+    void SendMessage(const QByteArray &text) override;
+    QString AccountIdentifier() const override { return Account; }
+
+private:
+    void OnRe();
+    void status(const QString &line);
+};

@@ -1,0 +1,237 @@
+#include "LobbyGames.h"
+
+#include "core/ui/GameSockets.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/ui/Unit2.h"
+#include "ircChat.h"
+#include "lobby/LobbyCommands.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTimer>
+
+TLobbyGames::TLobbyGames(TInstance &app) : App(app), GameBroadcast(new QTimer(this)) {
+    GameBroadcast->setObjectName("GameBroadcast");
+    GameBroadcast->setInterval(20000);
+    connect(GameBroadcast, &QTimer::timeout, this, [this] { GameBroadcastTimer(); });
+    TForm1 &f = *App.Form1;
+    CentralServerSocket.Key = f.Passphrases.ServerEnvelopePassphrase;
+    CentralServerSocket.OnStatus = [&f](const QString &line) { f.AddChatLine(line, "Status"); };
+    CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
+    CentralServerSocket.OnPeerFrames = [this, &f](const QByteArray &chunk) {
+        // Frames reach the table only in a game the lobby handed off.
+        if (!Partner.isEmpty())
+            f.TessaroldeCommand(chunk);
+    };
+}
+
+TLobbyGames::~TLobbyGames() {
+    if (App.Form1 && App.Form1->CentralServerSocket == &CentralServerSocket)
+        App.Form1->CentralServerSocket = nullptr;
+}
+
+void TLobbyGames::SetAccount(const QString &account) {
+    CentralServerSocket.Account = account;
+    OwnName = account.section('@', 0, 0);
+}
+
+void TLobbyGames::lobbyLine(const QString &line) {
+    if (OnLobbyLine)
+        OnLobbyLine(line);
+}
+
+QByteArray TLobbyGames::checkNumber() const {
+    const TForm1 &f = *App.Form1;
+    return LobbyCheckNumber(f.miDebugMenu->menuAction()->isVisible(), f.BuildNumber);
+}
+
+QByteArray TLobbyGames::xmppEncrypt(const QByteArray &message) const {
+    return LobbyCommandFrame(message, App.Form1->Passphrases.LobbyCommandPrefix, OwnName, checkNumber());
+}
+
+void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
+    const QByteArray name = m.value(0);
+    if (name == "IPAddress") {
+        IPAddress = QString::fromUtf8(ServerField(m, 1));
+        App.Form2->ebYourIP->setText(IPAddress);
+    } else if (name == "RegisterReply") {
+        lobbyLine(ServerReplyOk(m, 1)
+                      ? "Game server registration successful!"
+                      : "Game server registration failed with error: " + QString::fromUtf8(ServerField(m, 2)));
+    } else if (name == "LoginReply") {
+        lobbyLine(ServerReplyOk(m, 1) ? "Game server login successful!"
+                                      : "Game server login failed with error: " + QString::fromUtf8(ServerField(m, 2)));
+    } else if (name == "ForwardPacketReply") {
+        if (!ServerReplyOk(m, 1))
+            App.Form1->AddChatLine("Your opponent is no longer connected.", "Status");
+    }
+    // "CheckInReply" belongs to the log-in page, which reads it itself.
+}
+
+void TLobbyGames::ServerCommand(const QByteArray &command, const QString &nickname) {
+    const TLobbyRead read =
+        ReadLobbyFrames(command, App.Form1->Passphrases.LobbyCommandPrefix, nickname, checkNumber());
+    for (const QList<QByteArray> &f : read.Commands) {
+        const QByteArray keyword = f.value(0);
+        if (keyword == "AdvertizeGame")
+            receiveAdvertize(f, nickname);
+        else if (keyword == "CancelGame")
+            receiveCancel(f, nickname);
+        else if (keyword == "BeginPlayRequest")
+            receiveBeginPlayRequest(f, nickname);
+        else if (keyword == "BeginPlayAccept")
+            receiveBeginPlayAccept(f, nickname);
+    }
+    // A peer frame is read only from the player of the game the lobby set up.
+    if (!read.PeerCommand.isEmpty() && !Partner.isEmpty() && nickname == Partner)
+        App.Form1->TessaroldeCommand(read.PeerCommand);
+}
+
+bool TLobbyGames::AdvertOpen() const {
+    return GameBroadcast->isActive();
+}
+
+void TLobbyGames::selectGame(const QString &game) {
+    TForm1 &f = *App.Form1;
+    if (game == f.GameName)
+        return;
+    for (QAction *a : f.miGame->actions())
+        if (a->text() == game) {
+            f.GameItemClick(a);
+            return;
+        }
+}
+
+void TLobbyGames::CreateGame(const QString &game, const QString &format, const QString &type,
+                             const QString &description, const QString &password) {
+    BroadcastData = "AdvertizeGame|";
+    for (const QString &field :
+         {OwnName, game, format, type, description, password, QString("2"), QString("0"), IPAddress})
+        BroadcastData += field.toUtf8() + '|';
+    if (!AdvertOpen() && SendRoom)
+        SendRoom(xmppEncrypt(BroadcastData));
+    Games.AddOwnRow(OwnName, game, format, type, description, password);
+    GameBroadcast->start();
+    selectGame(game);
+    TForm1 &f = *App.Form1;
+    f.ClientSocket->FCon.Disconnect(true);
+    f.ServerSocket->FCon.Disconnect(true);
+    if (!f.ServerTimer->isActive())
+        f.ServerTimer->start();
+    f.ServerSocket->Run(GamePort);
+    if (!f.ClientTimer->isActive())
+        f.ClientTimer->start();
+    f.ClientSocket->Run("127.0.0.1", GamePort);
+}
+
+void TLobbyGames::GameBroadcastTimer() {
+    if (SendRoom)
+        SendRoom(xmppEncrypt(BroadcastData));
+}
+
+void TLobbyGames::CancelGame() {
+    if (!AdvertOpen())
+        return;
+    GameBroadcast->stop();
+    if (SendRoom)
+        SendRoom(xmppEncrypt("CancelGame|" + OwnName.toUtf8() + "|"));
+}
+
+bool TLobbyGames::Join(int row) {
+    if (row < 0 || row >= Games.Rows().size())
+        return false;
+    const QStringList r = Games.Rows()[row];
+    const QString host = r.value(0);
+    // The own advert is not joinable.
+    if (host == OwnName)
+        return false;
+    if (r.value(5) == "Y") {
+        QString typed;
+        if (!App.Prompts.InputQuery(App.xmppChatForm, "Enter Password", "Enter the password to join this game.", typed))
+            return false;
+        const TGamesList::TTimeOutEntry *e = Games.Entry(host);
+        if (!e)
+            return false;
+        if (typed != e->TimeOutPassword) {
+            App.Prompts.ShowMessage(App.xmppChatForm, "Incorrect Password.");
+            return false;
+        }
+    }
+    selectGame(r.value(1));
+    RequestedHost = host;
+    if (SendPersonal)
+        SendPersonal(host, xmppEncrypt("BeginPlayRequest|" + OwnName.toUtf8() + "|"));
+    return true;
+}
+
+void TLobbyGames::receiveAdvertize(const QList<QByteArray> &f, const QString &sender) {
+    // Nobody advertises a game in another user's name.
+    if (QString::fromUtf8(f.value(1)) != sender)
+        return;
+    Games.Advertize(f.mid(1), OwnName);
+}
+
+void TLobbyGames::receiveCancel(const QList<QByteArray> &f, const QString &sender) {
+    if (f.size() < CancelGameFields || QString::fromUtf8(f[1]) != sender)
+        return;
+    Games.Cancel(sender);
+}
+
+void TLobbyGames::resetTable(const QString &host, const QString &joiner, qint32 own) {
+    TForm1 &f = *App.Form1;
+    f.InitializeAll();
+    f.PlayerList.clear();
+    App.Form2->lbPlayers->clear();
+    f.PlayerNumber = own;
+    for (const QString &name : {host, joiner}) {
+        f.PlayerList.append(name);
+        App.Form2->lbPlayers->addItem(name);
+    }
+    f.Player[0].Name = host;
+    f.Player[0].Number = 0;
+    f.Player[1].Name = joiner;
+    f.Player[1].Number = 1;
+    if (OnHandedOff)
+        OnHandedOff();
+}
+
+void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QString &sender) {
+    // Only while the own advert is open, and only for the requester itself.
+    if (!AdvertOpen() || f.size() < BeginPlayRequestFields || QString::fromUtf8(f[1]) != sender || sender == OwnName ||
+        sender.isEmpty())
+        return;
+    GameBroadcast->stop();
+    if (SendRoom)
+        SendRoom(xmppEncrypt("CancelGame|" + OwnName.toUtf8() + "|"));
+    if (SendPersonal)
+        SendPersonal(sender, xmppEncrypt("BeginPlayAccept|" + IPAddress.toUtf8() + "|" + OwnName.toUtf8() + "|"));
+    Partner = sender;
+    resetTable(OwnName, sender, 0);
+}
+
+void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QString &sender) {
+    // Only the host this side asked, naming itself, once.
+    if (RequestedHost.isEmpty() || sender != RequestedHost || f.size() < BeginPlayAcceptFields ||
+        QString::fromUtf8(f[2]) != sender)
+        return;
+    RequestedHost.clear();
+    Partner = sender;
+    TForm1 &form = *App.Form1;
+    form.PacketCount = form.CurrentPacketNumber = form.PreviousPacketNumber = 0;
+    resetTable(sender, OwnName, 1);
+    form.DirectConnect = false;
+    form.ServerBasedGame = false;
+    App.xmppChatForm->DirectConnectTimer->start();
+    if (!form.ClientTimer->isActive())
+        form.ClientTimer->start();
+    // An address that is none (no central server) is not dialled; the timer
+    // then makes the game relayed.
+    const QString address = QString::fromUtf8(f[1]);
+    if (!QHostAddress(address).isNull())
+        form.ClientSocket->Run(address, GamePort);
+}

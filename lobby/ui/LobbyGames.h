@@ -1,0 +1,76 @@
+#pragma once
+// The lobby's game traffic: the central-server link, the lobby commands of
+// the game-data room and of personal messages, the own advert, the games list
+// and the join hand-off to the table. The lobby window shows its state and
+// carries its messages over the chat service through the two send hooks.
+#include "lobby/CentralServer.h"
+#include "lobby/GamesList.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTimer;
+class TInstance;
+
+class TLobbyGames : public QObject {
+    Q_OBJECT
+public:
+    explicit TLobbyGames(TInstance &app);
+    ~TLobbyGames() override;
+
+    TInstance &App;
+    TSTCPClient CentralServerSocket;
+    TGamesList Games;
+    // The own public address as the central server last reported it.
+    QString IPAddress;
+    // The own advert's lobby command while it is open.
+    QByteArray BroadcastData;
+    QTimer *GameBroadcast;
+    // The game port hosts listen on and joiners dial ([Settings] "GamePort").
+    QString GamePort = "4747";
+
+    // The chat account (user@domain); OwnName is its part before "@".
+    void SetAccount(const QString &account);
+    QString OwnName;
+    // Room message to the game-data room / personal message to a user.
+    std::function<void(const QByteArray &body)> SendRoom;
+    std::function<void(const QString &user, const QByteArray &body)> SendPersonal;
+    // Hides the lobby window once a game is handed to the table.
+    std::function<void()> OnHandedOff;
+    // Lines for the lobby's text pane.
+    std::function<void(const QString &)> OnLobbyLine;
+
+    // The lobby frame of one command, under the own name.
+    QByteArray xmppEncrypt(const QByteArray &message) const;
+    // Reads the frames of one chat message sent by nickname.
+    void ServerCommand(const QByteArray &command, const QString &nickname);
+    // Reads one message of the central server.
+    void CentralServerCommand(const QList<QByteArray> &fields);
+
+    bool AdvertOpen() const;
+    void CreateGame(const QString &game, const QString &format, const QString &type, const QString &description,
+                    const QString &password);
+    void CancelGame();
+    void GameBroadcastTimer();
+    // Joins the advert of row (0-based among the adverts). typedPassword is
+    // asked only for rows that show "Y"; false when nothing was sent.
+    bool Join(int row);
+
+    // The player a lobby game was handed off with; relayed frames are read
+    // only from a game the lobby set up.
+    QString Partner;
+    // The host this side asked to join, until it answers.
+    QString RequestedHost;
+
+private:
+    QByteArray checkNumber() const;
+    void receiveAdvertize(const QList<QByteArray> &f, const QString &sender);
+    void receiveCancel(const QList<QByteArray> &f, const QString &sender);
+    void receiveBeginPlayRequest(const QList<QByteArray> &f, const QString &sender);
+    void receiveBeginPlayAccept(const QList<QByteArray> &f, const QString &sender);
+    void resetTable(const QString &host, const QString &joiner, qint32 own);
+    void selectGame(const QString &game);
+    void lobbyLine(const QString &line);
+};

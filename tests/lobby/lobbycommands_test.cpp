@@ -1,0 +1,116 @@
+#include "core/Protocol.h"
+#include "lobby/GamesList.h"
+#include "lobby/LobbyCommands.h"
+#include "platform/Cipher.h"
+#include "support/QtPrint.h"
+#include "support/TwoTables.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+const QByteArray Prefix = "Vq3#tarn-Lobby!82x";
+const QByteArray Build = LobbyCheckNumber(false, 7123);
+} // namespace
+
+TEST(LobbyFrame, ReadUnderTheSendersNameOnlyAndWithTheSameCheckNumber) {
+    const QByteArray frame = LobbyCommandFrame("CancelGame|alice|", Prefix, "alice", Build);
+    EXPECT_TRUE(frame.startsWith("BeginCommand ") && frame.endsWith(" EndCommand"));
+    const TLobbyRead read = ReadLobbyFrames(frame, Prefix, "alice", Build);
+    ASSERT_EQ(read.Commands.size(), 1);
+    EXPECT_EQ(read.Commands[0], (QList<QByteArray>{"CancelGame", "alice"}));
+
+    struct Case {
+        const char *what;
+        QString reader;
+        QByteArray readerCheck;
+        QByteArray senderCheck;
+    } cases[] = {
+        {"another sender's key", "bob", Build, Build},
+        {"debug sender, ordinary reader", "alice", Build, LobbyCheckNumber(true, 7123)},
+        {"ordinary sender, debug reader", "alice", LobbyCheckNumber(true, 7123), Build},
+        {"another build", "alice", LobbyCheckNumber(false, 7124), Build},
+    };
+    for (const Case &c : cases) {
+        const QByteArray f = LobbyCommandFrame("CancelGame|alice|", Prefix, "alice", c.senderCheck);
+        const TLobbyRead r = ReadLobbyFrames(f, Prefix, c.reader, c.readerCheck);
+        EXPECT_TRUE(r.Commands.isEmpty() && r.PeerCommand.isEmpty()) << c.what;
+    }
+}
+
+TEST(LobbyFrame, SeveralFramesInOrderACutOneDroppedAPeerFrameStopsReading) {
+    const QByteArray a =
+        LobbyCommandFrame("AdvertizeGame|alice|Magic|Standard|Casual|hi||2|0|1.2.3.4|", Prefix, "alice", Build);
+    const QByteArray b = LobbyCommandFrame("CancelGame|alice|", Prefix, "alice", Build);
+    TLobbyRead r = ReadLobbyFrames(a + b + b.left(20), Prefix, "alice", Build);
+    ASSERT_EQ(r.Commands.size(), 2);
+    EXPECT_EQ(r.Commands[0].value(0), "AdvertizeGame");
+    EXPECT_EQ(r.Commands[0].size(), 10);
+    EXPECT_EQ(r.Commands[1].value(0), "CancelGame");
+
+    const QByteArray peer = CommandFrame(1, "Chat|Chat|x|", "k");
+    const QByteArray carrying = LobbyCommandFrame(peer, Prefix, "alice", Build);
+    r = ReadLobbyFrames(carrying + b, Prefix, "alice", Build);
+    EXPECT_EQ(r.PeerCommand, peer);
+    EXPECT_TRUE(r.Commands.isEmpty());
+    // Text that is no frame at all reads as nothing.
+    r = ReadLobbyFrames("BeginCommand  EndCommand EndCommand", Prefix, "alice", Build);
+    EXPECT_TRUE(r.Commands.isEmpty() && r.PeerCommand.isEmpty());
+}
+
+namespace {
+QList<QByteArray> advert(const QByteArray &creator, const QByteArray &password = "") {
+    return {creator, "Magic", "Standard", "Casual", "desc " + creator, password, "2", "0", "10.0.0.1"};
+}
+} // namespace
+
+TEST(GamesList, RepeatsLengthenTheTimeOutAndAddNoRow) {
+    TGamesList list;
+    list.Advertize(advert("alice", "pw"), "me");
+    list.Advertize(advert("alice", "pw"), "me");
+    list.Advertize(advert("alice", "pw"), "me");
+    ASSERT_EQ(list.Rows().size(), 1);
+    EXPECT_EQ(list.Rows()[0], (QStringList{"alice", "Magic", "Standard", "Casual", "desc alice", "Y", "1/2", "0"}));
+    const auto *e = list.Entry("alice");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->TimeOutTimer->interval(), 100000);
+    EXPECT_TRUE(e->TimeOutTimer->isActive());
+    EXPECT_EQ(e->TimeOutPassword, "pw");
+    EXPECT_EQ(e->TimeOutIP, "10.0.0.1");
+
+    // The own advert comes back from the room: listed once, no entry.
+    list.AddOwnRow("me", "Magic", "Standard", "Casual", "mine", "");
+    list.Advertize(advert("me"), "me");
+    EXPECT_EQ(list.Rows().size(), 2);
+    EXPECT_FALSE(list.Entry("me"));
+    // Too short an advert is ignored.
+    list.Advertize({"eve", "Magic"}, "me");
+    EXPECT_EQ(list.Rows().size(), 2);
+}
+
+TEST(GamesList, CancelTheMiddleOfThreeAndTimeOut) {
+    TGamesList list;
+    for (const char *n : {"a", "b", "c"})
+        list.Advertize(advert(n), "me");
+    list.Cancel("b");
+    ASSERT_EQ(list.Rows().size(), 2);
+    EXPECT_EQ(list.Rows()[0][0], "a");
+    EXPECT_EQ(list.Rows()[1][0], "c");
+    ASSERT_EQ(list.Entries().size(), 2);
+    EXPECT_TRUE(list.Entries()[0].TimeOutTimer->isActive() && list.Entries()[1].TimeOutTimer->isActive());
+    list.Cancel("nobody");
+    EXPECT_EQ(list.Rows().size(), 2);
+
+    // A timed-out advert stays away on its repeats until cancelled.
+    TGamesList quick;
+    quick.AdvertTimeoutMs = 30;
+    quick.Advertize(advert("a"), "me");
+    ASSERT_TRUE(WaitUntil([&] { return quick.Rows().isEmpty(); }, 2000));
+    quick.Advertize(advert("a"), "me");
+    EXPECT_TRUE(quick.Rows().isEmpty());
+    ASSERT_TRUE(quick.Entry("a"));
+    EXPECT_FALSE(quick.Entry("a")->TimeOutTimer->isActive());
+    quick.Cancel("a");
+    quick.Advertize(advert("a"), "me");
+    EXPECT_EQ(quick.Rows().size(), 1);
+}
