@@ -6,6 +6,7 @@
 #include "decks/ui/Unit2.h"
 #include "ircChat.h"
 #include "lobby/LobbyCommands.h"
+#include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
 
 #include <QAction>
@@ -15,11 +16,20 @@
 #include <QMenu>
 #include <QTimer>
 
-TLobbyGames::TLobbyGames(TInstance &app) : App(app), GameBroadcast(new QTimer(this)) {
+TLobbyGames::TLobbyGames(TInstance &app)
+    : App(app), CentralServerTimer(new QTimer(this)), GameBroadcast(new QTimer(this)) {
+    CentralServerTimer->setObjectName("CentralServerTimer");
+    CentralServerTimer->setInterval(10);
+    connect(CentralServerTimer, &QTimer::timeout, this,
+            [this] { App.Form1->Guarded([this] { CentralServerSocket.CallAction(); }); });
     GameBroadcast->setObjectName("GameBroadcast");
     GameBroadcast->setInterval(20000);
     connect(GameBroadcast, &QTimer::timeout, this, [this] { GameBroadcastTimer(); });
     TForm1 &f = *App.Form1;
+    const TIniFile ini(f.SettingsFileName());
+    GamePort = ini.ReadString("Settings", "GamePort", GamePort);
+    CentralServerAddress = ini.ReadString("Settings", "CentralServer", CentralServerAddress);
+    CentralServerPort = ini.ReadString("Settings", "CentralServerPort", CentralServerPort);
     CentralServerSocket.Key = f.Passphrases.ServerEnvelopePassphrase;
     CentralServerSocket.OnStatus = [&f](const QString &line) { f.AddChatLine(line, "Status"); };
     CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
@@ -38,6 +48,17 @@ TLobbyGames::~TLobbyGames() {
 void TLobbyGames::SetAccount(const QString &account) {
     CentralServerSocket.Account = account;
     OwnName = account.section('@', 0, 0);
+}
+
+bool TLobbyGames::ConnectCentralServer(const QString &address, const QString &port, const QString &user,
+                                       const QString &password, bool existingAccount) {
+    CentralServerSocket.FCon.Disconnect(true);
+    CentralServerSocket.Key = App.Form1->Passphrases.ServerEnvelopePassphrase;
+    if (!CentralServerTimer->isActive())
+        CentralServerTimer->start();
+    return CentralServerSocket.Run(
+        address, port,
+        {"CheckIn", user.toUtf8(), password.toUtf8(), existingAccount ? QByteArray("Login") : QByteArray("Register")});
 }
 
 void TLobbyGames::lobbyLine(const QString &line) {
@@ -69,8 +90,10 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
     } else if (name == "ForwardPacketReply") {
         if (!ServerReplyOk(m, 1))
             App.Form1->AddChatLine("Your opponent is no longer connected.", "Status");
+    } else if (name == "CheckInReply") {
+        if (OnCheckInReply)
+            OnCheckInReply(ServerReplyOk(m, 1), QString::fromUtf8(ServerField(m, 2)));
     }
-    // "CheckInReply" belongs to the log-in page, which reads it itself.
 }
 
 void TLobbyGames::ServerCommand(const QByteArray &command, const QString &nickname) {

@@ -22,14 +22,25 @@ public:
 
     TInstance &App;
     TSTCPClient CentralServerSocket;
+    // Polls the link every 10 ms once it has been dialled.
+    QTimer *CentralServerTimer;
+    // Drops any earlier connection, dials the central server and checks in
+    // ("Login" mode for an existing account, else "Register").
+    bool ConnectCentralServer(const QString &address, const QString &port, const QString &user, const QString &password,
+                              bool existingAccount);
+    // The server's answer to the check-in; the log-in page acts on it.
+    std::function<void(bool ok, const QString &message)> OnCheckInReply;
     TGamesList Games;
     // The own public address as the central server last reported it.
     QString IPAddress;
     // The own advert's lobby command while it is open.
     QByteArray BroadcastData;
     QTimer *GameBroadcast;
-    // The game port hosts listen on and joiners dial ([Settings] "GamePort").
+    // Endpoints, from [Settings] "GamePort" (hosts listen on it and joiners
+    // dial it), "CentralServer" and "CentralServerPort".
     QString GamePort = "4747";
+    QString CentralServerAddress = DefaultCentralServerAddress;
+    QString CentralServerPort = DefaultCentralServerPort;
 
     // The chat account (user@domain); OwnName is its part before "@".
     void SetAccount(const QString &account);

@@ -1,0 +1,131 @@
+// Two programs meet in the lobby: one advertises, the other joins, and the
+// game is handed to both tables, directly or relayed by the central server.
+#include "core/ui/GameSockets.h"
+#include "core/ui/MainUnit.h"
+#include "lobby/ui/LobbyGames.h"
+#include "lobby/ui/ircChat.h"
+#include "support/CentralStandIn.h"
+#include "support/QtPrint.h"
+#include "support/TwoTables.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+TLobbyGames &lobby(TInstance &app) {
+    return *app.xmppChatForm->Lobby;
+}
+
+// Stands in for the chat service: room messages reach every lobby (the
+// sender's too), personal messages their addressee, each a moment later.
+class LobbyJoin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
+        lobby(*t.host).SetAccount("Red@localhost");
+        lobby(*t.joiner).SetAccount("Blue@localhost");
+        for (TLobbyGames *l : lobbies) {
+            l->GamePort = QString::number(t.port);
+            l->SendRoom = [this, l](const QByteArray &body) {
+                for (TLobbyGames *to : lobbies)
+                    deliver(to, body, l->OwnName);
+            };
+            l->SendPersonal = [this, l](const QString &user, const QByteArray &body) {
+                for (TLobbyGames *to : lobbies)
+                    if (to->OwnName == user)
+                        deliver(to, body, l->OwnName);
+            };
+        }
+        const QString port = QString::number(central.port());
+        central.reportedAddress = "127.0.0.3";
+        ASSERT_TRUE(lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", true));
+        ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.host).IPAddress.isEmpty(); }));
+        central.reportedAddress = "127.0.0.4";
+        ASSERT_TRUE(lobby(*t.joiner).ConnectCentralServer("127.0.0.1", port, "Blue", "secret", true));
+        ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.joiner).IPAddress.isEmpty(); }));
+    }
+    void deliver(TLobbyGames *to, const QByteArray &body, const QString &from) {
+        QTimer::singleShot(0, to, [to, body, from] { to->ServerCommand(body, from); });
+    }
+    // The host advertises, the joiner sees the advert and joins it.
+    void advertiseAndJoin() {
+        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+        ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
+        EXPECT_EQ(lobby(*t.host).Games.Rows().size(), 1); // the own row, once
+        ASSERT_TRUE(lobby(*t.joiner).Join(0));
+    }
+    void expectSeats() {
+        for (TForm1 *f : {&t.H(), &t.J()})
+            EXPECT_EQ(f->PlayerList, (QStringList{"Red", "Blue"}));
+        EXPECT_EQ(t.H().PlayerNumber, 0);
+        EXPECT_EQ(t.J().PlayerNumber, 1);
+        EXPECT_TRUE(lobby(*t.joiner).Games.Rows().isEmpty()); // the advert was cancelled
+        EXPECT_FALSE(lobby(*t.host).AdvertOpen());
+    }
+
+    CentralStandIn central;
+    TwoTables t{"Red", "Blue"};
+    QList<TLobbyGames *> lobbies;
+};
+
+} // namespace
+
+TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
+    // The host's reported address is a loopback one other than 127.0.0.1, so
+    // the joiner's dial counts as a direct connection.
+    advertiseAndJoin();
+    ASSERT_TRUE(WaitUntil([&] { return t.J().DirectConnect && t.H().ServerSocket->FCon.Connections().size() == 2; }));
+    expectSeats();
+    EXPECT_TRUE(t.J().DirectConnect);
+    EXPECT_FALSE(t.J().ServerBasedGame);
+    EXPECT_FALSE(t.H().ServerBasedGame);
+    EXPECT_FALSE(t.joiner->xmppChatForm->DirectConnectTimer->isActive());
+    EXPECT_EQ(central.relayed, 0);
+
+    t.J().SendData("Chat|Chat|Blue says: hi|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains("Blue says: hi"); }));
+    // A second request after the advert closed changes nothing on the host.
+    lobby(*t.joiner).RequestedHost = "Red";
+    lobby(*t.joiner).SendPersonal("Red", lobby(*t.joiner).xmppEncrypt("BeginPlayRequest|Blue|"));
+    PumpEvents(100);
+    EXPECT_EQ(t.H().PlayerList, (QStringList{"Red", "Blue"}));
+}
+
+TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
+    lobby(*t.joiner).GamePort = QString::number(FreePort());
+    t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
+    advertiseAndJoin();
+    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
+    expectSeats();
+    EXPECT_TRUE(t.J().ServerBasedGame);
+    const QStringList lines = ChatLines(t.J());
+    EXPECT_TRUE(lines.contains("Could not connect directly."));
+    EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
+    EXPECT_EQ(central.receivedNamed("ForwardPacket").size(), 2);
+
+    // The host's answer travels back through the server too.
+    t.H().SendData("Chat|Chat|Red says: welcome|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red says: welcome"); }));
+    EXPECT_EQ(central.relayed, 3);
+}
+
+TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
+    // An accept from a host nobody asked leaves the table alone.
+    const QStringList before = t.J().PlayerList;
+    lobby(*t.host).SendPersonal("Blue", lobby(*t.host).xmppEncrypt("BeginPlayAccept|127.0.0.3|Red|"));
+    // An advert in somebody else's name is not listed.
+    lobby(*t.host).SendRoom(
+        lobby(*t.host).xmppEncrypt("AdvertizeGame|Mallory|Magic|Standard|Casual|x||2|0|127.0.0.1|"));
+    // A relayed frame outside a lobby game does not reach the table.
+    t.H().ServerBasedGame = true;
+    t.H().PlayerList = QStringList{"Red", "Blue"};
+    t.H().SendData("Chat|Chat|Red says: sneaky|");
+    PumpEvents(200);
+    t.H().ServerBasedGame = false;
+    EXPECT_EQ(t.J().PlayerList, before);
+    EXPECT_FALSE(t.joiner->xmppChatForm->DirectConnectTimer->isActive());
+    EXPECT_TRUE(lobby(*t.joiner).Games.Rows().isEmpty());
+    EXPECT_FALSE(ChatLines(t.J()).contains("Red says: sneaky"));
+    EXPECT_EQ(central.relayed, 1);
+}
