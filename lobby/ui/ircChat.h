@@ -84,6 +84,8 @@ public:
     // Armed by a join from the lobby: the game falls back to relaying through
     // the central server when no direct connection comes up within 2 s.
     QTimer *DirectConnectTimer;
+    // Central-server link, lobby commands, adverts and joining.
+    TLobbyGames *Lobby;
 
     // Pictures of the member list and the games lists' headings.
     QPixmap BlueDot, ListPlayers, ListSpectators, ListPassword;
@@ -159,6 +161,4 @@ private:
     bool StreamSecured = false;
     bool RoomsJoined = false;
     bool SessionRequested = false;
-    // Central-server link, lobby commands, adverts and joining.
-    TLobbyGames *Lobby;
 };
