@@ -29,8 +29,12 @@ struct BenchTable {
         for (int i = 0; i < 4; ++i) {
             QImage card(80, 111, QImage::Format_ARGB32);
             card.fill(QColor::fromHsv(i * 80, 160, 200));
+            // Cached as the custom picture of the card in the set M10.
+            f.CustomPicturesDirectory = dir.path() + "/Pictures/";
+            QDir().mkpath(f.CustomPicturesDirectory + "M10");
+            QFile(f.CustomPicturesDirectory + QString("M10/Card %1.jpg").arg(i)).open(QIODevice::WriteOnly);
             f.CardList.append(card);
-            f.CardNames.append(QString("Card %1").arg(i));
+            f.CardNames.append(QString("M10Card %1").arg(i));
         }
         // The preview's four pictures, at sizes like the bundled ones.
         QDir(dir.path()).mkpath("Games/Magic/GUI");

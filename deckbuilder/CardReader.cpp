@@ -147,11 +147,6 @@ TCardReadStatus ReadCardFile(const QString &databaseFolder, const QString &fileN
     return TCardReadStatus::Read;
 }
 
-bool IsPlainName(const QString &name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) &&
-           name != QLatin1String("..") && name != QLatin1String(".");
-}
-
 QByteArray GetCardInfo(const QString &databaseFolder, const QString &fileName, const QByteArray &field) {
     TCardFile card;
     ReadCardFile(databaseFolder, fileName, card);

@@ -3,6 +3,8 @@
 // quote is "^" here), a field reader that answers "Black" for a card without a
 // colour, rules text joined with blank lines, and the converted cost. Card
 // data are byte strings (UTF-8) throughout; only file names are QString.
+#include "decks/GameFolder.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -14,11 +16,6 @@ namespace quillmarch {
 // Card name to file name (without ".card") and back.
 QString FixIllegalCharacters(const QString &cardName);
 QString RevertIllegalCharacters(const QString &fileName);
-
-// Whether a name read from the data (a field, a value, a set code, a colour)
-// can name a file or folder without leading out of its folder: no slash or
-// backslash, no NUL, not "." or "..".
-bool IsPlainName(const QString &name);
 
 // Deletes CR LF pairs, then lone CRs, then lone LFs; nothing takes their place.
 QByteArray RemoveLineBreaks(const QByteArray &text);

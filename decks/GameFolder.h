@@ -10,3 +10,8 @@ struct TGameFolder {
 
 // The folder Games\<GameName>\<sub>\ in platform form, ending in "/".
 QString GameSubfolder(const TGameFolder &folder, const QString &sub);
+
+// Whether a name read from the data (a field, a value, a set code, a colour)
+// can name a file or folder without leading out of its folder: no slash or
+// backslash, no NUL, not "." or "..".
+bool IsPlainName(const QString &name);

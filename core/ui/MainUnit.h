@@ -6,16 +6,16 @@
 #include "core/Passphrases.h"
 #include "core/TableState.h"
 #include "core/Unit1.h"
-#include "platform/SoundPlayer.h"
 #include "decks/GameFolder.h"
+#include "platform/SoundPlayer.h"
 
 #include <QHash>
-#include <array>
-#include <memory>
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QStringList>
+#include <array>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -178,6 +178,9 @@ public:
     void SetCardPicture(const QString &Name, TCard &Card);
     bool CustomPictureExists(const TCard &Card) const;
     QString GetCustomPictureFileName(const TCard &Card) const;
+    QString GetTessOrMWSSet(QString &CardSet, const QString &CardName) const;
+    // Pictures of every card of a deck, each loaded anew (saved games).
+    void SetDeckPictures(TDeck &PrimaryDeck);
     QStringList PhaseAnnounce, PhaseShape, PhaseTurn, PhaseDraw, PhaseRotate, PhaseCombat;
     QList<TImageControl *> PhaseList;
 

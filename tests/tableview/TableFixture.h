@@ -16,18 +16,25 @@ struct TableFixture {
     TInstance app{temp.path(), &prompts};
     TForm1 &f = *app.Form1;
 
-    TableFixture() { f.InitializeAll(); }
+    TableFixture() {
+        f.InitializeAll();
+        f.CustomPicturesDirectory = temp.path() + "Pictures/";
+        f.cbLoadPictures->setChecked(true);
+        f.miWorkstationPictures->setChecked(false);
+    }
 
     TDeck &zone(int z) { return f.Player[f.PlayerNumber].Tabletop.Deck[z]; }
 
     // A picture in the card bitmap list: one colour, a red square in the top
-    // left corner so that a turn shows.
+    // left corner so that a turn shows. It is the cached custom picture of
+    // the card in the set M10 that create() uses.
     int picture(const QString &name, QColor colour) {
+        temp.write("Pictures/M10/" + name + ".jpg", "cached");
         QImage card(80, 111, QImage::Format_ARGB32);
         card.fill(colour);
         QPainter(&card).fillRect(4, 4, 10, 10, Qt::red);
         f.CardList.append(card);
-        f.CardNames.append(name);
+        f.CardNames.append("M10" + name);
         return int(f.CardList.size()) - 1;
     }
 

@@ -44,7 +44,7 @@ TEST(CardLayers, CreateAppendsOneLayerPerCardAndFillsTheRecord) {
     EXPECT_EQ(card.Kind, "Creature - Bear");
     EXPECT_EQ(card.Location, 1);
     EXPECT_TRUE(card.Visible);
-    EXPECT_TRUE(card.DefPic);
+    EXPECT_FALSE(card.DefPic); // the fixture's picture is a custom one
 
     t.f.CutCard(0, 1, 0);
     t.expectPaired();
@@ -148,7 +148,8 @@ TEST(CardLayers, MissingCardsPostTheLineAndChangeNothing) {
 
 TEST(CardLayers, AFailedPictureLeavesCardAndLayerPaired) {
     TableFixture t;
-    t.f.CardNames = {"Broken"}; // named, but no bitmap behind the name
+    t.temp.write("Pictures/M10/Broken.jpg", "cached");
+    t.f.CardNames = {"M10Broken"}; // named, but no bitmap behind the name
     t.f.CardList.clear();
     t.f.CardList.append(QImage());
     t.create(t.f.Image32, 1, "Broken", 100001, 80, 100);

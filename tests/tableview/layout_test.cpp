@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -140,8 +142,13 @@ TEST(Layout, MainWindowAtTwoSizesAndWithCards) {
         card.fill(colour);
         QPainter p(&card);
         p.fillRect(CardFaceRect, colour.darker(130));
+        // The cached custom picture of the card in the set M10.
+        f.CustomPicturesDirectory = data.path() + "Pictures/";
+        QFile file(f.CustomPicturesDirectory + "M10/" + name + ".jpg");
+        QDir().mkpath(QFileInfo(file).path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         f.CardList.append(card);
-        f.CardNames.append(name);
+        f.CardNames.append("M10" + name);
     };
     addPicture("Forest Troll", QColor(40, 130, 60));
     addPicture("Storm Crow", QColor(50, 90, 180));

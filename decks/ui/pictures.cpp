@@ -1,0 +1,95 @@
+// The main window's card pictures: the lookup of a card's picture file and
+// the bitmaps added to CardList.
+#include "core/ui/MainUnit.h"
+#include "decks/CardDatabase.h"
+#include "decks/CardPictures.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+bool isLogo(const TCard &card) {
+    return card.Name == LogoCardName;
+}
+
+} // namespace
+
+QString TForm1::GetTessOrMWSSet(QString &CardSet, const QString &CardName) const {
+    if (miWorkstationPictures->isChecked())
+        CardSet = WorkstationSetCode(CardSet);
+    if (CardSet.isEmpty())
+        CardSet = GetCardInfo(CurrentGameFolder(), CardName, "Sets").trimmed().left(3);
+    return CardSet;
+}
+
+namespace {
+
+QString customStem(const TForm1 &form, const TCard &card) {
+    QString set = card.CardSet;
+    const QString folder = form.GameName == "Star Trek" ? QString() : form.GetTessOrMWSSet(set, card.Name);
+    return CustomPictureStem(form.CustomPicturesDirectory, folder, card.Name);
+}
+
+} // namespace
+
+bool TForm1::CustomPictureExists(const TCard &Card) const {
+    return CustomPictureFileExists(customStem(*this, Card)) || isLogo(Card);
+}
+
+QString TForm1::GetCustomPictureFileName(const TCard &Card) const {
+    if (isLogo(Card))
+        return DataPath("Games\\" + GameName + "\\GUI\\Logo.png");
+    return CustomPictureFile(customStem(*this, Card),
+                             [](int count) { return int(QRandomGenerator::global()->bounded(count)); });
+}
+
+void TForm1::SetCardPicture(const QString &Name, TCard &Card) {
+    const QString key = Card.CardSet + Name;
+    if (cbLoadPictures->isChecked() && CustomPictureExists(Card)) {
+        const int known = int(CardNames.lastIndexOf(key));
+        if (known >= 0 && known < CardList.size()) {
+            Card.PictureIndex = known;
+            Card.DefPic = false;
+            return;
+        }
+        const QImage picture = LoadPictureFile(GetCustomPictureFileName(Card));
+        if (!picture.isNull()) {
+            CardList.append(ComposeCustomCard(picture));
+            Card.PictureIndex = int(CardList.size()) - 1;
+            Card.DefPic = false;
+            CardNames.append(Card.CardSet + Card.Name);
+            return;
+        }
+        // A picture that does not decode: the card shows its default art.
+        AddChatLine("The picture of " + Name + " could not be loaded; the default picture is shown.", "Status");
+    }
+    if (Card.Color.isEmpty())
+        Card.Color = GetCardInfo(CurrentGameFolder(), Name, "Color");
+    CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
+    CardNames.append(key);
+    Card.PictureIndex = int(CardList.size()) - 1;
+    Card.DefPic = true;
+}
+
+void TForm1::SetDeckPictures(TDeck &PrimaryDeck) {
+    for (TCard &card : PrimaryDeck.Self) {
+        if (card.Name == ArrowCardName)
+            continue;
+        if (CustomPictureExists(card) && cbLoadPictures->isChecked()) {
+            const QImage picture = LoadPictureFile(GetCustomPictureFileName(card));
+            if (!picture.isNull()) {
+                CardList.append(ComposeTemplateCard(imgSmallCard, picture));
+                card.PictureIndex = int(CardList.size()) - 1;
+                card.DefPic = false;
+                CardNames.append(card.Name);
+                continue;
+            }
+            AddChatLine("The picture of " + card.Name + " could not be loaded; the default picture is shown.",
+                        "Status");
+        }
+        CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), card.Name, card.Color)));
+        CardNames.append(card.Name);
+        card.PictureIndex = int(CardList.size()) - 1;
+        card.DefPic = true;
+    }
+}
