@@ -1,11 +1,8 @@
 // Card pictures over a temporary data folder: custom pictures by set folder
 // and name, default art by land name and colour, the cache, and names that
 // try to leave their folders.
-#include "core/ui/Instance.h"
-#include "core/ui/MainUnit.h"
+#include "../tableview/TableFixture.h"
 #include "decks/CardPictures.h"
-#include "platform/ui/Prompts.h"
-#include "support/TempFolder.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -35,17 +32,9 @@ bool near(QRgb pixel, QColor colour) {
 const QColor Custom(200, 30, 30), Other(30, 30, 200), GreenArt(20, 160, 20), BlueArt(20, 20, 160),
     IslandArt(100, 200, 220), ForestArt(10, 90, 10), ColorlessArt(150, 150, 150);
 
-struct PictureFixture {
-    TempFolder temp;
-    TScriptedPrompts prompts;
-    TInstance app{temp.path(), &prompts};
-    TForm1 &f = *app.Form1;
-
+// A reset table with the pictures folder in use; default art in five colours.
+struct PictureFixture : TableFixture {
     PictureFixture() {
-        f.InitializeAll();
-        f.CustomPicturesDirectory = temp.path() + "Pictures/";
-        f.cbLoadPictures->setChecked(true);
-        f.miWorkstationPictures->setChecked(false);
         temp.write("Games/Magic/Defaults/Green.jpg", jpeg(GreenArt));
         temp.write("Games/Magic/Defaults/Blue.jpg", jpeg(BlueArt));
         temp.write("Games/Magic/Defaults/Island.jpg", jpeg(IslandArt));
