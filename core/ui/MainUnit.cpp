@@ -210,6 +210,8 @@ void TForm1::FormCreate() {
 
     CreateSockets();
     SetUpChatInput();
+    SetUpLifeAndPoison();
+    SetUpChance();
     SocketCommunications.clear();
     ProcessingEffect = false;
     ProcessingDrag = false;

@@ -214,6 +214,24 @@ public:
     QString LastCardSet, LastCardName;
 
     // ---------------------------------------------------------------------
+    // Life and poison, die roll and coin flip (actions/ui/lifepoison.cpp, dieroll.cpp)
+    // ---------------------------------------------------------------------
+    void SetUpLifeAndPoison();
+    void miLifeClick();
+    void miLifeDownClick();
+    void miLifeUpClick();
+    void miSetPoisonClick();
+    void miDecrementPoisonClick();
+    void miIncrementPoisonClick();
+    void iLifeMouseUp(TImageControl *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void iPoisonMouseUp(TImageControl *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void ReceiveSetLife(const QStringList &F);
+    void ReceiveSetPoison(const QStringList &F);
+    void SetUpChance();
+    void miFlipClick();
+    void miRollClick();
+
+    // ---------------------------------------------------------------------
     // Components
     // ---------------------------------------------------------------------
     QWidget *Client;                   // the client area; controls are placed on it
@@ -277,4 +295,8 @@ private:
                       const QString &routine);
     void Fade(TLayeredImage *Location, qint32 UniqueID, int direction);
     QLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
+    // The own life or poison count: a step of +1/-1, or a typed value.
+    void StepOwnCount(bool poison, qint32 step);
+    void AskOwnCount(bool poison, bool showPoison);
+    void AnnounceOwnCount(bool poison, const QString &value, const QString &bracket);
 };

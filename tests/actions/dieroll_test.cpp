@@ -1,0 +1,113 @@
+// The coin flip and the "Die Roll" dialog.
+#include "actions/ui/Unit4.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "support/QtPrint.h"
+#include "support/TwoTables.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Chance : OneTableTest {
+    // A first line, so the pane's line count grows with every posted line.
+    void SetUp() override {
+        OneTableTest::SetUp();
+        f->AddChatLine("Welcome.", "Game");
+    }
+    TForm4 *d() { return app->Form4; }
+    // Rolls with the sides text; the posted line or "" when none was posted.
+    QString roll(const QString &sides) {
+        f->miRoll->trigger();
+        d()->eSides->setText(sides);
+        const int before = ChatLines(*f).size();
+        d()->Button1->click();
+        return ChatLines(*f).size() > before ? ChatLines(*f).last() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(Chance, CoinShowsHeadsOrTailsLocallyAndSent) {
+    const QRegularExpression line("^Red flips a coin: (Heads|Tails)\\.$");
+    QSet<QString> seen;
+    for (int i = 0; i < 40; ++i) {
+        f->miFlip->trigger();
+        const auto m = line.match(ChatLines(*f).last());
+        ASSERT_TRUE(m.hasMatch()) << ChatLines(*f).last().toStdString();
+        seen.insert(m.captured(1));
+        EXPECT_EQ(GameLogLines(folder).last(), "Chat|Status|" + ChatLines(*f).last() + "|");
+    }
+    EXPECT_EQ(seen.size(), 2);
+}
+
+TEST_F(Chance, DialogComponents) {
+    EXPECT_EQ(d()->windowTitle(), "Die Roll");
+    EXPECT_EQ(d()->Label1->text(), "Number of sides:");
+    EXPECT_EQ(d()->eSides->text(), "20");
+    EXPECT_EQ(d()->Button1->text(), "OK");
+    EXPECT_TRUE(d()->Button1->isDefault());
+    EXPECT_EQ(d()->Button2->text(), "Cancel");
+    f->miRoll->trigger();
+    EXPECT_TRUE(d()->isVisible());
+    d()->eSides->setText("8");
+    d()->Button2->click();
+    EXPECT_FALSE(d()->isVisible());
+    f->miRoll->trigger();
+    EXPECT_EQ(d()->eSides->text(), "8");
+}
+
+TEST_F(Chance, RollsStayInRangeAndNameTheSidesAsTyped) {
+    const struct {
+        QString sides;
+        int max;
+    } cases[] = {{"6", 6}, {"1", 1}, {"006", 6}, {"20", 20}};
+    for (const auto &c : cases) {
+        const QRegularExpression pattern("^Red rolls a " + c.sides + " sided die: (\\d+)$");
+        QSet<int> seen;
+        for (int i = 0; i < 60; ++i) {
+            const QString line = roll(c.sides);
+            const auto m = pattern.match(line);
+            ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+            const int r = m.captured(1).toInt();
+            EXPECT_GE(r, 1);
+            EXPECT_LE(r, c.max);
+            seen.insert(r);
+            EXPECT_EQ(GameLogLines(folder).last(), "Chat|Status|" + line + ".|");
+            EXPECT_FALSE(d()->isVisible());
+        }
+        if (c.max == 6)
+            EXPECT_EQ(seen.size(), 6) << c.sides.toStdString();
+    }
+}
+
+TEST_F(Chance, BadSidesCloseTheDialogWithoutARoll) {
+    const int logLines = GameLogLines(folder).size();
+    for (const QString sides : {"0", "-4", "d6", ""}) {
+        EXPECT_EQ(roll(sides), "") << sides.toStdString();
+        EXPECT_FALSE(d()->isVisible());
+    }
+    EXPECT_EQ(GameLogLines(folder).size(), logLines);
+    EXPECT_TRUE(prompts.Errors.isEmpty());
+}
+
+TEST_F(Chance, EnterInTheSidesFieldRollsAndReturnsToTheChatInput) {
+    f->Edit1->setText("hello");
+    f->Edit1->selectAll();
+    f->miRoll->trigger();
+    d()->eSides->setText("4");
+    const int before = ChatLines(*f).size();
+    QTest::keyClick(d()->eSides, Qt::Key_Return);
+    ASSERT_EQ(ChatLines(*f).size(), before + 1);
+    EXPECT_TRUE(ChatLines(*f).last().startsWith("Red rolls a 4 sided die: "));
+    EXPECT_FALSE(d()->isVisible());
+    EXPECT_FALSE(f->Edit1->hasSelectedText());
+    EXPECT_EQ(f->Edit1->cursorPosition(), 5);
+}
