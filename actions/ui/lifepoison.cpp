@@ -13,6 +13,17 @@
 namespace {
 // Marks a typed answer that is not a number.
 constexpr qint32 NotANumber = -9876;
+
+// Right button adds one, Shift+left asks for a value, left takes one away.
+template <typename Up, typename Ask, typename Down>
+void OnOwnIcon(Qt::MouseButton button, Qt::KeyboardModifiers shift, Up up, Ask ask, Down down) {
+    if (button == Qt::RightButton)
+        up();
+    else if (button == Qt::LeftButton && (shift & Qt::ShiftModifier))
+        ask();
+    else if (button == Qt::LeftButton)
+        down();
+}
 } // namespace
 
 void TForm1::SetUpLifeAndPoison() {
@@ -109,21 +120,15 @@ void TForm1::miIncrementPoisonClick() {
 }
 
 void TForm1::iLifeMouseUp(TImageControl *, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int, int) {
-    if (Button == Qt::RightButton)
-        miLifeUpClick();
-    else if (Button == Qt::LeftButton && (Shift & Qt::ShiftModifier))
-        AskOwnCount(false, false);
-    else if (Button == Qt::LeftButton)
-        miLifeDownClick();
+    OnOwnIcon(
+        Button, Shift, [this] { miLifeUpClick(); }, [this] { AskOwnCount(false, false); },
+        [this] { miLifeDownClick(); });
 }
 
 void TForm1::iPoisonMouseUp(TImageControl *, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int, int) {
-    if (Button == Qt::RightButton)
-        miIncrementPoisonClick();
-    else if (Button == Qt::LeftButton && (Shift & Qt::ShiftModifier))
-        AskOwnCount(true, false);
-    else if (Button == Qt::LeftButton)
-        miDecrementPoisonClick();
+    OnOwnIcon(
+        Button, Shift, [this] { miIncrementPoisonClick(); }, [this] { AskOwnCount(true, false); },
+        [this] { miDecrementPoisonClick(); });
 }
 
 void TForm1::ReceiveSetLife(const QStringList &F) {
