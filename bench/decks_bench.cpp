@@ -41,5 +41,3 @@ void LoadDeckFormat(benchmark::State &state) {
 BENCHMARK(LoadDeckFormat)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

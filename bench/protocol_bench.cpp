@@ -48,11 +48,3 @@ void BM_LoopbackSendToDispatch(benchmark::State &state) {
 BENCHMARK(BM_LoopbackSendToDispatch)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -65,5 +65,3 @@ void SaveGridDeck(benchmark::State &state) {
 BENCHMARK(SaveGridDeck)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

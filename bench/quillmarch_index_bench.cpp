@@ -120,4 +120,3 @@ void BM_IndexLoad(benchmark::State &state) {
 BENCHMARK(BM_ReadEveryCardOnce)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IndexLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_MAIN();
