@@ -356,13 +356,12 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::miQuillmarchClick() {
-    QProcess process;
-    process.setProgram(QuillmarchPath());
+    const QString program = QuillmarchPath();
     QString error;
-    if (!QFileInfo(QuillmarchPath()).isExecutable())
-        error = "Could not start \"" + QuillmarchPath() + "\": no such program";
-    else if (!QProcess::startDetached(QuillmarchPath(), {}, QFileInfo(QuillmarchPath()).absolutePath()))
-        error = "Could not start \"" + QuillmarchPath() + "\"";
+    if (!QFileInfo(program).isExecutable())
+        error = "Could not start \"" + program + "\": no such program";
+    else if (!QProcess::startDetached(program, {}, QFileInfo(program).absolutePath()))
+        error = "Could not start \"" + program + "\"";
     if (!error.isEmpty())
         App.Prompts.ShowMessage(this, error + "\r" + "EProcess");
 }
