@@ -8,6 +8,7 @@
 #include "core/Unit1.h"
 #include "decks/GameFolder.h"
 #include "platform/SoundPlayer.h"
+#include "platform/ui/CountLabel.h"
 
 #include <QHash>
 #include <QImage>
@@ -205,6 +206,8 @@ public:
     TGameFolder CurrentGameFolder() const;
     void DisplayCard(TLayeredImage *Location, qint32 X, qint32 Y, const TDeck &Deck, bool ProcessingEffect);
     void DisplayCard2(const TCard &DisplayCard);
+    // The preview shows the current game's logo.
+    void DisplayLogo();
     void BGRAVirtualScreenClick();
     void BGRAVirtualScreenRedraw(QImage &bitmap);
     void ResampleTableTopBitmap(const QImage &Hidden, TLayeredImage *Resized);
@@ -275,9 +278,9 @@ public:
     QLineEdit *Edit1;
     TLayeredImage *ttNet1, *ButtonBar, *Image32, *ttHand;
     TImageControl *oHand, *oLibraryImage, *oGraveyard, *oExileImage, *oLife, *oPoison;
-    QLabel *lboHand, *lboLibrary, *lboGraveyard, *lboExile, *lboLife, *lboPoison;
+    TCountLabel *lboHand, *lboLibrary, *lboGraveyard, *lboExile, *lboLife, *lboPoison;
     TImageControl *iLibrary, *iGrave, *iExile, *iSideboard, *iLife, *iPoison;
-    QLabel *lbiLibrary, *lbiGrave, *lbiExile, *lbiSideboard, *lbiLife, *lbiPoison;
+    TCountLabel *lbiLibrary, *lbiGrave, *lbiExile, *lbiSideboard, *lbiLife, *lbiPoison;
     QImage imgHiddenTop, imgHiddenBottom, imgHiddenHand, imgHiddenButtonBar;
     QWidget *TurnShape;
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
@@ -327,7 +330,7 @@ private:
     void TurnCardFace(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant, bool faceDown,
                       const QString &routine);
     void Fade(TLayeredImage *Location, qint32 UniqueID, int direction);
-    QLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
+    TCountLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
     // The own life or poison count: a step of +1/-1, or a typed value.
     void StepOwnCount(bool poison, qint32 step);
     void AskOwnCount(bool poison, bool showPoison);
