@@ -61,7 +61,8 @@ QByteArray TIrcMessage::Nick() const {
 }
 
 bool TIrcMessage::IsNumeric() const {
-    return Command.size() == 3 && std::all_of(Command.begin(), Command.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return Command.size() == 3 &&
+           std::all_of(Command.begin(), Command.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 QList<QByteArray> TIrcMessage::AllParams() const {

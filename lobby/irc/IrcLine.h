@@ -35,8 +35,8 @@ private:
 
 // One line split as the protocol defines it.
 struct TIrcMessage {
-    QByteArray Prefix;  // without ":"; empty when the line has none
-    QByteArray Command; // upper case as sent ("PRIVMSG", "353")
+    QByteArray Prefix;        // without ":"; empty when the line has none
+    QByteArray Command;       // upper case as sent ("PRIVMSG", "353")
     QList<QByteArray> Params; // the middle parameters
     QByteArray Trailing;      // the text after " :"
     bool HasTrailing = false;

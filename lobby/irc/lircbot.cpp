@@ -9,9 +9,11 @@
 namespace {
 
 // Numeric replies that say nothing a player needs to read.
-const QSet<QByteArray> HiddenNumerics{"001", "002", "003", "004", "005", "251", "252", "253", "254",
-                                      "255", "265", "266", "366", "375", "372", "376", "421", "333",
-                                      "451", "353", "311", "319", "312", "317", "318", "331"};
+const QSet<QByteArray> HiddenNumerics{"001", "002", "003", "004", "005", "251", "252", "253", "254", "255", "265",
+                                      "266", "366", "375", "372", "376", "421", "333", "451", "353", "311", "319",
+                                      "312", "317", "318", "331",
+                                      // the own whois and the connection count, which some servers add
+                                      "250", "379"};
 
 bool IsChannelName(const QByteArray &target) {
     return target.startsWith('#') || target.startsWith('&');
@@ -240,7 +242,8 @@ void TLIrcBot::display(const QList<QByteArray> &lines) {
             const QString sender = QString::fromUtf8(m.Nick());
             const QByteArray target = m.Params.value(0);
             const QByteArray text = m.HasTrailing ? m.Trailing : m.Params.value(1);
-            const bool action = text.startsWith("\x01" "ACTION");
+            const bool action = text.startsWith("\x01"
+                                                "ACTION");
             // Other client-to-client requests (version, ping) are not shown.
             if (text.startsWith('\x01') && !action)
                 continue;

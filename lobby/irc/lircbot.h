@@ -63,7 +63,8 @@ public:
 
 class TLCommand {
 public:
-    TLCommand(const QString &S, TLIrcCallback A, const QString &H) : FAction(std::move(A)), FCommand(S.toLower()), FHelp(H) {}
+    TLCommand(const QString &S, TLIrcCallback A, const QString &H)
+        : FAction(std::move(A)), FCommand(S.toLower()), FHelp(H) {}
     TLIrcCallback FAction;
     QString FCommand;
     QString FHelp;
@@ -83,11 +84,11 @@ public:
     QString FServer;
     TLIrcRec FLastLine;
     quint16 FPort = 0;
-    QStringList FChannels;          // joined, in order (letter case ignored)
-    QList<QStringList> FPeople;     // one name list per channel, parallel
-    QStringList FPUsers;            // power users
-    TLCommandList FCommands;        // public commands
-    TLCommandList FPCommands;       // private commands (power users)
+    QStringList FChannels;      // joined, in order (letter case ignored)
+    QList<QStringList> FPeople; // one name list per channel, parallel
+    QStringList FPUsers;        // power users
+    TLCommandList FCommands;    // public commands
+    TLCommandList FPCommands;   // private commands (power users)
     QString FRespondTo;
     TLIrcCallback FOnReceive, FOnDisconnect, FOnConnect, FOnUserJoin, FOnChannelJoin, FOnChannelQuit, FLogLine;
     bool FRip = false;

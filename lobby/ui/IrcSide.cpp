@@ -151,9 +151,12 @@ void TxmppChatForm::Main() {
     // The list holds nothing the client needs: without one it goes on.
     ConfigList.clear();
 
-    QString nick = f.MyName;
-    if (f.PlayerNumber >= 0 && f.PlayerNumber < f.Player.size() && !f.Player[f.PlayerNumber].Name.isEmpty())
+    // The player's name; before the first table reset, the stored one.
+    QString nick;
+    if (f.PlayerNumber >= 0 && f.PlayerNumber < f.Player.size())
         nick = f.Player[f.PlayerNumber].Name;
+    if (nick.isEmpty())
+        nick = TIniFile(f.SettingsFileName()).ReadString("Settings", "Name", f.MyName);
     // The old client goes; it may still be on the stack of a handler.
     IrcTeardown();
     Con.reset(new TLIrcBot(nick, "tessarolde", IrcView.get()));
