@@ -231,7 +231,9 @@ void TLIrcBot::display(const QList<QByteArray> &lines) {
             continue;
         }
         const QByteArray &c = m.Command;
-        if (c == "NOTICE" || c == "MODE" || c == "JOIN" || c == "PING" || c == "PONG" || c == "CAP")
+        // Membership changes have their own lines (membership step).
+        if (c == "NOTICE" || c == "MODE" || c == "JOIN" || c == "PART" || c == "QUIT" || c == "KICK" || c == "NICK" ||
+            c == "PING" || c == "PONG" || c == "CAP")
             continue;
         if (c == "TOPIC") {
             if (view_)
