@@ -238,12 +238,26 @@ TEST(IrcLobbyServer, AServerThatGoesAwayIsRetriedAFewTimesThenGivenUp) {
     // Nothing more follows.
     QTest::qWait(1000);
     EXPECT_EQ(anna.pane(), pane);
+}
 
-    // A new server on the same port: "Connect" registers and joins again.
+TEST(IrcLobbyServer, AfterALostConnectionTheRetryRegistersAndJoinsAgain) {
+    auto server = std::make_unique<NgircdServer>();
+    ASSERT_TRUE(server->ok()) << server->error().toStdString();
+    const quint16 port = server->port();
+    IrcProgram anna(port, "anna");
+    anna.l().IrcRetryMs = 1500;
+    anna.l().bConnect->click();
+    ASSERT_TRUE(anna.waitJoined()) << anna.trace();
+
     server.reset();
-    NgircdServer again;
-    ASSERT_TRUE(again.ok());
-    IrcProgram bert(again.port(), "bert");
-    bert.l().bConnect->click();
-    ASSERT_TRUE(bert.waitJoined()) << bert.trace();
+    ASSERT_TRUE(anna.waitLine("The connection to 127.0.0.1 was lost.")) << anna.trace();
+    EXPECT_FALSE(anna.l().IrcConnected);
+    EXPECT_EQ(anna.l().sgNickList->rowCount(), 0);
+    NgircdServer again(port);
+    ASSERT_TRUE(again.ok()) << again.error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.l().IrcConnected; }, WaitMs)) << anna.trace();
+    ASSERT_TRUE(anna.waitJoined()) << anna.trace();
+    EXPECT_EQ(anna.bot().FChannels, QStringList({"#tessarolde", "#wtessdata"}));
+    ASSERT_TRUE(anna.waitNicks({"anna"})) << anna.nicks().join(',').toStdString();
+    EXPECT_LT(anna.l().ReconnectAttempts, 4);
 }

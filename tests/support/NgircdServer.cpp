@@ -29,7 +29,7 @@ QString NgircdProgram() {
 
 } // namespace
 
-NgircdServer::NgircdServer() {
+NgircdServer::NgircdServer(quint16 port) : port_(port) {
     ok_ = start();
 }
 
@@ -52,7 +52,8 @@ bool NgircdServer::start() {
         error_ = "no temporary folder";
         return false;
     }
-    port_ = FreeLoopbackPort();
+    if (port_ == 0)
+        port_ = FreeLoopbackPort();
     const QString config = QString(R"([Global]
 Name = irc.localhost
 Info = test server

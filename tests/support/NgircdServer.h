@@ -10,7 +10,8 @@
 // destructor or by stop().
 class NgircdServer {
 public:
-    NgircdServer();
+    // port 0: a free loopback port.
+    explicit NgircdServer(quint16 port = 0);
     ~NgircdServer();
     NgircdServer(const NgircdServer &) = delete;
     NgircdServer &operator=(const NgircdServer &) = delete;
