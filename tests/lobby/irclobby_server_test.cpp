@@ -92,6 +92,7 @@ TEST(IrcLobbyServer, TwoLobbiesRegisterJoinChatAndExchangeLobbyCommands) {
     EXPECT_EQ(anna.l().cbIRCservers->currentText(), "127.0.0.1");
     EXPECT_EQ(anna.l().cbIRCservers->count(), 2);
     QList<QByteArray> annaSent;
+    anna.app->Form2->ebYourIP->setText("203.0.113.5");
     anna.l().bConnect->click();
     ASSERT_TRUE(anna.l().Con);
     anna.bot().OnSent = [&](const QByteArray &line) { annaSent << line; };
@@ -109,7 +110,7 @@ TEST(IrcLobbyServer, TwoLobbiesRegisterJoinChatAndExchangeLobbyCommands) {
     // The own address the server reports is kept, and the own-address box is
     // the user's alone.
     ASSERT_TRUE(QTest::qWaitFor([&] { return anna.bot().IPAddress == "127.0.0.1"; }, WaitMs));
-    EXPECT_TRUE(anna.app->Form2->ebYourIP->text() != "127.0.0.1" || anna.app->Form2->ebYourIP->text().isEmpty());
+    EXPECT_EQ(anna.app->Form2->ebYourIP->text(), "203.0.113.5");
     // The topic is asked for; the server has none and says so quietly.
     ASSERT_TRUE(QTest::qWaitFor([&] { return annaSent.contains("TOPIC #tessarolde\r\n"); }, WaitMs));
 
