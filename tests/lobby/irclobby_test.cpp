@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -153,4 +154,34 @@ TEST(IrcLobby, DisconnectWhileConnectingLeavesNothingToUse) {
     lobby.l().IrcSetNick("bob");
     QTest::qWait(100);
     EXPECT_EQ(lobby.pane(), QStringList({"Connecting..."}));
+}
+
+TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) +
+                "\n");
+    lobby.l().bConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.l().IrcConnected; }, 5000));
+    TLIrcBot &bot = *lobby.l().Con;
+    QList<QByteArray> sent;
+    bot.OnSent = [&](const QByteArray &line) { sent << line; };
+    bot.FChannels = QStringList{"#tessarolde", "#wtessdata"};
+    bot.FPeople = QList<QStringList>{{"anna", "@bert"}, {"anna", "bert"}};
+    bot.IPAddress = "192.0.2.7";
+    lobby.l().show();
+    lobby.l().Lobby->GameBroadcast->start();
+
+    // Somebody outside the lobby's channels, or asking in another's name.
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "carl"}, "carl");
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert"}, "carl");
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest"}, "bert");
+    EXPECT_TRUE(lobby.l().isVisible());
+    EXPECT_TRUE(sent.isEmpty());
+
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert"}, "bert");
+    EXPECT_FALSE(lobby.l().isVisible());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();
+    lobby.l().Lobby->GameBroadcast->stop();
 }
