@@ -78,3 +78,32 @@ void TGamesList::TimeOut(const QString &name) {
             e.TimeOutTimer->stop();
     removeRow(name);
 }
+
+void TGamesList::AdvertizeRow(const QStringList &row, const QString &password, const QString &address,
+                              const QString &own) {
+    const QString creator = row.value(0);
+    for (const TTimeOutEntry &e : entries_)
+        if (e.TimeOutName == creator) {
+            e.TimeOutTimer->setInterval(e.TimeOutTimer->interval() + AdvertRepeatMs);
+            return;
+        }
+    if (creator.isEmpty())
+        return;
+    rows_.append(row);
+    if (creator != own) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(AdvertTimeoutMs);
+        connect(timer, &QTimer::timeout, this, [this, creator] { TimeOut(creator); });
+        entries_.append({creator, password, address, timer});
+        timer->start();
+    }
+    changed();
+}
+
+void TGamesList::ClearEntries() {
+    for (const TTimeOutEntry &e : entries_) {
+        e.TimeOutTimer->stop();
+        e.TimeOutTimer->deleteLater();
+    }
+    entries_.clear();
+}
