@@ -7,6 +7,7 @@
 #include "platform/ui/Prompts.h"
 #include "support/TwoTables.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,6 +49,14 @@ void fillTable(TForm1 &f) {
     f.Player[1].SecurityCode = 5678;
 }
 
+// The default card art the build lays out beside the programs.
+void copyBundledArt(const QString &folder) {
+    const QString from = QCoreApplication::applicationDirPath() + "/../bin/Games/Magic/Defaults/";
+    QDir().mkpath(folder + "Games/Magic/Defaults");
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + name, folder + "Games/Magic/Defaults/" + name);
+}
+
 struct OneTable {
     QTemporaryDir dir;
     TScriptedPrompts prompts;
@@ -55,8 +64,10 @@ struct OneTable {
     TForm1 &f = *app.Form1;
     QString path;
 
-    OneTable() {
+    explicit OneTable(bool bundledArt = false) {
         writeCards(dir.path() + "/");
+        if (bundledArt)
+            copyBundledArt(dir.path() + "/");
         f.InitializeAll();
         fillTable(f);
         path = f.SavesFolder() + "bench.sav";
@@ -82,6 +93,14 @@ void BM_LoadGame300Cards(benchmark::State &state) {
     state.counters["cards"] = cards;
 }
 BENCHMARK(BM_LoadGame300Cards)->Unit(benchmark::kMillisecond);
+
+// The same with the bundled default art on disk: every card's picture is decoded.
+void BM_LoadGame300CardsBundledArt(benchmark::State &state) {
+    OneTable t(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.f.LoadGame(t.path));
+}
+BENCHMARK(BM_LoadGame300CardsBundledArt)->Unit(benchmark::kMillisecond);
 
 // Reading, deciphering and checking the file alone, without the table.
 void BM_ReadSavedGame300Cards(benchmark::State &state) {

@@ -246,6 +246,8 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
             zone.Shuffled = false;
             zone.Self.clear();
             TLayeredImage *image = Player[p].Tabletop.Self.value(d);
+            if (image)
+                image->HelpKeyword = QString::number(p);
             if (!image) {
                 // Kept as records only: no window shows this zone.
                 for (TCard card : from.Self) {

@@ -134,6 +134,9 @@ TEST_F(SavedGames, PlayerOneLoadsFromTheSaversSeat) {
     EXPECT_EQ(f->OpponentNumber, 1);
     EXPECT_EQ(TableRecords(*f), saved);
     EXPECT_EQ(image(0, ZoneTable), f->Image32);
+    EXPECT_EQ(f->Image32->HelpKeyword, "0");
+    EXPECT_EQ(f->ttNet1->HelpKeyword, "0");
+    EXPECT_EQ(image(1, ZoneGraveyard)->HelpKeyword, "1");
 }
 
 TEST_F(SavedGames, BadFilesLeaveTheTableAsItWas) {
