@@ -1,6 +1,7 @@
 #include "GamesList.h"
 
 #include <QTimer>
+#include <limits>
 
 TGamesList::TGamesList(QObject *parent) : QObject(parent) {}
 
@@ -35,7 +36,9 @@ void TGamesList::Advertize(const QList<QByteArray> &fields, const QString &own) 
         if (e.TimeOutName == creator) {
             // A running timer counts afresh; a stopped one stays stopped, so a
             // timed-out advert does not come back until it is cancelled.
-            e.TimeOutTimer->setInterval(e.TimeOutTimer->interval() + AdvertRepeatMs);
+            // Summed in 64 bits: endless repeats stop at the longest interval a timer takes.
+            const qint64 longer = qint64(e.TimeOutTimer->interval()) + AdvertRepeatMs;
+            e.TimeOutTimer->setInterval(int(qMin<qint64>(longer, std::numeric_limits<int>::max())));
             return;
         }
     if (creator == own || creator.isEmpty())

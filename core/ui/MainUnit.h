@@ -129,7 +129,8 @@ public:
     void ReceiveTurn(const QStringList &F);
     void ReceiveChat(const QStringList &F);
     void SendPlayerList();
-    void SetPlayerList(const QString &PlayerList1);
+    // False when the list was refused (more names than seats).
+    bool SetPlayerList(const QString &PlayerList1);
     void SetPlayerNumber();
     void miNewGameClick();
     void miPingClick();
