@@ -21,7 +21,8 @@ QString TForm1::ChatCardName(const TCard &card) const {
 
 void TForm1::AnnounceGameLine(const QString &text) {
     const QString line = Player[PlayerNumber].Name + text;
-    SendData("Chat|Game|" + ChatWireText(line) + "|");
+    // A "|" (from a card's name) would end the chat field early.
+    SendData("Chat|Game|" + QString(line).replace("|", "(%)") + "|");
     AddChatLine(line, "Game");
 }
 
