@@ -26,7 +26,8 @@ void TForm1::ColorClick(const QString &value, const QString &word) {
     }
     card->Color = value;
     // A slot of its own: other cards that showed the same picture keep it.
-    CardList.append(LoadDefaultPicture(GameSubfolder(CurrentGameFolder(), "Defaults") + value + ".jpg"));
+    // Without that colour's picture the game's colourless one, as the other table does.
+    CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), value)));
     CardNames.append("|" + value);
     card->PictureIndex = int(CardList.size()) - 1;
     card->DefPic = true;

@@ -56,8 +56,11 @@ void TForm1::ReceiveTurnCard(const QStringList &F) {
     const TCard *card = ReceivedCard(F, image, deck, zone);
     const bool untap = StrToBool(Field(F, 4));
     // Only the tables turn; a card elsewhere is left alone, as a missing one is.
-    if (card && image && image == OwnImage(zone))
-        RemoteCardTurn(zone, card->UniqueID, untap);
+    if (!card || !image || image != OwnImage(zone)) {
+        AddInconsistencyLine("Communications TurnCard");
+        return;
+    }
+    RemoteCardTurn(zone, card->UniqueID, untap);
 }
 
 void TForm1::ReceiveAttack(const QStringList &F) {

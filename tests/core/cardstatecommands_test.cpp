@@ -82,9 +82,9 @@ TEST_F(Replays, MissingCardsAndBadFieldsLeaveTheTableAsItWas) {
     const QString comma = "Don't worry, we";
     const struct {
         const char *command;
-        QString line; // the last chat line starts with it; "" = conversion error, "-" = nothing
+        QString line; // the last chat line starts with it; "" = conversion error
     } rows[] = {
-        {"TurnCard|1|1|999|0|", "-"},
+        {"TurnCard|1|1|999|0|", "Tessarolde encountered a small bug in Communications TurnCard.  " + semicolon},
         {"Attack|1|1|999|0|", "Tessarolde encountered a small bug in UpdateCard.  " + comma},
         {"UntapsAsNormal|1|1|999|", "Tessarolde encountered a small bug in UntapsAsNormal.  " + comma},
         {"FlipCard|1|1|999|", "Tessarolde encountered a small bug in FlipCard.  " + comma},
@@ -113,9 +113,7 @@ TEST_F(Replays, MissingCardsAndBadFieldsLeaveTheTableAsItWas) {
     for (const auto &r : rows) {
         const QString last = lastLine();
         receive(r.command);
-        if (r.line == "-") {
-            EXPECT_EQ(lastLine(), last) << r.command;
-        } else if (r.line.isEmpty()) {
+        if (r.line.isEmpty()) {
             EXPECT_EQ(t->prompts.Errors.size(), ++errors) << r.command;
             EXPECT_EQ(lastLine(), last) << r.command;
         } else {
