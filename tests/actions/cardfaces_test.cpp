@@ -4,6 +4,7 @@
 #include "tableview/CardBitmap.h"
 
 #include <QBuffer>
+#include <functional>
 
 namespace {
 
@@ -42,13 +43,17 @@ struct CardFaces : CardStateFixture {
 
 TEST_F(CardFaces, ColourFamilyChangesOnlyThatCardsPicture) {
     const struct {
-        void (TForm1::*click)();
+        std::function<void(TForm1 &)> click;
         const char *value, *word;
     } rows[] = {
-        {&TForm1::White1Click, "White", "white"},          {&TForm1::Blue1Click, "Blue", "blue"},
-        {&TForm1::Black1Click, "Black", "black"},          {&TForm1::Red1Click, "Red", "red"},
-        {&TForm1::Green1Click, "Green", "green"},          {&TForm1::Gold1Click, "Gold", "gold"},
-        {&TForm1::Artifact1Click, "Artifact", "artifact"}, {&TForm1::Land1Click, "Colorless", "colorless"},
+        {[](TForm1 &x) { x.White1Click(); }, "White", "white"},
+        {[](TForm1 &x) { x.Blue1Click(); }, "Blue", "blue"},
+        {[](TForm1 &x) { x.Black1Click(); }, "Black", "black"},
+        {[](TForm1 &x) { x.Red1Click(); }, "Red", "red"},
+        {[](TForm1 &x) { x.Green1Click(); }, "Green", "green"},
+        {[](TForm1 &x) { x.Gold1Click(); }, "Gold", "gold"},
+        {[](TForm1 &x) { x.Artifact1Click(); }, "Artifact", "artifact"},
+        {[](TForm1 &x) { x.Land1Click(); }, "Colorless", "colorless"},
     };
     put(100001);
     put(100002); // shares the picture slot of the first card
@@ -57,7 +62,7 @@ TEST_F(CardFaces, ColourFamilyChangesOnlyThatCardsPicture) {
     for (const auto &r : rows) {
         SCOPED_TRACE(r.value);
         popup(100001);
-        (f->*r.click)();
+        r.click(*f);
         EXPECT_EQ(card(100001).Color, r.value);
         EXPECT_TRUE(near(f->CardList[card(100001).PictureIndex].pixel(40, 55), colours[r.value]));
         EXPECT_EQ(sent(), QStringList({QString("SetColor|0|1|100001|%1|").arg(r.value),

@@ -177,44 +177,44 @@ TEST_F(Counters, TypedTextsAreCutCheckedAndCancelled) {
     popup(100001);
     const struct {
         const char *name;
-        void (TForm1::*action)();
+        std::function<void(TForm1 &)> action;
         QString answer;
         QString counters, points;
         QStringList sent;
     } rows[] = {
         {"seven letters",
-         &TForm1::Counter1Click,
+         [](TForm1 &x) { x.Counter1Click(); },
          "abcdefg",
          "abcde",
          "2/2",
          {"SetCounters|0|1|100001|abcde|", "Chat|Game|Red changes the number of counters on Bear from 4 to abcde.|"}},
         {"empty",
-         &TForm1::Counter1Click,
+         [](TForm1 &x) { x.Counter1Click(); },
          "",
          "",
          "2/2",
          {"SetCounters|0|1|100001||", "Chat|Game|Red changes the number of counters on Bear from abcde to .|"}},
-        {"cancel", &TForm1::Counter1Click, "\x1b", "", "2/2", {}},
-        {"a bar", &TForm1::Counter1Click, "1|2", "", "2/2", {}},
+        {"cancel", [](TForm1 &x) { x.Counter1Click(); }, "\x1b", "", "2/2", {}},
+        {"a bar", [](TForm1 &x) { x.Counter1Click(); }, "1|2", "", "2/2", {}},
         {"power and toughness",
-         &TForm1::SetPT1Click,
+         [](TForm1 &x) { x.SetPT1Click(); },
          "10/10xx",
          "",
          "10/10",
          {"SetPT|0|1|100001|10/10|", "Chat|Game|Red changes the power and toughness on Bear from 2/2 to 10/10.|"}},
         {"no power and toughness",
-         &TForm1::SetPT1Click,
+         [](TForm1 &x) { x.SetPT1Click(); },
          "",
          "",
          "",
          {"SetPT|0|1|100001||", "Chat|Game|Red changes the power and toughness on Bear from 10/10 to nothing.|"}},
-        {"a bar in power and toughness", &TForm1::SetPT1Click, "|1|", "", "", {}},
+        {"a bar in power and toughness", [](TForm1 &x) { x.SetPT1Click(); }, "|1|", "", "", {}},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         const qsizetype messages = t->prompts.Messages.size();
         t->prompts.InputAnswers = {r.answer};
-        (f->*r.action)();
+        r.action(*f);
         EXPECT_EQ(card(100001).Counters, r.counters);
         EXPECT_EQ(card(100001).Points, r.points);
         EXPECT_EQ(sent(), r.sent);
