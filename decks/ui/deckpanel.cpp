@@ -156,7 +156,7 @@ void TForm2::bSwapClick(QTableView *deckView, QTableView *sbView) {
         return;
     TForm1 &f = *App.Form1;
     const QString text = f.Player.value(f.PlayerNumber).Name + " is sideboarding.";
-    f.SendData("Chat|Game|" + text + "|");
+    f.SendData("Chat|Game|" + QString(text).replace('|', "(%)") + "|");
     f.AddChatLine(text, "Status");
     TempSBVar = true;
 }

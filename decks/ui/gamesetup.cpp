@@ -12,7 +12,6 @@
 #include "actions/ui/zones/unit12.h"
 #include "actions/ui/zones/unit13.h"
 #include "actions/ui/zones/unit14.h"
-#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
@@ -29,6 +28,11 @@
 #include <QRadioButton>
 
 namespace {
+
+// Chat text on the wire: a "|" would end the field early.
+QString chatField(const QString &text) {
+    return QString(text).replace(QLatin1Char('|'), QLatin1String("(%)"));
+}
 
 void shapeZone(TDeck &deck, TLayeredImage *image, qint32 zone, qint32 owner, const char *view, const char *name) {
     deck.Tag = zone;
@@ -194,7 +198,7 @@ void TForm2::bPlayClick() {
     for (int i = 0; i < lbPlayers->count() && i < f.Player.size(); ++i)
         f.Player[i].Name = lbPlayers->item(i)->text();
     const QString name = f.Player[f.PlayerNumber].Name;
-    f.SendData("Chat|Status|" + EscapeChat(name + " is ready to play.") + "|");
+    f.SendData("Chat|Status|" + chatField(name + " is ready to play.") + "|");
     f.AddChatLine(name + " is ready to play.", "Status");
 
     for (TDeck &deck : f.Player[f.PlayerNumber].Tabletop.Deck) {
@@ -225,11 +229,11 @@ void TForm2::bPlayClick() {
     const QString code = QString::number(f.SecurityCode);
     f.SendData("SetSecurityCode|" + me + "|" + code + "|");
     const QString codeLine = name + "'s deck has a security code of " + code + ".";
-    f.SendData("Chat|Turn|" + EscapeChat(codeLine) + "|");
+    f.SendData("Chat|Turn|" + chatField(codeLine) + "|");
     f.AddChatLine(codeLine, "Status");
 
     const QString shuffles = name + " shuffles " + name + "'s library.";
-    f.SendData("Chat|Game|" + EscapeChat(shuffles) + "|");
+    f.SendData("Chat|Game|" + chatField(shuffles) + "|");
     f.AddChatLine(shuffles, "Game");
     f.PlaySoundFile(f.DataPath("Sounds\\Shuffle.wav"));
 }
