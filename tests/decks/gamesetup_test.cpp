@@ -8,12 +8,9 @@
 #include "decks/ui/Unit2.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/ui/LayeredImage.h"
+#include "support/BundledData.h"
 #include "support/TwoTables.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
@@ -283,25 +280,8 @@ TEST_F(GameSetup, TableAfterwardsAndTheOpponentsPilesKept) {
               1);
 }
 
-// The bundled data folders, copied so the program may write beside them.
-void copyBundledData(const TempFolder &to) {
-    QString bin = qEnvironmentVariable("TESS_BIN_DIR");
-    if (bin.isEmpty())
-        bin = QCoreApplication::applicationDirPath() + "/../bin";
-    const QDir from(bin);
-    for (const char *top : {"Games", "Icons", "Other", "Sounds", "Tabletops"}) {
-        QDirIterator it(from.filePath(top), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            QFile in(file);
-            ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
-            to.write(from.relativeFilePath(file), in.readAll());
-        }
-    }
-}
-
 TEST_F(GameSetup, BundledDemoDecksSetUpWithoutAMessage) {
-    copyBundledData(folder);
+    ASSERT_TRUE(CopyBundledData(folder.path()));
     const struct {
         const char *game, *deck;
     } demos[] = {{"Magic", "Red and Green Demo.deck"},
