@@ -45,6 +45,11 @@ QTableView *deckGrid(QWidget *parent, const char *name, QAbstractItemModel *mode
     int column = 0;
     for (int width : widths)
         grid->setColumnWidth(column++, width);
+    // The narrow code and quantity columns grow to their text at the desktop's
+    // font size; the name takes the rest of the panel.
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     return grid;
 }
 
