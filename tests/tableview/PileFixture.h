@@ -15,6 +15,7 @@ struct PileFixture : TableFixture {
         f.miAutoarrangeHand->setChecked(false);
         f.Player[f.PlayerNumber].Name = "Red";
         picture("Bear", qRgb(0, 160, 0));
+        cardFile("Bear", "Name: Bear\nColor: Green\nCost: 1G\nType: Creature - Bear\nPower: 2/2\nText: A bear.\n");
         f.ttHand->resize(800, 120);
         f.Image32->resize(600, 300);
         // The viewer windows are not shown: their images get the windows' size.
