@@ -6,9 +6,11 @@
 #include "platform/ui/Prompts.h"
 #include "support/BundledData.h"
 #include "support/TempFolder.h"
+#include "support/TwoTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -72,5 +74,47 @@ void BM_SetUpFromPlay(benchmark::State &state) {
     state.counters["cards"] = double(library + sideboard);
 }
 BENCHMARK(BM_SetUpFromPlay)->Unit(benchmark::kMillisecond);
+
+// The host sets up while connected; the time runs until the joiner has
+// replayed the last command (the shuffle's chat line). The host's own part is
+// reported apart as "play_ms".
+void BM_SetUpReplayedOnTheOtherTable(benchmark::State &state) {
+    TwoTables t;
+    for (const TempFolder *folder : {&t.hostFolder, &t.joinerFolder}) {
+        CopyBundledData(folder->path());
+        folder->write("Tessarolde.ini", QByteArray("[Settings]\nName=") + (folder == &t.hostFolder ? "Red" : "Blue") +
+                                            "\nMuteSounds=-1\n");
+    }
+    const QString deck =
+        t.hostFolder.write("Games/Magic/Decks/bench.deck", benchDeck(bundledCardNames(t.hostFolder.path())));
+    t.H().InitializeAll();
+    t.J().InitializeAll();
+    if (!t.ConnectSockets() || !t.host->Form2->ReadDeckIntoGrids(deck)) {
+        state.SkipWithError("no connection or no deck");
+        return;
+    }
+    TForm1 &j = t.J();
+    const QString last = t.H().Player[0].Name + " shuffles " + t.H().Player[0].Name + "'s library.";
+    double playMs = 0;
+    for (auto _ : state) {
+        const qsizetype before = ChatLines(j).count(last);
+        QElapsedTimer clock;
+        clock.start();
+        t.host->Form2->bPlayClick();
+        QCoreApplication::processEvents();
+        playMs += double(clock.nsecsElapsed()) / 1e6;
+        if (!WaitUntil([&] { return ChatLines(j).count(last) > before; }, 20000)) {
+            state.SkipWithError("the other table did not replay the set-up");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    const qsizetype library = j.Player[0].Tabletop.Deck[6].Self.size();
+    const qsizetype sideboard = j.Player[0].Tabletop.Deck[5].Self.size();
+    if (library != 60 || sideboard != 15)
+        state.SkipWithError("the other table does not hold the deck");
+    state.counters["play_ms"] = playMs / double(state.iterations());
+}
+BENCHMARK(BM_SetUpReplayedOnTheOtherTable)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -143,8 +143,7 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
     const qint32 n = qint32(names.size());
 
     const qint32 width = PileWidth(n);
-    QWidget *window = image->window();
-    window->resize(width, window->height());
+    f.SetPileWidth(image, width, width);
     f.SendData("ResizeArea|" + QString::number(me) + "|" + QString::number(zone) + "|" + QString::number(width) + "|");
 
     deck.Self.clear();
@@ -232,8 +231,10 @@ void TForm2::bPlayClick() {
     f.SendData("Chat|Turn|" + chatField(codeLine) + "|");
     f.AddChatLine(codeLine, "Status");
 
+    f.VisualShuffle(f.Player[f.PlayerNumber].Tabletop.Deck[ZoneLibrary]);
     const QString shuffles = name + " shuffles " + name + "'s library.";
     f.SendData("Chat|Game|" + chatField(shuffles) + "|");
     f.AddChatLine(shuffles, "Game");
     f.PlaySoundFile(f.DataPath("Sounds\\Shuffle.wav"));
+    f.UpdateDeckLabels();
 }
