@@ -16,6 +16,7 @@ public:
 
     bool ok() const { return ok_; }
     quint16 port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
     // Sends SIGTERM and waits; the exit code, or -1 when it had to be killed.
     int stop();
     // Everything the program has written so far.
