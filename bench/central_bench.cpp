@@ -1,6 +1,7 @@
 // The central game server: one table command relayed through it compared
 // with the direct route, and the server holding 1,000 checked-in connections
 // that relay between 500 pairs (commands per second, server memory).
+#include "central/AccountStore.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "core/ui/Unit8.h"
@@ -8,6 +9,7 @@
 #include "lobby/ui/ircChat.h"
 #include "support/CentralClient.h"
 #include "support/CentralProcess.h"
+#include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
 #include <QCoreApplication>
@@ -87,7 +89,19 @@ BENCHMARK(BM_CommandRelayedByCentralServer)->Unit(benchmark::kMicrosecond);
 // forth through the server, all pairs at once.
 void BM_ServerRelays500Pairs(benchmark::State &state) {
     const int pairs = int(state.range(0));
-    CentralProcess central;
+    // The accounts exist beforehand with cheap hashes: the benchmark is about
+    // relaying, not about how slowly passwords are hashed.
+    TempFolder data;
+    {
+        TAccountStore accounts{TAccountStore::TCost{64, 1}};
+        if (!accounts.Open(data.path())) {
+            state.SkipWithError("no account database");
+            return;
+        }
+        for (int i = 0; i < 2 * pairs; ++i)
+            accounts.Create("p" + QByteArray::number(i), "pw");
+    }
+    CentralProcess central(data.path());
     if (!central.ok()) {
         state.SkipWithError("no central server");
         return;
@@ -103,7 +117,7 @@ void BM_ServerRelays500Pairs(benchmark::State &state) {
     }
     // All connected first: a server busy hashing accepts nobody meanwhile.
     for (int i = 0; i < 2 * pairs; ++i)
-        clients[size_t(i)]->send({"CheckIn", "p" + QByteArray::number(i), "pw", "Register"});
+        clients[size_t(i)]->send({"CheckIn", "p" + QByteArray::number(i), "pw", "Login"});
     // Check-ins hash their passwords one after another: give them time.
     int checkedIn = 0;
     WaitUntil(
@@ -115,9 +129,9 @@ void BM_ServerRelays500Pairs(benchmark::State &state) {
             }
             return checkedIn == 2 * pairs;
         },
-        600000);
+        120000);
     if (checkedIn != 2 * pairs) {
-        state.SkipWithError("check-ins missing");
+        state.SkipWithError(("check-ins missing: " + std::to_string(checkedIn)).c_str());
         return;
     }
     const double loadedKiB = residentKiB(central.pid());

@@ -41,6 +41,11 @@ bool keptInClearField(QChar c) {
            u == '?' || u == '!' || u == '/' || u == '\\' || u == ':' || u == '*' || u >= 128;
 }
 
+// Other programs name the side zone either way.
+bool isSideZone(const QString &zone) {
+    return zone == QLatin1String("side") || zone == QLatin1String("sideboard");
+}
+
 QString firstSet(const TGameFolder &folder, const QString &name) {
     return GetCardInfo(folder, name, QStringLiteral("Sets")).left(3);
 }
@@ -209,7 +214,7 @@ bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TD
         } else if (tag == QLatin1String("zone")) {
             zone = xml.attributes().value(QLatin1String("name")).toString();
             inZone = true;
-            if (zone != QLatin1String("main") && zone != QLatin1String("side"))
+            if (zone != QLatin1String("main") && !isSideZone(zone))
                 read.append(TDeckRow::Comment(QStringLiteral("zone name=") + zone));
         } else if (tag == QLatin1String("card")) {
             const auto attributes = xml.attributes();
@@ -217,7 +222,7 @@ bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TD
             const QString quantity = attributes.hasAttribute(QLatin1String("number"))
                                          ? attributes.value(QLatin1String("number")).toString()
                                          : QStringLiteral("1");
-            const bool side = inZone && zone == QLatin1String("side");
+            const bool side = inZone && isSideZone(zone);
             const bool deckZone = inZone && (side || zone == QLatin1String("main"));
             if (deckZone && !name.isEmpty() && CardFileExists(folder, name)) {
                 const TDeckRow row{side ? QStringLiteral("SB") : QStringLiteral("MD"), quantity, name,

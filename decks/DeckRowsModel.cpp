@@ -1,5 +1,46 @@
 #include "DeckRowsModel.h"
 
+#include "platform/Compat.h"
+
+namespace {
+
+// A row that counts copies of a card: no comment, a whole quantity.
+bool countedQuantity(const TDeckRow &row, qint32 &quantity) {
+    return row.Code != QLatin1String("CM") && !row.Name.isEmpty() && TryStrToInt(row.Quantity, quantity);
+}
+
+void takeOne(TDeckRowsModel &grid, int row, qint32 quantity) {
+    if (quantity == 1) {
+        grid.RemoveRowAt(row);
+        return;
+    }
+    TDeckRow changed = grid.Row(row);
+    changed.Quantity = QString::number(quantity - 1);
+    grid.SetRow(row, changed);
+}
+
+// The first counted row of the name gains a copy; comment rows that happen to
+// carry the name are passed over.
+void addOne(TDeckRowsModel &grid, const QString &code, const QString &name, const QString &set) {
+    for (int i = 0; i < grid.rowCount(); ++i) {
+        TDeckRow row = grid.Row(i);
+        qint32 quantity = 0;
+        if (row.Name == name && countedQuantity(row, quantity)) {
+            row.Quantity = QString::number(quantity + 1);
+            grid.SetRow(i, row);
+            return;
+        }
+    }
+    const TDeckRow added{code, QStringLiteral("1"), name, set};
+    // A grid emptied by the swap holds one blank row: the card takes its place.
+    if (grid.rowCount() == 1 && grid.Row(0) == TDeckRow())
+        grid.SetRow(0, added);
+    else
+        grid.AppendRow(added);
+}
+
+} // namespace
+
 TDeckRowsModel::TDeckRowsModel(QObject *parent) : QAbstractTableModel(parent), rows_{TDeckRow()} {}
 
 int TDeckRowsModel::rowCount(const QModelIndex &parent) const {
@@ -67,4 +108,19 @@ void TLoadedDeck::Assign(const TDeckContents &contents) {
 
 bool TLoadedDeck::GetSecurityCodeFromLoadedDeck(qint32 &code, QString *error) const {
     return GetSecurityCodeFromRows(main_.Rows(), side_.Rows(), code, error);
+}
+
+bool StringGridSideboard(TDeckRowsModel &deckGrid, int deckRow, TDeckRowsModel &sbGrid, int sbRow) {
+    if (deckRow < 0 || deckRow >= deckGrid.rowCount() || sbRow < 0 || sbRow >= sbGrid.rowCount())
+        return false;
+    const TDeckRow d = deckGrid.Row(deckRow);
+    const TDeckRow s = sbGrid.Row(sbRow);
+    qint32 dQuantity = 0, sQuantity = 0;
+    if (!countedQuantity(d, dQuantity) || !countedQuantity(s, sQuantity) || dQuantity <= 0 || sQuantity <= 0)
+        return false;
+    takeOne(deckGrid, deckRow, dQuantity);
+    addOne(deckGrid, QStringLiteral("MD"), s.Name, s.SetCode);
+    takeOne(sbGrid, sbRow, sQuantity);
+    addOne(sbGrid, QStringLiteral("SB"), d.Name, d.SetCode);
+    return true;
 }

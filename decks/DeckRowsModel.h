@@ -62,3 +62,9 @@ private:
     QString deckName_;
     qint32 securityCode_ = 0;
 };
+
+// Moves one copy of the card in row deckRow of the main-deck rows to the
+// sideboard and one copy of the card in row sbRow of the sideboard rows to
+// the main deck. Both rows must hold a card with a whole quantity above 0;
+// otherwise nothing changes and the result is false.
+bool StringGridSideboard(TDeckRowsModel &deckGrid, int deckRow, TDeckRowsModel &sbGrid, int sbRow);

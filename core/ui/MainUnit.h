@@ -8,6 +8,7 @@
 #include "core/Unit1.h"
 #include "decks/GameFolder.h"
 #include "platform/SoundPlayer.h"
+#include "tableview/PileLayout.h"
 
 #include <QHash>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <random>
 
 class QAction;
 class QLabel;
@@ -234,6 +236,63 @@ public:
     // ---------------------------------------------------------------------
     // Pointer handling, drag and drop, stacked piles, spawning, arranging, shuffling (tableview/ui)
     // ---------------------------------------------------------------------
+    // Stacked piles (tableview/ui/piles.cpp). Zones are pile records of Player[p].Tabletop.
+    void VisualAddCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck, qint32 UniqueID, bool Muffled,
+                       bool Communicate);
+    // Index is in the pile (Tag, PNum) as the sender sees it (mapped here).
+    void VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communicate);
+    qint32 FindInsertionIndex(qint32 PlayerInteger, qint32 Table, qint32 X, qint32 Y);
+    // Inserts a copy of SDeck's card; the caller cuts it from SDeck afterwards.
+    // False (and nothing changed) when SDeck has no such card or Index < 0.
+    bool VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,
+                          bool Muffled, bool Communicate);
+    void UpdateDeckLabels();
+    // Spawning, arranging and shuffling (tableview/ui/spawning.cpp, arranging.cpp).
+    void SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck, TDeck &DDeck, qint32 UniqueID,
+                   bool Muffled);
+    void ArrangeLocation(TLayeredImage *Location, qint32 Who, bool Communicate);
+    void VisualShuffle(TDeck &Deck);
+    TDeck VisualHandSort(TDeck Unsorted);
+    void VisualHorizontalLayerSort(TLayeredImage *Location);
+    // Removes an arrow's pseudo-cards from the local zones 1, 7 and 2 (nothing sent).
+    void DeleteArrow(qint32 UniqueID);
+    // The shuffle's generator, seeded from the system's secure source; tests seed it.
+    std::mt19937_64 ShuffleGenerator{SecureShuffleSeed()};
+    void SeedShuffle(quint64 seed) { ShuffleGenerator.seed(seed); }
+    // Sets the width of the window that holds a pile image and, unless
+    // imageWidth is negative, of the image; images of the main window keep theirs.
+    void SetPileWidth(TLayeredImage *image, qint32 windowWidth, qint32 imageWidth);
+    // Replays of the zone, move and card-creation commands (core/ui/zonereplay.cpp).
+    void ReceiveReceiveDeck(const QStringList &F);
+    void ReceiveAddCard(const QStringList &F);
+    void ReceiveInsertCard(const QStringList &F);
+    void ReceiveAddCardToBottom(const QStringList &F);
+    void ReceiveCutCard(const QStringList &F);
+    void ReceiveVisualCutCard(const QStringList &F);
+    void ReceiveVisualInsertCard(const QStringList &F);
+    void ReceiveMoveCard(const QStringList &F);
+    void ReceiveClearDeck(const QStringList &F);
+    void ReceiveResizeArea(const QStringList &F);
+    void ReceiveArrangeLocation(const QStringList &F);
+    void ReceiveUnlockDeck(const QStringList &F);
+    void ReceiveCloseDeck(const QStringList &F);
+    void ReceiveUpdateDeckLabels(const QStringList &F);
+    void ReceiveCreateCard(const QStringList &F);
+    void ReceiveChangeAndRedrawCard(const QStringList &F);
+
+private:
+    // A pile's new top card, or a moved top card, placed as the column rules say.
+    // A new top card's place on a pile of n cards; a new column shifts cards
+    // 0..shifted-1 (records and layers) and widens the pile, sending both when send is set.
+    QPoint PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, qint32 n, qint32 shifted, bool send);
+    // True when the card's picture index names its own picture.
+    bool PictureLoaded(const TCard &card) const;
+    void AddReplayedCard(const QStringList &F, int kind);
+    // Layer i of the image at card i's position, for cards first..last.
+    void PlacePileLayers(TLayeredImage *image, const TDeck &pile, qint32 first, qint32 last);
+    QString SpawnChatLine(const TDeck &SDeck, const TDeck &DDeck, const TCard &card, QString &kind) const;
+
+public:
 
     // ---------------------------------------------------------------------
     // Popup menu, mouse wheel, arrows and selection markers, double-click (tableview/ui)
@@ -242,6 +301,95 @@ public:
     // ---------------------------------------------------------------------
     // Card state: tap, untap, attack, counters, colour, note, controller, face-down, transform (actions/ui)
     // ---------------------------------------------------------------------
+    void SetUpCardState(); // the main menu's "Untap My Cards"
+    // Tap, untap and attack (actions/ui/tapuntap.cpp).
+    void TurnUnturnCard(TLayeredImage *Location, qint32 LayerNumber);
+    void AttackAndTurn(qint32 WhoseIsIt, qint32 WhereIsIt, TCard Card);
+    void Attack(TLayeredImage *Location, qint32 UniqueID, bool UnAttack);
+    void RemoteCardTurn(qint32 Tag, qint32 UniqueID, bool UnTurn);
+    void UntapAll();
+    void UntapsAsNormal(TLayeredImage *Location, qint32 UniqueID);
+    void Tap1Click();
+    void Untap1Click();
+    void Attack1Click();
+    void AttackWithoutTapping1Click();
+    void DoesntUntapAsNormal1Click();
+    void miUntapClick();
+    // Counters, power and toughness (actions/ui/counters.cpp).
+    void AddCounter(TCard Card);
+    void RemoveCounter(TCard Card);
+    void SetCounters(qint32 WhoseCard, qint32 WhereIsIt, qint32 UniqueID, const QString &OldCounters,
+                     const QString &NewCounters);
+    void AddPlusOneOneCounter(TCard Card, bool PlaceCounter);
+    void RemovePlusOneOneCounter(TCard Card, bool PlaceCounter);
+    void AddMinusOneOneCounter(TCard Card, bool PlaceCounter);
+    void RemoveMinusOneOneCounter(TCard Card, bool PlaceCounter);
+    void AddCounter1Click();
+    void RemoveCounter1Click();
+    void Counter1Click();
+    void pmAddPlusOneOneCounterClick();
+    void pmRemovePlusOneOneCounterClick();
+    void pmAddMinusOneOneCounterClick();
+    void pmRemoveMinusOneOneCounterClick();
+    void SetPT1Click();
+    // Colour, note, controller, face-down, transform, peek (actions/ui/cardfaces.cpp).
+    void White1Click();
+    void Blue1Click();
+    void Black1Click();
+    void Red1Click();
+    void Green1Click();
+    void Gold1Click();
+    void Artifact1Click();
+    void Land1Click();
+    void pmSetNoteClick();
+    void GainControl1Click();
+    void SwitchController(TLayeredImage *Location, qint32 UniqueID);
+    void Flip1Click();
+    void pmTransformClick();
+    void Peek1Click();
+    // Receivers of the card-state, view and player commands (core/ui/cardstatecommands.cpp).
+    void ReceiveShowDeck(const QStringList &F);
+    void ReceiveTurnCard(const QStringList &F);
+    void ReceiveAttack(const QStringList &F);
+    void ReceiveUntapsAsNormal(const QStringList &F);
+    void ReceiveFlipCard(const QStringList &F);
+    void ReceiveUnflipCard(const QStringList &F);
+    void ReceiveSwitchController(const QStringList &F);
+    void ReceiveSetColor(const QStringList &F);
+    void ReceiveSetCounters(const QStringList &F);
+    void ReceiveSetNote(const QStringList &F);
+    void ReceiveSetPT(const QStringList &F);
+    void ReceiveSetSecurityCode(const QStringList &F);
+    // The colour values the table knows: what "SetColor|" may carry.
+    static const QStringList &CardColors();
+
+private:
+    // Card-state helpers (actions/ui/cardstate.cpp). Cards are found again by
+    // identifier after every yield; nothing here keeps a reference across one.
+    QString ChatCardName(const TCard &card) const;
+    // Sends "Chat|Game|<name><text>|" and shows the line.
+    void AnnounceGameLine(const QString &text);
+    // keyword|me|zone|uid|rest...|
+    void SendCardCommand(const QString &keyword, qint32 zone, qint32 uid, const QStringList &rest = {});
+    TCard *OwnCard(qint32 zone, qint32 uid);
+    TLayeredImage *OwnImage(qint32 zone) const;
+    // UpdateCard for a card that may have left during a yield: then nothing.
+    void UpdateOwnCard(qint32 zone, qint32 uid);
+    // Turns the card's layer a quarter, letting events run, and leaves it at
+    // the absolute angle of its new state (270 tapped, 0 upright).
+    void QuarterTurn(TLayeredImage *Location, qint32 UniqueID, int direction);
+    // The popup's card, or every selected card of its zone (top first).
+    QList<qint32> PopupTargets();
+    void ColorClick(const QString &value, const QString &word);
+    void StepPowerToughness(TCard Card, int delta, bool PlaceCounter, bool addCounter);
+    // Typed text for a command field: refused with a message when it holds "|".
+    bool AcceptTypedField(const QString &text, const QString &what);
+    // The card a received card-state command names, on the mapped zone of
+    // the local record; null when it is not there.
+    TCard *ReceivedCard(const QStringList &F, TLayeredImage *&image, TDeck *&deck, qint32 &zone);
+    void ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field);
+
+public:
 
     // ---------------------------------------------------------------------
     // Library and hand actions, moving by menu, revealing and viewing zones, zone viewers (actions/ui)

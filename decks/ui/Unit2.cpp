@@ -2,19 +2,20 @@
 
 #include "decks/DeckRowsModel.h"
 
+#include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/IniFile.h"
 
-#include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
-#include <QMenu>
-#include <QRadioButton>
 #include <QShowEvent>
 
 TForm2::TForm2(TInstance &app) : TForm(app, "Form2", "New Game", 640, 480) {
     // Stays above the table window it belongs to.
     setWindowFlag(Qt::WindowStaysOnTopHint);
     LoadedDeck = new TLoadedDeck(this);
+    BuildDeckPanel();
     BuildConnectionPanel();
 }
 
@@ -25,21 +26,12 @@ void TForm2::showEvent(QShowEvent *event) {
 }
 
 void TForm2::FormShow() {
-    if (ebIP->text() == "127.0.0.1")
-        ebIP->clear();
-}
-
-void TForm2::bPlayClick() {
     TForm1 &f = *App.Form1;
-    // Playing alone starts from an empty table.
-    if (rbSolitaire->isChecked())
-        f.InitializeAll();
-    f.Action1->menuAction()->setVisible(true);
-    f.View1->menuAction()->setVisible(true);
-    f.Show1->menuAction()->setVisible(true);
-    f.Connection1->menuAction()->setVisible(true);
-    f.ViewingLoadedGame = false;
-    f.TurnShape->hide();
-    f.MorphList.clear();
-    hide();
+    TempSBVar = false;
+    const QString last = TIniFile(f.SettingsFileName()).ReadString(f.GameName, "LastDeck", "");
+    // A remembered deck that is gone is passed over without a word.
+    if (!last.isEmpty() && QFileInfo::exists(LinSafe(last)))
+        ReadDeckIntoGrids(LinSafe(last));
+    if (!f.IsDeveloperMachine() && ebIP->text() == "127.0.0.1")
+        ebIP->clear();
 }

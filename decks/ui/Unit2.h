@@ -7,6 +7,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QTabWidget;
+class QTableView;
 class QTimer;
 class TLoadedDeck;
 
@@ -40,11 +42,33 @@ public:
 
     // ---------------------------------------------------------------------
     // Deck panel: the loaded deck, shown by this dialog's and the lobby's grids
+    // (decks/ui/deckpanel.cpp)
     // ---------------------------------------------------------------------
     TLoadedDeck *LoadedDeck;
+    QWidget *DeckPanel;
+    QTabWidget *PageControl;
+    QWidget *tsGame, *tsSideboard;
+    QTableView *DeckGrid, *SBGrid;
+    QPushButton *bLoad, *bSwap;
+    // The "is sideboarding" line was sent since the dialog was last shown.
+    bool TempSBVar = false;
+
+    // Asks for a deck file and loads it into the shared grids; parent is the
+    // window whose button was pressed (this dialog or the lobby).
+    void bLoadClick(QWidget *parent = nullptr);
+    // Reads a deck file into the grids and SecurityCode together; when the
+    // file cannot be read, says so and keeps the previous deck and code.
+    bool ReadDeckIntoGrids(const QString &path, QWidget *parent = nullptr);
+    // The selected row's card in the large preview (either window's grids).
+    void DeckGridSelection(QTableView *grid, int aRow);
+    void SBGridSelection(QTableView *grid, int aRow);
+    // Swaps once, on the selected rows of the grids of the window clicked.
+    void bSwapClick(QTableView *deckView, QTableView *sbView);
+    // True when a card moved each way.
+    bool StringGridSideboard(QTableView *deckView, QTableView *sbView);
 
     // ---------------------------------------------------------------------
-    // Game set-up (the deck panel's work joins here)
+    // Game set-up from the loaded deck (decks/ui/gamesetup.cpp)
     // ---------------------------------------------------------------------
     void bPlayClick();
     void FormShow();
@@ -54,4 +78,10 @@ protected:
 
 private:
     void BuildConnectionPanel();
+    void BuildDeckPanel();
+    // Game set-up steps (decks/ui/gamesetup.cpp).
+    void LayOutZones();
+    void ResetCountsAndTurn();
+    // Creates the listed cards face down in one own zone and sends them.
+    void FillZone(qint32 zone, const QStringList &names, const QStringList &sets);
 };

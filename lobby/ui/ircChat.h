@@ -154,7 +154,9 @@ public:
     void bCreateGameClick();
     void bCancelGameClick();
     void bJoinClick();
+    // The New Game dialog's deck loading and swap, on the lobby's grids.
     void bLoadDeckClick();
+    void bSwapClick();
     // sgGamesList shows the games model's rows.
     void ShowGamesList();
     // The lobby commands travel over the chat session's rooms and messages.

@@ -6,18 +6,13 @@
 #include "LobbyGames.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/DeckReaders.h"
-#include "decks/DeckRowsModel.h"
-#include "decks/GameFolder.h"
 #include "decks/ui/Unit2.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "lobby/xmpp/xmltag.h"
-#include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -63,10 +58,7 @@ void TxmppChatForm::ConnectLobbyGames() {
     on(bJoin, &TxmppChatForm::bJoinClick);
     on(bLoadDeck, &TxmppChatForm::bLoadDeckClick);
     on(bGamesLoadDeck, &TxmppChatForm::bLoadDeckClick);
-    TLoadedDeck &deck = *App.Form2->LoadedDeck;
-    connect(&deck, &TLoadedDeck::DeckNameChanged, lbDeckName, [this](const QString &name) {
-        lbDeckName->setText(name.isEmpty() ? QString("A deck is not currently loaded.") : name);
-    });
+    on(bSwap, &TxmppChatForm::bSwapClick);
 }
 
 void TxmppChatForm::ShowGamesList() {
@@ -119,23 +111,11 @@ void TxmppChatForm::bJoinClick() {
 }
 
 void TxmppChatForm::bLoadDeckClick() {
-    TForm1 &f = *App.Form1;
-    const TGameFolder game{f.DataFolder, f.GameName};
-    const QString path = App.Prompts.OpenFileName(this, "Load Deck", GameSubfolder(game, "Decks"),
-                                                  "Decks (*.dec *.deck *.csv *.mwDeck *.cod);;All files (*)");
-    if (path.isEmpty())
-        return;
-    TDeckContents deck;
-    QString error;
-    if (!LoadDeckFile(game, path, deck, error)) {
-        App.Prompts.ShowMessage(this, error);
-        return;
-    }
-    App.Form2->LoadedDeck->Assign(deck);
-    f.SecurityCode = deck.SecurityCode;
-    TIniFile(f.SettingsFileName()).WriteString(f.GameName, "LastDeck", path);
-    if (App.Form2->LoadedDeck->DeckName().isEmpty())
-        lbDeckName->setText(QFileInfo(path).completeBaseName());
+    App.Form2->bLoadClick(this);
+}
+
+void TxmppChatForm::bSwapClick() {
+    App.Form2->bSwapClick(DeckGrid, SBGrid);
 }
 
 void TxmppChatForm::RoomJoinRefused(int room, TXMLTag *presence) {

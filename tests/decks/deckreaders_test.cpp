@@ -201,6 +201,13 @@ TEST(DeckFiles, CockatriceZonesNamesAndErrors) {
     EXPECT_EQ(deck.MainRows, Rows({md("2", "Island", "LEA")}));
     EXPECT_TRUE(deck.SideRows.isEmpty());
 
+    // Other programs call the side zone "sideboard".
+    deck = db.load("other.cod", "<cockatrice_deck><zone name=\"main\"><card number=\"2\" name=\"Island\"/></zone>"
+                                "<zone name=\"sideboard\"><card number=\"3\" name=\"Pyroblast\"/></zone>"
+                                "</cockatrice_deck>");
+    EXPECT_EQ(deck.MainRows, Rows({md("2", "Island", "LEA")}));
+    EXPECT_EQ(deck.SideRows, Rows({sb("3", "Pyroblast", "ICE")}));
+
     EXPECT_TRUE(db.fail("cut.cod", kCockatriceDeck.left(200)).startsWith("Error in reading deck"));
     EXPECT_TRUE(db.fail("other.cod", "<deck><card number=\"1\" name=\"Island\"/></deck>").contains("no Cockatrice"));
     EXPECT_TRUE(db.fail("text.cod", "4 Island\n").startsWith("Error in reading deck"));

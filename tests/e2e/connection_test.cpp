@@ -13,6 +13,22 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+namespace {
+
+// What the joiner's set-up with no deck loaded sends.
+const QStringList kBlueSetsUp = {"ClearDeck|1|4|",
+                                 "ClearDeck|1|5|",
+                                 "ClearDeck|1|6|",
+                                 "Chat|Status|Blue is ready to play.|",
+                                 "ResizeArea|1|6|160|",
+                                 "ResizeArea|1|5|160|",
+                                 "UpdateDeckLabels|",
+                                 "SetSecurityCode|1|0|",
+                                 "Chat|Turn|Blue's deck has a security code of 0.|",
+                                 "Chat|Game|Blue shuffles Blue's library.|"};
+
+} // namespace
+
 TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
     TwoTables t;
     ASSERT_TRUE(t.ConnectThroughPanel());
@@ -24,7 +40,8 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
     EXPECT_FALSE(t.joiner->Form2->isVisible()) << "the joiner's dialog set the game up";
     EXPECT_TRUE(t.J().Connection1->menuAction()->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return t.host->Form2->lbPlayers->count() == 2; }, 3000));
-    EXPECT_EQ(EchoedCommands(*t.host), QStringList({"AddPlayer|Blue|", "DontSendMeLoadedGamePls|"}));
+    ASSERT_TRUE(WaitUntil([&] { return EchoedCommands(*t.host).size() >= 2 + kBlueSetsUp.size(); }, 3000));
+    EXPECT_EQ(EchoedCommands(*t.host), QStringList({"AddPlayer|Blue|", "DontSendMeLoadedGamePls|"}) + kBlueSetsUp);
 
     // Chat with the characters the wire reserves.
     t.H().Edit1->setText("it's a|b");
@@ -66,7 +83,7 @@ TEST(TwoTablesConnection, ADialToAnotherAddressSetsTheGameUpOnce) {
     EXPECT_TRUE(t.J().DirectConnect);
     EXPECT_FALSE(t.J().ServerBasedGame);
     PumpEvents(100);
-    EXPECT_EQ(EchoedCommands(*t.host),
-              QStringList({"ServerBasedGame|0|", "DontSendMeLoadedGamePls|", "AddPlayer|Blue|"}));
+    EXPECT_EQ(EchoedCommands(*t.host), QStringList({"ServerBasedGame|0|", "DontSendMeLoadedGamePls|"}) + kBlueSetsUp +
+                                           QStringList({"AddPlayer|Blue|"}));
     EXPECT_TRUE(ChatLines(t.J()).contains("Handshake complete."));
 }

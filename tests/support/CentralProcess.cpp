@@ -6,13 +6,14 @@
 #include <QThread>
 #include <csignal>
 
-CentralProcess::CentralProcess() {
+CentralProcess::CentralProcess(const QString &dataFolder) {
     const QString bin = qEnvironmentVariable("TESS_BIN_DIR", TESS_DEFAULT_BIN_DIR);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
         port_ = FreePort();
         process_.start(bin + "/TessaroldeCentral",
-                       {"--port", QString::number(port_), "--data", data_.path(), "--listen", "127.0.0.1"});
+                       {"--port", QString::number(port_), "--data", dataFolder.isEmpty() ? data_.path() : dataFolder,
+                        "--listen", "127.0.0.1"});
         if (!process_.waitForStarted(5000))
             return;
         ok_ = WaitUntil([&] { return log().contains("listening on"); }, 5000);

@@ -9,7 +9,8 @@
 
 class CentralProcess {
 public:
-    CentralProcess();
+    // dataFolder: an existing folder to use (its accounts), else a fresh one.
+    explicit CentralProcess(const QString &dataFolder = QString());
     ~CentralProcess();
     CentralProcess(const CentralProcess &) = delete;
     CentralProcess &operator=(const CentralProcess &) = delete;

@@ -1,0 +1,70 @@
+#include "GameSetup.h"
+
+#include "platform/Compat.h"
+
+namespace {
+
+QString flag(bool value) {
+    return value ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+} // namespace
+
+TSetupLists BuildSetupLists(const QList<TDeckRow> &deckRows, const QList<TDeckRow> &sbRows) {
+    TSetupLists lists;
+    auto add = [&lists](const QList<TDeckRow> &rows, const char *code, QStringList &names, QStringList &sets) {
+        for (const TDeckRow &row : rows) {
+            if (row.Code != QLatin1String(code))
+                continue;
+            qint32 quantity = 0;
+            if (!TryStrToInt(row.Quantity, quantity)) {
+                lists.Messages.append(
+                    QStringLiteral("%1 \"%2\": the quantity \"%3\" is not a whole number, so no card was added.")
+                        .arg(row.Code, row.Name, row.Quantity));
+                continue;
+            }
+            for (qint32 i = 0; i < quantity; ++i) {
+                names.append(row.Name);
+                sets.append(row.SetCode);
+            }
+        }
+    };
+    add(deckRows, "MD", lists.DeckList, lists.DeckSetList);
+    add(deckRows, "DI", lists.DilemmaList, lists.DilemmaSetList);
+    add(deckRows, "MI", lists.SideList, lists.SideSetList);
+    add(sbRows, "SB", lists.SideList, lists.SideSetList);
+    return lists;
+}
+
+qint32 PileWidth(qint32 cards) {
+    const qint32 columns = cards <= 0 ? 0 : (cards + 7) / 8;
+    return qMax(160, 50 * columns + 40);
+}
+
+QPoint PilePosition(qint32 width, qint32 index) {
+    return QPoint(width + 5 - 50 * (index / 8 + 1), 45 + 40 * (index % 8));
+}
+
+QString CreateCardCommand(qint32 playerNumber, qint32 zone, const TCard &card) {
+    const QStringList fields = {QStringLiteral("CreateCard"),
+                                QString::number(playerNumber),
+                                QString::number(zone),
+                                QString::number(card.X),
+                                QString::number(card.Y),
+                                card.Name,
+                                flag(card.Flipped),
+                                QString::number(card.UniqueID),
+                                flag(card.Turned),
+                                card.Counters,
+                                QString::number(card.Owner),
+                                QString::number(playerNumber),
+                                flag(card.Untaps),
+                                card.CardSet,
+                                QString::number(card.Controller),
+                                card.Color,
+                                card.Points,
+                                flag(card.Attacking),
+                                card.Transform,
+                                card.Note};
+    return fields.join(QLatin1Char('|')) + QLatin1Char('|');
+}
