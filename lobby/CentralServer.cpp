@@ -4,8 +4,6 @@
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
 
-#include <QCoreApplication>
-
 namespace {
 const QByteArray EnvelopeBegin = QByteArrayLiteral("ServerBegin ");
 const QByteArray EnvelopeEnd = QByteArrayLiteral(" ServerEnd");
@@ -52,12 +50,18 @@ TSTCPClient::TSTCPClient() {
     FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) { status(msg); };
     FCon.OnDisconnect = [this](TLTcp::Socket) { status("Connection lost."); };
+    FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
+    tiCentralServerConnect.setObjectName("tiCentralServerConnect");
+    tiCentralServerConnect.setSingleShot(true);
+    tiCentralServerConnect.setInterval(5000);
+    QObject::connect(&tiCentralServerConnect, &QTimer::timeout, [this] { tiCentralServerConnectTimer(); });
 }
 
 TSTCPClient::~TSTCPClient() {
     FCon.OnReceive = nullptr;
     FCon.OnError = nullptr;
     FCon.OnDisconnect = nullptr;
+    FCon.OnConnect = nullptr;
 }
 
 void TSTCPClient::status(const QString &line) {
@@ -75,16 +79,40 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
         return false;
     }
     FQuit = false;
+    attempting_ = true;
+    checkIn_ = checkIn;
+    // No blocking wait: the poll delivers the connection, the timer the
+    // give-up, and the window stays responsive meanwhile.
+    tiCentralServerConnect.start();
+    FCon.Dial(IPAddress, port);
     status("Attempting talk to the central server...");
-    if (!FCon.Connect(IPAddress, port, ConnectTimeoutMs)) {
-        FQuit = true;
-        FCon.CallAction(); // the connection layer's error text
-        return false;
-    }
-    status("Connected to the central server.");
-    Send(checkIn);
-    QCoreApplication::processEvents();
     return true;
+}
+
+void TSTCPClient::OnConnected() {
+    if (!attempting_)
+        return;
+    attempting_ = false;
+    tiCentralServerConnect.stop();
+    status("Connected to the central server.");
+    Send(checkIn_);
+    if (OnRunDone)
+        OnRunDone(true);
+}
+
+void TSTCPClient::tiCentralServerConnectTimer() {
+    if (!attempting_)
+        return;
+    // Events queued by the dial still come first: a late connection wins,
+    // a refusal's text reaches the status line.
+    FCon.CallAction();
+    if (!attempting_)
+        return;
+    attempting_ = false;
+    FQuit = true;
+    FCon.Disconnect(true);
+    if (OnRunDone)
+        OnRunDone(false);
 }
 
 void TSTCPClient::Send(const QList<QByteArray> &fields) {

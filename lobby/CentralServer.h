@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 // The central server's usual port; the address and port are settings.
@@ -40,8 +41,8 @@ public:
     // The envelope pass phrase and the chat account (user@domain).
     QByteArray Key;
     QString Account;
-    // How long a connection attempt may take.
-    int ConnectTimeoutMs = 5000;
+    // Gives up a connection attempt (5000 ms); runs only while one is made.
+    QTimer tiCentralServerConnect;
 
     // Main-window "Status" lines: progress, errors, a lost connection.
     std::function<void(const QString &)> OnStatus;
@@ -49,10 +50,16 @@ public:
     std::function<void(const QByteArray &)> OnPeerFrames;
     // One message from the server, split into fields.
     std::function<void(const QList<QByteArray> &)> OnMessage;
+    // The attempt started by Run has ended: connected (and checked in) or
+    // given up when the time-out ran out.
+    std::function<void(bool connected)> OnRunDone;
 
-    // Connects, then sends the check-in. True when the link is up; false when
-    // the port is not a number or the server cannot be reached in time.
+    // Starts connecting and returns at once; the check-in goes out as soon
+    // as the link is up (the owner keeps polling with CallAction). False
+    // when the port is not a number.
     bool Run(const QString &IPAddress, const QString &PortNumber, const QList<QByteArray> &checkIn);
+    // An attempt is under way.
+    bool Connecting() const { return attempting_; }
     // Sends one message as an envelope (lost when the link is down).
     void Send(const QList<QByteArray> &fields);
     bool Connected() const { return FCon.Connected(); }
@@ -65,5 +72,9 @@ public:
 
 private:
     void OnRe();
+    void OnConnected();
+    void tiCentralServerConnectTimer();
+    QList<QByteArray> checkIn_;
+    bool attempting_ = false;
     void status(const QString &line);
 };

@@ -95,6 +95,20 @@ bool TLTcp::Connect(const QString &address, quint16 port, int waitMs) {
     return true;
 }
 
+void TLTcp::Dial(const QString &address, quint16 port) {
+    Disconnect(true);
+    client_ = new QTcpSocket(this);
+    watch(client_);
+    QTcpSocket *s = client_;
+    connect(s, &QTcpSocket::connected, this, [this, s] { post(Kind::Connect, s); });
+    s->connectToHost(address, port);
+}
+
+bool TLTcp::Dialling() const {
+    return client_ && client_->state() != QAbstractSocket::ConnectedState &&
+           client_->state() != QAbstractSocket::UnconnectedState;
+}
+
 void TLTcp::CallAction() {
     while (!events_.isEmpty()) {
         const Event e = events_.takeFirst();
@@ -110,6 +124,10 @@ void TLTcp::CallAction() {
         case Kind::Error:
             if (OnError)
                 OnError(e.message, e.socket);
+            break;
+        case Kind::Connect:
+            if (e.socket == client_ && OnConnect)
+                OnConnect(e.socket);
             break;
         case Kind::Disconnect:
             if (e.socket == client_) {

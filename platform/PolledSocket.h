@@ -26,6 +26,8 @@ public:
     std::function<void(Socket)> OnReceive;
     std::function<void(const QString &msg, Socket)> OnError;
     std::function<void(Socket)> OnDisconnect;
+    // The connection started by Dial is up.
+    std::function<void(Socket)> OnConnect;
 
     // Listens on every local interface. False (and OnError on the next poll)
     // when it cannot.
@@ -33,6 +35,11 @@ public:
     // Dials out and waits up to waitMs for the connection, delivering only
     // this connection's events meanwhile. True when it is up.
     bool Connect(const QString &address, quint16 port, int waitMs);
+    // Dials out without waiting: OnConnect, or OnError, follows on a later
+    // poll. The caller decides how long to wait.
+    void Dial(const QString &address, quint16 port);
+    // A dial is under way and not connected yet.
+    bool Dialling() const;
 
     // Delivers the events that have arrived since the last call.
     void CallAction();
@@ -59,7 +66,7 @@ public:
     static QString RefusedMessage() { return QStringLiteral("Error on connect: connection refused"); }
 
 private:
-    enum class Kind { Accept, Receive, Error, Disconnect };
+    enum class Kind { Accept, Receive, Error, Disconnect, Connect };
     struct Event {
         Kind kind;
         Socket socket;

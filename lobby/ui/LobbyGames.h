@@ -24,8 +24,10 @@ public:
     TSTCPClient CentralServerSocket;
     // Polls the link every 10 ms once it has been dialled.
     QTimer *CentralServerTimer;
-    // Drops any earlier connection, dials the central server and checks in
-    // ("Login" mode for an existing account, else "Register").
+    // Drops any earlier connection and starts dialling the central server
+    // without waiting; the check-in ("Login" mode for an existing account,
+    // else "Register") goes out once the link is up. False only when the
+    // port is not a number.
     bool ConnectCentralServer(const QString &address, const QString &port, const QString &user, const QString &password,
                               bool existingAccount);
     // The server's answer to the check-in; the log-in page acts on it.

@@ -4,6 +4,7 @@
 // parsed (servers differ in attribute order and quoting), never by the text.
 #include "ircChat.h"
 
+#include "LobbyGames.h"
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
@@ -55,6 +56,24 @@ bool ErrorIs(TXMLTag *stanza, const QByteArray &condition, const QByteArray &cod
     return error->GetAttribute("code") == code || error->TagExists(condition);
 }
 
+// The own join presence of a room that the join has just created (status
+// 201 in the room's user element).
+bool RoomCreated(TXMLTag *presence) {
+    const TXMLTagList children = presence->ChildTags();
+    for (int i = 0; i < children.Count(); ++i) {
+        TXMLTag *x = children.GetTag(i);
+        if (x->Name() != "x" || x->Namespace() != "http://jabber.org/protocol/muc#user")
+            continue;
+        const TXMLTagList statuses = x->ChildTags();
+        for (int j = 0; j < statuses.Count(); ++j)
+            if (statuses.GetTag(j)->Name() == "status" && statuses.GetTag(j)->GetAttribute("code") == "201")
+                return true;
+    }
+    return false;
+}
+
+const QByteArray NsMucOwner = "http://jabber.org/protocol/muc#owner";
+
 // A stored message the server replays (room history, offline messages).
 bool Delayed(TXMLTag *message) {
     return HasChildNS(message, "delay", "urn:xmpp:delay") || HasChildNS(message, "x", "jabber:x:delay");
@@ -79,7 +98,8 @@ QString TxmppChatForm::OwnName() const {
 void TxmppChatForm::CreateXmpp() {
     Xmpp = new TXmpp;
     auto tulis = [this](const QByteArray &text) { Run([this, text] { Tulis(text); }); };
-    Xmpp->OnError = [tulis](TXmpp *, const QByteArray &v) { tulis("ERROR: " + v); };
+    Xmpp->OnError = [this](TXmpp *, const QByteArray &v) { Run([this, v] { ChatError(v); }); };
+    Xmpp->OnConnectFailed = [this](TXmpp *, const QByteArray &v) { Run([this, v] { ChatConnectFailed(v); }); };
     Xmpp->OnDebugXML = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
     Xmpp->OnRoomList = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
     Xmpp->OnMessage = [tulis](TXmpp *, const QByteArray &from, const QByteArray &text, const QByteArray &,
@@ -106,12 +126,16 @@ void TxmppChatForm::bxConnectClick() {
     Xmpp->SetCAFile(ini.ReadString("Settings", "ChatCAFile", ""));
     Xmpp->SetJabberID(ebUserName->text().toUtf8() + "@" + host.toUtf8());
     Xmpp->SetPassword(mePassword->text().toUtf8());
+    Lobby->SetAccount(ebUserName->text() + "@" + host);
     StreamSecured = RoomsJoined = SessionRequested = false;
+    roomJoinTries_.clear();
+    leaving_ = false;
     AddLobbyLine("Connecting...");
     Xmpp->Login();
 }
 
 void TxmppChatForm::bxDisconnectClick() {
+    leaving_ = true;
     Xmpp->Logout();
     AddLobbyLine("You have disconnected.");
     sgNickList->setRowCount(0);
@@ -119,6 +143,7 @@ void TxmppChatForm::bxDisconnectClick() {
     // The old client may be inside its own event: it goes when that is done.
     TXmpp *old = Xmpp;
     old->OnError = nullptr;
+    old->OnConnectFailed = nullptr;
     old->OnDebugXML = nullptr;
     old->OnStanza = nullptr;
     old->OnMessage = nullptr;
@@ -253,8 +278,18 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
     if (name == "presence") {
         const QByteArray from = Stanza->GetAttribute("from");
         const int room = int(Xmpp->FRoomName.indexOf(BareAddress(from)));
-        if (room < 1 || !from.contains('/') || type == "error" || type == "subscribe")
+        if (room >= 1 && type == "error") {
+            RoomJoinRefused(room, Stanza);
             return;
+        }
+        if (room < 1 || !from.contains('/') || type == "subscribe")
+            return;
+        if (type.isEmpty() && RoomCreated(Stanza))
+            // A new room stays locked to others until its owner accepts the
+            // default configuration.
+            Xmpp->SendCommand("<iq type='set' id='" + Xmpp->GenerateID() + "' to='" +
+                              XML_EscapeChars(BareAddress(from)) + "'><query xmlns='" + NsMucOwner +
+                              "'><x xmlns='jabber:x:data' type='submit'/></query></iq>");
         const QByteArray member = RoomMemberName(from).toUtf8();
         const bool gameRoom = BareAddress(from).startsWith("qtessdata@");
         QList<QByteArray> &members = Xmpp->FNicksInRoom[room];

@@ -2,8 +2,8 @@
 // show, the menu items that open it, and the direct-connect decision.
 #include "ircChat.h"
 
-#include "core/Strings.h"
 #include "LobbyGames.h"
+#include "core/Strings.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -45,8 +45,15 @@ TxmppChatForm::TxmppChatForm(TInstance &app) : TForm(app, "xmppChatForm", "Lobby
     client.OnDirectConnectTimerRunning = [this] { return DirectConnectTimer->isActive(); };
     Lobby = new TLobbyGames(app);
     Lobby->setParent(this);
-    Lobby->OnHandedOff = [this] { hide(); };
+    // The window's timers are the ones the lobby's link and advert run on.
+    delete CentralServerTimer;
+    CentralServerTimer = Lobby->CentralServerTimer;
+    delete GameBroadcast;
+    GameBroadcast = Lobby->GameBroadcast;
+    delete tiCentralServerConnect;
+    tiCentralServerConnect = &Lobby->CentralServerSocket.tiCentralServerConnect;
     App.Form1->CentralServerSocket = &Lobby->CentralServerSocket;
+    ConnectLobbyGames();
     Run([this] { FormCreate(); });
 }
 

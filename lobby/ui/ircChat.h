@@ -139,6 +139,38 @@ public:
     QString OwnName() const;
     QString ChatHost() const;
 
+    // ---------------------------------------------------------------------
+    // Log-in and registration (lobby/ui/lobbyaccount.cpp)
+    // ---------------------------------------------------------------------
+    void bRegisterClick();
+    void cbAlreadyRegisteredClick();
+    // The central server's answer to the check-in.
+    void CheckInReply(bool ok, const QString &message);
+    // The attempt to reach the central server has ended.
+    void CentralServerRunDone(bool connected);
+    // An error of the chat client, put in words the user can act on.
+    void ChatError(const QByteArray &text);
+    void ChatConnectFailed(const QByteArray &text);
+
+    // ---------------------------------------------------------------------
+    // Games page and deck buttons (lobby/ui/lobbygamespage.cpp)
+    // ---------------------------------------------------------------------
+    void bCreateGameClick();
+    void bCancelGameClick();
+    void bJoinClick();
+    // The New Game dialog's deck loading and swap, on the lobby's grids.
+    void bLoadDeckClick();
+    void bSwapClick();
+    // sgGamesList shows the games model's rows.
+    void ShowGamesList();
+    // The lobby commands travel over the chat session's rooms and messages.
+    void ConnectLobbyGames();
+    // A room refused the join (a room is locked just after its creation):
+    // the join is tried again a moment later, a few times.
+    void RoomJoinRefused(int room, TXMLTag *presence);
+    int RoomJoinRetryMs = 1000;
+    int RoomJoinRetries = 10;
+
     // The lobby-command reader: a frame from "BeginCommand" through
     // "EndCommand" and its sender's account name. Set by the lobby-command
     // code; frames arriving while it is unset are not read.
@@ -210,4 +242,8 @@ private:
     void IrcConnectionLost();
     std::unique_ptr<TLobbyIrcView> IrcView;
     friend class TLobbyIrcView;
+    // Join attempts per room slot of the current connection.
+    QList<int> roomJoinTries_;
+    // The chat connection was ended from this side.
+    bool leaving_ = false;
 };

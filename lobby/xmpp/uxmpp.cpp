@@ -25,6 +25,12 @@ TXmpp::TXmpp() : FSocket(std::make_unique<TTCPClient>()) {
     FSocket->FOnError = [this](TTCPClient *, const QByteArray &v) { HandleError(v); };
     FSocket->FOnAfterSSL = [this](TTCPClient *) { HandleAfterSSL(); };
     FSocket->FOnSSLFailed = [this](TTCPClient *, const QByteArray &v) { HandleSSLFailed(v); };
+    FSocket->FOnConnectFailed = [this](TTCPClient *, const QByteArray &v) {
+        Guarded([this, &v] {
+            if (OnConnectFailed)
+                OnConnectFailed(this, v);
+        });
+    };
     FTimer.setInterval(DefaultPingIntervalMs);
     QObject::connect(&FTimer, &QTimer::timeout, this, [this] { HandleTimer(); });
     FRoomName.append(QByteArray());
@@ -34,6 +40,7 @@ TXmpp::TXmpp() : FSocket(std::make_unique<TTCPClient>()) {
 TXmpp::~TXmpp() {
     // The event handlers belong to whoever is going away too.
     OnError = nullptr;
+    OnConnectFailed = nullptr;
     OnDebugXML = nullptr;
     Guarded([this] { Logout(); });
     FTimer.stop();

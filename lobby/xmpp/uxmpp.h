@@ -61,6 +61,8 @@ public:
 
     // Rooms and messages, once the session is established.
     void JoinRoom(const QByteArray &RoomName);
+    // Sends the join of an already listed room slot again.
+    void RejoinRoom(int room);
     void LeaveRoom();
     void GetRoomList();
     void SendChatMessage(const QByteArray &ToJID, const QByteArray &MsgText, const QByteArray &MsgHTML,
@@ -95,6 +97,8 @@ public:
     TXmppNotifyEvent OnLogout;
     TXmppTextEvent OnDebugXML;
     TErrorEvent OnError;
+    // The connection to the server could not be made ("code,description").
+    TErrorEvent OnConnectFailed;
     TChatMessageEvent OnMessage;
     TRoomPresence OnUserJoinedRoom;
     TRoomPresence OnUserLeftRoom;

@@ -124,6 +124,13 @@ void TXmpp::JoinRoom(const QByteArray &RoomName) {
                 "\"><x xmlns=\"" + NsMuc + "\"/></presence>");
 }
 
+void TXmpp::RejoinRoom(int room) {
+    if (!FSessAuth || room < 1 || room >= FRoomName.size())
+        return;
+    SendCommand("<presence from=\"" + XML_EscapeChars(GetJID()) + "\" to=\"" +
+                XML_EscapeChars(FRoomName[room] + "/" + FUser) + "\"><x xmlns=\"" + NsMuc + "\"/></presence>");
+}
+
 void TXmpp::LeaveRoom() {
     // Slot 0 is no room.
     if (FRoomName.size() < 2)

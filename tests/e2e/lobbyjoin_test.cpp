@@ -1,13 +1,16 @@
 // Two programs meet in the lobby: one advertises, the other joins, and the
 // game is handed to both tables, directly or relayed by the central server.
+#include "central/AccountStore.h"
+#include "central/CentralGameServer.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
-#include "support/CentralStandIn.h"
 #include "support/QtPrint.h"
+#include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
+#include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -22,6 +25,11 @@ TLobbyGames &lobby(TInstance &app) {
 class LobbyJoin : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(accounts.Open(data.path()));
+        central.OnLog = [](const QString &) {};
+        ASSERT_TRUE(central.Listen(QHostAddress::LocalHost, 0));
+        t.host->xmppChatForm->ebUserName->setText("Red");
+        t.joiner->xmppChatForm->ebUserName->setText("Blue");
         lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         lobby(*t.host).SetAccount("Red@localhost");
         lobby(*t.joiner).SetAccount("Blue@localhost");
@@ -37,13 +45,16 @@ protected:
                         deliver(to, body, l->OwnName);
             };
         }
-        const QString port = QString::number(central.port());
-        central.reportedAddress = "127.0.0.3";
-        ASSERT_TRUE(lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", true));
+        const QString port = QString::number(central.Port());
+        ASSERT_TRUE(lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", false));
         ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.host).IPAddress.isEmpty(); }));
-        central.reportedAddress = "127.0.0.4";
-        ASSERT_TRUE(lobby(*t.joiner).ConnectCentralServer("127.0.0.1", port, "Blue", "secret", true));
+        ASSERT_TRUE(lobby(*t.joiner).ConnectCentralServer("127.0.0.1", port, "Blue", "secret", false));
         ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.joiner).IPAddress.isEmpty(); }));
+        EXPECT_EQ(lobby(*t.host).IPAddress, "127.0.0.1");
+        // On one machine the server sees every player at 127.0.0.1, which the
+        // table takes for its own loopback; another loopback address stands
+        // for the host's public one.
+        lobby(*t.host).IPAddress = "127.0.0.3";
     }
     void deliver(TLobbyGames *to, const QByteArray &body, const QString &from) {
         QTimer::singleShot(0, to, [to, body, from] { to->ServerCommand(body, from); });
@@ -64,7 +75,9 @@ protected:
         EXPECT_FALSE(lobby(*t.host).AdvertOpen());
     }
 
-    CentralStandIn central;
+    TempFolder data;
+    TAccountStore accounts{TAccountStore::TCost{64, 1}};
+    TCentralGameServer central{"%7/\\KW,!(5|\\|\\8M", accounts};
     TwoTables t{"Red", "Blue"};
     QList<TLobbyGames *> lobbies;
 };
@@ -81,7 +94,7 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
     EXPECT_FALSE(t.J().ServerBasedGame);
     EXPECT_FALSE(t.H().ServerBasedGame);
     EXPECT_FALSE(t.joiner->xmppChatForm->DirectConnectTimer->isActive());
-    EXPECT_EQ(central.relayed, 0);
+    EXPECT_EQ(central.RelayedCount(), 0);
 
     t.J().SendData("Chat|Chat|Blue says: hi|");
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains("Blue says: hi"); }));
@@ -104,12 +117,12 @@ TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
     // The route, the fresh-game request and the ten commands of the joiner's
     // set-up with no deck loaded.
-    EXPECT_EQ(central.receivedNamed("ForwardPacket").size(), 12);
+    EXPECT_EQ(central.RelayedCount(), 12);
 
     // The host's answer travels back through the server too.
     t.H().SendData("Chat|Chat|Red says: welcome|");
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red says: welcome"); }));
-    EXPECT_EQ(central.relayed, 13);
+    EXPECT_EQ(central.RelayedCount(), 13);
 }
 
 TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
@@ -129,5 +142,5 @@ TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
     EXPECT_FALSE(t.joiner->xmppChatForm->DirectConnectTimer->isActive());
     EXPECT_TRUE(lobby(*t.joiner).Games.Rows().isEmpty());
     EXPECT_FALSE(ChatLines(t.J()).contains("Red says: sneaky"));
-    EXPECT_EQ(central.relayed, 1);
+    EXPECT_EQ(central.RelayedCount(), 1);
 }

@@ -26,7 +26,21 @@ struct Link {
         c.OnStatus = [this](const QString &l) { status.append(l); };
         c.OnMessage = [this](const QList<QByteArray> &m) { messages.append(m); };
         c.OnPeerFrames = [this](const QByteArray &f) { frames += f; };
+        c.OnRunDone = [this](bool up) { done = up ? 1 : 0; };
     }
+    // Starts an attempt and polls until it has ended: true when connected.
+    bool run(const QString &address, const QString &port, const QList<QByteArray> &checkIn) {
+        done = -1;
+        if (!c.Run(address, port, checkIn))
+            return false;
+        EXPECT_TRUE(c.Connecting());
+        EXPECT_TRUE(WaitUntil([&] {
+            c.CallAction();
+            return done >= 0;
+        }));
+        return done == 1;
+    }
+    int done = -1;
     bool waitFor(const QByteArray &name) {
         return WaitUntil([&] {
             c.CallAction();
@@ -74,7 +88,7 @@ TEST(CentralLink, ChecksInAndReadsTheReplies) {
     CentralStandIn server;
     server.reportedAddress = "10.1.2.3";
     Link red("Red@localhost");
-    ASSERT_TRUE(red.c.Run("127.0.0.1", QString::number(server.port()), {"CheckIn", "Red", "pw", "Login"}));
+    ASSERT_TRUE(red.run("127.0.0.1", QString::number(server.port()), {"CheckIn", "Red", "pw", "Login"}));
     EXPECT_EQ(red.status,
               (QStringList{"Attempting talk to the central server...", "Connected to the central server."}));
     ASSERT_TRUE(red.waitFor("CheckInReply"));
@@ -89,7 +103,17 @@ TEST(CentralLink, ChecksInAndReadsTheReplies) {
 
 TEST(CentralLink, AnUnreachableServerIsReportedAndAPortThatIsNoNumberSendsNothing) {
     Link red("Red@localhost");
-    EXPECT_FALSE(red.c.Run("127.0.0.1", QString::number(FreePort()), {"CheckIn", "Red", "pw", "Login"}));
+    red.c.tiCentralServerConnect.setInterval(300);
+    // The attempt returns at once; the refusal is shown, the give-up waits for
+    // the time-out.
+    ASSERT_TRUE(red.c.Run("127.0.0.1", QString::number(FreePort()), {"CheckIn", "Red", "pw", "Login"}));
+    EXPECT_TRUE(red.c.Connecting());
+    EXPECT_FALSE(red.c.FQuit);
+    ASSERT_TRUE(WaitUntil([&] {
+        red.c.CallAction();
+        return red.done >= 0;
+    }));
+    EXPECT_EQ(red.done, 0);
     EXPECT_TRUE(red.c.FQuit);
     EXPECT_EQ(red.status.value(0), "Attempting talk to the central server...");
     EXPECT_EQ(red.status.value(1), TLTcp::RefusedMessage());
@@ -106,8 +130,8 @@ TEST_F(CentralRelay, ARelayedCommandReachesTheOtherPlayerAsItsFrame) {
     CentralStandIn server;
     Link red("Red@localhost"), blue("Blue@localhost");
     const QString port = QString::number(server.port());
-    ASSERT_TRUE(red.c.Run("127.0.0.1", port, {"CheckIn", "Red", "a", "Login"}));
-    ASSERT_TRUE(blue.c.Run("127.0.0.1", port, {"CheckIn", "Blue", "b", "Login"}));
+    ASSERT_TRUE(red.run("127.0.0.1", port, {"CheckIn", "Red", "a", "Login"}));
+    ASSERT_TRUE(blue.run("127.0.0.1", port, {"CheckIn", "Blue", "b", "Login"}));
     ASSERT_TRUE(red.waitFor("CheckInReply") && blue.waitFor("CheckInReply"));
 
     f->CentralServerSocket = &red.c;

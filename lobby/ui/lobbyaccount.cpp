@@ -1,0 +1,108 @@
+// The lobby's log-in page: the account box, the log-in button with its
+// check-in at the central server, the answer to it, and the errors of the
+// chat connection in words the user can act on.
+#include "ircChat.h"
+
+#include "LobbyGames.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "lobby/xmpp/uxmpp.h"
+#include "platform/Cipher.h"
+#include "platform/IniFile.h"
+#include "platform/ui/Prompts.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+// "code,description" of the transport: the description.
+QString Description(const QByteArray &text) {
+    const qsizetype comma = text.indexOf(',');
+    return QString::fromUtf8(comma < 0 ? text : text.mid(comma + 1)).trimmed();
+}
+
+} // namespace
+
+void TxmppChatForm::cbAlreadyRegisteredClick() {
+    Registered = cbAlreadyRegistered->isChecked();
+    bRegister->setText(Registered ? "Login" : "Register");
+}
+
+void TxmppChatForm::bRegisterClick() {
+    TForm1 &f = *App.Form1;
+    const QString user = ebUserName->text();
+    TIniFile(f.SettingsFileName()).WriteString("Settings", "Name", user);
+    if (bRegister->text() == "Logoff") {
+        Lobby->CentralServerSocket.Send({"Logoff", user.toUtf8(), mePassword->text().toUtf8()});
+        bxDisconnectClick();
+        bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+        return;
+    }
+    if (meVerify->text() != mePassword->text()) {
+        lbBadPass->show();
+        return;
+    }
+    Lobby->SetAccount(user + "@" + ChatHost());
+    Lobby->ConnectCentralServer(Lobby->CentralServerAddress, Lobby->CentralServerPort, user, mePassword->text(),
+                                cbAlreadyRegistered->isChecked());
+}
+
+void TxmppChatForm::CentralServerRunDone(bool connected) {
+    if (connected)
+        return;
+    AddLobbyLine("You were unable to connect to the central server.  You will still be able to chat and join games.  "
+                 "You can also still host games if port 4747 is forwarded from your router to the computer you are "
+                 "using.");
+    PageControl->setCurrentWidget(tsChat);
+    bxConnectClick();
+}
+
+void TxmppChatForm::CheckInReply(bool ok, const QString &message) {
+    TForm1 &f = *App.Form1;
+    if (!ok) {
+        // The pane keeps it after the box is gone.
+        AddLobbyLine("The central server did not let you in: " + message);
+        App.Prompts.ShowMessage(this, message);
+        return;
+    }
+    if (bRegister->text() == "Login")
+        Registered = true;
+    TIniFile ini(f.SettingsFileName());
+    ini.WriteString("Settings", "Username", ebUserName->text());
+    ini.WriteString("Settings", "Password",
+                    QString::fromUtf8(Encrypt(mePassword->text().toUtf8(), f.Passphrases.SettingsPasswordPassphrase)));
+    lbBadPass->hide();
+    PageControl->setCurrentWidget(tsChat);
+    bxConnectClick();
+}
+
+void TxmppChatForm::ChatConnectFailed(const QByteArray &text) {
+    Tulis("ERROR: " + text);
+    AddLobbyLine("The chat server at " + ChatHost() + " could not be reached (" + Description(text) +
+                 ").  Check that it is running and press the log-in button again.");
+    if (bRegister->text() == "Logoff")
+        bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+}
+
+void TxmppChatForm::ChatError(const QByteArray &text) {
+    Tulis("ERROR: " + text);
+    if (leaving_)
+        return;
+    if (text == "SSL connection failed!") {
+        AddLobbyLine("The chat server's certificate is not trusted, so the connection was closed.  Ask the server's "
+                     "operator which certificate authority signed it.");
+    } else if (text.startsWith("Failure: ") || text.startsWith("SASL")) {
+        AddLobbyLine(text.contains("not-authorized") || text.startsWith("SASL")
+                         ? QString("The chat server refused your username or password.  Check them and log in "
+                                   "again.")
+                         : "The chat server refused the log-in (" + QString::fromUtf8(text.mid(9)) + ").");
+        bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+    } else if (!text.isEmpty() && text.front() >= '0' && text.front() <= '9' && text.contains(',')) {
+        // A transport error after the connection was made.
+        AddLobbyLine("The connection to the chat server failed: " + Description(text));
+    }
+}

@@ -1,0 +1,228 @@
+// The central game server on a loopback port, driven by bare clients: every
+// message, bad envelopes, unknown users, relays and floods.
+#include "central/AccountStore.h"
+#include "central/CentralGameServer.h"
+#include "support/CentralClient.h"
+#include "support/QtPrint.h"
+#include "support/TempFolder.h"
+#include "support/TwoTables.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class CentralServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString();
+        server.OnLog = [this](const QString &line) { log << line; };
+        ASSERT_TRUE(server.Listen(QHostAddress::LocalHost, 0));
+    }
+    std::unique_ptr<CentralClient> client() {
+        auto c = std::make_unique<CentralClient>();
+        EXPECT_TRUE(c->connectTo(server.Port()));
+        return c;
+    }
+    // Sends and waits for the reply of that name.
+    QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
+        c.replies.clear();
+        c.send(fields);
+        WaitUntil([&] {
+            c.read();
+            return !c.reply(replyName).isEmpty();
+        });
+        return c.reply(replyName);
+    }
+    std::unique_ptr<CentralClient> checkedIn(const QByteArray &user, const QByteArray &mode = "Register") {
+        auto c = client();
+        EXPECT_EQ(ask(*c, {"CheckIn", user, "pw-" + user, mode}, "CheckInReply").value(1), "1");
+        return c;
+    }
+    QStringList connectionLines() const {
+        QStringList out;
+        for (const QString &l : log)
+            if (l.contains(" user="))
+                out << l;
+        return out;
+    }
+
+    QStringList log;
+    TempFolder data;
+    TAccountStore accounts{TAccountStore::TCost{64, 1}};
+    TCentralGameServer server{CentralKey, accounts};
+};
+
+} // namespace
+
+TEST_F(CentralServer, CheckInRegistersOrChecksTheAccount) {
+    checkedIn("Red"); // an existing account for the rows below
+    struct {
+        QByteArray user, password, mode;
+        bool ok;
+        QByteArray says;
+    } rows[] = {
+        {"Blue", "pw", "Register", true, "Welcome, Blue."},
+        {"Red", "other", "Register", false, "already taken"},
+        {"", "pw", "Register", false, "username of 1 to 64"},
+        {QByteArray(65, 'x'), "pw", "Register", false, "username of 1 to 64"},
+        {"Red", "pw-Red", "Login", true, "Welcome, Red."},
+        {"Red", "wrong", "Login", false, "Wrong username or password."},
+        {"Nobody", "pw", "Login", false, "no account with that username"},
+        {"Red", "pw-Red", "Sideways", false, "Unknown check-in mode."},
+        // Names are bound values, never SQL.
+        {"x' OR '1'='1", "pw", "Login", false, "no account"},
+    };
+    for (const auto &r : rows) {
+        auto c = client();
+        const QList<QByteArray> reply = ask(*c, {"CheckIn", r.user, r.password, r.mode}, "CheckInReply");
+        SCOPED_TRACE(r.user.left(10).toStdString() + " " + r.mode.toStdString());
+        EXPECT_EQ(reply.value(1), r.ok ? "1" : "0");
+        EXPECT_TRUE(reply.value(2).contains(r.says)) << reply.value(2).toStdString();
+        // The address comes first, and only with a successful check-in.
+        EXPECT_EQ(c->replies.value(0).value(0), r.ok ? "IPAddress" : "CheckInReply");
+        if (r.ok)
+            EXPECT_EQ(c->replies[0].value(1), "127.0.0.1");
+    }
+    // The database holds salted slow hashes, never the passwords.
+    QFile db(data.path() + "/accounts.sqlite");
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray bytes = db.readAll();
+    EXPECT_FALSE(bytes.contains("pw-Red"));
+    EXPECT_TRUE(bytes.contains("$argon2id$"));
+}
+
+TEST_F(CentralServer, NoticesAnswerAndLogoffUnbinds) {
+    auto red = checkedIn("Red");
+    auto blue = checkedIn("Blue");
+    EXPECT_EQ(ask(*red, {"Login", "Red", "pw-Red"}, "LoginReply").mid(0, 2), (QList<QByteArray>{"LoginReply", "1"}));
+    EXPECT_EQ(ask(*red, {"Login", "Red", "nope"}, "LoginReply").value(1), "0");
+    EXPECT_EQ(ask(*red, {"Login", "Ghost", "x"}, "LoginReply").value(1), "0");
+    // The check-in made the account: the notice confirms it.
+    EXPECT_EQ(ask(*red, {"Register", "Red", "pw-Red"}, "RegisterReply").value(1), "1");
+    EXPECT_EQ(ask(*red, {"Register", "Blue", "not-blues"}, "RegisterReply").value(1), "0");
+    EXPECT_EQ(ask(*red, {"Register", "Green", "g"}, "RegisterReply").value(1), "1");
+    EXPECT_TRUE(accounts.Exists("Green"));
+    EXPECT_EQ(ask(*red, {"Login", "Red", "pw-Red"}, "LoginReply").value(1), "1");
+
+    // A ping is kept quiet; the link stays.
+    red->replies.clear();
+    red->send({"Ping"});
+    PumpEvents(100);
+    red->read();
+    EXPECT_TRUE(red->replies.isEmpty());
+
+    // After Blue logs off, frames to Blue are refused.
+    EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand a EndCommand"}, "ForwardPacketReply").value(1), "1");
+    blue->send({"Logoff", "Blue", "pw-Blue"});
+    EXPECT_TRUE(WaitUntil([&] { return server.CheckedInCount() == 1; }));
+    EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand b EndCommand"}, "ForwardPacketReply").value(1), "0");
+    blue->read();
+    EXPECT_EQ(blue->frames, "BeginCommand a EndCommand");
+}
+
+TEST_F(CentralServer, RelaysOnlyBetweenCheckedInPlayers) {
+    auto red = checkedIn("Red");
+    auto blue = checkedIn("Blue");
+    auto stranger = client();
+    struct {
+        CentralClient *from;
+        QByteArray to, frame;
+        bool ok;
+    } rows[] = {
+        {red.get(), "Blue", "BeginCommand QUJD EndCommand", true},
+        {blue.get(), "Red", "BeginCommand REVG EndCommand", true},
+        {red.get(), "Ghost", "BeginCommand x EndCommand", false},     // nobody of that name
+        {red.get(), "", "BeginCommand x EndCommand", false},          // no addressee
+        {red.get(), "Blue", "not a frame", false},                    // only whole frames
+        {stranger.get(), "Blue", "BeginCommand x EndCommand", false}, // not checked in
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(ask(*r.from, {"ForwardPacket", r.to, r.frame}, "ForwardPacketReply").value(1), r.ok ? "1" : "0")
+            << r.to.toStdString() << " " << r.frame.toStdString();
+    PumpEvents(50);
+    red->read();
+    blue->read();
+    // Delivered unwrapped, as sent.
+    EXPECT_EQ(blue->frames, "BeginCommand QUJD EndCommand");
+    EXPECT_EQ(red->frames, "BeginCommand REVG EndCommand");
+    EXPECT_EQ(server.RelayedCount(), 2);
+
+    // A newer check-in of a name takes its frames over.
+    auto blue2 = checkedIn("Blue", "Login");
+    EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand TkVX EndCommand"}, "ForwardPacketReply").value(1), "1");
+    ASSERT_TRUE(WaitUntil([&] {
+        blue2->read();
+        return !blue2->frames.isEmpty();
+    }));
+    EXPECT_EQ(blue2->frames, "BeginCommand TkVX EndCommand");
+}
+
+TEST_F(CentralServer, BadEnvelopesAreIgnoredAndCutOnesJoined) {
+    auto red = checkedIn("Red");
+    auto blue = checkedIn("Blue");
+    red->socket.write("garbage without markers ServerEnd ServerBegin  ServerEnd");
+    red->send({"ForwardPacket", "Blue", "BeginCommand x EndCommand"}, "another key entirely");
+    red->send({"NoSuchMessage", "a"});
+    red->socket.flush();
+    // An envelope cut in two arrives whole.
+    const QByteArray whole = ServerEnvelope({"ForwardPacket", "Blue", "BeginCommand Y3V0 EndCommand"}, CentralKey);
+    red->socket.write(whole.left(15));
+    red->socket.flush();
+    PumpEvents(50);
+    red->socket.write(whole.mid(15));
+    red->socket.flush();
+    ASSERT_TRUE(WaitUntil([&] {
+        blue->read();
+        return !blue->frames.isEmpty();
+    }));
+    EXPECT_EQ(blue->frames, "BeginCommand Y3V0 EndCommand");
+    EXPECT_EQ(server.ConnectionCount(), 2);
+
+    // One message longer than the bound ends that connection only.
+    server.MaxMessageBytes = 4096;
+    red->socket.write("ServerBegin " + QByteArray(8192, 'A'));
+    red->socket.flush();
+    ASSERT_TRUE(WaitUntil([&] { return server.ConnectionCount() == 1; }));
+    EXPECT_TRUE(connectionLines().last().contains("user=Red")) << log.join('\n').toStdString();
+    EXPECT_TRUE(connectionLines().last().contains("longer than 4096 bytes"));
+    EXPECT_TRUE(connectionLines().last().contains("ignored=3")) << connectionLines().last().toStdString();
+    EXPECT_EQ(ask(*blue, {"Login", "Blue", "pw-Blue"}, "LoginReply").value(1), "1");
+}
+
+TEST_F(CentralServer, AFloodingConnectionIsClosedAndTheOthersGoOn) {
+    server.MessagesPerSecond = 50;
+    auto red = checkedIn("Red");
+    auto blue = checkedIn("Blue");
+    QByteArray flood;
+    for (int i = 0; i < 500; ++i)
+        flood += ServerEnvelope({"ForwardPacket", "Blue", "BeginCommand x EndCommand"}, CentralKey);
+    red->socket.write(flood);
+    red->socket.flush();
+    ASSERT_TRUE(WaitUntil([&] { return server.ConnectionCount() == 1; }));
+    EXPECT_LE(server.RelayedCount(), 101); // the burst allowance, no more
+    EXPECT_TRUE(connectionLines().last().contains("flood")) << log.join('\n').toStdString();
+    EXPECT_EQ(ask(*blue, {"Login", "Blue", "pw-Blue"}, "LoginReply").value(1), "1");
+    // Red's name is free again: frames to it are refused.
+    EXPECT_EQ(ask(*blue, {"ForwardPacket", "Red", "BeginCommand x EndCommand"}, "ForwardPacketReply").value(1), "0");
+}
+
+TEST_F(CentralServer, EveryConnectionLogsOneLine) {
+    {
+        auto red = checkedIn("Red");
+        auto idle = client();
+        red->send({"ForwardPacket", "Nobody", "BeginCommand x EndCommand"});
+        PumpEvents(50);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.ConnectionCount() == 0; }));
+    const QStringList lines = connectionLines();
+    ASSERT_EQ(lines.size(), 2) << log.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("user=Red messages=2 relayed=0").size() == 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("user=- messages=0").size() == 1) << lines.join('\n').toStdString();
+    auto late = checkedIn("Blue");
+    server.Stop();
+    EXPECT_TRUE(connectionLines().last().contains("user=Blue"));
+    EXPECT_TRUE(connectionLines().last().endsWith("server stopping"));
+    EXPECT_TRUE(log.last().endsWith("stopped"));
+}

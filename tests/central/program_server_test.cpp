@@ -1,0 +1,70 @@
+// The TessaroldeCentral program itself: started on a free port, it checks
+// players in and relays, logs one line per connection and stops cleanly on
+// SIGTERM; bad arguments end it with a message.
+#include "support/CentralClient.h"
+#include "support/CentralProcess.h"
+#include "support/QtPrint.h"
+#include "support/TwoTables.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+TEST(CentralProgram, ServesAndStopsCleanlyOnSigterm) {
+    CentralProcess central;
+    ASSERT_TRUE(central.ok()) << central.log().toStdString();
+    {
+        CentralClient red, blue;
+        ASSERT_TRUE(red.connectTo(central.port()) && blue.connectTo(central.port()));
+        red.send({"CheckIn", "Red", "a", "Register"});
+        blue.send({"CheckIn", "Blue", "b", "Register"});
+        ASSERT_TRUE(WaitUntil([&] {
+            red.read();
+            blue.read();
+            return !red.reply("CheckInReply").isEmpty() && !blue.reply("CheckInReply").isEmpty();
+        }));
+        EXPECT_EQ(red.reply("CheckInReply").value(1), "1");
+        red.send({"ForwardPacket", "Blue", "BeginCommand QQ== EndCommand"});
+        ASSERT_TRUE(WaitUntil([&] {
+            blue.read();
+            return !blue.frames.isEmpty();
+        }));
+        EXPECT_EQ(blue.frames, "BeginCommand QQ== EndCommand");
+        red.socket.disconnectFromHost();
+        ASSERT_TRUE(WaitUntil([&] { return central.log().contains("user=Red"); }));
+        // Blue is still connected when the server is told to stop.
+        EXPECT_EQ(central.stop(), 0);
+    }
+    const QList<QByteArray> lines = central.log().trimmed().split('\n');
+    QList<QByteArray> connections;
+    for (const QByteArray &l : lines)
+        if (l.contains(" user="))
+            connections << l;
+    ASSERT_EQ(connections.size(), 2) << central.log().toStdString();
+    EXPECT_TRUE(connections[0].contains("user=Red messages=2 relayed=1"));
+    EXPECT_TRUE(connections[1].contains("user=Blue") && connections[1].endsWith("server stopping"));
+    EXPECT_TRUE(lines.last().endsWith("stopped"));
+    // No password in the log.
+    EXPECT_FALSE(central.log().contains("CheckIn|"));
+}
+
+TEST(CentralProgram, BadArgumentsAreRefusedWithAMessage) {
+    const QString program = qEnvironmentVariable("TESS_BIN_DIR", TESS_DEFAULT_BIN_DIR) + "/TessaroldeCentral";
+    struct {
+        QStringList args;
+        int code;
+        QByteArray says;
+    } rows[] = {
+        {{"--port", "44x7"}, 2, "--port needs a number"},
+        {{"--port", "70000"}, 2, "--port needs a number"},
+        {{"--port", "0", "--listen", "nowhere"}, 2, "--listen needs an IP address"},
+        {{"--port", "0", "--data", "/proc/no/such/folder"}, 1, "cannot create the data folder"},
+    };
+    for (const auto &r : rows) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, r.args);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), r.code) << r.args.join(' ').toStdString();
+        EXPECT_TRUE(p.readAll().contains(r.says)) << r.args.join(' ').toStdString();
+    }
+}

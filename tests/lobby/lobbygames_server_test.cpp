@@ -1,0 +1,276 @@
+// Two full lobbies against a real chat server and the project's own central
+// game server, both started on free loopback ports: registration, log-in,
+// adverts in the games list, joining (direct and relayed) and the texts a
+// user sees when something is wrong.
+#include "core/ui/GameSockets.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "lobby/ui/LobbyGames.h"
+#include "lobby/ui/ircChat.h"
+#include "platform/IniFile.h"
+#include "support/CentralProcess.h"
+#include "support/ProsodyServer.h"
+#include "support/QtPrint.h"
+#include "support/TwoTables.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 15000;
+
+ProsodyServer *chat = nullptr;
+CentralProcess *central = nullptr;
+
+// One program as its user sees it, with its settings pointing at the test
+// servers.
+struct Player {
+    Player(const QString &name, const QString &password, quint16 gamePort, bool existing = false,
+           const QString &caFile = chat->caFile()) {
+        folder.write("Tessarolde.ini",
+                     "[Settings]\nName=" + name.toUtf8() + "\nChatHost=" + chat->host().toUtf8() +
+                         "\nChatPort=" + QByteArray::number(chat->port()) + "\nChatCAFile=" + caFile.toUtf8() +
+                         "\nCentralServer=127.0.0.1\nCentralServerPort=" + QByteArray::number(central->port()) +
+                         "\nGamePort=" + QByteArray::number(gamePort) + "\n");
+        app = std::make_unique<TInstance>(folder.path(), &prompts);
+        // As the program's start does: the table reset reads the build.
+        f().InitializeAll();
+        l().ebUserName->setText(name);
+        l().mePassword->setText(password);
+        l().meVerify->setText(password);
+        if (existing != l().cbAlreadyRegistered->isChecked())
+            l().cbAlreadyRegistered->click();
+    }
+    TxmppChatForm &l() { return *app->xmppChatForm; }
+    TLobbyGames &games() { return *l().Lobby; }
+    TForm1 &f() { return *app->Form1; }
+    QStringList pane() {
+        QStringList lines;
+        for (QTextBlock b = l().RichMemo1->document()->begin(); b.isValid(); b = b.next())
+            lines << b.text();
+        return lines;
+    }
+    bool waitLine(const QString &part) {
+        return QTest::qWaitFor([&] { return pane().join('\n').contains(part); }, WaitMs);
+    }
+    // Presses the log-in button and waits for the lobby rooms.
+    bool logIn() {
+        l().bRegister->click();
+        return waitLine("Joining Games...") && QTest::qWaitFor([&] { return l().gbCreateGame->isEnabled(); }, WaitMs);
+    }
+    QStringList listedCreators() {
+        QStringList out;
+        for (int r = 0; r < l().sgGamesList->rowCount(); ++r)
+            out << l().sgGamesList->item(r, 0)->text();
+        return out;
+    }
+    void create(const QString &description, const QString &password = QString()) {
+        l().ebDescription->setText(description);
+        l().ebPassword->setText(password);
+        l().bCreateGame->click();
+    }
+    std::string trace() { return pane().join('\n').toStdString(); }
+
+    TempFolder folder;
+    TScriptedPrompts prompts;
+    std::unique_ptr<TInstance> app;
+};
+
+class LobbyGames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        chat = new ProsodyServer;
+        central = new CentralProcess;
+    }
+    static void TearDownTestSuite() {
+        delete central;
+        delete chat;
+        central = nullptr;
+        chat = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(chat->ok()) << chat->error().toStdString();
+        ASSERT_TRUE(central->ok()) << central->log().toStdString();
+    }
+    // Each test has its own names: the servers keep their accounts.
+    static QString name(const char *base) {
+        static int n = 0;
+        return QString("%1%2").arg(base).arg(++n);
+    }
+};
+
+} // namespace
+
+TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("red"), "r3d pass", gamePort), blue(name("blue"), "blue&pw'", gamePort);
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    ASSERT_TRUE(blue.logIn()) << blue.trace();
+    for (Player *p : {&red, &blue}) {
+        EXPECT_EQ(p->l().bRegister->text(), "Logoff");
+        EXPECT_EQ(p->l().PageControl->currentWidget(), p->l().tsChat);
+        EXPECT_TRUE(p->waitLine("Game server registration successful!")) << p->trace();
+        EXPECT_EQ(p->games().IPAddress, "127.0.0.1");
+        // The account is kept for the next start, its password not in the clear.
+        const TIniFile ini(p->f().SettingsFileName());
+        EXPECT_EQ(ini.ReadString("Settings", "Username", ""), p->l().ebUserName->text());
+        EXPECT_FALSE(ini.ReadString("Settings", "Password", "").isEmpty());
+        EXPECT_NE(ini.ReadString("Settings", "Password", ""), p->l().mePassword->text());
+    }
+    // The server sees both at 127.0.0.1, which the table takes for its own
+    // loopback: another loopback address stands for the host's public one.
+    red.games().IPAddress = "127.0.0.3";
+
+    red.create("quick one");
+    EXPECT_FALSE(red.l().bCreateGame->isEnabled());
+    EXPECT_FALSE(red.l().bJoin->isEnabled());
+    const QString host = red.l().ebUserName->text();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators() == QStringList{host}; }, WaitMs)) << blue.trace();
+    EXPECT_EQ(blue.l().sgGamesList->item(0, 4)->text(), "quick one");
+    EXPECT_EQ(red.listedCreators(), QStringList{host}); // the own row, once
+    PumpEvents(300);
+    EXPECT_EQ(red.listedCreators(), QStringList{host});
+
+    blue.l().sgGamesList->selectRow(0);
+    blue.l().bJoin->click();
+    const QStringList seats{host, blue.l().ebUserName->text()};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().PlayerList == seats && blue.f().PlayerList == seats; }, WaitMs))
+        << red.trace() << "\n"
+        << blue.trace();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.f().DirectConnect; }, WaitMs))
+        << ChatLines(blue.f()).join("\n").toStdString();
+    EXPECT_EQ(red.f().PlayerNumber, 0);
+    EXPECT_EQ(blue.f().PlayerNumber, 1);
+    EXPECT_FALSE(blue.f().ServerBasedGame);
+    EXPECT_FALSE(red.l().isVisible());
+    EXPECT_FALSE(blue.l().isVisible());
+    EXPECT_TRUE(red.l().bCreateGame->isEnabled());
+    // The advert is gone everywhere.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return blue.listedCreators().isEmpty() && red.listedCreators().isEmpty(); }, WaitMs))
+        << blue.listedCreators().join(',').toStdString() << " / " << red.listedCreators().join(',').toStdString();
+    blue.f().SendData("Chat|Chat|blue says: hello|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("blue says: hello"); }, WaitMs));
+}
+
+TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", FreePort());
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    ASSERT_TRUE(blue.logIn()) << blue.trace();
+    blue.l().DirectConnectTimer->setInterval(500);
+    red.create("relay me", "sesame");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().size() == 1; }, WaitMs)) << blue.trace();
+    EXPECT_EQ(blue.l().sgGamesList->item(0, 5)->text(), "Y");
+    // A wrong game password sends nothing; the right one joins.
+    blue.prompts.InputAnswers = QStringList{"wrong", "sesame"};
+    blue.l().sgGamesList->selectRow(0);
+    blue.l().bJoin->click();
+    EXPECT_EQ(blue.prompts.Messages, QStringList{"Incorrect Password."});
+    blue.l().bJoin->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().ServerBasedGame; }, WaitMs))
+        << ChatLines(blue.f()).join("\n").toStdString();
+    EXPECT_TRUE(blue.f().ServerBasedGame);
+    const QStringList lines = ChatLines(blue.f());
+    EXPECT_TRUE(lines.contains("Could not connect directly."));
+    EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
+    EXPECT_EQ(red.f().PlayerList, blue.f().PlayerList);
+
+    red.f().SendData("Chat|Chat|red says: through the server|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(blue.f()).contains("red says: through the server"); }, WaitMs));
+    blue.f().SendData("Chat|Chat|blue says: likewise|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("blue says: likewise"); }, WaitMs));
+}
+
+TEST_F(LobbyGames, WithdrawnAndSilentAdvertsLeaveTheList) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    ASSERT_TRUE(blue.logIn()) << blue.trace();
+    red.create("soon withdrawn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().size() == 1; }, WaitMs)) << blue.trace();
+    red.l().bCancelGame->click();
+    EXPECT_TRUE(red.l().bCreateGame->isEnabled());
+    EXPECT_TRUE(red.l().bJoin->isEnabled());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return blue.listedCreators().isEmpty() && red.listedCreators().isEmpty(); }, WaitMs));
+
+    // A host that falls silent is dropped when its time-out runs out.
+    blue.games().Games.AdvertTimeoutMs = 1500;
+    red.create("soon silent");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().size() == 1; }, WaitMs)) << blue.trace();
+    red.games().GameBroadcast->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().isEmpty(); }, WaitMs));
+}
+
+TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
+    const QString taken = name("taken");
+    {
+        Player first(taken, "right", FreePort());
+        ASSERT_TRUE(first.logIn()) << first.trace();
+    }
+    // A name somebody has: the server's message in a box and in the pane.
+    Player again(taken, "other", FreePort());
+    again.l().bRegister->click();
+    ASSERT_TRUE(again.waitLine("That username is already taken.")) << again.trace();
+    EXPECT_EQ(again.prompts.Messages.value(0), "That username is already taken.  Please choose another one.");
+    EXPECT_EQ(again.l().PageControl->currentWidget(), again.l().tsLogin);
+
+    // A wrong password for an existing account.
+    Player wrong(taken, "wrong", FreePort(), true);
+    wrong.l().bRegister->click();
+    ASSERT_TRUE(wrong.waitLine("Wrong username or password.")) << wrong.trace();
+
+    // Passwords that differ send nothing.
+    Player typo(name("typo"), "one", FreePort());
+    typo.l().meVerify->setText("two");
+    typo.l().bRegister->click();
+    EXPECT_TRUE(typo.l().lbBadPass->isVisibleTo(&typo.l()));
+    EXPECT_TRUE(typo.games().CentralServerSocket.FCon.Connected() == false);
+
+    // No central server: the lobby says so and goes on to chat.
+    Player alone(name("alone"), "pw", FreePort());
+    alone.games().CentralServerPort = QString::number(FreePort());
+    alone.l().tiCentralServerConnect->setInterval(500);
+    QElapsedTimer clock;
+    clock.start();
+    alone.l().bRegister->click();
+    // The window is not held while the server is tried.
+    EXPECT_LT(clock.elapsed(), 400);
+    ASSERT_TRUE(alone.waitLine("You were unable to connect to the central server.")) << alone.trace();
+    EXPECT_EQ(alone.l().PageControl->currentWidget(), alone.l().tsChat);
+    ASSERT_TRUE(alone.waitLine("Joining Games...")) << alone.trace();
+
+    // No chat server.
+    Player nochat(name("nochat"), "pw", FreePort());
+    TIniFile(nochat.f().SettingsFileName()).WriteString("Settings", "ChatPort", QString::number(FreePort()));
+    nochat.l().bRegister->click();
+    ASSERT_TRUE(nochat.waitLine("could not be reached")) << nochat.trace();
+    EXPECT_TRUE(nochat.pane().join('\n').contains("The chat server at localhost could not be reached"));
+
+    // A chat server whose certificate nobody vouches for.
+    Player untrusted(name("untrusted"), "pw", FreePort(), false, QString());
+    untrusted.l().bRegister->click();
+    ASSERT_TRUE(untrusted.waitLine("certificate is not trusted")) << untrusted.trace();
+
+    // None of them shows the raw exchanges.
+    for (Player *p : {&again, &wrong, &alone, &nochat, &untrusted}) {
+        const QString text = p->pane().join('\n');
+        EXPECT_FALSE(text.contains("<iq") || text.contains("<stream") || text.contains("ServerBegin")) << p->trace();
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The project's central game server program, started for a test on a free
+// loopback port with its own data folder; stopped with SIGTERM.
+#include "TempFolder.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+class CentralProcess {
+public:
+    // dataFolder: an existing folder to use (its accounts), else a fresh one.
+    explicit CentralProcess(const QString &dataFolder = QString());
+    ~CentralProcess();
+    CentralProcess(const CentralProcess &) = delete;
+    CentralProcess &operator=(const CentralProcess &) = delete;
+
+    bool ok() const { return ok_; }
+    quint16 port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
+    // Sends SIGTERM and waits; the exit code, or -1 when it had to be killed.
+    int stop();
+    // Everything the program has written so far.
+    QByteArray log();
+
+private:
+    TempFolder data_;
+    QProcess process_;
+    quint16 port_ = 0;
+    bool ok_ = false;
+    QByteArray log_;
+};
