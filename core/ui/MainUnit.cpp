@@ -191,6 +191,7 @@ void TForm1::FormCreate() {
     PhaseCombat.clear();
 
     ConnectSettingsMenus();
+    ConnectSavedGameMenus();
     ScanGameFolders();
     for (QAction *a : miButtons->actions())
         if (a->text() == ButtonSet) {

@@ -347,6 +347,46 @@ public:
     // ---------------------------------------------------------------------
     // Saved games, autosave and saved-game transfer (decks/ui)
     // ---------------------------------------------------------------------
+    // Writes the table to SaveFileName (beside and renamed, the folder made
+    // when missing). Never throws: a failure is a "Status" line and false, so
+    // a phase change that autosaves goes on. While a game is being loaded the
+    // autosave is not written (the table is half built).
+    bool SaveGame(const QString &SaveFileName);
+    // Games\<GameName>\Saves\ and its lastturn.sav, in the data folder.
+    QString SavesFolder() const;
+    QString AutosaveFileName() const;
+    void SaveGame1Click();
+    static bool IntToBool(qint32 Value) { return Value != 0; }
+    void LoadGame1Click();
+    void miResumeGameClick();
+    // Rebuilds the table from a file; the table is kept when the file is bad.
+    bool LoadGame(const QString &LoadedFileName);
+    // Checks a parsed game's codes and loads, asks the peer, or refuses.
+    void ChooseLoadedGame(const QString &FileName, bool resume);
+    // The table from a parsed game (already checked in full).
+    void RebuildFromSavedGame(const struct TSavedGame &game);
+    // The table as a saved game (fills the opponent's hand cards anew).
+    struct TSavedGame CurrentSavedGame();
+    void ConnectSavedGameMenus();
+    void ReceiveIWantToLoadAGame(const QStringList &F);
+    void ReceiveSendMeLoadedGamePls(const QStringList &F);
+    void ReceiveReconnectMePls(const QStringList &F);
+    void ReceiveBeginSaveFileTrasmission(const QStringList &F);
+    void ReceiveSaveFileTransmission(const QStringList &F);
+    void ReceiveEndSaveFileTransmission(const QStringList &F);
+    void ReceiveDontSendMeLoadedGamePls(const QStringList &F);
+    void ReceiveShouldIKeepTheSaveGame(const QStringList &F);
+    void ReceiveYeahKeepIt(const QStringList &F);
+    // Sends the stored lines of LoadedFileName to the peer and loads it here.
+    void TransmitLoadedGame();
+    // True while the table is rebuilt from a saved game: received commands
+    // wait in the buffer until it is done.
+    bool LoadingSavedGame = false;
+    // "IWantToLoadAGame" sent, no answer yet: only then is the file sent.
+    bool AwaitingLoadAnswer = false;
+    // The user accepted a loaded game: only then are received lines kept.
+    bool ReceivingLoadedGame = false;
+    qint64 SaveGameListBytes = 0;
 
     // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
