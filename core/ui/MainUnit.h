@@ -8,6 +8,7 @@
 #include "core/Unit1.h"
 #include "decks/GameFolder.h"
 #include "platform/SoundPlayer.h"
+#include "tableview/PileLayout.h"
 
 #include <QHash>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <random>
 
 class QAction;
 class QLabel;
@@ -234,6 +236,63 @@ public:
     // ---------------------------------------------------------------------
     // Pointer handling, drag and drop, stacked piles, spawning, arranging, shuffling (tableview/ui)
     // ---------------------------------------------------------------------
+    // Stacked piles (tableview/ui/piles.cpp). Zones are pile records of Player[p].Tabletop.
+    void VisualAddCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck, qint32 UniqueID, bool Muffled,
+                       bool Communicate);
+    // Index is in the pile (Tag, PNum) as the sender sees it (mapped here).
+    void VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communicate);
+    qint32 FindInsertionIndex(qint32 PlayerInteger, qint32 Table, qint32 X, qint32 Y);
+    // Inserts a copy of SDeck's card; the caller cuts it from SDeck afterwards.
+    // False (and nothing changed) when SDeck has no such card or Index < 0.
+    bool VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,
+                          bool Muffled, bool Communicate);
+    void UpdateDeckLabels();
+    // Spawning, arranging and shuffling (tableview/ui/spawning.cpp, arranging.cpp).
+    void SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck, TDeck &DDeck, qint32 UniqueID,
+                   bool Muffled);
+    void ArrangeLocation(TLayeredImage *Location, qint32 Who, bool Communicate);
+    void VisualShuffle(TDeck &Deck);
+    TDeck VisualHandSort(TDeck Unsorted);
+    void VisualHorizontalLayerSort(TLayeredImage *Location);
+    // Removes an arrow's pseudo-cards from the local zones 1, 7 and 2 (nothing sent).
+    void DeleteArrow(qint32 UniqueID);
+    // The shuffle's generator, seeded from the system's secure source; tests seed it.
+    std::mt19937_64 ShuffleGenerator{SecureShuffleSeed()};
+    void SeedShuffle(quint64 seed) { ShuffleGenerator.seed(seed); }
+    // Sets the width of the window that holds a pile image and, unless
+    // imageWidth is negative, of the image; images of the main window keep theirs.
+    void SetPileWidth(TLayeredImage *image, qint32 windowWidth, qint32 imageWidth);
+    // Replays of the zone, move and card-creation commands (core/ui/zonereplay.cpp).
+    void ReceiveReceiveDeck(const QStringList &F);
+    void ReceiveAddCard(const QStringList &F);
+    void ReceiveInsertCard(const QStringList &F);
+    void ReceiveAddCardToBottom(const QStringList &F);
+    void ReceiveCutCard(const QStringList &F);
+    void ReceiveVisualCutCard(const QStringList &F);
+    void ReceiveVisualInsertCard(const QStringList &F);
+    void ReceiveMoveCard(const QStringList &F);
+    void ReceiveClearDeck(const QStringList &F);
+    void ReceiveResizeArea(const QStringList &F);
+    void ReceiveArrangeLocation(const QStringList &F);
+    void ReceiveUnlockDeck(const QStringList &F);
+    void ReceiveCloseDeck(const QStringList &F);
+    void ReceiveUpdateDeckLabels(const QStringList &F);
+    void ReceiveCreateCard(const QStringList &F);
+    void ReceiveChangeAndRedrawCard(const QStringList &F);
+
+private:
+    // A pile's new top card, or a moved top card, placed as the column rules say.
+    // A new top card's place on a pile of n cards; a new column shifts cards
+    // 0..shifted-1 (records and layers) and widens the pile, sending both when send is set.
+    QPoint PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, qint32 n, qint32 shifted, bool send);
+    // True when the card's picture index names its own picture.
+    bool PictureLoaded(const TCard &card) const;
+    void AddReplayedCard(const QStringList &F, int kind);
+    // Layer i of the image at card i's position, for cards first..last.
+    void PlacePileLayers(TLayeredImage *image, const TDeck &pile, qint32 first, qint32 last);
+    QString SpawnChatLine(const TDeck &SDeck, const TDeck &DDeck, const TCard &card, QString &kind) const;
+
+public:
 
     // ---------------------------------------------------------------------
     // Popup menu, mouse wheel, arrows and selection markers, double-click (tableview/ui)

@@ -1,0 +1,295 @@
+// Stacked piles: graveyard, exile, sideboard and library in their viewer
+// windows, cards in columns of eight that grow to the left.
+#include "core/Strings.h"
+#include "core/ui/MainUnit.h"
+#include "platform/ui/LayeredImage.h"
+#include "tableview/CardBitmap.h"
+
+#include <QLabel>
+
+namespace {
+
+QString pileHead(const TDeck &pile) {
+    return QString::number(pile.Owner) + "|" + QString::number(pile.Tag) + "|";
+}
+
+QPointF layerOrCard(TLayeredImage *image, const QList<TCard> &cards, qint32 i) {
+    if (image && i < image->LayerCount())
+        return image->Layer(i).Position;
+    return QPointF(cards[i].X, cards[i].Y);
+}
+
+} // namespace
+
+void TForm1::SetPileWidth(TLayeredImage *image, qint32 windowWidth, qint32 imageWidth) {
+    if (!image)
+        return;
+    QWidget *window = image->window();
+    // The hand and the tables live in the main window: never resized from here.
+    if (window == this || window == image)
+        return;
+    window->resize(qMax(windowWidth, 1), window->height());
+    if (imageWidth >= 0)
+        image->resize(qMax(imageWidth, 1), image->height());
+}
+
+void TForm1::PlacePileLayers(TLayeredImage *image, const TDeck &pile, qint32 first, qint32 last) {
+    if (!image)
+        return;
+    for (qint32 i = qMax(first, 0); i <= last && i < pile.Self.size() && i < image->LayerCount(); ++i)
+        image->Layer(i).Position = QPointF(pile.Self[i].X, pile.Self[i].Y);
+    image->Changed();
+}
+
+QPoint TForm1::PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, qint32 n, qint32 shifted,
+                           bool send) {
+    switch (PlacePileCard(scan, n)) {
+    case TPilePlacement::Start:
+        return QPoint(40, 40);
+    case TPilePlacement::Below:
+        return QPoint(scan.XLow, scan.BottomLeft + PileRowStep);
+    case TPilePlacement::NewColumn:
+        break;
+    }
+    const qint32 windowWidth = image ? image->window()->width() + PileColumnStep : 0;
+    if (send)
+        SendData("ResizeArea|" + pileHead(pile) + QString::number(windowWidth) + "|");
+    if (image)
+        SetPileWidth(image, windowWidth, image->width() + PileColumnStep);
+    for (qint32 i = 0; i < shifted && i < pile.Self.size(); ++i) {
+        TCard &card = pile.Self[i];
+        const QPointF at = layerOrCard(image, pile.Self, i);
+        const qint32 x = qRound(at.x()), y = qRound(at.y());
+        if (send)
+            SendData("MoveCard|" + pileHead(pile) + QString::number(card.UniqueID) + "|" + QString::number(x) + "|" +
+                     QString::number(y) + "|" + QString::number(x + PileColumnStep) + "|" + QString::number(y) + "|");
+        if (image && i < image->LayerCount())
+            image->Layer(i).Position = at + QPointF(PileColumnStep, 0);
+        card.X += PileColumnStep;
+    }
+    if (image)
+        image->Changed();
+    return QPoint(scan.XLow, scan.TopRight);
+}
+
+void TForm1::VisualAddCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck, qint32 UniqueID, bool Muffled,
+                           bool Communicate) {
+    // A card the source does not hold: the spawn reports it, the pile stays.
+    if (FindIndexByID(SDeck, UniqueID) < 0) {
+        SpawnCard(Location, 40, 40, SDeck, DDeck, UniqueID, Muffled);
+        return;
+    }
+    const qint32 skip = SDeck.Tag == DDeck.Tag ? 2 : 1;
+    const qint32 n = qint32(DDeck.Self.size());
+    if (n == 0) {
+        if (Communicate)
+            SendData("ResizeArea|" + pileHead(DDeck) + QString::number(PileFirstWidth) + "|");
+        SetPileWidth(Location, PileFirstWidth, -1);
+        SpawnCard(Location, 40, 40, SDeck, DDeck, UniqueID, Muffled);
+        return;
+    }
+    const TColumnScan scan = ScanColumns(DDeck.Self, 0, n - skip);
+    const QPoint at = PlaceOnPile(Location, DDeck, scan, n, n, Communicate);
+    SpawnCard(Location, at.x(), at.y(), SDeck, DDeck, UniqueID, Muffled);
+}
+
+void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communicate) {
+    const qint32 p = DefineNetworkedPlayers(Tag, PNum);
+    const qint32 t = DefineNetworkedTabletops(Tag, PNum);
+    if (!ZoneExists(p, t))
+        return;
+    TDeck &pile = Player[p].Tabletop.Deck[t];
+    TLayeredImage *image = Player[p].Tabletop.Self.value(t);
+    const qint32 n = qint32(pile.Self.size());
+    if (Index < 0 || Index >= n)
+        return;
+
+    // Every card above the cut moves down one index and one slot.
+    const QList<TCard> copy = pile.Self;
+    for (qint32 k = Index; k <= n - 2; ++k) {
+        pile.Self[k + 1].X = copy[k].X;
+        pile.Self[k + 1].Y = copy[k].Y;
+        if (image && k + 1 < image->LayerCount())
+            image->Layer(k + 1).Position = QPointF(copy[k].X, copy[k].Y);
+    }
+    pile.Self.removeAt(Index);
+    if (image && Index < image->LayerCount())
+        image->DeleteLayer(Index);
+
+    const qint32 left = n - 1;
+    if (left > 0) {
+        const TColumnScan scan = ScanColumns(pile.Self, 0, left - 1);
+        if (scan.BottomRight == scan.BottomLeft && left >= PileColumnHeight) {
+            // The leftmost column has emptied: the pile closes up by one column.
+            const qint32 windowWidth = image ? image->window()->width() - PileColumnStep : 0;
+            if (Communicate)
+                SendData("ResizeArea|" + pileHead(pile) + QString::number(windowWidth) + "|");
+            if (image)
+                SetPileWidth(image, windowWidth, image->width() - PileColumnStep);
+            for (qint32 i = 0; i < left; ++i) {
+                TCard &card = pile.Self[i];
+                const QPointF at = layerOrCard(image, pile.Self, i);
+                const qint32 x = qRound(at.x()), y = qRound(at.y());
+                if (Communicate)
+                    SendData("MoveCard|" + pileHead(pile) + QString::number(card.UniqueID) + "|" + QString::number(x) +
+                             "|" + QString::number(y) + "|" + QString::number(x - PileColumnStep) + "|" +
+                             QString::number(y) + "|");
+                if (image && i < image->LayerCount())
+                    image->Layer(i).Position = at - QPointF(PileColumnStep, 0);
+                card.X -= PileColumnStep;
+            }
+        }
+        PlacePileLayers(image, pile, 0, left - 2);
+    }
+    if (image)
+        image->Changed();
+}
+
+qint32 TForm1::FindInsertionIndex(qint32 PlayerInteger, qint32 Table, qint32 X, qint32 Y) {
+    if (!ZoneExists(PlayerInteger, Table))
+        return 0;
+    TLayeredImage *image = Player[PlayerInteger].Tabletop.Self.value(Table);
+    QList<QPointF> layers;
+    if (image)
+        for (int i = 0; i < image->LayerCount(); ++i)
+            layers.append(image->Layer(i).Position);
+    return PileInsertionIndex(layers, X, Y);
+}
+
+bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,
+                              bool Muffled, bool Communicate) {
+    Q_UNUSED(Muffled);
+    const qint32 from = FindIndexByID(SDeck, UniqueID);
+    const qint32 p = DefineNetworkedPlayers(Tag, PNum);
+    const qint32 t = DefineNetworkedTabletops(Tag, PNum);
+    // A card the source does not hold is not made up: nothing changes.
+    if (from < 0 || Index < 0 || !ZoneExists(p, t))
+        return false;
+    TCard card = SDeck.Self[from];
+    TDeck &pile = Player[p].Tabletop.Deck[t];
+    TLayeredImage *image = Player[p].Tabletop.Self.value(t);
+    const qint32 n = qint32(pile.Self.size());
+    const TColumnScan scan = ScanColumns(DDeck.Self, 0, qint32(DDeck.Self.size()) - 1);
+    const QList<TCard> copy = pile.Self;
+
+    qint32 at = n;
+    if (n == 0) {
+        SetPileWidth(image, PileFirstWidth, -1);
+        card.X = 42;
+        card.Y = 45;
+        pile.Self.append(card);
+    } else if (Index > n - 1) {
+        // The peer replays the whole insertion: nothing is sent for the columns.
+        const QPoint place = PlaceOnPile(image, pile, scan, n, n, false);
+        card.X = place.x();
+        card.Y = place.y();
+        pile.Self.append(card);
+    } else {
+        at = Index;
+        // Each card from Index up takes its successor's slot; the old top card
+        // is placed as a new top card would be.
+        pile.Self.append(copy[n - 1]);
+        for (qint32 k = n - 2; k >= Index; --k) {
+            pile.Self[k + 1] = copy[k];
+            pile.Self[k + 1].X = copy[k + 1].X;
+            pile.Self[k + 1].Y = copy[k + 1].Y;
+        }
+        TCard &top = pile.Self[n];
+        if (PlacePileCard(scan, n) == TPilePlacement::Below || !scan.Scanned()) {
+            top.X = copy[n - 1].X;
+            top.Y = copy[n - 1].Y + PileRowStep;
+        } else {
+            const QPoint place = PlaceOnPile(image, pile, scan, n, n, false);
+            top.X = place.x();
+            top.Y = place.y();
+        }
+        const TCard &next = pile.Self[Index + 1];
+        if (next.Y - PileRowStep >= 10 || Index == 0) {
+            card.X = next.X;
+            card.Y = next.Y - PileRowStep;
+        } else {
+            card.X = pile.Self[Index - 1].X;
+            card.Y = pile.Self[Index - 1].Y + PileRowStep;
+        }
+        pile.Self[Index] = card;
+    }
+    pile.Shuffled = false;
+
+    // The new card's layer, at its index; every other layer on its card.
+    Q_ASSERT(!ProcessingSpawn);
+    ProcessingCreate = true;
+    if (image) {
+        image->BeginUpdate();
+        if (pile.View != "Private")
+            PlaySoundFile(LinSafe(DataFolder + "Sounds\\Draw.wav"));
+        TLayer layer;
+        layer.LayerOptions |= CARD_LAYERTYPE;
+        layer.Scaled = true;
+        layer.AlphaHit = true;
+        layer.Visible = false;
+        TCard shown = pile.Self[at];
+        if (!PictureLoaded(shown))
+            SetCardPicture(shown.Name, shown);
+        pile.Self[at].PictureIndex = shown.PictureIndex;
+        pile.Self[at].DefPic = shown.DefPic;
+        shown.Flipped = false; // the card's own picture, not the face-down image
+        try {
+            SetUpCardLayer(layer, shown, BANormal);
+        } catch (const std::exception &) {
+            layer.Bitmap = ToCardFormat(imgFlipped);
+            IntensityToAlpha(layer.Bitmap, imgSmallCard);
+        }
+        layer.MasterAlpha = 255;
+        image->InsertLayer(qMin(at, image->LayerCount()), layer);
+        const int li = qMin(at, image->LayerCount() - 1);
+        FitTextToCard2(pile.Self[at], image, li);
+        PlacePileLayers(image, pile, 0, n);
+        image->Layer(li).Visible = true;
+        image->Changed();
+        image->EndUpdate();
+    }
+    ProcessingCreate = false;
+
+    if (Communicate) {
+        const QString me = Player[PlayerNumber].Name;
+        const bool sPrivate = SDeck.View == "Private", dPrivate = DDeck.View == "Private";
+        const QString &S = SDeck.Name, &D = DDeck.Name;
+        QString line;
+        if (sPrivate && dPrivate && S == D)
+            line = me +
+                   (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in his or her "
+                                                                  : " rearranges cards in his or her ") +
+                   D;
+        else if (!sPrivate && !dPrivate && S == D)
+            line = me + " changes the position of " + card.Name + " within his or her " + D;
+        else if (sPrivate && dPrivate)
+            line = me + " moves a card to his or her " + D + " from " + me + "'s " + S;
+        else
+            line = me + " inserts " + card.Name + " into his or her " + D + " from " + me + "'s " + S;
+        SendData("Chat|Game|" + line + ".|");
+        AddChatLine(line + ".", "Game");
+    }
+    return true;
+}
+
+void TForm1::UpdateDeckLabels() {
+    auto count = [this](qint32 player, qint32 zone) {
+        return ZoneExists(player, zone) ? QString::number(Player[player].Tabletop.Deck[zone].Self.size())
+                                        : QStringLiteral("0");
+    };
+    const struct {
+        QLabel *label;
+        qint32 player, zone;
+    } rows[] = {
+        {lbiLibrary, PlayerNumber, ZoneLibrary},     {lbiGrave, PlayerNumber, ZoneGraveyard},
+        {lbiSideboard, PlayerNumber, ZoneSideboard}, {lbiExile, PlayerNumber, ZoneExile},
+        {lboLibrary, OpponentNumber, ZoneLibrary},   {lboGraveyard, OpponentNumber, ZoneGraveyard},
+        {lboExile, OpponentNumber, ZoneExile},       {lboHand, OpponentNumber, ZoneHand},
+    };
+    for (const auto &row : rows) {
+        row.label->setText(count(row.player, row.zone));
+        row.label->adjustSize();
+    }
+    Image32->update();
+    ttNet1->update();
+}

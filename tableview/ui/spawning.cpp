@@ -1,0 +1,185 @@
+// Spawning: one card carried from any zone to a point of another zone's
+// image, with its new layer, the peer's commands, a sound and a chat line.
+#include "core/Strings.h"
+#include "core/ui/MainUnit.h"
+#include "decks/CardDatabase.h"
+#include "platform/Compat.h"
+#include "platform/ui/LayeredImage.h"
+#include "tableview/CardBitmap.h"
+
+#include <QAction>
+
+namespace {
+
+bool isTable(qint32 zone) {
+    return zone == ZoneTable || zone >= ZoneOpponentTable;
+}
+
+} // namespace
+
+bool TForm1::PictureLoaded(const TCard &card) const {
+    if (card.PictureIndex < 0 || card.PictureIndex >= CardList.size() || CardList[card.PictureIndex].isNull())
+        return false;
+    // Cards that arrived as plain records carry index 0 without a picture of their own.
+    const QString name = CardNames.value(card.PictureIndex);
+    return name == card.CardSet + card.Name || name == card.Name;
+}
+
+QString TForm1::SpawnChatLine(const TDeck &SDeck, const TDeck &DDeck, const TCard &card, QString &kind) const {
+    const QString me = Player[PlayerNumber].Name;
+    const QString &S = SDeck.Name, &D = DDeck.Name;
+    if ((SDeck.Tag == ZoneTable && DDeck.Tag >= ZoneOpponentTable) ||
+        (DDeck.Tag == ZoneTable && SDeck.Tag >= ZoneOpponentTable))
+        return QString();
+    if (isTable(DDeck.Tag)) {
+        kind = "Play";
+        return me + " plays " + (card.Flipped ? QStringLiteral("a flipped card") : card.Name) + " from the " + S + ".";
+    }
+    kind = "Game";
+    if (SDeck.View == "Private" && DDeck.View == "Private")
+        return me + " moves a card to " + me + "'s " + D + " from " + me + "'s " + S;
+    if (card.Flipped)
+        return me + " moves a flipped card to " + me + "'s " + D + " from " + me + "'s " + S;
+    return me + " moves " + card.Name + " to " + me + "'s " + D + " from " + me + "'s " + S;
+}
+
+void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck, TDeck &DDeck, qint32 UniqueID,
+                       bool Muffled) {
+    if (SDeck.Self.isEmpty())
+        return;
+    const qint32 anIndex = FindIndexByID(SDeck, UniqueID);
+    if (anIndex < 0 || !Location) {
+        AddInconsistencyLine("SpawnCard in FindIndex");
+        return;
+    }
+    // Card creation never lets events run while its flag is set.
+    Q_ASSERT(!ProcessingCreate);
+    ProcessingSpawn = true;
+    Location->BeginUpdate();
+
+    TCard card = SDeck.Self[anIndex];
+    SetCardInfo(CurrentGameFolder(), card);
+    X = qMax(X, 27);
+    Y = qMax(Y, 40);
+    X = qMin(X, Location->width() - 27);
+    Y = qMin(Y, Location->height() - 39);
+
+    // The layer is built before anything is sent or moved, so that a card
+    // whose picture fails still arrives, and nothing is half done.
+    if (!PictureLoaded(card))
+        SetCardPicture(card.Name, card);
+    TLayer layer;
+    layer.LayerOptions |= CARD_LAYERTYPE;
+    layer.Scaled = true;
+    layer.AlphaHit = true;
+    try {
+        SetUpCardLayer(layer, card, BANormal);
+    } catch (const std::exception &) {
+        layer.Bitmap = ToCardFormat(imgFlipped);
+        IntensityToAlpha(layer.Bitmap, imgSmallCard);
+        layer.MasterAlpha = 255;
+    }
+
+    const QString source = QString::number(SDeck.Owner) + "|" + SDeck.Group + "|" + QString::number(SDeck.Tag) + "|";
+    if (!(SDeck.Tag == ZoneBar && DDeck.Tag >= ZoneBar && DDeck.Tag <= ZoneLibrary)) {
+        if (SDeck.Tag >= ZoneGraveyard && SDeck.Tag <= ZoneLibrary)
+            SendData("VisualCutCard|" + source + QString::number(anIndex) + "|");
+        else
+            SendData("CutCard|" + source + QString::number(UniqueID) + "|");
+    }
+
+    AddCard(DDeck, SDeck.Self[anIndex]);
+    if (SDeck.Tag >= ZoneBar && SDeck.Tag <= ZoneLibrary)
+        VisualCutCard(SDeck.Owner, SDeck.Tag, anIndex, true);
+    else
+        CutCard(SDeck.Owner, SDeck.Tag, anIndex, SDeck.Group);
+
+    // The appended record is the last one with this identifier.
+    const qint32 at = FindIndexByID(DDeck, UniqueID);
+    TCard &placed = DDeck.Self[at];
+    const QString name = placed.Name;
+    const qint32 owner = placed.Owner;
+    const QString counters = placed.Counters;
+    const bool locked = placed.Locked;
+    placed = card;
+    placed.Name = name;
+    placed.Owner = owner;
+    placed.Counters = counters;
+    placed.Locked = locked;
+    placed.X = X;
+    placed.Y = Y;
+    placed.Visible = true;
+    placed.Location = Location->Tag;
+    placed.Turned = placed.Attacking = placed.Active = placed.Selected = false;
+
+    layer.Position = QPointF(X, Y);
+    Location->InsertLayer(qMin(at, Location->LayerCount()), layer);
+
+    // A card filed in a pile of the other player names that pile's owner, so
+    // that the peer files it in the same pile; the tables keep the sender.
+    const qint32 filedBy = isTable(Location->Tag) ? PlayerNumber : DDeck.Owner;
+    const QString sep = "|";
+    SendData("CreateCard|" + QString::number(SDeck.Owner) + sep + QString::number(Location->Tag) + sep +
+             QString::number(X) + sep + QString::number(Y) + sep + placed.Name + sep + BoolToStr(placed.Flipped) + sep +
+             QString::number(UniqueID) + sep + "0" + sep + placed.Counters + sep + QString::number(placed.Owner) + sep +
+             QString::number(filedBy) + sep + BoolToStr(placed.Untaps) + sep + placed.CardSet + sep +
+             QString::number(placed.Controller) + sep + placed.Color + sep + placed.Points + sep + "0" + sep +
+             placed.Transform + sep + placed.Note + sep);
+
+    // Arrows that hang on the card go with it.
+    if (ZoneExists(PlayerNumber, ZoneBar)) {
+        QList<qint32> arrows;
+        for (const TCard &record : Player[PlayerNumber].Tabletop.Deck[ZoneBar].Self)
+            if (record.Name == ArrowCardName && (record.X == UniqueID || record.Y == UniqueID))
+                arrows.append(record.UniqueID);
+        for (qint32 arrow : arrows) {
+            SendData("DeleteArrow|" + QString::number(arrow) + "|");
+            DeleteArrow(arrow);
+        }
+    }
+
+    UpdateCard(Location, DDeck, UniqueID);
+    ProcessingSpawn = false;
+
+    auto ownHand = [this](const TDeck &deck) { return deck.Tag == ZoneHand && deck.Owner == PlayerNumber; };
+    if ((ownHand(DDeck) || ownHand(SDeck)) && miAutoarrangeHand->isChecked())
+        ArrangeLocation(ttHand, PlayerNumber, true);
+
+    PlaySoundFile(LinSafe(DataFolder + "Sounds\\Draw.wav"));
+    SendData("UpdateDeckLabels|");
+    UpdateDeckLabels();
+    Location->Changed();
+    Location->EndUpdate();
+
+    if (Muffled)
+        return;
+    const TCard moved = FindCardByID(DDeck, UniqueID);
+    QString kind;
+    const QString line = SpawnChatLine(SDeck, DDeck, moved, kind);
+    if (line.isEmpty())
+        return;
+    if (kind == "Play") {
+        SendData("Chat|Play|" + line + "|");
+        AddChatLine(line, "Play");
+    } else {
+        SendData("Chat|Game|" + line + ".|");
+        AddChatLine(line, "Game");
+    }
+}
+
+void TForm1::DeleteArrow(qint32 UniqueID) {
+    if (!ZoneExists(PlayerNumber, ZoneBar))
+        return;
+    for (qint32 zone : {qint32(ZoneTable), qint32(ZoneOpponentTable), qint32(ZoneBar)}) {
+        if (!ZoneExists(PlayerNumber, zone))
+            continue;
+        TDeck &deck = Player[PlayerNumber].Tabletop.Deck[zone];
+        const qint32 i = FindIndexByID(deck, UniqueID);
+        if (i < 0)
+            continue;
+        if (TLayeredImage *image = Player[PlayerNumber].Tabletop.Self.value(zone))
+            if (i < image->LayerCount())
+                image->DeleteLayer(i);
+        CutCard2(deck, i);
+    }
+}
