@@ -214,6 +214,7 @@ void TForm1::FormCreate() {
     SetUpLifeAndPoison();
     SetUpCardState();
     SetUpChance();
+    SetUpTurnFlowAndCreation();
     SocketCommunications.clear();
     ProcessingEffect = false;
     ProcessingDrag = false;

@@ -402,6 +402,43 @@ public:
     // ---------------------------------------------------------------------
     // Turn flow, creating cards and tokens, developer data view (actions/ui)
     // ---------------------------------------------------------------------
+    // Turn flow (actions/ui/turnflow.cpp); the buttons' click is PhaseItemClick above.
+    void SetUpTurnFlowAndCreation();
+    void PhaseItemRemoteClick(TImageControl *Sender);
+    void ReceivePhase(const QStringList &F);
+    void miAdvancePhaseClick();
+    void miAdvancePhaseOnlyClick();
+    void miTakeTurnAndUntapClick();
+    void miEndPhaseAndTurnClick();
+    // Writes lastturn.sav; false when it could not be written (reported on the
+    // status line), which never stops the phase change.
+    bool WriteAutosave();
+    // Moves the top card of the own library into the own hand (actions/ui/drawcard.cpp).
+    void DrawCard();
+    // Every arrow leaves the table at each phase change (tableview/ui/arrowremoval.cpp).
+    void DeleteArrows();
+    // Creating cards and tokens (actions/ui/creation.cpp).
+    void miCreateClick();
+    void miCreateCardClick();
+    void miDuplicateClick();
+    void miTokenClick();
+    void miCreateTokenClick();
+    void CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QString &Name, const QString &CC,
+                     const QString &Color, const QString &Kind, const QString &PT, const QString &Text, qint32 UniqueID,
+                     bool Turned, bool Flipped, bool Untaps, const QString &Counters, qint32 Owner, TDeck &DDeck);
+    void ReceiveCreateToken(const QStringList &F);
+    // An identifier for a created card that no card of either record holds.
+    qint32 NewCreatedID();
+    // The developer data view (actions/ui/DataStructuresView.cpp).
+    void miShowDataStructuresClick();
+
+private:
+    // Shows the active picture on button `active`, the passive ones on the
+    // others; with `mark` the Tag marks follow.
+    void ShowPhasePictures(int active, bool mark);
+    void ClickPhaseButton(int index, Qt::KeyboardModifiers shift);
+
+public:
 
     // ---------------------------------------------------------------------
     // Game set-up from the loaded decks (decks/ui)

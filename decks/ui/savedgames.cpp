@@ -310,13 +310,13 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     ttNet1->update();
     TurnShape->setVisible(own.Turn);
 
-    // The phase last, on the rebuilt table; a name the current phase bar does
-    // not know is passed over.
+    // The phase last, replayed on the rebuilt table; a name the current phase
+    // bar does not know is passed over.
     CurrentPhase = QStringLiteral("None");
     if (game.PhaseName != "None")
         for (TImageControl *button : PhaseList)
             if (button->objectName() == "bi" + game.PhaseName) {
-                CurrentPhase = game.PhaseName;
+                PhaseItemRemoteClick(button);
                 break;
             }
 

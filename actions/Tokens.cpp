@@ -1,0 +1,21 @@
+#include "Tokens.h"
+
+const QStringList &TokenColorItems() {
+    static const QStringList items = {"Artifact", "White", "Blue", "Black", "Red", "Green", "Gold", "Colorless"};
+    return items;
+}
+
+QString TokenColor(const QString &typed) {
+    for (const QString &item : TokenColorItems())
+        if (typed.toLower() == item.toLower())
+            return typed;
+    return QStringLiteral("Colorless");
+}
+
+QString TokenNameProblem(const QString &name) {
+    if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")) ||
+        name.contains(QChar(0)))
+        return QStringLiteral("A token's name cannot hold \"\\\", \"/\", \"..\" or a NUL character: its card file "
+                              "must stay in the card database.");
+    return QString();
+}

@@ -1,0 +1,178 @@
+// Cards put on the table that were never in a deck: a card of the database by
+// name, a duplicate of a card, and tokens (built here, described in the token
+// dialog or received from the other table).
+#include "actions/ui/TokenDialog.h"
+#include "core/Protocol.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/CardDatabase.h"
+#include "platform/Compat.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+#include "tableview/CardBitmap.h"
+
+namespace {
+QString flag(bool value) {
+    return BoolToStr(value);
+}
+} // namespace
+
+qint32 TForm1::NewCreatedID() {
+    // The player's number x 100000 is added after the identifier was checked,
+    // so the sum is checked again, against every card of both records.
+    for (;;) {
+        const qint32 id = PlayerNumber * 100000 + GetUniqueID();
+        bool taken = false;
+        for (const TPlayer &player : Player)
+            for (const TDeck &deck : player.Tabletop.Deck)
+                for (const TCard &card : deck.Self)
+                    taken = taken || card.UniqueID == id;
+        if (!taken)
+            return id;
+    }
+}
+
+void TForm1::miCreateClick() {
+    QString name;
+    if (!App.Prompts.InputQuery(this, "Create Card", "Enter the name of the card.", name))
+        return;
+    if (name.contains('|')) {
+        App.Prompts.ShowMessage(this, "A card name cannot hold \"|\".");
+        return;
+    }
+    const TGameFolder game = CurrentGameFolder();
+    const qint32 id = NewCreatedID();
+    const QString color = GetCardInfo(game, name, "Color");
+    const QString power = GetCardInfo(game, name, "Power");
+    const QString transform = GetCardInfo(game, name, "Transform");
+    const QString set = ByteToSet(game, 0, name);
+    const qint32 x = Image32->width() / 2;
+    const qint32 y = Image32->height() / 2;
+    CreateCard(Image32, x, y, name, id, false, false, QString(), PlayerNumber,
+               Player[PlayerNumber].Tabletop.Deck[ZoneTable], true, set, PlayerNumber, color, power, false, transform,
+               QString());
+
+    const QString line = Player[PlayerNumber].Name + " creates " + name + ".";
+    SendData("Chat|Game|" + line + "|");
+    AddChatLine(line, "Game");
+    const QString me = QString::number(PlayerNumber);
+    SendData("CreateCard|" + me + "|1|" + QString::number(x) + "|" + QString::number(y) + "|" + name + "|0|" +
+             QString::number(id) + "|0|0|" + me + "|" + me + "|-1|" + set + "|" + me + "|" + color + "|" + power +
+             "|0|" + transform + "||");
+}
+
+void TForm1::miCreateCardClick() {
+    miCreateClick();
+}
+
+void TForm1::miDuplicateClick() {
+    const TCard c = PopupCard;
+    if (c.Location < 0 || c.Location >= Player[PlayerNumber].Tabletop.Deck.size())
+        return;
+    TLayeredImage *image = Player[PlayerNumber].Tabletop.Self.value(c.Location);
+    if (!image)
+        return;
+    const qint32 id = NewCreatedID();
+    CreateCard(image, c.X + 10, c.Y + 10, c.Name, id, c.Turned, c.Flipped, c.Counters, c.Owner,
+               Player[PlayerNumber].Tabletop.Deck[c.Location], c.Untaps, c.CardSet, c.Controller, c.Color, c.Points,
+               c.Attacking, c.Transform, c.Note);
+    const QString me = QString::number(PlayerNumber);
+    SendData("CreateCard|" + me + "|" + QString::number(c.Location) + "|" + QString::number(c.X + 10) + "|" +
+             QString::number(c.Y + 10) + "|" + c.Name + "|" + flag(c.Flipped) + "|" + QString::number(id) + "|" +
+             flag(c.Turned) + "|" + c.Counters + "|" + QString::number(c.Owner) + "|" + me + "|" + flag(c.Untaps) +
+             "|" + c.CardSet + "|" + QString::number(c.Controller) + "|" + c.Color + "|" + c.Points + "|" +
+             flag(c.Attacking) + "|" + c.Transform + "|" + c.Note + "|");
+    const QString line = Player[PlayerNumber].Name + " creates a duplicate copy of " + c.Name + ".";
+    SendData("Chat|Game|" + line + "|");
+    AddChatLine(line, "Game");
+}
+
+void TForm1::miTokenClick() {
+    App.Form6->show();
+    App.Form6->raise();
+}
+
+void TForm1::miCreateTokenClick() {
+    miTokenClick();
+}
+
+void TForm1::CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QString &Name, const QString &CC,
+                         const QString &Color, const QString &Kind, const QString &PT, const QString &Text,
+                         qint32 UniqueID, bool Turned, bool Flipped, bool Untaps, const QString &Counters, qint32 Owner,
+                         TDeck &DDeck) {
+    Location->BeginUpdate();
+    TCard card;
+    card.Name = Name;
+    card.Color = Color;
+    card.CardSet = "TK";
+
+    // A drag copy lies above the zone's cards while a card is dragged: the
+    // token's layer goes below it, so layer i still draws card i.
+    const int index = qMin(int(DDeck.Self.size()), Location->LayerCount());
+    TLayer layer;
+    layer.LayerOptions |= CARD_LAYERTYPE;
+    layer.Angle = Turned ? 270 : 0;
+    layer.Scaled = true;
+    layer.Visible = false;
+    layer.AlphaHit = true;
+    try {
+        SetCardPicture(Name, card);
+        // A token shows its picture even face down.
+        SetUpCardLayer(layer, card, BANormal);
+    } catch (const std::exception &e) {
+        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
+        layer.Bitmap = ToCardFormat(imgFlipped);
+        IntensityToAlpha(layer.Bitmap, imgSmallCard);
+        layer.MasterAlpha = 255;
+    }
+    Location->InsertLayer(index, layer);
+    AddCard(DDeck, card);
+
+    TCard &placed = DDeck.Self.last();
+    placed.X = X;
+    placed.Y = Y;
+    placed.UniqueID = UniqueID;
+    placed.Text = Text;
+    placed.Color = Color;
+    placed.Cost = CC;
+    placed.Kind = Kind;
+    placed.Points = PT;
+    placed.Counters = Counters;
+    placed.Owner = Owner;
+    placed.Controller = std::uint8_t(Owner);
+    placed.Turned = Turned;
+    placed.Flipped = Flipped;
+    placed.Untaps = Untaps;
+    placed.Visible = true;
+    placed.Location = Location->Tag;
+    placed.Active = false;
+    placed.DefPic = true;
+    placed.Attacking = false;
+
+    FitTextToCard2(placed, Location, index);
+    TLayer &shown = Location->Layer(index);
+    shown.Position = QPointF(X, Y);
+    shown.Visible = true;
+    Location->Changed();
+    Location->EndUpdate();
+}
+
+void TForm1::ReceiveCreateToken(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 x = FieldInt(F, 3);
+    const qint32 y = FieldInt(F, 4);
+    const qint32 id = FieldInt(F, 11);
+    const bool turned = StrToBool(Field(F, 12));
+    const bool flipped = StrToBool(Field(F, 13));
+    const bool untaps = StrToBool(Field(F, 14));
+    const qint32 owner = FieldInt(F, 15);
+    const qint32 t = DefineNetworkedTabletops(zone, player);
+    TLayeredImage *image = ZoneExists(PlayerNumber, t) ? Player[PlayerNumber].Tabletop.Self.value(t) : nullptr;
+    if (!image)
+        throw EDroppedCommand(QString("Ignored \"CreateToken\" from the other player: zone %1 has no table here.")
+                                  .arg(zone)
+                                  .toStdString());
+    CreateToken(image, x, y, Field(F, 5), Field(F, 6), Field(F, 7), Field(F, 8), Field(F, 9), Field(F, 10), id, turned,
+                flipped, untaps, QString(), owner, Player[PlayerNumber].Tabletop.Deck[t]);
+}

@@ -1,0 +1,172 @@
+// The turn flow: phase buttons clicked here or replayed from the other table,
+// and the four menu commands that click them.
+#include "actions/TurnFlow.h"
+#include "core/Protocol.h"
+#include "core/Strings.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "platform/ui/ImageControl.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+
+namespace {
+const QString kLoadedGameDraw =
+    QStringLiteral("You cannot draw from the library of a loaded game while the original opponent is not connected.");
+}
+
+void TForm1::SetUpTurnFlowAndCreation() {
+    const auto bind = [this](QAction *item, void (TForm1::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    bind(miAdvancePhase, &TForm1::miAdvancePhaseClick);
+    bind(miAdvancePhaseOnly, &TForm1::miAdvancePhaseOnlyClick);
+    bind(miTakeTurnAndUntap, &TForm1::miTakeTurnAndUntapClick);
+    bind(miEndPhaseAndTurn, &TForm1::miEndPhaseAndTurnClick);
+    bind(miCreate, &TForm1::miCreateClick);
+    bind(miToken, &TForm1::miTokenClick);
+    bind(miShowDataStructures, &TForm1::miShowDataStructuresClick);
+}
+
+bool TForm1::WriteAutosave() {
+    // A save that cannot be written must not hold the game up: the other
+    // table has moved on (or will), so the phase change goes ahead.
+    const QString file = DataPath("Games\\" + GameName + "\\Saves\\lastturn.sav");
+    try {
+        return SaveGame(file);
+    } catch (const std::exception &e) {
+        AddChatLine("The autosave " + file + " could not be written: " + QString::fromUtf8(e.what()), "Status");
+    }
+    return false;
+}
+
+void TForm1::ShowPhasePictures(int active, bool mark) {
+    const QString folder = "Games\\" + GameName + "\\Buttons\\" + ButtonSet + "\\";
+    QStringList missing;
+    for (int i = 0; i < PhaseList.size(); ++i) {
+        TImageControl *button = PhaseList[i];
+        const QString file = DataPath(folder + (i == active ? "a" : "p") + button->HelpKeyword + ".png");
+        QImage picture(file);
+        // A missing picture keeps the one shown; the phase still changes.
+        if (picture.isNull())
+            missing.append(file);
+        else
+            button->SetPicture(picture);
+        if (mark)
+            button->Tag = i == active ? 1 : 0;
+    }
+    if (!missing.isEmpty())
+        AddChatLine("The phase button picture " + missing.join(", ") + " is missing or unreadable.", "Status");
+}
+
+void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int, int) {
+    const int i = int(PhaseList.indexOf(sender));
+    if (i < 0)
+        return;
+    // Everything the click needs is read now: untapping lets received
+    // commands run, and one of them may rebuild the bar.
+    const QString N = sender->HelpKeyword;
+    const QString D = PhaseDraw.value(i);
+    const QString turn = PhaseTurn.value(i);
+    const QString announce = PhaseAnnounce.value(i);
+    const bool rotate = PhaseRotate.value(i) == "true";
+    const bool shiftHeld = shift & Qt::ShiftModifier;
+    const QString me = Player[PlayerNumber].Name;
+
+    WriteAutosave();
+
+    if (!IsDrawOnlyClick(CurrentPhase, button == Qt::RightButton, shiftHeld, D)) {
+        SendData("Phase|" + N + "|");
+        PlaySoundFile(LinSafe(DataFolder + "Sounds\\" + PhaseSoundFile(turn)));
+        if (N != CurrentPhase) {
+            SendData("Chat|Phase|" + me + announce + "|");
+            AddChatLine(me + announce, "Phase");
+        }
+        ShowPhasePictures(i, true);
+        if (N == "TurnTake") {
+            TurnShape->show();
+            ++Turn;
+        } else if (N == "TurnPass") {
+            TurnShape->hide();
+        }
+        if (!shiftHeld && rotate)
+            UntapAll();
+        DeleteArrows();
+    }
+
+    if (D == "true") {
+        if (ViewingLoadedGame) {
+            SendData("Chat|Turn|" + kLoadedGameDraw + "|");
+            AddChatLine(kLoadedGameDraw, "Turn");
+        } else if (!shiftHeld) {
+            if (!Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty()) {
+                SendData("Chat|Game|" + me + " draws a card.|");
+                AddChatLine(me + " draws a card.", "Game");
+                DrawCard();
+            } else {
+                App.Prompts.ShowMessage(this, "Your library is empty.");
+            }
+        }
+    }
+
+    CurrentPhase = N;
+}
+
+void TForm1::PhaseItemRemoteClick(TImageControl *Sender) {
+    const int i = int(PhaseList.indexOf(Sender));
+    if (i < 0)
+        return;
+    const QString N = Sender->HelpKeyword;
+    WriteAutosave();
+    PlaySoundFile(LinSafe(DataFolder + "Sounds\\" + PhaseSoundFile(PhaseTurn.value(i))));
+    // The marks stay: "Advance Phase" counts from the own last click.
+    ShowPhasePictures(i, false);
+    DeleteArrows();
+    CurrentPhase = N;
+}
+
+void TForm1::ReceivePhase(const QStringList &F) {
+    const QString name = Field(F, 1);
+    for (TImageControl *button : PhaseList)
+        if (button->objectName() == "bi" + name) {
+            PhaseItemRemoteClick(button);
+            return;
+        }
+    throw EDroppedCommand(QString("Ignored \"Phase\" from the other player: this table has no phase button \"%1\".")
+                              .arg(name)
+                              .toStdString());
+}
+
+void TForm1::ClickPhaseButton(int index, Qt::KeyboardModifiers shift) {
+    // Looked up at the moment of the click: an earlier click may have let
+    // received commands rebuild the bar.
+    if (index >= 0 && index < PhaseList.size())
+        PhaseItemClick(PhaseList[index], Qt::LeftButton, shift, 0, 0);
+}
+
+void TForm1::miAdvancePhaseClick() {
+    QList<qint32> tags;
+    for (const TImageControl *button : PhaseList)
+        tags.append(button->Tag);
+    ClickPhaseButton(AdvancePhaseTarget(tags), Qt::NoModifier);
+}
+
+void TForm1::miAdvancePhaseOnlyClick() {
+    QList<qint32> tags;
+    for (const TImageControl *button : PhaseList)
+        tags.append(button->Tag);
+    ClickPhaseButton(AdvancePhaseTarget(tags), Qt::ShiftModifier);
+}
+
+void TForm1::miTakeTurnAndUntapClick() {
+    ClickPhaseButton(0, Qt::NoModifier);
+    ClickPhaseButton(1, Qt::NoModifier);
+}
+
+void TForm1::miEndPhaseAndTurnClick() {
+    const int last = int(PhaseList.size()) - 1;
+    ClickPhaseButton(last - 1, Qt::NoModifier);
+    // The bar may have changed under the first click.
+    ClickPhaseButton(int(PhaseList.size()) - 1, Qt::NoModifier);
+}
