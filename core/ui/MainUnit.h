@@ -285,6 +285,8 @@ private:
     // A new top card's place on a pile of n cards; a new column shifts cards
     // 0..shifted-1 (records and layers) and widens the pile, sending both when send is set.
     QPoint PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, qint32 n, qint32 shifted, bool send);
+    // Puts a zone's cards and their layers into ascending X (step one of arranging).
+    void SortLocationByX(TLayeredImage *Location, qint32 Who);
     // True when the card's picture index names its own picture.
     bool PictureLoaded(const TCard &card) const;
     void AddReplayedCard(const QStringList &F, int kind);
