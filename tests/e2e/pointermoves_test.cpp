@@ -113,13 +113,10 @@ struct CardFacts {
     bool operator==(const CardFacts &) const = default;
 };
 
-// Hands are laid out anew by each table on its own window's width (the
-// opponent's hand window is wider), so their places are not compared.
 QList<CardFacts> facts(const TDeck &d) {
     QList<CardFacts> out;
-    const bool hand = d.Tag == ZoneHand;
     for (const TCard &c : d.Self)
-        out.append({c.UniqueID, hand ? 0 : c.X, hand ? 0 : c.Y, c.Flipped});
+        out.append({c.UniqueID, c.X, c.Y, c.Flipped});
     return out;
 }
 
