@@ -48,6 +48,7 @@ TInstance::TInstance(const QString &dataFolder, TPrompts *prompts)
     MacroForm = create<TMacroForm>();
     xmppChatForm = create<TxmppChatForm>();
     xmppRawForm = create<TxmppRawForm>();
+    Form1->SetUpPointerHandling();
 }
 
 TInstance::~TInstance() {

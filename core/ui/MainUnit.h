@@ -289,12 +289,78 @@ private:
     // A new top card's place on a pile of n cards; a new column shifts cards
     // 0..shifted-1 (records and layers) and widens the pile, sending both when send is set.
     QPoint PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, qint32 n, qint32 shifted, bool send);
+    // Puts a zone's cards and their layers into ascending X (step one of arranging).
+    void SortLocationByX(TLayeredImage *Location, qint32 Who);
     // True when the card's picture index names its own picture.
     bool PictureLoaded(const TCard &card) const;
     void AddReplayedCard(const QStringList &F, int kind);
     // Layer i of the image at card i's position, for cards first..last.
     void PlacePileLayers(TLayeredImage *image, const TDeck &pile, qint32 first, qint32 last);
     QString SpawnChatLine(const TDeck &SDeck, const TDeck &DDeck, const TCard &card, QString &kind) const;
+
+public:
+    // Pointer handling on the zone images (tableview/ui/pointer.cpp, pointerband.cpp). The main window's
+    // images and the zone viewers' images reach these through PointerRouter.
+    void TImage32MouseDown(TLayeredImage *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, qint32 X,
+                           qint32 Y);
+    void TImage32MouseMove(TLayeredImage *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, qint32 X,
+                           qint32 Y);
+    // Buttons: the buttons still held after the release.
+    void TImage32MouseUp(TLayeredImage *Sender, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+                         Qt::KeyboardModifiers Shift, qint32 X, qint32 Y);
+    void CardMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &Deck);
+    void CardMove(TLayeredImage *Location, qint32 &X, qint32 &Y, Qt::MouseButtons Buttons, TDeck &Deck);
+    void CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32 X, qint32 Y);
+    void MoveRules(TLayeredImage *Location, qint32 X, qint32 Y);
+    void DragRules(TLayeredImage *Location, qint32 X, qint32 Y);
+    void GrabMouseXY(qint32 ValX, qint32 ValY);
+    void GrabLayerXY(double ValX, double ValY);
+    // Removes the rubber band's two markers from the local player's zone and its image.
+    void DeleteSelectors(qint32 DeckNumber);
+    // The zone an image shows: its help keyword's record, else the record it is bound to.
+    TDeck *ImageZone(const TLayeredImage *image);
+    qint32 ImageOwner(const TLayeredImage *image) const;
+    // True when the image's top layer is a drag copy.
+    bool HasDragCopy(const TLayeredImage *image, const TDeck &deck) const;
+
+    // Drag and drop between zones and the own pile icons (tableview/ui/dragdrop.cpp, pileicons.cpp).
+    void TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, qint32 Y, bool &Accept);
+    void TImage32DragDrop(TLayeredImage *Sender, QObject *Source, qint32 X, qint32 Y);
+    void TImage32EndDrag(QObject *Sender);
+    void DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck);
+    void EndDrag();
+    void iGraveMouseDown(TImageControl *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, qint32 X,
+                         qint32 Y);
+    void iGraveMouseMove(TImageControl *Sender, Qt::MouseButtons Buttons, qint32 X, qint32 Y);
+    void TImageDragOver(TImageControl *Sender, QObject *Source, bool &Accept);
+    void TImageDragDrop(TImageControl *Sender, QObject *Source, qint32 X, qint32 Y);
+    void TImageDblClick(TImageControl *Sender);
+    void TImageEndDrag(QObject *Sender);
+    // Binds the images and icons to the handlers above; runs once all windows exist.
+    void SetUpPointerHandling();
+
+    class TPointerRouter *PointerRouter = nullptr;
+    // The pile popup of the pile icons.
+    QMenu *PopupHidden = nullptr;
+    QAction *pmViewLibrary = nullptr, *pmViewTopCard = nullptr, *pmViewTopX = nullptr, *pmShowTopCard = nullptr,
+            *pmShowTop = nullptr, *pmShuffleLibrary = nullptr;
+    // The face a card dragged from a public pile icon arrives with, chosen when its
+    // drag copy was built (Shift held: face down); applied only at the drop.
+    enum class TIconDragFace { Undecided, FaceUp, FaceDown };
+    TIconDragFace IconDragFace = TIconDragFace::Undecided;
+
+private:
+    void BuildDragCopy(TLayeredImage *Location, const TCard &card, bool turned, QPointF position);
+    void FreeDragCopy(TLayeredImage *Location);
+    void OpenPileGap(TLayeredImage *Location, const TDeck &Deck, qint32 X, qint32 Y, bool lockedMove);
+    void StartCardDrag(TLayeredImage *Location);
+    void ClearMultiSelection();
+    void DeleteBandMarkers(TLayeredImage *image, TDeck &zone);
+    void DrawRubberBand(TLayeredImage *Location, TDeck &Deck);
+    void FinishRubberBand(TLayeredImage *Sender, TDeck &Z);
+    void ApplyIconDragFace(TDeck &SDeck);
+    // The viewer windows a card moved on the table turns into a drag over.
+    QList<TLayeredImage *> ViewerImagesForDrops() const;
 
 public:
 

@@ -208,7 +208,11 @@ void TForm1::ReceiveArrangeLocation(const QStringList &F) {
         AddInconsistencyLine("Communications ArrangeLocation");
         return;
     }
-    ArrangeLocation(image, p, false);
+    // The sender's "MoveCard|" commands carry every card's place; laying the
+    // row out again here, on an image of another width and between those
+    // moves, would leave this table's order and places different from the
+    // sender's. Sorting by the places received gives the sender's row.
+    SortLocationByX(image, p);
 }
 
 void TForm1::ReceiveUnlockDeck(const QStringList &F) {

@@ -50,6 +50,23 @@ void TLayeredImage::Changed() {
     changed();
 }
 
+void TLayeredImage::Changed(const QRect &area) {
+    if (updating_ > 0) {
+        pending_ = true;
+        return;
+    }
+    update(area);
+    emit LayersChanged();
+}
+
+QRect TLayeredImage::LayerBounds(int index) const {
+    if (index < 0 || index >= layers_.size() || layers_[index].Bitmap.isNull())
+        return QRect();
+    const TLayer &layer = layers_[index];
+    // A pixel of margin for the smoothing of turned and scaled layers.
+    return layer.Transform(ImageScale).mapRect(QRectF(layer.Bitmap.rect())).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
 int TLayeredImage::AddLayer(const TLayer &layer) {
     layers_.append(layer);
     changed();
@@ -115,8 +132,13 @@ void TLayeredImage::PaintTo(QPainter &painter) {
         }
         painter.drawTiledPixmap(area, tile_);
     }
+    // A partial repaint draws only the layers that reach into its area.
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
     for (const TLayer &layer : layers_) {
         if (!layer.Visible || layer.Bitmap.isNull() || layer.MasterAlpha <= 0)
+            continue;
+        if (!clip.isNull() &&
+            !layer.Transform(ImageScale).mapRect(QRectF(layer.Bitmap.rect())).adjusted(-2, -2, 2, 2).intersects(clip))
             continue;
         if (layer.PaintCacheKey != layer.Bitmap.cacheKey() || layer.PaintCache.isNull()) {
             layer.PaintCache = layer.Bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);

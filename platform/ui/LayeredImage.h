@@ -66,6 +66,10 @@ public:
     void EndUpdate();
     // Tells the image that a layer changed in place (repaints unless updating).
     void Changed();
+    // The same when only the given area needs repainting (a layer moved).
+    void Changed(const QRect &area);
+    // The area a layer covers on the image, in widget pixels.
+    QRect LayerBounds(int index) const;
 
     // Does the point hit layer index? Inside its transformed bitmap and, with
     // AlphaHit set, on a pixel that is not fully transparent.

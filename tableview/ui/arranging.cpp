@@ -57,15 +57,21 @@ void TForm1::VisualHorizontalLayerSort(TLayeredImage *Location) {
     Location->Changed();
 }
 
-void TForm1::ArrangeLocation(TLayeredImage *Location, qint32 Who, bool Communicate) {
+void TForm1::SortLocationByX(TLayeredImage *Location, qint32 Who) {
     if (!Location || !ZoneExists(Who, Location->Tag))
         return;
     TDeck &deck = Player[Who].Tabletop.Deck[Location->Tag];
-    const qint32 n = qint32(deck.Self.size());
-
     const QList<qint32> order = orderByX(deck.Self);
     deck = VisualHandSort(deck);
     reorderLayers(Location, order);
+}
+
+void TForm1::ArrangeLocation(TLayeredImage *Location, qint32 Who, bool Communicate) {
+    if (!Location || !ZoneExists(Who, Location->Tag))
+        return;
+    SortLocationByX(Location, Who);
+    TDeck &deck = Player[Who].Tabletop.Deck[Location->Tag];
+    const qint32 n = qint32(deck.Self.size());
 
     const TRowSpacing row = ArrangeRow(Location->width(), n);
     const QString zone = QString::number(Location->Tag);

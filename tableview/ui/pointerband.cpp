@@ -1,0 +1,135 @@
+// The rubber band: a press where no card can be grabbed opens it, moving
+// with the button held draws it, the release selects the cards whose centres
+// lie strictly inside.
+#include "core/ui/MainUnit.h"
+#include "platform/ui/LayeredImage.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+namespace {
+
+bool isPseudoCard(const QString &name) {
+    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
+}
+
+int lastIndexNamed(const TDeck &deck, const QString &name) {
+    for (int i = int(deck.Self.size()) - 1; i >= 0; --i)
+        if (deck.Self[i].Name == name)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void TForm1::ClearMultiSelection() {
+    const QList<TCard> selected = MultiSelectList;
+    for (const TCard &c : selected) {
+        if (c.UniqueID == 0) // an empty slot, no card
+            continue;
+        // The band may have been drawn on an opponent's viewer: clear the
+        // tint where the card is; a card found nowhere gets the usual line.
+        qint32 who = PlayerNumber;
+        if (ZoneExists(OpponentNumber, c.Location) &&
+            FindIndexByID(Player[OpponentNumber].Tabletop.Deck[c.Location], c.UniqueID) >= 0 &&
+            (!ZoneExists(PlayerNumber, c.Location) ||
+             FindIndexByID(Player[PlayerNumber].Tabletop.Deck[c.Location], c.UniqueID) < 0))
+            who = OpponentNumber;
+        if (!ZoneExists(who, c.Location))
+            continue;
+        if (TLayeredImage *image = Player[who].Tabletop.Self.value(c.Location))
+            UpdateCard(image, Player[who].Tabletop.Deck[c.Location], c.UniqueID);
+    }
+    MultiSelectList.clear();
+}
+
+void TForm1::DeleteBandMarkers(TLayeredImage *image, TDeck &zone) {
+    for (int i = int(zone.Self.size()) - 1; i >= 0; --i) {
+        const QString &name = zone.Self[i].Name;
+        if (name != SelectorCardName && name != OutlineCardName)
+            continue;
+        if (image && i < image->LayerCount())
+            image->DeleteLayer(i);
+        CutCard2(zone, i);
+    }
+}
+
+void TForm1::DeleteSelectors(qint32 DeckNumber) {
+    if (!ZoneExists(PlayerNumber, DeckNumber))
+        return;
+    DeleteBandMarkers(Player[PlayerNumber].Tabletop.Self.value(DeckNumber),
+                      Player[PlayerNumber].Tabletop.Deck[DeckNumber]);
+}
+
+void TForm1::DrawRubberBand(TLayeredImage *Location, TDeck &Deck) {
+    const int selector = lastIndexNamed(Deck, SelectorCardName);
+    const int outline = lastIndexNamed(Deck, OutlineCardName);
+    if (selector < 0 || outline < 0 || selector >= Location->LayerCount() || outline >= Location->LayerCount())
+        return;
+    const qint32 dx = AntiX - MouseX, dy = AntiY - MouseY;
+    const int w = std::abs(dx), h = std::abs(dy);
+    Location->BeginUpdate();
+    for (int index : {selector, outline}) {
+        TLayer &layer = Location->Layer(index);
+        QPointF p = layer.Position;
+        if (dx < 0)
+            p.setX(AntiX);
+        if (dy < 0)
+            p.setY(AntiY);
+        if (dx > 0)
+            p.setX(MouseX);
+        if (dy > 0)
+            p.setY(MouseY);
+        layer.Position = p;
+        layer.Bitmap = QImage(w + 1, h + 1, QImage::Format_ARGB32);
+        layer.Bitmap.fill(Qt::transparent);
+    }
+    const QPointF origin = Location->Layer(selector).Position;
+    const qint32 X0 = qint32(origin.x()), Y0 = qint32(origin.y());
+    STopLeft = QPoint(X0, Y0);
+    STopRight = QPoint(X0 + w, Y0);
+    SBottomLeft = QPoint(X0, Y0 + h);
+    SBottomRight = QPoint(X0 + w, Y0 + h);
+
+    const QPolygon frame({QPoint(0, 0), QPoint(0, h), QPoint(w, h), QPoint(w, 0)});
+    {
+        // The outline's red fill is its transparent colour: only the dark
+        // grey frame shows.
+        TLayer &layer = Location->Layer(outline);
+        layer.MasterAlpha = 255;
+        QPainter painter(&layer.Bitmap);
+        painter.setPen(QColor(0x4C, 0x4C, 0x4C));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(frame);
+    }
+    {
+        TLayer &layer = Location->Layer(selector);
+        layer.MasterAlpha = 100;
+        QPainter painter(&layer.Bitmap);
+        painter.setPen(QColor(0, 0, 0));
+        painter.setBrush(QColor(128, 128, 128, 100));
+        painter.drawPolygon(frame);
+    }
+    Location->Changed();
+    Location->EndUpdate();
+}
+
+void TForm1::FinishRubberBand(TLayeredImage *Sender, TDeck &Z) {
+    ProcessingRect = false;
+    // The markers live in the zone the image shows (see CardMouseDown).
+    DeleteBandMarkers(Sender, Z);
+    ClearMultiSelection();
+    const int n = qMin(Sender->LayerCount(), int(Z.Self.size()));
+    QList<qint32> caught;
+    for (int i = 0; i < n; ++i) {
+        const TCard &card = Z.Self[i];
+        if (isPseudoCard(card.Name))
+            continue;
+        if (STopLeft.x() < card.X && card.X < SBottomRight.x() && STopLeft.y() < card.Y && card.Y < SBottomRight.y()) {
+            MultiSelectList.append(card);
+            caught.append(card.UniqueID);
+        }
+    }
+    for (qint32 uid : caught)
+        SelectCard(Sender, Z, uid);
+}
