@@ -45,9 +45,7 @@ void TPrompts::ReportError(QWidget *parent, const QString &message) {
     QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
 }
 
-bool TPrompts::OpenUrl(const QString &url) {
-    return QDesktopServices::openUrl(QUrl(url));
-}
+bool TPrompts::OpenUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
 
 void RunGuarded(TPrompts &prompts, QWidget *parent, const std::function<void()> &handler) {
     try {
@@ -70,18 +68,14 @@ bool TScriptedPrompts::InputQuery(QWidget *, const QString &caption, const QStri
     return true;
 }
 
-void TScriptedPrompts::ShowMessage(QWidget *, const QString &text) {
-    Messages.append(text);
-}
+void TScriptedPrompts::ShowMessage(QWidget *, const QString &text) { Messages.append(text); }
 
 TPrompts::Answer TScriptedPrompts::AskYesNo(QWidget *, const QString &caption, const QString &) {
     Questions.append(caption);
     return YesNoAnswers.isEmpty() ? Answer::Yes : YesNoAnswers.takeFirst();
 }
 
-QString TScriptedPrompts::nextFile() {
-    return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
-}
+QString TScriptedPrompts::nextFile() { return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst(); }
 
 QString TScriptedPrompts::OpenFileName(QWidget *, const QString &, const QString &folder, const QString &) {
     FileStarts.append(folder);
@@ -93,13 +87,9 @@ QString TScriptedPrompts::SaveFileName(QWidget *, const QString &, const QString
     return nextFile();
 }
 
-QString TScriptedPrompts::FolderName(QWidget *, const QString &, const QString &) {
-    return nextFile();
-}
+QString TScriptedPrompts::FolderName(QWidget *, const QString &, const QString &) { return nextFile(); }
 
-void TScriptedPrompts::ReportError(QWidget *, const QString &message) {
-    Errors.append(message);
-}
+void TScriptedPrompts::ReportError(QWidget *, const QString &message) { Errors.append(message); }
 
 bool TScriptedPrompts::OpenUrl(const QString &url) {
     OpenedUrls.append(url);

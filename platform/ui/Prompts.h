@@ -16,9 +16,11 @@ public:
     virtual bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value);
     virtual void ShowMessage(QWidget *parent, const QString &text);
     virtual Answer AskYesNo(QWidget *parent, const QString &caption, const QString &text);
-    virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
+    virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                 const QString &filter);
     // Asks nothing about an existing file; the caller does.
-    virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
+    virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                 const QString &filter);
     virtual QString FolderName(QWidget *parent, const QString &caption, const QString &folder);
     // An error that ended a handler (a text that was not a number, ...).
     virtual void ReportError(QWidget *parent, const QString &message);
@@ -33,13 +35,13 @@ void RunGuarded(TPrompts &prompts, QWidget *parent, const std::function<void()> 
 // Answers prompts from scripted lists and records everything; for tests.
 class TScriptedPrompts : public TPrompts {
 public:
-    QStringList InputAnswers;   // each answer consumed in turn; "\x1b" cancels
-    QList<Answer> YesNoAnswers; // default Yes when empty
-    QStringList FileAnswers;    // open/save/folder answers; empty entry cancels
-    QStringList FileStarts;     // the folder (and file name) each open/save dialog started with
-    QStringList Messages;       // every ShowMessage text
-    QStringList Errors;         // every ReportError text
-    QStringList Questions;      // captions of input queries and yes/no boxes
+    QStringList InputAnswers;      // each answer consumed in turn; "\x1b" cancels
+    QList<Answer> YesNoAnswers;    // default Yes when empty
+    QStringList FileAnswers;       // open/save/folder answers; empty entry cancels
+    QStringList FileStarts;        // where each open/save dialog started
+    QStringList Messages;          // every ShowMessage text
+    QStringList Errors;            // every ReportError text
+    QStringList Questions;         // captions of input queries and yes/no boxes
     QStringList OpenedUrls;
 
     bool InputQuery(QWidget *, const QString &caption, const QString &prompt, QString &value) override;
