@@ -18,8 +18,8 @@ namespace quillmarch {
 namespace {
 
 QByteArray cardField(const TGameFolder &folder, const QString &cardName, const QByteArray &field) {
-    return quillmarch::GetCardInfo(GameSubfolder(folder, QStringLiteral("Database")),
-                                   quillmarch::FixIllegalCharacters(cardName), field);
+    const QString database = GameSubfolder(folder, QStringLiteral("Database"));
+    return quillmarch::GetCardInfo(database, CardFileName(database, cardName), field);
 }
 
 // Expansion 0 is the card's last set, read the way this program reads cards;

@@ -63,7 +63,9 @@ QStringList IndexFileNames(bool starTrek) {
 }
 
 void AppendCard(TIndexColumns &c, const QString &fileName, const TCardFile &card) {
-    const QByteArray name = RemoveLineBreaks(RevertIllegalCharacters(fileName).toUtf8());
+    // A file the table program named carries the double quote as "`".
+    const QByteArray name =
+        RemoveLineBreaks(RevertIllegalCharacters(fileName).replace(QLatin1Char('`'), QLatin1Char('"')).toUtf8());
     static const QList<QByteArray> fields = {"Type",  "Cost",      "Sets",    "Power",
                                              "Color", "Integrity", "Cunning", "Strength"};
     const QList<QByteArray> values = card.Infos(c.StarTrek ? fields : fields.first(5));
