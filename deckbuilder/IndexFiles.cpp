@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace quillmarch {
 
@@ -102,6 +106,58 @@ QStringList ListDatabase(const QString &databaseFolder) {
     return names;
 }
 
+namespace {
+
+// One card read and parsed by a reader thread, waiting to be appended in
+// listing order.
+struct ReadCard {
+    TCardFile card;
+    bool unreadable = false;
+    std::atomic<bool> ready{false};
+};
+
+// Reads the entries' card files on a few threads, ahead of the caller, who
+// takes them in order. Stopping (or destroying) it joins the threads.
+class CardReaders {
+public:
+    CardReaders(const QString &databaseFolder, const QStringList &fileNames)
+        : folder_(databaseFolder), names_(fileNames), cards_(new ReadCard[size_t(fileNames.size())]) {
+        const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 4u);
+        for (unsigned t = 0; t < threads && t < unsigned(names_.size()); ++t)
+            threads_.emplace_back([this] { run(); });
+    }
+    ~CardReaders() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        for (std::thread &t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+    ReadCard &Take(qsizetype i) {
+        ReadCard &c = cards_[size_t(i)];
+        c.ready.wait(false, std::memory_order_acquire);
+        return c;
+    }
+
+private:
+    void run() {
+        for (qsizetype i = next_++; i < names_.size() && !stop_; i = next_++) {
+            ReadCard &c = cards_[size_t(i)];
+            c.unreadable = ReadCardFile(folder_, names_[i], c.card) == TCardReadStatus::Unreadable;
+            c.ready.store(true, std::memory_order_release);
+            c.ready.notify_one();
+        }
+    }
+    const QString folder_;
+    const QStringList names_;
+    std::unique_ptr<ReadCard[]> cards_;
+    std::atomic<qsizetype> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
 TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColumns &columns,
                         const TIndexProgress &progress) {
     columns = TIndexColumns();
@@ -115,17 +171,25 @@ TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColu
         col->reserve(total);
     if (progress && !progress(0, total))
         return {TIndexResult::Cancelled, {}};
+    // An entry "Foo.card.bak" stands for the card file "Foo.card", as the
+    // readers look cards up by name.
+    QStringList fileNames;
+    fileNames.reserve(total);
+    for (const QString &entry : entries)
+        fileNames.append(entry.left(entry.indexOf(".card")));
+    // Reading the files is most of the work: threads read ahead while the
+    // columns are filled here in listing order.
+    CardReaders readers(databaseFolder, fileNames);
     for (qsizetype i = 0; i < total; ++i) {
-        // An entry "Foo.card.bak" stands for the card file "Foo.card", as the
-        // readers look cards up by name.
-        const QString fileName = entries[i].left(entries[i].indexOf(".card"));
-        TCardFile card;
-        if (ReadCardFile(databaseFolder, fileName, card) == TCardReadStatus::Unreadable) {
+        ReadCard &read = readers.Take(i);
+        if (read.unreadable) {
+            readers.Stop();
             columns = TIndexColumns();
             columns.StarTrek = starTrek;
-            return {TIndexResult::Failed, openError(databaseFolder + fileName + ".card")};
+            return {TIndexResult::Failed, openError(databaseFolder + fileNames[i] + ".card")};
         }
-        AppendCard(columns, fileName, card);
+        AppendCard(columns, fileNames[i], read.card);
+        read.card = TCardFile();
         if (progress && !progress(i + 1, total))
             return {TIndexResult::Cancelled, {}};
     }
