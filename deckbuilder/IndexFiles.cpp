@@ -66,34 +66,60 @@ QStringList IndexFileNames(bool starTrek) {
     return names;
 }
 
-void AppendCard(TIndexColumns &c, const QString &fileName, const TCardFile &card) {
+namespace {
+
+// One card's line of every column.
+struct IndexRow {
+    QByteArray name, text, type, cost, mana, sets, power, color, total, integrity, cunning, strength;
+};
+
+IndexRow MakeRow(bool starTrek, const QString &fileName, const TCardFile &card) {
+    IndexRow r;
     // A file the table program named carries the double quote as "`".
-    const QByteArray name =
-        RemoveLineBreaks(RevertIllegalCharacters(fileName).replace(QLatin1Char('`'), QLatin1Char('"')).toUtf8());
+    r.name = RemoveLineBreaks(RevertIllegalCharacters(fileName).replace(QLatin1Char('`'), QLatin1Char('"')).toUtf8());
     static const QList<QByteArray> fields = {"Type",  "Cost",      "Sets",    "Power",
                                              "Color", "Integrity", "Cunning", "Strength"};
-    const QList<QByteArray> values = card.Infos(c.StarTrek ? fields : fields.first(5));
-    const QByteArray text = RemoveLineBreaks(card.Text());
-    const QByteArray &type = values[0], &cost = values[1], &sets = values[2], &power = values[3], &color = values[4];
-    c.cName.append(name);
-    c.cText.append(text);
-    c.cType.append(type);
-    c.cCost.append(cost);
-    c.cMana.append(QByteArray::number(ConvertedCost(cost)));
-    c.cSets.append(sets);
-    c.cPower.append(power);
-    c.cColor.append(color);
-    if (c.StarTrek) {
-        c.cIntegrity.append(values[5]);
-        c.cCunning.append(values[6]);
-        c.cStrength.append(values[7]);
+    const QList<QByteArray> values = card.Infos(starTrek ? fields : fields.first(5));
+    r.text = RemoveLineBreaks(card.Text());
+    r.type = values[0];
+    r.cost = values[1];
+    r.sets = values[2];
+    r.power = values[3];
+    r.color = values[4];
+    r.mana = QByteArray::number(ConvertedCost(r.cost));
+    if (starTrek) {
+        r.integrity = values[5];
+        r.cunning = values[6];
+        r.strength = values[7];
     }
-    QByteArray total;
-    total.reserve(name.size() + type.size() + cost.size() + sets.size() + power.size() + color.size() + text.size() +
-                  6);
-    total.append(name).append(' ').append(type).append(' ').append(cost).append(' ').append(sets).append(' ');
-    total.append(power).append(' ').append(color).append(' ').append(text);
-    c.cTotal.append(total);
+    r.total.reserve(r.name.size() + r.type.size() + r.cost.size() + r.sets.size() + r.power.size() + r.color.size() +
+                    r.text.size() + 6);
+    r.total.append(r.name).append(' ').append(r.type).append(' ').append(r.cost).append(' ').append(r.sets);
+    r.total.append(' ').append(r.power).append(' ').append(r.color).append(' ').append(r.text);
+    return r;
+}
+
+void AppendRow(TIndexColumns &c, const IndexRow &r) {
+    c.cName.append(r.name);
+    c.cText.append(r.text);
+    c.cType.append(r.type);
+    c.cCost.append(r.cost);
+    c.cMana.append(r.mana);
+    c.cSets.append(r.sets);
+    c.cPower.append(r.power);
+    c.cColor.append(r.color);
+    if (c.StarTrek) {
+        c.cIntegrity.append(r.integrity);
+        c.cCunning.append(r.cunning);
+        c.cStrength.append(r.strength);
+    }
+    c.cTotal.append(r.total);
+}
+
+} // namespace
+
+void AppendCard(TIndexColumns &c, const QString &fileName, const TCardFile &card) {
+    AppendRow(c, MakeRow(c.StarTrek, fileName, card));
 }
 
 QStringList ListDatabase(const QString &databaseFolder) {
@@ -111,7 +137,7 @@ namespace {
 // One card read and parsed by a reader thread, waiting to be appended in
 // listing order.
 struct ReadCard {
-    TCardFile card;
+    IndexRow row;
     bool unreadable = false;
     std::atomic<bool> ready{false};
 };
@@ -120,8 +146,9 @@ struct ReadCard {
 // takes them in order. Stopping (or destroying) it joins the threads.
 class CardReaders {
 public:
-    CardReaders(const QString &databaseFolder, const QStringList &fileNames)
-        : folder_(databaseFolder), names_(fileNames), cards_(new ReadCard[size_t(fileNames.size())]) {
+    CardReaders(const QString &databaseFolder, bool starTrek, const QStringList &fileNames)
+        : folder_(databaseFolder), starTrek_(starTrek), names_(fileNames),
+          cards_(new ReadCard[size_t(fileNames.size())]) {
         const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 4u);
         for (unsigned t = 0; t < threads && t < unsigned(names_.size()); ++t)
             threads_.emplace_back([this] { run(); });
@@ -143,12 +170,16 @@ private:
     void run() {
         for (qsizetype i = next_++; i < names_.size() && !stop_; i = next_++) {
             ReadCard &c = cards_[size_t(i)];
-            c.unreadable = ReadCardFile(folder_, names_[i], c.card) == TCardReadStatus::Unreadable;
+            TCardFile card;
+            c.unreadable = ReadCardFile(folder_, names_[i], card) == TCardReadStatus::Unreadable;
+            if (!c.unreadable)
+                c.row = MakeRow(starTrek_, names_[i], card);
             c.ready.store(true, std::memory_order_release);
             c.ready.notify_one();
         }
     }
     const QString folder_;
+    const bool starTrek_;
     const QStringList names_;
     std::unique_ptr<ReadCard[]> cards_;
     std::atomic<qsizetype> next_{0};
@@ -179,7 +210,7 @@ TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColu
         fileNames.append(entry.left(entry.indexOf(".card")));
     // Reading the files is most of the work: threads read ahead while the
     // columns are filled here in listing order.
-    CardReaders readers(databaseFolder, fileNames);
+    CardReaders readers(databaseFolder, starTrek, fileNames);
     for (qsizetype i = 0; i < total; ++i) {
         ReadCard &read = readers.Take(i);
         if (read.unreadable) {
@@ -188,8 +219,8 @@ TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColu
             columns.StarTrek = starTrek;
             return {TIndexResult::Failed, openError(databaseFolder + fileNames[i] + ".card")};
         }
-        AppendCard(columns, fileNames[i], read.card);
-        read.card = TCardFile();
+        AppendRow(columns, read.row);
+        read.row = IndexRow();
         if (progress && !progress(i + 1, total))
             return {TIndexResult::Cancelled, {}};
     }
