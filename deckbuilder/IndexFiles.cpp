@@ -232,12 +232,11 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
         return {TIndexResult::Failed, createError(indexFolder)};
     // Without its total file a stale index would be loaded half old, half new.
     QFile::remove(indexFolder + TotalFile);
-    for (const ColumnFile &c : ColumnFiles) {
-        if (c.starTrekOnly && !columns.StarTrek)
-            continue;
-        const QString path = indexFolder + c.file;
+    // The column files are written side by side; the total file only after
+    // every other one is complete.
+    auto write = [&](const ColumnFile &c) -> bool {
         // A file cut short is caught on loading by its line count.
-        QFile f(path);
+        QFile f(indexFolder + c.file);
         bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         // Written in chunks: one buffer of the column's size costs more in
         // fresh memory than the writing itself.
@@ -251,9 +250,26 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
                 chunk.resize(0);
             }
         }
-        if (!ok || !f.flush())
-            return {TIndexResult::Failed, createError(path)};
+        return ok && f.flush();
+    };
+    std::vector<const ColumnFile *> files;
+    for (const ColumnFile &c : ColumnFiles)
+        if ((!c.starTrekOnly || columns.StarTrek) && QLatin1String(c.file) != TotalFile)
+            files.push_back(&c);
+    std::unique_ptr<std::atomic<bool>[]> written(new std::atomic<bool>[files.size()]);
+    {
+        std::vector<std::thread> writers;
+        for (size_t k = 0; k < files.size(); ++k)
+            writers.emplace_back([&, k] { written[k] = write(*files[k]); });
+        for (std::thread &t : writers)
+            t.join();
     }
+    for (size_t k = 0; k < files.size(); ++k)
+        if (!written[k])
+            return {TIndexResult::Failed, createError(indexFolder + files[k]->file)};
+    for (const ColumnFile &c : ColumnFiles)
+        if (QLatin1String(c.file) == TotalFile && !write(c))
+            return {TIndexResult::Failed, createError(indexFolder + c.file)};
     return {};
 }
 
