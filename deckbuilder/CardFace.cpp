@@ -124,7 +124,7 @@ TCardFace ComposeFace(const TFaceRequest &r) {
         return face;
     }
     TCardFile card;
-    ReadCardFile(r.DatabaseFolder, FixIllegalCharacters(r.Card), card);
+    ReadCardFile(r.DatabaseFolder, CardFileName(r.DatabaseFolder, r.Card), card);
     return ComposeFace(r, card);
 }
 

@@ -35,6 +35,14 @@ QString RevertIllegalCharacters(const QString &fileName) {
     return ::RevertIllegalCharacters(fileName, QuoteEscape);
 }
 
+QString CardFileName(const QString &databaseFolder, const QString &cardName) {
+    const QString own = quillmarch::FixIllegalCharacters(cardName);
+    if (!cardName.contains(QLatin1Char('"')) || QFileInfo::exists(databaseFolder + own + ".card"))
+        return own;
+    const QString tables = ::FixIllegalCharacters(cardName, QLatin1Char('`'));
+    return QFileInfo::exists(databaseFolder + tables + ".card") ? tables : own;
+}
+
 QByteArray RemoveLineBreaks(const QByteArray &text) {
     if (!text.contains('\r') && !text.contains('\n'))
         return text;

@@ -16,6 +16,10 @@ namespace quillmarch {
 // Card name to file name (without ".card") and back.
 QString FixIllegalCharacters(const QString &cardName);
 QString RevertIllegalCharacters(const QString &fileName);
+// The file name (without ".card") of a card in the database folder: this
+// program's escape, or the table program's where only that file exists, so
+// a name with a double quote is found whichever program named its file.
+QString CardFileName(const QString &databaseFolder, const QString &cardName);
 
 // Deletes CR LF pairs, then lone CRs, then lone LFs; nothing takes their place.
 QByteArray RemoveLineBreaks(const QByteArray &text);

@@ -7,15 +7,19 @@
 #include "decks/OldDeckProcesses.h"
 #include "platform/Compat.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace quillmarch {
 
 namespace {
 
 QByteArray cardField(const TGameFolder &folder, const QString &cardName, const QByteArray &field) {
-    return quillmarch::GetCardInfo(GameSubfolder(folder, QStringLiteral("Database")),
-                                   quillmarch::FixIllegalCharacters(cardName), field);
+    const QString database = GameSubfolder(folder, QStringLiteral("Database"));
+    return quillmarch::GetCardInfo(database, CardFileName(database, cardName), field);
 }
 
 // Expansion 0 is the card's last set, read the way this program reads cards;
@@ -66,7 +70,41 @@ bool ReadGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &dec
     return false;
 }
 
+namespace {
+
+// Why the bytes are no deck text, or "" when they may be one: a deck file is
+// UTF-8 text without NUL bytes whose rows are comma text (an empty file is
+// an empty deck).
+QString NotDeckText(const QByteArray &bytes) {
+    if (bytes.contains('\0'))
+        return QStringLiteral("it holds binary data");
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return QStringLiteral("it is not UTF-8 text");
+    bool anyLine = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        anyLine = true;
+        if (line.contains(u','))
+            return {};
+    }
+    return anyLine ? QStringLiteral("none of its lines is a comma-separated row") : QString();
+}
+
+} // namespace
+
 bool ReadTessarolde2GridDeck(const QString &path, TGridDeck &deck, QString &error) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString why = NotDeckText(file.readAll());
+        if (!why.isEmpty()) {
+            error = QStringLiteral("\"%1\" is not a deck file: %2.").arg(path, why);
+            return false;
+        }
+    }
     QStringList lines;
     if (!ReadTextLines(path, lines, &error))
         return false;
@@ -153,6 +191,19 @@ QByteArray DeckFileBytes(const QList<TDeckRow> &rows) {
 
 QString DeckPathWithExtension(const QString &path, const QString &extension) {
     return path.toLower().contains(extension) ? path : path + extension;
+}
+
+QString DeckDialogStart(const QString &deckInHand, const QString &lastDeck, const QString &gameDecks,
+                        const QString &fileName) {
+    QString folder = gameDecks;
+    for (const QString &deck : {deckInHand, lastDeck})
+        if (!deck.isEmpty() && QFileInfo(deck).absoluteDir().exists()) {
+            folder = QFileInfo(deck).absolutePath();
+            break;
+        }
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder + fileName;
 }
 
 bool WriteDeckFile(const QString &path, const QList<TDeckRow> &rows, QString &error) {

@@ -41,6 +41,12 @@ QByteArray DeckFileBytes(const QList<TDeckRow> &rows);
 // The path with extension (".deck", ".csv") appended unless the path, in
 // lower case, already holds it somewhere.
 QString DeckPathWithExtension(const QString &path, const QString &extension);
+// Where a deck dialog starts: the folder of the deck in hand, else of the
+// deck loaded last, else the game's Decks folder (the first that exists),
+// ending in "/" and followed by fileName (empty: no name proposed).
+QString DeckDialogStart(const QString &deckInHand, const QString &lastDeck, const QString &gameDecks,
+                        const QString &fileName);
+
 // Replaces the file at once or not at all. False and a message on failure.
 bool WriteDeckFile(const QString &path, const QList<TDeckRow> &rows, QString &error);
 

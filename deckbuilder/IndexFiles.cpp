@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace quillmarch {
 
@@ -62,32 +66,60 @@ QStringList IndexFileNames(bool starTrek) {
     return names;
 }
 
-void AppendCard(TIndexColumns &c, const QString &fileName, const TCardFile &card) {
-    const QByteArray name = RemoveLineBreaks(RevertIllegalCharacters(fileName).toUtf8());
+namespace {
+
+// One card's line of every column.
+struct IndexRow {
+    QByteArray name, text, type, cost, mana, sets, power, color, total, integrity, cunning, strength;
+};
+
+IndexRow MakeRow(bool starTrek, const QString &fileName, const TCardFile &card) {
+    IndexRow r;
+    // A file the table program named carries the double quote as "`".
+    r.name = RemoveLineBreaks(RevertIllegalCharacters(fileName).replace(QLatin1Char('`'), QLatin1Char('"')).toUtf8());
     static const QList<QByteArray> fields = {"Type",  "Cost",      "Sets",    "Power",
                                              "Color", "Integrity", "Cunning", "Strength"};
-    const QList<QByteArray> values = card.Infos(c.StarTrek ? fields : fields.first(5));
-    const QByteArray text = RemoveLineBreaks(card.Text());
-    const QByteArray &type = values[0], &cost = values[1], &sets = values[2], &power = values[3], &color = values[4];
-    c.cName.append(name);
-    c.cText.append(text);
-    c.cType.append(type);
-    c.cCost.append(cost);
-    c.cMana.append(QByteArray::number(ConvertedCost(cost)));
-    c.cSets.append(sets);
-    c.cPower.append(power);
-    c.cColor.append(color);
-    if (c.StarTrek) {
-        c.cIntegrity.append(values[5]);
-        c.cCunning.append(values[6]);
-        c.cStrength.append(values[7]);
+    const QList<QByteArray> values = card.Infos(starTrek ? fields : fields.first(5));
+    r.text = RemoveLineBreaks(card.Text());
+    r.type = values[0];
+    r.cost = values[1];
+    r.sets = values[2];
+    r.power = values[3];
+    r.color = values[4];
+    r.mana = QByteArray::number(ConvertedCost(r.cost));
+    if (starTrek) {
+        r.integrity = values[5];
+        r.cunning = values[6];
+        r.strength = values[7];
     }
-    QByteArray total;
-    total.reserve(name.size() + type.size() + cost.size() + sets.size() + power.size() + color.size() + text.size() +
-                  6);
-    total.append(name).append(' ').append(type).append(' ').append(cost).append(' ').append(sets).append(' ');
-    total.append(power).append(' ').append(color).append(' ').append(text);
-    c.cTotal.append(total);
+    r.total.reserve(r.name.size() + r.type.size() + r.cost.size() + r.sets.size() + r.power.size() + r.color.size() +
+                    r.text.size() + 6);
+    r.total.append(r.name).append(' ').append(r.type).append(' ').append(r.cost).append(' ').append(r.sets);
+    r.total.append(' ').append(r.power).append(' ').append(r.color).append(' ').append(r.text);
+    return r;
+}
+
+void AppendRow(TIndexColumns &c, const IndexRow &r) {
+    c.cName.append(r.name);
+    c.cText.append(r.text);
+    c.cType.append(r.type);
+    c.cCost.append(r.cost);
+    c.cMana.append(r.mana);
+    c.cSets.append(r.sets);
+    c.cPower.append(r.power);
+    c.cColor.append(r.color);
+    if (c.StarTrek) {
+        c.cIntegrity.append(r.integrity);
+        c.cCunning.append(r.cunning);
+        c.cStrength.append(r.strength);
+    }
+    c.cTotal.append(r.total);
+}
+
+} // namespace
+
+void AppendCard(TIndexColumns &c, const QString &fileName, const TCardFile &card) {
+    AppendRow(c, MakeRow(c.StarTrek, fileName, card));
 }
 
 QStringList ListDatabase(const QString &databaseFolder) {
@@ -99,6 +131,63 @@ QStringList ListDatabase(const QString &databaseFolder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+namespace {
+
+// One card read and parsed by a reader thread, waiting to be appended in
+// listing order.
+struct ReadCard {
+    IndexRow row;
+    bool unreadable = false;
+    std::atomic<bool> ready{false};
+};
+
+// Reads the entries' card files on a few threads, ahead of the caller, who
+// takes them in order. Stopping (or destroying) it joins the threads.
+class CardReaders {
+public:
+    CardReaders(const QString &databaseFolder, bool starTrek, const QStringList &fileNames)
+        : folder_(databaseFolder), starTrek_(starTrek), names_(fileNames),
+          cards_(new ReadCard[size_t(fileNames.size())]) {
+        const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 4u);
+        for (unsigned t = 0; t < threads && t < unsigned(names_.size()); ++t)
+            threads_.emplace_back([this] { run(); });
+    }
+    ~CardReaders() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        for (std::thread &t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+    ReadCard &Take(qsizetype i) {
+        ReadCard &c = cards_[size_t(i)];
+        c.ready.wait(false, std::memory_order_acquire);
+        return c;
+    }
+
+private:
+    void run() {
+        for (qsizetype i = next_++; i < names_.size() && !stop_; i = next_++) {
+            ReadCard &c = cards_[size_t(i)];
+            TCardFile card;
+            c.unreadable = ReadCardFile(folder_, names_[i], card) == TCardReadStatus::Unreadable;
+            if (!c.unreadable)
+                c.row = MakeRow(starTrek_, names_[i], card);
+            c.ready.store(true, std::memory_order_release);
+            c.ready.notify_one();
+        }
+    }
+    const QString folder_;
+    const bool starTrek_;
+    const QStringList names_;
+    std::unique_ptr<ReadCard[]> cards_;
+    std::atomic<qsizetype> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
 
 TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColumns &columns,
                         const TIndexProgress &progress) {
@@ -113,17 +202,25 @@ TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColu
         col->reserve(total);
     if (progress && !progress(0, total))
         return {TIndexResult::Cancelled, {}};
+    // An entry "Foo.card.bak" stands for the card file "Foo.card", as the
+    // readers look cards up by name.
+    QStringList fileNames;
+    fileNames.reserve(total);
+    for (const QString &entry : entries)
+        fileNames.append(entry.left(entry.indexOf(".card")));
+    // Reading the files is most of the work: threads read ahead while the
+    // columns are filled here in listing order.
+    CardReaders readers(databaseFolder, starTrek, fileNames);
     for (qsizetype i = 0; i < total; ++i) {
-        // An entry "Foo.card.bak" stands for the card file "Foo.card", as the
-        // readers look cards up by name.
-        const QString fileName = entries[i].left(entries[i].indexOf(".card"));
-        TCardFile card;
-        if (ReadCardFile(databaseFolder, fileName, card) == TCardReadStatus::Unreadable) {
+        ReadCard &read = readers.Take(i);
+        if (read.unreadable) {
+            readers.Stop();
             columns = TIndexColumns();
             columns.StarTrek = starTrek;
-            return {TIndexResult::Failed, openError(databaseFolder + fileName + ".card")};
+            return {TIndexResult::Failed, openError(databaseFolder + fileNames[i] + ".card")};
         }
-        AppendCard(columns, fileName, card);
+        AppendRow(columns, read.row);
+        read.row = IndexRow();
         if (progress && !progress(i + 1, total))
             return {TIndexResult::Cancelled, {}};
     }
@@ -135,12 +232,11 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
         return {TIndexResult::Failed, createError(indexFolder)};
     // Without its total file a stale index would be loaded half old, half new.
     QFile::remove(indexFolder + TotalFile);
-    for (const ColumnFile &c : ColumnFiles) {
-        if (c.starTrekOnly && !columns.StarTrek)
-            continue;
-        const QString path = indexFolder + c.file;
+    // The column files are written side by side; the total file only after
+    // every other one is complete.
+    auto write = [&](const ColumnFile &c) -> bool {
         // A file cut short is caught on loading by its line count.
-        QFile f(path);
+        QFile f(indexFolder + c.file);
         bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         // Written in chunks: one buffer of the column's size costs more in
         // fresh memory than the writing itself.
@@ -154,9 +250,26 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
                 chunk.resize(0);
             }
         }
-        if (!ok || !f.flush())
-            return {TIndexResult::Failed, createError(path)};
+        return ok && f.flush();
+    };
+    std::vector<const ColumnFile *> files;
+    for (const ColumnFile &c : ColumnFiles)
+        if ((!c.starTrekOnly || columns.StarTrek) && QLatin1String(c.file) != TotalFile)
+            files.push_back(&c);
+    std::unique_ptr<std::atomic<bool>[]> written(new std::atomic<bool>[files.size()]);
+    {
+        std::vector<std::thread> writers;
+        for (size_t k = 0; k < files.size(); ++k)
+            writers.emplace_back([&, k] { written[k] = write(*files[k]); });
+        for (std::thread &t : writers)
+            t.join();
     }
+    for (size_t k = 0; k < files.size(); ++k)
+        if (!written[k])
+            return {TIndexResult::Failed, createError(indexFolder + files[k]->file)};
+    for (const ColumnFile &c : ColumnFiles)
+        if (QLatin1String(c.file) == TotalFile && !write(c))
+            return {TIndexResult::Failed, createError(indexFolder + c.file)};
     return {};
 }
 

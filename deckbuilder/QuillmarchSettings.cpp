@@ -69,4 +69,8 @@ void WriteLastDeck(TIniFile &ini, const QString &path) {
     ini.WriteString(SettingsSection, "LastDeck", path);
 }
 
+QString ReadLastDeck(const TIniFile &ini) {
+    return ini.ReadString(SettingsSection, "LastDeck", QString());
+}
+
 } // namespace quillmarch

@@ -37,5 +37,6 @@ void WriteDisplayCardSize(TIniFile &ini, int width, int height);
 
 // "LastDeck": the path of the deck loaded last.
 void WriteLastDeck(TIniFile &ini, const QString &path);
+QString ReadLastDeck(const TIniFile &ini);
 
 } // namespace quillmarch

@@ -106,7 +106,15 @@ QString CardFilePath(const TGameFolder &folder, const QString &cardName) {
     if (QFileInfo(exact).isFile())
         return exact;
     const QString found = caseBlindIndex().find(dir, fileName);
-    return found.isEmpty() ? QString() : dir + found;
+    if (!found.isEmpty())
+        return dir + found;
+    // The deck builder writes a double quote of a file name as "^".
+    if (cardName.contains(QLatin1Char('"')) && !cardName.contains(QLatin1Char('/'))) {
+        const QString builders = dir + FixIllegalCharacters(cardName, QLatin1Char('^')) + QStringLiteral(".card");
+        if (QFileInfo(builders).isFile())
+            return builders;
+    }
+    return QString();
 }
 
 QString DecodeText(const QByteArray &bytes) {

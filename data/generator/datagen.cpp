@@ -203,6 +203,32 @@ void writeDefaults(const QString &game) {
 
 constexpr int kFaceW = 223, kFaceH = 310;
 
+// A colour frame the deck builder draws a card's texts onto. It is drawn at
+// the size it takes in a slot of the design size (233 x 328: 93 by 96
+// percent) and its boxes sit where that face puts its texts: the name on
+// the title bar with the cost on its tab below, the type line on the type
+// bar, rules text, sets and power in the text box. Star Trek faces put the
+// set codes in a column right of the picture window.
+QImage cardFrame(const QColor &colour, bool starTrek) {
+    constexpr int w = 217, h = 315;
+    QImage frame = canvas(w, h, Qt::black);
+    QPainter p(&frame);
+    drawGradient(p, QRectF(0, 0, w, h), colour);
+    const QColor bar = colour.lighter(125), paper(246, 240, 226);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bar);
+    p.drawRect(QRect(8, 11, w - 16, 26));  // name: text top 16
+    p.drawRect(QRect(48, 37, w - 96, 20)); // cost tab: text top 33
+    p.drawRect(QRect(8, 133, w - 16, 20)); // type line: text top 138
+    p.setBrush(colour.darker(130));
+    p.drawRect(QRect(14, 61, starTrek ? 162 : w - 28, 69)); // picture window
+    p.setBrush(paper);
+    p.drawRect(QRect(10, 154, w - 20, 151)); // rules text from 154, sets and power at its foot
+    if (starTrek)
+        p.drawRect(QRect(180, 61, w - 188, 69)); // set codes from 66, right of 186
+    return frame;
+}
+
 void writeGui(const QString &game, const QString &title, const QColor &accent) {
     const QString folder = "Games/" + game + "/GUI/";
 
@@ -266,21 +292,8 @@ void writeGui(const QString &game, const QString &title, const QColor &accent) {
     }
     save(gloss, folder + "gloss.png");
 
-    // Frame pictures the preview draws the card's texts onto.
-    for (const CardColour &c : kColours) {
-        QImage frame = canvas(207, 298, Qt::black);
-        QPainter p(&frame);
-        drawGradient(p, QRectF(0, 0, 207, 298), c.colour);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.colour.lighter(125));
-        p.drawRect(QRectF(10, 8, 187, 22));   // name bar
-        p.drawRect(QRectF(10, 166, 187, 20)); // type bar
-        p.setBrush(QColor(246, 240, 226));
-        p.drawRect(QRectF(12, 190, 183, 96)); // text box
-        p.setBrush(c.colour.darker(130));
-        p.drawRect(QRectF(14, 34, 179, 128)); // picture window
-        save(frame, folder + QString(c.name) + ".jpg");
-    }
+    for (const CardColour &c : kColours)
+        save(cardFrame(c.colour, game == QLatin1String("Star Trek")), folder + QString(c.name) + ".jpg");
 }
 
 // ---------------------------------------------------------------- phase buttons

@@ -70,8 +70,8 @@ QString TForm1::setsRowText(int row) const {
 }
 
 void TForm1::DisplaySets(const QString &name) {
-    const QStringList codes =
-        SetCodes(GetCardInfo(DatabaseFolder(DataFolder, GameName), FixIllegalCharacters(name), "Sets"));
+    const QStringList codes = SetCodes(GetCardInfo(DatabaseFolder(DataFolder, GameName),
+                                                   CardFileName(DatabaseFolder(DataFolder, GameName), name), "Sets"));
     const QSignalBlocker block(SetsGrid);
     SetsGrid->clearContents();
     // A card with more printings than rows gets more rows.
@@ -97,8 +97,9 @@ void TForm1::SetsGridSelectCell(int row) {
 void TForm1::BGRAVirtualScreenClick() {
     if (Adding)
         return;
-    const QString other = QString::fromUtf8(
-        GetCardInfo(DatabaseFolder(DataFolder, GameName), FixIllegalCharacters(DBSelection), "Transform"));
+    const QString other =
+        QString::fromUtf8(GetCardInfo(DatabaseFolder(DataFolder, GameName),
+                                      CardFileName(DatabaseFolder(DataFolder, GameName), DBSelection), "Transform"));
     // A "Transform:" line without a name names no other face.
     if (other.trimmed().isEmpty())
         return;

@@ -59,12 +59,13 @@ void TSplitterImage::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void TSplitterImage::paintEvent(QPaintEvent *) {
+    // The strip lies over the card's right edge: only a grip in the face's
+    // outer border marks it, so the card stays whole.
     QPainter p(this);
-    p.fillRect(rect(), QColor(70, 70, 80));
     p.setPen(QColor(150, 150, 160));
-    const int x = width() / 2;
-    p.drawLine(x - 3, height() / 2 - 12, x - 3, height() / 2 + 12);
-    p.drawLine(x + 2, height() / 2 - 12, x + 2, height() / 2 + 12);
+    const int x = width() - GripInset;
+    p.drawLine(x - 2, height() / 2 - 12, x - 2, height() / 2 + 12);
+    p.drawLine(x + 1, height() / 2 - 12, x + 1, height() / 2 + 12);
 }
 
 } // namespace quillmarch

@@ -41,6 +41,9 @@ class TSplitterImage : public QWidget {
     Q_OBJECT
 public:
     explicit TSplitterImage(QWidget *parent);
+    // The grip's distance from the strip's right edge; it stays inside the
+    // face's outer border.
+    static constexpr int GripInset = 4;
 
 signals:
     void Pressed(int x, int y);

@@ -5,6 +5,7 @@
 #include "deckbuilder/DeckFiles.h"
 #include "deckbuilder/DeckModel.h"
 #include "deckbuilder/QuillmarchSettings.h"
+#include "decks/GameFolder.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/ui/Prompts.h"
 
@@ -66,7 +67,7 @@ bool TForm1::LoadCockatriceDeck(const QString &path) {
 }
 
 void TForm1::LoadDeck1Click() {
-    const QString path = prompts_->OpenFileName(this, QString(), LinSafe(".\\Decks"), DialogFilter(kLoadFilter));
+    const QString path = prompts_->OpenFileName(this, QString(), deckDialogStart(QString()), DialogFilter(kLoadFilter));
     if (path.isEmpty())
         return;
     bool loaded = false;
@@ -92,14 +93,27 @@ void TForm1::LoadDeck1Click() {
     }
     }
     if (loaded) {
+        deckPath_ = path;
         TIniFile ini(SettingsFile());
         WriteLastDeck(ini, path);
     }
     SetDeckTotal();
 }
 
+QString TForm1::deckDialogStart(const QString &extension) const {
+    // Save proposes the deck's own file name, Export the same name as .csv.
+    QString name;
+    if (!extension.isEmpty() && !deckPath_.isEmpty()) {
+        const QFileInfo deck(deckPath_);
+        name = extension == QLatin1String(".deck") ? deck.fileName() : deck.completeBaseName() + extension;
+    }
+    const TIniFile ini(SettingsFile());
+    return DeckDialogStart(deckPath_, ReadLastDeck(ini), GameSubfolder({DataFolder, GameName}, QStringLiteral("Decks")),
+                           name);
+}
+
 void TForm1::saveDeckAs(const QString &filter, const QString &extension) {
-    QString path = prompts_->SaveFileName(this, QString(), LinSafe(".\\Decks"), DialogFilter(filter));
+    QString path = prompts_->SaveFileName(this, QString(), deckDialogStart(extension), DialogFilter(filter));
     if (path.isEmpty())
         return;
     path = DeckPathWithExtension(path, extension);
@@ -109,6 +123,8 @@ void TForm1::saveDeckAs(const QString &filter, const QString &extension) {
     QString error;
     if (!WriteDeckFile(path, DeckRows->Rows(), error))
         prompts_->ReportError(this, error);
+    else if (extension == QLatin1String(".deck"))
+        deckPath_ = path;
 }
 
 void TForm1::SaveDeck1Click() {

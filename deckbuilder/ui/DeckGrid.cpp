@@ -117,10 +117,6 @@ void TForm1::createDeckControls() {
     };
     for (const auto &[b, handler] : clicks)
         connect(b, &QPushButton::clicked, this, guarded(handler));
-    // Escape presses Sideboard, the window's cancel button; a cell editor
-    // takes Escape first to abandon its edit.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, bSideboardCard,
-            &QPushButton::click);
 
     NewDeck1 = Load1->addAction(QStringLiteral("New Deck"), this, guarded(&TForm1::NewDeck1Click));
     LoadDeck1 = Load1->addAction(QStringLiteral("Load Deck..."), this, guarded(&TForm1::LoadDeck1Click));
@@ -234,8 +230,21 @@ void TForm1::bClearDeckClick() {
     SetDeckTotal();
 }
 
+void TForm1::keyPressEvent(QKeyEvent *event) {
+    // Escape presses Sideboard, the window's cancel button, only when no
+    // control took it: a drop-down list closing or an editor abandoning its
+    // edit keeps it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        bSideboardCard->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void TForm1::NewDeck1Click() {
     bClearDeckClick();
+    deckPath_.clear();
 }
 
 void TForm1::SetDeckTotal() {

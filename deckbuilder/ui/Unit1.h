@@ -187,6 +187,10 @@ private:
     void createDeckControls();
     void addCards(TAddKind kind, const QString &preset);
     void saveDeckAs(const QString &filter, const QString &extension);
+    void keyPressEvent(QKeyEvent *event) override;
+    // Start path of the deck dialogs; extension "" for Load (no file name).
+    QString deckDialogStart(const QString &extension) const;
+    QString deckPath_; // the file the deck in hand was loaded from or saved to
     bool showGridDeck(bool read, const TGridDeck &deck, const QString &error);
     void importClipboard(TClipboardImport kind);
     void applyLayout();

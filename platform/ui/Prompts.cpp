@@ -77,11 +77,13 @@ TPrompts::Answer TScriptedPrompts::AskYesNo(QWidget *, const QString &caption, c
 
 QString TScriptedPrompts::nextFile() { return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst(); }
 
-QString TScriptedPrompts::OpenFileName(QWidget *, const QString &, const QString &, const QString &) {
+QString TScriptedPrompts::OpenFileName(QWidget *, const QString &, const QString &folder, const QString &) {
+    FileStarts.append(folder);
     return nextFile();
 }
 
-QString TScriptedPrompts::SaveFileName(QWidget *, const QString &, const QString &, const QString &) {
+QString TScriptedPrompts::SaveFileName(QWidget *, const QString &, const QString &folder, const QString &) {
+    FileStarts.append(folder);
     return nextFile();
 }
 

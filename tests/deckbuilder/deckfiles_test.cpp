@@ -114,10 +114,36 @@ TEST(DeckFiles, DeckFilesCommaText) {
         {"MD,4,Lightning Bolt,LEA\n", {row("MD", "4", "Lightning", "Bolt")}},
         {"MD,1,A,B,C,D\nSB,2\n\n", {row("MD", "1", "A", "B"), row("SB", "2", "", ""), TDeckRow()}},
         {" MD , 3 ,\"\" , X\r\n", {row("MD", "3", "", "X")}},
+        {"\n\n", {TDeckRow(), TDeckRow()}},
+        {"Notes\nMD,1,\"Æther Vial\",DST\n", {row("Notes", "", "", ""), row("MD", "1", "Æther Vial", "DST")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.content);
         EXPECT_EQ(f.read("d.deck", c.content).Rows, c.rows);
+    }
+}
+
+TEST(DeckFiles, DeckFileThatIsNoTextIsRefused) {
+    DeckFolder f;
+    const struct {
+        QByteArray content;
+        const char *why;
+    } cases[] = {
+        {QByteArray("MD,4,Bolt,LEA\n\0\0\x01\x02", 17), "binary data"},
+        {"MD,4,\"Caf\xe9\",LEA\n", "not UTF-8"},
+        {"\x89PNG\r\n\x1a\n", "not UTF-8"},
+        {"just some words\nand more\n", "comma-separated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = f.write("bad.deck", c.content);
+        TGridDeck deck;
+        deck.DeckName = "kept";
+        QString error;
+        EXPECT_FALSE(ReadGridDeck(f.game, path, deck, error));
+        EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+        EXPECT_TRUE(error.contains("bad.deck"));
+        EXPECT_EQ(deck.DeckName, "kept");
     }
 }
 

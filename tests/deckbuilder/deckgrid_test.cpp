@@ -9,8 +9,10 @@
 #include "support/QuillmarchKit.h"
 #include "tests/decks/CardFolder.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -224,4 +226,66 @@ TEST(DeckGrid, LoadSaveAndExport) {
     EXPECT_EQ(w.rows(), deck);
     EXPECT_EQ(w.prompts.Errors.size(), 2);
     EXPECT_EQ(ini.ReadString("Settings", "LastDeck", ""), lastDeck);
+}
+
+TEST(DeckGrid, DeckDialogsStartInTheDecksFolder) {
+    Window w;
+    const QString decks = w.temp.path() + "Games/Magic/Decks/";
+    QDir().mkpath(decks);
+    w.form->DeckRows->SetRows({row("MD", "1", "Shock", "M10")});
+    // No deck yet: the game's Decks folder, no file name proposed.
+    w.prompts.FileAnswers = {"", "", decks + "Burn"};
+    w.form->LoadDeck1->trigger();
+    w.form->ExportDeck1->trigger();
+    w.form->SaveDeck1->trigger();
+    // Saved: Save proposes the deck's file, Export its name as .csv, Load its folder.
+    w.prompts.FileAnswers = {"", "", ""};
+    w.form->SaveDeck1->trigger();
+    w.form->ExportDeck1->trigger();
+    w.form->LoadDeck1->trigger();
+    // A deck loaded from elsewhere moves them there; a new deck keeps that folder
+    // (the last deck's) but proposes no name.
+    const QString other = w.temp.path() + "Elsewhere/";
+    QDir().mkpath(other);
+    QFile::copy(decks + "Burn.deck", other + "Red.deck");
+    w.prompts.FileAnswers = {other + "Red.deck", "", ""};
+    w.form->LoadDeck1->trigger();
+    w.form->SaveDeck1->trigger();
+    w.form->NewDeck1->trigger();
+    w.form->SaveDeck1->trigger();
+    EXPECT_EQ(w.prompts.FileStarts, QStringList({decks, decks, decks, decks + "Burn.deck", decks + "Burn.csv", decks,
+                                                 decks, other + "Red.deck", other}));
+    EXPECT_TRUE(w.prompts.Errors.isEmpty());
+}
+
+TEST(DeckGrid, EscapeThatClosesAListOrAnEditorAddsNothing) {
+    Window w;
+    w.app.Show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    w.select("Lightning Bolt", "LEA");
+    const Rows empty = w.rows();
+
+    // A filter row's drop-down list closed with Escape.
+    QComboBox *field = w.form->FieldList.value(1); // the first row (0 is the template)
+    ASSERT_NE(field, nullptr);
+    field->showPopup();
+    ASSERT_TRUE(field->view()->isVisible());
+    QTest::keyClick(field->view(), Qt::Key_Escape);
+    EXPECT_FALSE(field->view()->isVisible());
+    EXPECT_EQ(w.rows(), empty);
+
+    // A deck cell's editor abandoned with Escape.
+    w.form->DeckRows->SetRows({row("MD", "1", "Shock", "M10")});
+    QTableView *grid = w.form->DeckGrid;
+    grid->edit(grid->model()->index(0, 2));
+    QLineEdit *editor = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Changed");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(w.rows(), Rows({row("MD", "1", "Shock", "M10")}));
+
+    // Escape that no control takes presses Sideboard.
+    QTest::keyClick(w.form->DatabaseGrid, Qt::Key_Escape);
+    EXPECT_EQ(w.rows(), Rows({row("MD", "1", "Shock", "M10"), row("SB", "1", "Lightning Bolt", "LEA")}));
 }
