@@ -213,6 +213,7 @@ void TForm1::FormCreate() {
     SetUpChatInput();
     SetUpLifeAndPoison();
     SetUpChance();
+    SetUpLibraryActions();
     SocketCommunications.clear();
     ProcessingEffect = false;
     ProcessingDrag = false;

@@ -2,4 +2,17 @@
 // Zone window "Opponent's Library".
 #include "ZoneForm.h"
 
-TESS_ZONE_FORM(TformoLibrary, ttoLibrary)
+class TformoLibrary : public TZoneForm {
+    Q_OBJECT
+public:
+    explicit TformoLibrary(TInstance &app);
+    TLayeredImage *ttoLibrary;
+    QTimer *oLibraryTimer;
+
+    void oLibraryTimerTimer();
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+    void TimerTimer() override { oLibraryTimerTimer(); }
+};

@@ -2,4 +2,12 @@
 // Zone window "Opponent's Sideboard".
 #include "ZoneForm.h"
 
-TESS_ZONE_FORM(TformoSideboard, ttoSideboard)
+class TformoSideboard : public TZoneForm {
+    Q_OBJECT
+public:
+    explicit TformoSideboard(TInstance &app);
+    TLayeredImage *ttoSideboard;
+
+protected:
+    void FormClose() override;
+};
