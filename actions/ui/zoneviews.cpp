@@ -197,9 +197,11 @@ void TForm1::ViewTopCards(qint32 WhoseDeck, qint32 WhichDeck, qint32 HowMany) {
     for (qint32 i = 0; i <= L - 1 - HowMany; ++i)
         hidden.append(Z.Self[i].UniqueID);
     for (qint32 id : hidden) {
-        if (image)
-            FlipCard(image, Player[WhoseDeck].Tabletop.Deck[WhichDeck], id, true);
-        else if (const qint32 i = FindIndexByID(Z, id); i >= 0)
+        const qint32 i = FindIndexByID(Z, id);
+        // A card without a layer (a pile not drawn yet) is only marked.
+        if (image && i >= 0 && i < image->LayerCount())
+            FlipCard(image, Z, id, true);
+        else if (i >= 0)
             Z.Self[i].Flipped = true;
     }
     const qint32 R = (L - HowMany) / 8;

@@ -88,15 +88,24 @@ QTimer *TZoneForm::MakeViewTimer(const char *name) {
     return timer;
 }
 
+qint32 TZoneForm::Owner() const {
+    // The record the image is bound to at the reset; the help keyword before that.
+    const TForm1 &f = *App.Form1;
+    for (qint32 p = 0; p < f.Player.size(); ++p)
+        if (f.Player[p].Tabletop.Self.contains(Image))
+            return p;
+    return StrToIntDef(Image->HelpKeyword, -1);
+}
+
 QString TZoneForm::OwnerName() const {
     const TForm1 &f = *App.Form1;
-    const qint32 owner = StrToIntDef(Image->HelpKeyword, -1);
+    const qint32 owner = Owner();
     return owner >= 0 && owner < f.Player.size() ? f.Player[owner].Name : QString();
 }
 
 bool TZoneForm::RestoreLibrary() {
     TForm1 &f = *App.Form1;
-    const qint32 owner = StrToIntDef(Image->HelpKeyword, -1);
+    const qint32 owner = Owner();
     if (!f.ZoneExists(owner, ZoneLibrary))
         return false;
     bool faceDown = false;

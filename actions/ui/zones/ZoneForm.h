@@ -33,7 +33,8 @@ protected:
     // A disabled 30-second timer that calls TimerTimer.
     QTimer *MakeViewTimer(const char *name);
     virtual void TimerTimer() {}
-    // The name of the player whose zone the image shows (its help keyword).
+    // The player whose zone the image shows, and that player's name.
+    qint32 Owner() const;
     QString OwnerName() const;
     // Unlocks the shown library and turns its face-down cards face up (nothing
     // sent); true when a card was face down.
