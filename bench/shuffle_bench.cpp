@@ -1,7 +1,7 @@
 // Shuffling a 300-card library: the shuffle on one table with its 300
 // "MoveCard|" commands, their frames, and the other table's replay of them.
-#include "actions/ui/zones/olibrary.h"
-#include "actions/ui/zones/unit14.h"
+#include "actions/ui/zones/LibraryViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"

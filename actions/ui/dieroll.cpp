@@ -1,5 +1,5 @@
 // The chance commands of the Action menu: a coin flip and the die roll dialog.
-#include "actions/ui/Unit4.h"
+#include "actions/ui/DieRollDialog.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 

@@ -3,17 +3,17 @@
 #include "MainUnit.h"
 #include "Unit8.h"
 #include "actions/ui/DataStructuresView.h"
+#include "actions/ui/DieRollDialog.h"
 #include "actions/ui/TokenDialog.h"
-#include "actions/ui/Unit4.h"
-#include "actions/ui/zones/oexile.h"
-#include "actions/ui/zones/ograve.h"
-#include "actions/ui/zones/ohand.h"
-#include "actions/ui/zones/olibrary.h"
-#include "actions/ui/zones/osideboard.h"
-#include "actions/ui/zones/unit11.h"
-#include "actions/ui/zones/unit12.h"
-#include "actions/ui/zones/unit13.h"
-#include "actions/ui/zones/unit14.h"
+#include "actions/ui/zones/ExileViewer.h"
+#include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/LibraryViewer.h"
+#include "actions/ui/zones/OpponentExileViewer.h"
+#include "actions/ui/zones/OpponentGraveyardViewer.h"
+#include "actions/ui/zones/OpponentHandViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
+#include "actions/ui/zones/OpponentSideboardViewer.h"
+#include "actions/ui/zones/SideboardViewer.h"
 #include "decks/ui/Macros.h"
 #include "decks/ui/Unit2.h"
 #include "lobby/ui/ircChat.h"
@@ -49,6 +49,7 @@ TInstance::TInstance(const QString &dataFolder, TPrompts *prompts)
     xmppChatForm = create<TxmppChatForm>();
     xmppRawForm = create<TxmppRawForm>();
     Form1->SetUpPointerHandling();
+    Form1->SetUpZoneViews();
 }
 
 TInstance::~TInstance() {

@@ -215,6 +215,7 @@ void TForm1::FormCreate() {
     SetUpCardState();
     SetUpChance();
     SetUpTurnFlowAndCreation();
+    SetUpLibraryActions();
     SocketCommunications.clear();
     ProcessingEffect = false;
     ProcessingDrag = false;

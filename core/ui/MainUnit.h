@@ -464,6 +464,70 @@ public:
     // ---------------------------------------------------------------------
     // Library and hand actions, moving by menu, revealing and viewing zones, zone viewers (actions/ui)
     // ---------------------------------------------------------------------
+    // Library and hand (actions/ui/libraryactions.cpp).
+    void SetUpLibraryActions();
+    void DrawCard();
+    void miDrawClick();
+    void miDrawSevenClick();
+    void miDrawXClick();
+    void miMulliganClick();
+    void miUndoDrawClick();
+    void miShuffleClick();
+    void pmShuffleLibraryClick();
+    void BuryRandomCardsFromHand1Click();
+    void miRevealLastDrawnClick();
+    void RandomCardFromHand1Click();
+    // Moving the popup card by menu (actions/ui/menumoves.cpp).
+    void Bury1Click();
+    void RemoveFromTheGame1Click();
+    void MoveToSideboard1Click();
+    void pmMoveToLibraryClick();
+    void pmMoveToLibraryBottomClick();
+    void ReturntoHand1Click();
+    // Revealing and viewing zones (actions/ui/zoneviews.cpp).
+    void MyHand1Click();
+    void pmShowHandClick();
+    void MyLibrary1Click();
+    void MySideboard1Click();
+    void miShowTopCardClick();
+    void pmShowTopCardClick();
+    void pmShowTopClick();
+    void miShowTopXClick();
+    void miMyGraveyardClick();
+    void miMyExileClick();
+    void MySideboardClick();
+    void miMyLibraryClick();
+    void miTopCardClick();
+    void pmViewTopCardClick();
+    void miLibraryTopCardsClick();
+    void pmViewTopXClick();
+    void pmViewLibraryClick();
+    void OpponentsGraveyard1Click();
+    void OpponentsRemovedCards1Click();
+    void oGraveyardDblClick();
+    void oExileImageDblClick();
+    // The hint of an opponent icon: its zone's name and size.
+    void oHandMouseMove(TImageControl *Sender);
+    void ViewTopCards(qint32 WhoseDeck, qint32 WhichDeck, qint32 HowMany);
+    void ReceiveShowDeck(const QStringList &F);
+    void ReceiveShowTopCards(const QStringList &F);
+    // Connects the pile popup's "Show Top Cards..." and the opponent icons; runs once all windows exist.
+    void SetUpZoneViews();
+    // Builds the layer of a zone's new top card when the image's other layers pair with its cards.
+    void AddTopCardLayer(TLayeredImage *image, TDeck &deck);
+    // Sends the chat line first, then shows it (kind "Game").
+    void SendAndShowGameLine(const QString &line);
+    // Shows the line, then sends it (kind "Game").
+    void ShowAndSendGameLine(const QString &line);
+    // The refusal of an action on the library of a viewed saved game; true when refused.
+    bool RefusedInViewMode(const QString &text);
+    // A point in the own hand image with a run of free columns along y = 15.
+    QPoint FreeHandPoint(qint32 run, qint32 shift);
+    // The popup card's identifier, zone and source record, or false when it has gone.
+    bool PopupSource(TDeck *&source, qint32 &index);
+    void MovePopupCardToPile(qint32 zone);
+    // The discarded card's place on the graveyard pile, with its layer (records and layers stay paired).
+    void PlaceOnPileWithLayer(TLayeredImage *image, TDeck &pile, TCard card);
 
     // ---------------------------------------------------------------------
     // Turn flow, creating cards and tokens, developer data view (actions/ui)
@@ -479,8 +543,6 @@ public:
     // Writes lastturn.sav; false when it could not be written (reported on the
     // status line), which never stops the phase change.
     bool WriteAutosave();
-    // Moves the top card of the own library into the own hand (actions/ui/drawcard.cpp).
-    void DrawCard();
     // Every arrow leaves the table at each phase change (tableview/ui/arrowremoval.cpp).
     void DeleteArrows();
     // Creating cards and tokens (actions/ui/creation.cpp).

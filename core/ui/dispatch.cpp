@@ -30,7 +30,7 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"ReceiveDeck", &TForm1::ReceiveReceiveDeck},
         {"ClearDeck", &TForm1::ReceiveClearDeck},
         {"UpdateDeckLabels", &TForm1::ReceiveUpdateDeckLabels},
-        {"ShowTopCards", nullptr},
+        {"ShowTopCards", &TForm1::ReceiveShowTopCards},
         {"AddCard", &TForm1::ReceiveAddCard},
         {"InsertCard", &TForm1::ReceiveInsertCard},
         {"AddCardToBottom", &TForm1::ReceiveAddCardToBottom},

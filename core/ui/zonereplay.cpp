@@ -89,8 +89,11 @@ void TForm1::AddReplayedCard(const QStringList &F, int kind) {
     }
     // Only the new card's picture: the others of the zone have theirs.
     SetCardPicture(card.Name, card);
-    if (kind == AddOnTop)
+    if (kind == AddOnTop) {
         AddCard(deck, card);
+        // A card put on a shown pile (a discard) gets its layer there, as on the sender's table.
+        AddTopCardLayer(Player[p].Tabletop.Self.value(t), deck);
+    }
     else if (kind == AddInserted)
         InsertCard(deck, card, index);
     else

@@ -1,5 +1,6 @@
 // Stacked piles: graveyard, exile, sideboard and library in their viewer
 // windows, cards in columns of eight that grow to the left.
+#include "actions/ui/zones/ZoneForm.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
@@ -28,7 +29,10 @@ void TForm1::SetPileWidth(TLayeredImage *image, qint32 windowWidth, qint32 image
     // The hand and the tables live in the main window: never resized from here.
     if (window == this || window == image)
         return;
-    window->resize(qMax(windowWidth, 1), window->height());
+    if (auto *viewer = qobject_cast<TZoneForm *>(window))
+        viewer->SetClientWidth(windowWidth); // the viewers keep a fixed size otherwise
+    else
+        window->resize(qMax(windowWidth, 1), window->height());
     if (imageWidth >= 0)
         image->resize(qMax(imageWidth, 1), image->height());
 }

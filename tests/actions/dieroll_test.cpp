@@ -1,5 +1,5 @@
 // The coin flip and the "Die Roll" dialog.
-#include "actions/ui/Unit4.h"
+#include "actions/ui/DieRollDialog.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "support/QtPrint.h"

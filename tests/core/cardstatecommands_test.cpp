@@ -1,8 +1,8 @@
 // The other table's card-state, view and player commands replayed here.
-#include "actions/ui/zones/ograve.h"
-#include "actions/ui/zones/ohand.h"
-#include "actions/ui/zones/olibrary.h"
-#include "actions/ui/zones/osideboard.h"
+#include "actions/ui/zones/OpponentGraveyardViewer.h"
+#include "actions/ui/zones/OpponentHandViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
+#include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "core/Protocol.h"
 #include "platform/ui/ImageControl.h"
 #include "tests/actions/CardStateFixture.h"

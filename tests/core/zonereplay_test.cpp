@@ -1,8 +1,8 @@
 // The peer's zone, move and card-creation commands replayed on this table,
 // hostile fields included. The peer is player 1; this table is player 0.
 #include "../tableview/PileFixture.h"
-#include "actions/ui/zones/ograve.h"
-#include "actions/ui/zones/olibrary.h"
+#include "actions/ui/zones/OpponentGraveyardViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "core/Protocol.h"
 
 #include <QRegularExpression>

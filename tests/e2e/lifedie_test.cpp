@@ -1,5 +1,5 @@
 // Life, poison and a die roll between two connected programs.
-#include "actions/ui/Unit4.h"
+#include "actions/ui/DieRollDialog.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/ImageControl.h"

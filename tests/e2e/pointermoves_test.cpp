@@ -1,7 +1,7 @@
 // Two connected tables: a long random run of moves by mouse, draws, drops and
 // shuffles on both, after which both show every zone card by card alike.
-#include "actions/ui/zones/unit11.h"
-#include "actions/ui/zones/unit14.h"
+#include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/LibraryViewer.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/TwoTables.h"

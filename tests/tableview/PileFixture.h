@@ -2,8 +2,8 @@
 // A table with cards of known pictures in the own hand, the commands it has
 // sent read back from its game log, and checks that records and layers agree.
 #include "TableFixture.h"
-#include "actions/ui/zones/unit11.h"
-#include "actions/ui/zones/unit14.h"
+#include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/LibraryViewer.h"
 #include "support/TwoTables.h"
 
 #include <QAction>

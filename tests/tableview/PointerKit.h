@@ -2,14 +2,14 @@
 // Pointer tests: explicit mouse events on real offscreen images, and the
 // commands a table sent (read back from its game log).
 #include "TableFixture.h"
-#include "actions/ui/zones/oexile.h"
-#include "actions/ui/zones/ograve.h"
-#include "actions/ui/zones/ohand.h"
-#include "actions/ui/zones/olibrary.h"
-#include "actions/ui/zones/unit11.h"
-#include "actions/ui/zones/unit12.h"
-#include "actions/ui/zones/unit13.h"
-#include "actions/ui/zones/unit14.h"
+#include "actions/ui/zones/ExileViewer.h"
+#include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/LibraryViewer.h"
+#include "actions/ui/zones/OpponentExileViewer.h"
+#include "actions/ui/zones/OpponentGraveyardViewer.h"
+#include "actions/ui/zones/OpponentHandViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
+#include "actions/ui/zones/SideboardViewer.h"
 #include "support/TwoTables.h"
 
 #include <QAction>

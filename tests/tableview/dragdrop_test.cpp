@@ -1,7 +1,7 @@
 // Drags between the zone images and the own pile icons: which targets accept,
 // what each drop does, the icons' drags, hints, popup and double-click.
 #include "PointerKit.h"
-#include "actions/ui/zones/unit11.h"
+#include "actions/ui/zones/GraveyardViewer.h"
 #include "platform/ui/ImageControl.h"
 #include "tableview/ui/PointerRouter.h"
 

@@ -1,4 +1,4 @@
-#include "unit13.h"
+#include "SideboardViewer.h"
 
 TformSideboard::TformSideboard(TInstance &app)
     : TZoneForm(app, "formSideboard", "Your Sideboard", 160, 371, "ttSideboard", 5, "0"), ttSideboard(Image) {}

@@ -1,4 +1,4 @@
-#include "Unit4.h"
+#include "DieRollDialog.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"

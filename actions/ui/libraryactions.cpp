@@ -1,0 +1,264 @@
+// Library and hand actions of the Action and Show menus: drawing, the
+// mulligan, undoing a draw, shuffling, discarding and showing at random.
+#include "core/Strings.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "platform/Compat.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+#include "tableview/CardBitmap.h"
+
+#include <QAction>
+
+namespace {
+
+const QString DrawRefusal =
+    "You cannot draw from the library of a loaded game while the original opponent is not connected.";
+const QString LibraryRefusal =
+    "You cannot access the cards of the library of a loaded game while the original opponent is not connected.";
+const QString UndoRefusal =
+    "You cannot undo a draw from the library of a loaded game while the original opponent is not connected.";
+
+} // namespace
+
+void TForm1::SetUpLibraryActions() {
+    const struct {
+        QAction *action;
+        void (TForm1::*handler)();
+    } rows[] = {
+        {miDraw, &TForm1::miDrawClick},
+        {miDrawSeven, &TForm1::miDrawSevenClick},
+        {miDrawX, &TForm1::miDrawXClick},
+        {miMulligan, &TForm1::miMulliganClick},
+        {miUndoDraw, &TForm1::miUndoDrawClick},
+        {miShuffle, &TForm1::miShuffleClick},
+        {BuryRandomCardsFromHand1, &TForm1::BuryRandomCardsFromHand1Click},
+        {RandomCardFromHand1, &TForm1::RandomCardFromHand1Click},
+        {MyHand1, &TForm1::MyHand1Click},
+        {MyLibrary1, &TForm1::MyLibrary1Click},
+        {MySideboard1, &TForm1::MySideboard1Click},
+        {miShowTopCard, &TForm1::miShowTopCardClick},
+        {miShowTopX, &TForm1::miShowTopXClick},
+        {miMyGraveyard, &TForm1::miMyGraveyardClick},
+        {miMyExile, &TForm1::miMyExileClick},
+        {MySideboard, &TForm1::MySideboardClick},
+        {miMyLibrary, &TForm1::miMyLibraryClick},
+        {miTopCard, &TForm1::miTopCardClick},
+        {miLibraryTopCards, &TForm1::miLibraryTopCardsClick},
+        {OpponentsGraveyard1, &TForm1::OpponentsGraveyard1Click},
+        {OpponentsRemovedCards1, &TForm1::OpponentsRemovedCards1Click},
+    };
+    for (const auto &row : rows) {
+        auto handler = row.handler;
+        connect(row.action, &QAction::triggered, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    }
+}
+
+void TForm1::SendAndShowGameLine(const QString &line) {
+    SendData("Chat|Game|" + line + "|");
+    AddChatLine(line, "Game");
+}
+
+void TForm1::ShowAndSendGameLine(const QString &line) {
+    AddChatLine(line, "Game");
+    SendData("Chat|Game|" + line + "|");
+}
+
+bool TForm1::RefusedInViewMode(const QString &text) {
+    if (!ViewingLoadedGame)
+        return false;
+    SendData("Chat|Turn|" + text + "|");
+    AddChatLine(text, "Turn");
+    return true;
+}
+
+QPoint TForm1::FreeHandPoint(qint32 run, qint32 shift) {
+    const qint32 width = ttHand->width();
+    qint32 free = 0;
+    for (qint32 x = 0; x <= width; ++x) {
+        bool occupied = false;
+        for (int i = 0; i < ttHand->LayerCount() && !occupied; ++i)
+            occupied = ttHand->HitTest(i, QPointF(x, 15));
+        free = occupied ? 0 : free + 1;
+        if (free > run && x > 99)
+            return QPoint(x - shift, 40);
+    }
+    return QPoint(width - 27, 40);
+}
+
+void TForm1::DrawCard() {
+    if (!ZoneExists(PlayerNumber, ZoneLibrary))
+        return;
+    if (Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty())
+        return;
+    const QPoint at = miAutoarrangeHand->isChecked() ? QPoint(0, 40) : FreeHandPoint(60, 26);
+    TTabletop &mine = Player[PlayerNumber].Tabletop;
+    LastDrawnUID = mine.Deck[ZoneLibrary].Self.last().UniqueID;
+    SpawnCard(ttHand, at.x(), at.y(), mine.Deck[ZoneLibrary], mine.Deck[ZoneHand], LastDrawnUID, true);
+}
+
+void TForm1::miDrawClick() {
+    if (RefusedInViewMode(DrawRefusal))
+        return;
+    if (Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty()) {
+        App.Prompts.ShowMessage(this, "Your library is empty.");
+        return;
+    }
+    SendAndShowGameLine(Player[PlayerNumber].Name + " draws a card.");
+    DrawCard();
+}
+
+// Draws n cards (n already lowered to the library size), or tells that the library is empty.
+static void drawCount(TForm1 &f, qint32 n) {
+    if (n > 0) {
+        f.SendAndShowGameLine(f.Player[f.PlayerNumber].Name + " draws " + QString::number(n) + " card(s).");
+        for (qint32 i = 0; i < n; ++i)
+            f.DrawCard();
+    } else if (f.Player[f.PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty()) {
+        f.App.Prompts.ShowMessage(&f, "Your library is empty");
+    }
+}
+
+void TForm1::miDrawSevenClick() {
+    if (RefusedInViewMode(LibraryRefusal))
+        return;
+    drawCount(*this, qMin<qint32>(7, qint32(Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.size())));
+}
+
+void TForm1::miDrawXClick() {
+    if (RefusedInViewMode(LibraryRefusal))
+        return;
+    QString answer;
+    if (!App.Prompts.InputQuery(this, "Draw Cards", "How many?", answer))
+        return;
+    const qint32 n = StrToIntDef(answer.trimmed(), -1);
+    drawCount(*this, qMin<qint32>(n, qint32(Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.size())));
+}
+
+void TForm1::miMulliganClick() {
+    if (RefusedInViewMode(LibraryRefusal))
+        return;
+    const qint32 me = PlayerNumber;
+    const qint32 n = qint32(Player[me].Tabletop.Deck[ZoneHand].Self.size());
+    if (n == 0) {
+        miDrawSevenClick();
+        return;
+    }
+    // The records are looked up again at every step: the moves and the shuffle let events run.
+    for (qint32 i = 0; i < n; ++i) {
+        TTabletop &mine = Player[me].Tabletop;
+        if (mine.Deck[ZoneHand].Self.isEmpty())
+            break;
+        VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary],
+                      mine.Deck[ZoneHand].Self[0].UniqueID, true, true);
+    }
+    Player[me].Tabletop.Deck[ZoneLibrary].Shuffled = false;
+    VisualShuffle(Player[me].Tabletop.Deck[ZoneLibrary]);
+    for (qint32 i = 0; i < n - 1; ++i)
+        DrawCard();
+    SendAndShowGameLine(Player[me].Name + " mulligans from " + QString::number(n) + " to " + QString::number(n - 1) +
+                        " cards.");
+}
+
+void TForm1::miUndoDrawClick() {
+    if (RefusedInViewMode(UndoRefusal))
+        return;
+    TTabletop &mine = Player[PlayerNumber].Tabletop;
+    const QString me = Player[PlayerNumber].Name;
+    if (FindIndexByID(mine.Deck[ZoneHand], LastDrawnUID) < 0 || LastDrawnUID == 0) {
+        ShowAndSendGameLine(me + " attempted to undo his last draw, but that card is no longer in his or her hand.");
+        return;
+    }
+    VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], LastDrawnUID, true, true);
+    ShowAndSendGameLine(me + " undoes his last draw.");
+}
+
+void TForm1::miShuffleClick() {
+    VisualShuffle(Player[PlayerNumber].Tabletop.Deck[ZoneLibrary]);
+    const QString me = Player[PlayerNumber].Name;
+    SendAndShowGameLine(me + " shuffles " + me + "'s library.");
+    PlaySoundFile(LinSafe(DataFolder + "Sounds\\Shuffle.wav"));
+}
+
+void TForm1::pmShuffleLibraryClick() {
+    miShuffleClick();
+}
+
+void TForm1::PlaceOnPileWithLayer(TLayeredImage *image, TDeck &pile, TCard card) {
+    const qint32 n = qint32(pile.Self.size());
+    QPoint at(40, 40);
+    if (n == 0) {
+        SendData("ResizeArea|" + QString::number(pile.Owner) + "|" + QString::number(pile.Tag) + "|" +
+                 QString::number(PileFirstWidth) + "|");
+        SetPileWidth(image, PileFirstWidth, -1);
+    } else {
+        at = PlaceOnPile(image, pile, ScanColumns(pile.Self, 0, n - 1), n, n, true);
+    }
+    card.X = at.x();
+    card.Y = at.y();
+    AddCard(pile, card);
+    AddTopCardLayer(image, pile);
+}
+
+void TForm1::AddTopCardLayer(TLayeredImage *image, TDeck &deck) {
+    // Only an image whose layers pair with the zone's other cards gets one.
+    if (!image || deck.Self.isEmpty() || image->LayerCount() != deck.Self.size() - 1)
+        return;
+    TCard &card = deck.Self.last();
+    if (!PictureLoaded(card))
+        SetCardPicture(card.Name, card);
+    TLayer layer;
+    layer.LayerOptions |= CARD_LAYERTYPE;
+    layer.Scaled = true;
+    layer.AlphaHit = true;
+    try {
+        SetUpCardLayer(layer, card, BANormal);
+    } catch (const std::exception &) {
+        layer.Bitmap = ToCardFormat(imgFlipped);
+        IntensityToAlpha(layer.Bitmap, imgSmallCard);
+        layer.MasterAlpha = 255;
+    }
+    layer.Position = QPointF(card.X, card.Y);
+    image->BeginUpdate();
+    image->AddLayer(layer);
+    FitTextToCard2(card, image, image->LayerCount() - 1);
+    image->Changed();
+    image->EndUpdate();
+}
+
+void TForm1::BuryRandomCardsFromHand1Click() {
+    const qint32 me = PlayerNumber;
+    TTabletop &mine = Player[me].Tabletop;
+    const qint32 size = qint32(mine.Deck[ZoneHand].Self.size());
+    if (size == 0)
+        return;
+    const qint32 i = Random(size);
+    TCard copy = mine.Deck[ZoneHand].Self[i];
+    CutCard(me, ZoneHand, i);
+    copy.Visible = false;
+    const QString p = QString::number(me);
+    SendData("CutCard|" + p + "|Tabletop|0|" + QString::number(copy.UniqueID) + "|");
+    // The card lands on the graveyard pile with its layer; the peer gets the
+    // column moves first, then the card at its place.
+    TDeck &grave = Player[me].Tabletop.Deck[ZoneGraveyard];
+    PlaceOnPileWithLayer(Player[me].Tabletop.Self.value(ZoneGraveyard), grave, copy);
+    const TCard &placed = grave.Self.last();
+    SendData("AddCard|" + p + "|Tabletop|3|" + placed.Name + "|" + QString::number(placed.UniqueID) + "|" +
+             placed.CardSet + "|" + placed.Color + "|" + placed.Points + "|" + placed.Counters + "|" +
+             QString::number(placed.X) + "|" + QString::number(placed.Y) + "|");
+    UpdateDeckLabels();
+    SendAndShowGameLine(Player[me].Name + " discards " + copy.Name + " at random.");
+}
+
+void TForm1::miRevealLastDrawnClick() {
+    ShowAndSendGameLine(Player[PlayerNumber].Name + " reveals " + PopupCard.Name + " as his last drawn card.");
+}
+
+void TForm1::RandomCardFromHand1Click() {
+    const TDeck &hand = Player[PlayerNumber].Tabletop.Deck[ZoneHand];
+    if (hand.Self.isEmpty())
+        return;
+    const TCard &card = hand.Self[Random(qint32(hand.Self.size()))];
+    SendAndShowGameLine(Player[PlayerNumber].Name + " randomly shows '" + card.Name + "'");
+}

@@ -1,0 +1,73 @@
+// Moving the card under the popup to another zone: the owner's piles, the
+// bottom of the owner's library, or the local hand.
+#include "core/ui/MainUnit.h"
+#include "platform/ui/LayeredImage.h"
+
+bool TForm1::PopupSource(TDeck *&source, qint32 &index) {
+    // The card may have left its zone while the popup was open: then the move
+    // does nothing and sends nothing.
+    if (!ZoneExists(PlayerNumber, PopupCard.Location))
+        return false;
+    source = &Player[PlayerNumber].Tabletop.Deck[PopupCard.Location];
+    index = FindIndexByID(*source, PopupCard.UniqueID);
+    return index >= 0;
+}
+
+void TForm1::MovePopupCardToPile(qint32 zone) {
+    TDeck *source = nullptr;
+    qint32 index = -1;
+    if (!PopupSource(source, index) || !ZoneExists(PopupCard.Owner, zone))
+        return;
+    TTabletop &owner = Player[PopupCard.Owner].Tabletop;
+    VisualAddCard(owner.Self.value(zone), *source, owner.Deck[zone], PopupCard.UniqueID, false, true);
+}
+
+void TForm1::Bury1Click() {
+    MovePopupCardToPile(ZoneGraveyard);
+}
+
+void TForm1::RemoveFromTheGame1Click() {
+    MovePopupCardToPile(ZoneExile);
+}
+
+void TForm1::MoveToSideboard1Click() {
+    MovePopupCardToPile(ZoneSideboard);
+}
+
+void TForm1::pmMoveToLibraryClick() {
+    MovePopupCardToPile(ZoneLibrary);
+}
+
+void TForm1::pmMoveToLibraryBottomClick() {
+    TDeck *source = nullptr;
+    qint32 index = -1;
+    const qint32 owner = PopupCard.Owner;
+    if (!PopupSource(source, index) || !ZoneExists(owner, ZoneLibrary))
+        return;
+    const qint32 me = PlayerNumber, from = PopupCard.Location, id = PopupCard.UniqueID;
+    if (!VisualInsertCard(owner, ZoneLibrary, 0, Player[owner].Tabletop.Deck[ZoneLibrary], *source, id, false, false))
+        return;
+    SendData("VisualInsertCard|" + QString::number(owner) + "|6|0|" + QString::number(me) + "|" +
+             QString::number(from) + "|" + QString::number(id) + "|");
+    // Taken after the insertion: for a card already in the library this is its earlier place.
+    TDeck &zone = Player[me].Tabletop.Deck[from];
+    index = FindIndexByID(zone, id);
+    if (index < 0)
+        return;
+    SendData("VisualCutCard|" + QString::number(me) + "|Tabletop|" + QString::number(from) + "|" +
+             QString::number(index) + "|");
+    const QString zoneName = zone.Name;
+    VisualCutCard(me, from, index, false);
+    SendAndShowGameLine(Player[me].Name + " moves " + PopupCard.Name +
+                        " to the bottom of his or her library from his or her " + zoneName + ".");
+}
+
+void TForm1::ReturntoHand1Click() {
+    TDeck *source = nullptr;
+    qint32 index = -1;
+    if (!PopupSource(source, index))
+        return;
+    const QPoint at = FreeHandPoint(34, 0);
+    SpawnCard(ttHand, at.x(), at.y(), *source, Player[PlayerNumber].Tabletop.Deck[ZoneHand], PopupCard.UniqueID, true);
+    SendAndShowGameLine(Player[PlayerNumber].Name + " returns " + PopupCard.Name + " to hand.");
+}

@@ -1,5 +1,0 @@
-#pragma once
-// Zone window "Opponent's Hand".
-#include "ZoneForm.h"
-
-TESS_ZONE_FORM(TformoHand, ttoHand)

@@ -1,4 +1,0 @@
-#include "olibrary.h"
-
-TformoLibrary::TformoLibrary(TInstance &app)
-    : TZoneForm(app, "formoLibrary", "Opponent's Library", 492, 370, "ttoLibrary", 6, "1"), ttoLibrary(Image) {}

@@ -1,5 +1,0 @@
-#pragma once
-// Zone window "Opponent's Library".
-#include "ZoneForm.h"
-
-TESS_ZONE_FORM(TformoLibrary, ttoLibrary)

@@ -1,5 +1,0 @@
-#pragma once
-// Zone window "Opponent's Sideboard".
-#include "ZoneForm.h"
-
-TESS_ZONE_FORM(TformoSideboard, ttoSideboard)

@@ -1,4 +1,0 @@
-#include "unit14.h"
-
-TformLibrary::TformLibrary(TInstance &app)
-    : TZoneForm(app, "formLibrary", "Your Library", 493, 373, "ttLibrary", 6, "0"), ttLibrary(Image) {}

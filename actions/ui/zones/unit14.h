@@ -1,5 +1,0 @@
-#pragma once
-// Zone window "Your Library".
-#include "ZoneForm.h"
-
-TESS_ZONE_FORM(TformLibrary, ttLibrary)

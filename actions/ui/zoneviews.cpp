@@ -1,0 +1,244 @@
+// Revealing and viewing zones: letting the opponent look, the view of the
+// library's top cards, the own and opponent viewers, the opponent icon hints.
+#include "actions/ui/zones/ExileViewer.h"
+#include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/LibraryViewer.h"
+#include "actions/ui/zones/OpponentExileViewer.h"
+#include "actions/ui/zones/OpponentGraveyardViewer.h"
+#include "actions/ui/zones/OpponentHandViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
+#include "actions/ui/zones/OpponentSideboardViewer.h"
+#include "actions/ui/zones/SideboardViewer.h"
+#include "core/Protocol.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "platform/Compat.h"
+#include "platform/ui/ImageControl.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+
+namespace {
+
+// Hints and double-clicks of the opponent's zone icons.
+class TOpponentIconWatcher : public QObject {
+public:
+    explicit TOpponentIconWatcher(TForm1 &form) : QObject(&form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *icon = qobject_cast<TImageControl *>(watched);
+        if (!icon)
+            return false;
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
+            form_.Guarded([&] { form_.oHandMouseMove(icon); });
+        else if (event->type() == QEvent::MouseButtonDblClick && icon == form_.oGraveyard)
+            form_.Guarded([&] { form_.oGraveyardDblClick(); });
+        else if (event->type() == QEvent::MouseButtonDblClick && icon == form_.oExileImage)
+            form_.Guarded([&] { form_.oExileImageDblClick(); });
+        return false;
+    }
+
+private:
+    TForm1 &form_;
+};
+
+void showViewer(QWidget *window) {
+    window->show();
+    window->raise();
+}
+
+} // namespace
+
+void TForm1::SetUpZoneViews() {
+    auto *watcher = new TOpponentIconWatcher(*this);
+    for (TImageControl *icon : {oHand, oGraveyard, oExileImage, oLibraryImage}) {
+        icon->setMouseTracking(true);
+        icon->installEventFilter(watcher);
+    }
+    if (pmShowTop)
+        connect(pmShowTop, &QAction::triggered, this, [this] { Guarded([this] { pmShowTopClick(); }); });
+}
+
+void TForm1::oHandMouseMove(TImageControl *Sender) {
+    if (!Sender || !ZoneExists(OpponentNumber, Sender->Tag))
+        return;
+    const TDeck &zone = Player[OpponentNumber].Tabletop.Deck[Sender->Tag];
+    Sender->setToolTip(zone.Name + " - " + QString::number(zone.Self.size()) + " card(s)");
+}
+
+// Lets the opponent look at one of the own zones.
+static void allowAccess(TForm1 &f, const QString &word, qint32 zone) {
+    if (!f.ClientConnected())
+        return;
+    const QString me = f.Player[f.PlayerNumber].Name;
+    f.SendAndShowGameLine(me + " allows access to " + me + "'s " + word + ".");
+    f.SendData("ShowDeck|" + QString::number(f.PlayerNumber) + "|Tabletop|" + QString::number(zone) + "|");
+}
+
+void TForm1::MyHand1Click() {
+    allowAccess(*this, "hand", ZoneHand);
+}
+
+void TForm1::pmShowHandClick() {
+    MyHand1Click();
+}
+
+void TForm1::MyLibrary1Click() {
+    allowAccess(*this, "library", ZoneLibrary);
+}
+
+void TForm1::MySideboard1Click() {
+    allowAccess(*this, "sideboard", ZoneSideboard);
+}
+
+void TForm1::miShowTopCardClick() {
+    SendData("ShowTopCards|" + QString::number(PlayerNumber) + "|6|1|");
+}
+
+void TForm1::pmShowTopCardClick() {
+    miShowTopCardClick();
+}
+
+// The count of a top-cards query: an empty answer counts as 0; not a number raises.
+static bool askCount(TForm1 &f, const QString &caption, qint32 &count) {
+    QString answer;
+    if (!f.App.Prompts.InputQuery(&f, caption, "How Many Cards?", answer))
+        return false;
+    if (answer.trimmed().isEmpty())
+        answer = "0";
+    count = StrToInt(answer.trimmed());
+    return true;
+}
+
+void TForm1::pmShowTopClick() {
+    qint32 count = 0;
+    if (askCount(*this, "Show Top Cards of My Library", count))
+        SendData("ShowTopCards|" + QString::number(PlayerNumber) + "|6|" + QString::number(count) + "|");
+}
+
+void TForm1::miShowTopXClick() {
+    // The Show menu's item asks and sends as the pile popup's does.
+    pmShowTopClick();
+}
+
+void TForm1::miMyGraveyardClick() {
+    showViewer(App.formGrave);
+}
+
+void TForm1::miMyExileClick() {
+    showViewer(App.formExile);
+}
+
+void TForm1::MySideboardClick() {
+    showViewer(App.formSideboard);
+}
+
+void TForm1::miMyLibraryClick() {
+    if (RefusedInViewMode("You cannot view the library of a loaded game while the opponent is not connected."))
+        return;
+    SendAndShowGameLine(Player[PlayerNumber].Name + " views his or her library.");
+    showViewer(App.formLibrary);
+}
+
+void TForm1::miTopCardClick() {
+    ViewTopCards(PlayerNumber, ZoneLibrary, 1);
+}
+
+void TForm1::pmViewTopCardClick() {
+    miTopCardClick();
+}
+
+void TForm1::miLibraryTopCardsClick() {
+    qint32 count = 0;
+    if (askCount(*this, "View Top Cards of My Library", count))
+        ViewTopCards(PlayerNumber, ZoneLibrary, count);
+}
+
+void TForm1::pmViewTopXClick() {
+    miLibraryTopCardsClick();
+}
+
+void TForm1::pmViewLibraryClick() {
+    TImageDblClick(imgCard);
+}
+
+void TForm1::OpponentsGraveyard1Click() {
+    showViewer(App.formoGrave);
+}
+
+void TForm1::OpponentsRemovedCards1Click() {
+    showViewer(App.formoExile);
+}
+
+void TForm1::oGraveyardDblClick() {
+    showViewer(App.formoGrave);
+}
+
+void TForm1::oExileImageDblClick() {
+    showViewer(App.formoExile);
+}
+
+void TForm1::ViewTopCards(qint32 WhoseDeck, qint32 WhichDeck, qint32 HowMany) {
+    if (RefusedInViewMode("You cannot view the cards of the library of a loaded game while the original opponent is "
+                          "not connected."))
+        return;
+    if (!ZoneExists(WhoseDeck, WhichDeck))
+        return;
+    // A negative count shows no card, rather than reaching past the pile.
+    HowMany = qMax(HowMany, 0);
+    TDeck &Z = Player[WhoseDeck].Tabletop.Deck[WhichDeck];
+    TLayeredImage *image = Player[WhoseDeck].Tabletop.Self.value(WhichDeck);
+    const qint32 L = qint32(Z.Self.size());
+    QList<qint32> hidden;
+    for (qint32 i = 0; i <= L - 1 - HowMany; ++i)
+        hidden.append(Z.Self[i].UniqueID);
+    for (qint32 id : hidden) {
+        const qint32 i = FindIndexByID(Z, id);
+        // A card without a layer (a pile not drawn yet) is only marked.
+        if (image && i >= 0 && i < image->LayerCount())
+            FlipCard(image, Z, id, true);
+        else if (i >= 0)
+            Z.Self[i].Flipped = true;
+    }
+    const qint32 R = (L - HowMany) / 8;
+    for (qint32 i = 0; i < 8 * R && i < L; ++i)
+        Z.Self[i].Locked = true;
+    if (WhoseDeck == PlayerNumber)
+        showViewer(App.formLibrary);
+    else if (WhoseDeck == OpponentNumber)
+        showViewer(App.formoLibrary);
+    const QString count = HowMany == 1 ? " is viewing the top card of "
+                                       : " is viewing the top " + QString::number(HowMany) + " cards of ";
+    SendAndShowGameLine(Player[PlayerNumber].Name + count + Player[WhoseDeck].Name + "'s " + Z.Name + ".");
+}
+
+void TForm1::ReceiveShowDeck(const QStringList &F) {
+    const QString zone = Field(F, 3);
+    if (zone == "0")
+        showViewer(App.formoHand);
+    else if (zone == "5")
+        showViewer(App.formoSideboard);
+    else if (zone == "6")
+        showViewer(App.formoLibrary);
+}
+
+void TForm1::ReceiveShowTopCards(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    qint32 count = FieldInt(F, 3);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    // Only the sender's own library can be shown to us.
+    if (p != OpponentNumber || t != ZoneLibrary || !ZoneExists(p, t))
+        throw EDroppedCommand(
+            QString("Ignored \"ShowTopCards\" from the other player: zone %1 of player %2 is not its library.")
+                .arg(zone)
+                .arg(player)
+                .toStdString());
+    // The count as the zone can show it: none for a negative one, the whole zone at most.
+    count = qBound(0, count, qint32(Player[p].Tabletop.Deck[t].Self.size()));
+    ViewTopCards(p, t, count);
+}

@@ -1,0 +1,196 @@
+// Two connected tables: drawing, the mulligan, showing the library's top
+// cards, discarding at random and every menu move; afterwards both tables
+// hold the same cards and every zone image one layer per card.
+#include "actions/ui/zones/OpponentLibraryViewer.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "platform/ui/LayeredImage.h"
+#include "support/QtPrint.h"
+#include "support/TwoTables.h"
+
+#include <QAction>
+#include <gtest/gtest.h>
+
+namespace {
+
+void prepare(TForm1 &f, const TempFolder &folder) {
+    folder.write("Pictures/M10/Bear.jpg", "cached");
+    folder.write("Games/Magic/Database/Bear.card", "Name: Bear\nColor: Green\nType: Creature\nPower: 2/2\n");
+    f.CustomPicturesDirectory = folder.path() + "Pictures/";
+    f.cbLoadPictures->setChecked(true);
+    f.miWorkstationPictures->setChecked(false);
+    QImage card(80, 111, QImage::Format_ARGB32);
+    card.fill(Qt::darkGreen);
+    f.CardList.append(card);
+    f.CardNames.append("M10Bear");
+    f.ttHand->resize(700, 120);
+    f.Image32->resize(600, 300);
+    f.ttNet1->resize(600, 300);
+    for (TPlayer &p : f.Player)
+        for (TLayeredImage *image : p.Tabletop.Self)
+            if (image && image->window() != &f)
+                image->resize(image->Tag == ZoneHand ? QSize(700, 120) : image->window()->size());
+}
+
+// n cards dealt into the own hand and put on the own library, as the peer sees it.
+void library(TForm1 &f, int n) {
+    const qint32 me = f.PlayerNumber;
+    TTabletop &mine = f.Player[me].Tabletop;
+    for (int i = 0; i < n; ++i) {
+        const qint32 id = (me + 1) * 100000 + i;
+        const qint32 x = 40 + 10 * i;
+        f.CreateCard(f.ttHand, x, 40, "Bear", id, false, false, "", me, mine.Deck[ZoneHand], true, "M10", me, "", "",
+                     false, "", "");
+        const QString p = QString::number(me);
+        f.SendData(QString("CreateCard|%1|0|%2|40|Bear|0|%3|0||%1|%1|-1|M10|%1||2/2|0|||").arg(p).arg(x).arg(id));
+        f.VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], id, true, true);
+    }
+}
+
+struct Seen {
+    qint32 id, x, y;
+    bool flipped;
+    bool operator==(const Seen &) const = default;
+};
+
+QList<Seen> zoneOf(TForm1 &f, qint32 player, qint32 zone) {
+    QList<Seen> out;
+    for (const TCard &c : f.Player[player].Tabletop.Deck[zone].Self)
+        out.append({c.UniqueID, c.X, c.Y, c.Flipped});
+    return out;
+}
+
+QString difference(TForm1 &h, TForm1 &j) {
+    for (qint32 p = 0; p < 2; ++p)
+        for (qint32 z : {0, 3, 4, 5, 6})
+            if (zoneOf(h, p, z) != zoneOf(j, p, z))
+                return QString("player %1 zone %2").arg(p).arg(z);
+    if (zoneOf(h, 0, 1) != zoneOf(j, 1, 7))
+        return "the host's table";
+    if (zoneOf(h, 0, 7) != zoneOf(j, 1, 1))
+        return "the joiner's table";
+    return QString();
+}
+
+QString unpaired(TForm1 &f) {
+    for (const TPlayer &p : f.Player)
+        for (qint32 z = 0; z < p.Tabletop.Self.size(); ++z)
+            if (TLayeredImage *image = p.Tabletop.Self[z]) {
+                const TDeck &deck = p.Tabletop.Deck[z];
+                if (image->LayerCount() != deck.Self.size())
+                    return QString("seat %1 zone %2 of %3: %4 layers, %5 cards")
+                        .arg(f.PlayerNumber)
+                        .arg(z)
+                        .arg(p.Number)
+                        .arg(image->LayerCount())
+                        .arg(deck.Self.size());
+                for (int i = 0; i < deck.Self.size(); ++i)
+                    if (image->Layer(i).Position != QPointF(deck.Self[i].X, deck.Self[i].Y))
+                        return QString("seat %1 zone %2: layer %3 off its card").arg(f.PlayerNumber).arg(z).arg(i);
+            }
+    return QString();
+}
+
+struct LibraryE2E : ::testing::Test {
+    TwoTables t;
+    void SetUp() override {
+        prepare(t.H(), t.hostFolder);
+        prepare(t.J(), t.joinerFolder);
+        ASSERT_TRUE(t.ConnectSockets());
+        t.H().SeedShuffle(3);
+        t.J().SeedShuffle(4);
+        library(t.H(), 20);
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(WaitUntil([&] { return difference(t.H(), t.J()).isEmpty(); }, 5000))
+            << difference(t.H(), t.J()).toStdString();
+        PumpEvents(30);
+        EXPECT_EQ(difference(t.H(), t.J()), QString());
+        EXPECT_EQ(unpaired(t.H()), QString());
+        EXPECT_EQ(unpaired(t.J()), QString());
+    }
+    TDeck &own(int z) { return t.H().Player[t.H().PlayerNumber].Tabletop.Deck[z]; }
+    void popup(qint32 zone, qint32 index) {
+        t.H().PopupCard = own(zone).Self[index];
+        t.H().PopupCard.Location = zone;
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryE2E, DrawSevenAndMulligan) {
+    t.H().miDrawSeven->trigger();
+    settle();
+    EXPECT_EQ(own(0).Self.size(), 7);
+    EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red draws 7 card(s)."); }));
+    t.H().miMulligan->trigger();
+    settle();
+    EXPECT_EQ(own(0).Self.size(), 6);
+    EXPECT_EQ(own(6).Self.size(), 14);
+    EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red mulligans from 7 to 6 cards."); }));
+}
+
+TEST_F(LibraryE2E, RevealThreeShowsThemOnTheOtherTableOnly) {
+    t.H().miShowTopCard->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return t.J().App.formoLibrary->isVisible(); }));
+    t.J().App.formoLibrary->close();
+    t.hostPrompts.InputAnswers = {"3"};
+    t.H().pmShowTopClick();
+    const TDeck &seen = t.J().Player[t.H().PlayerNumber].Tabletop.Deck[6];
+    ASSERT_TRUE(WaitUntil([&] { return !seen.Self.isEmpty() && seen.Self[0].Flipped; }));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(seen.Self[i].Flipped, i < 17) << i;
+    EXPECT_TRUE(t.J().App.formoLibrary->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.H()).join("\n").contains("is viewing the top 3 cards of"); }));
+    for (const TCard &c : own(6).Self)
+        EXPECT_FALSE(c.Flipped); // the owner's copy is not turned
+    t.J().App.formoLibrary->close();
+    settle();
+    EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.H()).join("\n").contains("stops viewing the top of"); }));
+}
+
+TEST_F(LibraryE2E, DiscardAtRandomLayersTheCardOnBothGraveyards) {
+    t.H().miDrawSeven->trigger();
+    settle();
+    for (int i = 0; i < 7; ++i) {
+        t.H().BuryRandomCardsFromHand1->trigger();
+        settle();
+    }
+    EXPECT_EQ(own(3).Self.size(), 7);
+    EXPECT_EQ(t.J().App.Form1->Player[t.H().PlayerNumber].Tabletop.Deck[3].Self.size(), 7);
+}
+
+TEST_F(LibraryE2E, MovesToEveryZoneByMenu) {
+    t.H().miDrawSeven->trigger();
+    settle();
+    // Two cards on the table to move from there.
+    for (int i = 0; i < 2; ++i) {
+        t.H().SpawnCard(t.H().Image32, 100 + 80 * i, 120, own(0), own(1), own(0).Self.last().UniqueID, false);
+        settle();
+    }
+    const struct {
+        const char *name;
+        void (TForm1::*handler)();
+        qint32 from;
+    } rows[] = {
+        {"Bury", &TForm1::Bury1Click, 0},
+        {"To Exile", &TForm1::RemoveFromTheGame1Click, 0},
+        {"To Sideboard", &TForm1::MoveToSideboard1Click, 0},
+        {"To Library", &TForm1::pmMoveToLibraryClick, 0},
+        {"To Bottom of Library from the table", &TForm1::pmMoveToLibraryBottomClick, 1},
+        {"To Bottom of Library from the library", &TForm1::pmMoveToLibraryBottomClick, 6},
+        {"To Hand from the table", &TForm1::ReturntoHand1Click, 1},
+        {"Bury from the graveyard itself", &TForm1::RemoveFromTheGame1Click, 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(own(row.from).Self.isEmpty());
+        popup(row.from, qint32(own(row.from).Self.size()) - 1);
+        (t.H().*row.handler)();
+        settle();
+    }
+    EXPECT_EQ(own(5).Self.size(), 1);
+    EXPECT_EQ(own(4).Self.size(), 2);
+    EXPECT_TRUE(own(1).Self.isEmpty());
+}
