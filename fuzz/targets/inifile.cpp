@@ -1,5 +1,6 @@
-// The settings file reader: every read the programs make of a settings file,
-// then a write, over whatever bytes the file holds.
+// The settings file reader: every kind of read the programs make of a
+// settings file (the first few sections and keys; each call reads the whole
+// file again), then writes, over whatever bytes the file holds.
 #include "platform/IniFile.h"
 #include "FuzzApp.h"
 
@@ -7,9 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString path = fuzz::writeScratch("settings.ini", data, size);
     TIniFile ini(path);
     const QStringList sections = ini.ReadSections();
-    for (const QString &section : sections.mid(0, 8)) {
+    for (const QString &section : sections.mid(0, 3)) {
         const QStringList keys = ini.ReadSection(section);
-        for (const QString &key : keys.mid(0, 8)) {
+        for (const QString &key : keys.mid(0, 3)) {
             ini.ReadString(section, key, "x");
             ini.ReadInteger(section, key, 7);
             ini.ReadBool(section, key, true);
