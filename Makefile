@@ -33,6 +33,10 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 3
 FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/targets/*.cpp)))
+# Targets on a whole program instance: the window system's caches look like
+# leaks to a per-input leak check and slow it to a crawl; growth there is
+# caught by the memory limits instead.
+FUZZ_WINDOWED = peer_command lobby_frames central_envelopes saved_game saved_game_transfer
 
 fuzz-build: deps
 	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
@@ -45,8 +49,9 @@ fuzz: fuzz-build
 	@failed=""; for t in $(FUZZ_TARGETS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
 		echo "== $$t ($(FUZZ_SECONDS) s)"; \
-		QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-			-rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ \
+		leaks=1; case " $(FUZZ_WINDOWED) " in *" $$t "*) leaks=0;; esac; \
+		LSAN_OPTIONS=suppressions=fuzz/lsan.supp QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+			-rss_limit_mb=2048 -malloc_limit_mb=512 -detect_leaks=$$leaks -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ \
 			$(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t $$( [ -d fuzz/reproducers/$$t ] && echo fuzz/reproducers/$$t ) || failed="$$failed $$t"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "Findings in:$$failed (see $(FUZZ_BUILD)/findings)"; exit 1; fi
