@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test quillmarch deps build configure
+.PHONY: run test quillmarch deps build configure fuzz fuzz-build fuzz-regress
 
 run: build
 	cd $(BUILD)/bin && ./Tessarolde
@@ -24,3 +24,38 @@ configure: deps
 
 deps:
 	@./scripts/install-deps
+
+# Coverage-guided fuzzing (clang, libFuzzer, ASan + UBSan) in its own build
+# folder. Each target runs FUZZ_SECONDS; what it learns stays in
+# $(FUZZ_BUILD)/corpus, findings land in $(FUZZ_BUILD)/findings. FUZZ_TARGETS
+# picks some (e.g. FUZZ_TARGETS="inifile irc_lines").
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 3
+FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/targets/*.cpp)))
+# Targets on a whole program instance: the window system's caches look like
+# leaks to a per-input leak check and slow it to a crawl; growth there is
+# caught by the memory limits instead.
+FUZZ_WINDOWED = peer_command lobby_frames central_envelopes saved_game saved_game_transfer
+
+fuzz-build: deps
+	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
+		G=""; command -v ninja >/dev/null && G="-G Ninja"; \
+		cmake -S . -B $(FUZZ_BUILD) $$G -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON; \
+	fi
+	cmake --build $(FUZZ_BUILD) -j$(FUZZ_JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+fuzz: fuzz-build
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
+		echo "== $$t ($(FUZZ_SECONDS) s)"; \
+		leaks=1; case " $(FUZZ_WINDOWED) " in *" $$t "*) leaks=0;; esac; \
+		LSAN_OPTIONS=suppressions=fuzz/lsan.supp QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+			-rss_limit_mb=2048 -malloc_limit_mb=512 -detect_leaks=$$leaks -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ \
+			$(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t $$( [ -d fuzz/reproducers/$$t ] && echo fuzz/reproducers/$$t ) || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Findings in:$$failed (see $(FUZZ_BUILD)/findings)"; exit 1; fi
+
+# Replays the kept corpus and every saved reproducer (the normal build, no clang).
+fuzz-regress: build
+	cd $(BUILD) && ctest --output-on-failure -L fuzz -j$(JOBS)

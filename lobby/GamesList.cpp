@@ -84,7 +84,8 @@ void TGamesList::AdvertizeRow(const QStringList &row, const QString &password, c
     const QString creator = row.value(0);
     for (const TTimeOutEntry &e : entries_)
         if (e.TimeOutName == creator) {
-            e.TimeOutTimer->setInterval(e.TimeOutTimer->interval() + AdvertRepeatMs);
+            const qint64 longer = qint64(e.TimeOutTimer->interval()) + AdvertRepeatMs;
+            e.TimeOutTimer->setInterval(int(qMin<qint64>(longer, std::numeric_limits<int>::max())));
             return;
         }
     if (creator.isEmpty())

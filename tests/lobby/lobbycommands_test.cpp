@@ -99,6 +99,16 @@ TEST(GamesList, EndlessRepeatsKeepAValidBoundedTimeOut) {
     EXPECT_EQ(e->TimeOutTimer->interval(), std::numeric_limits<int>::max());
     EXPECT_TRUE(e->TimeOutTimer->isActive());
     EXPECT_EQ(list.Rows().size(), 1);
+
+    // The same for an advert read on IRC.
+    TGamesList irc;
+    irc.AdvertRepeatMs = 1 << 29;
+    for (int i = 0; i < 10; ++i)
+        irc.AdvertizeRow({"bob", "Magic"}, "", "10.0.0.2", "me");
+    const auto *b = irc.Entry("bob");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->TimeOutTimer->interval(), std::numeric_limits<int>::max());
+    EXPECT_EQ(irc.Rows().size(), 1);
 }
 
 TEST(GamesList, CancelTheMiddleOfThreeAndTimeOut) {
