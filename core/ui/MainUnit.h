@@ -418,7 +418,6 @@ public:
     void pmTransformClick();
     void Peek1Click();
     // Receivers of the card-state, view and player commands (core/ui/cardstatecommands.cpp).
-    void ReceiveShowDeck(const QStringList &F);
     void ReceiveTurnCard(const QStringList &F);
     void ReceiveAttack(const QStringList &F);
     void ReceiveUntapsAsNormal(const QStringList &F);

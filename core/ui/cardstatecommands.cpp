@@ -29,26 +29,6 @@ TCard *TForm1::ReceivedCard(const QStringList &F, TLayeredImage *&image, TDeck *
     return i < 0 ? nullptr : &deck->Self[i];
 }
 
-void TForm1::ReceiveShowDeck(const QStringList &F) {
-    FieldPlayer(F, 1);
-    QWidget *viewer = nullptr;
-    switch (FieldZone(F, 3)) {
-    case ZoneHand:
-        viewer = App.formoHand;
-        break;
-    case ZoneSideboard:
-        viewer = App.formoSideboard;
-        break;
-    case ZoneLibrary:
-        viewer = App.formoLibrary;
-        break;
-    default:
-        return;
-    }
-    viewer->show();
-    viewer->raise();
-}
-
 void TForm1::ReceiveTurnCard(const QStringList &F) {
     TLayeredImage *image = nullptr;
     TDeck *deck = nullptr;
