@@ -3,6 +3,7 @@
 #include "GameSockets.h"
 #include "Instance.h"
 #include "decks/ui/Macros.h"
+#include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "core/Strings.h"
 #include "platform/Compat.h"
@@ -345,6 +346,9 @@ void TForm1::FormDestroy() {
     if (Destroyed)
         return;
     Destroyed = true;
+    // The central-server link goes first.
+    if (App.xmppChatForm && App.xmppChatForm->Lobby)
+        App.xmppChatForm->Lobby->CloseCentralServer();
     if (ClientConnected() && !Player.isEmpty()) {
         const QString name = Player[PlayerNumber].Name;
         SendData("Chat|Status|" + name + " disconnects." + "|");

@@ -258,3 +258,9 @@ void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QStri
     if (!QHostAddress(address).isNull())
         form.ClientSocket->Run(address, GamePort);
 }
+
+void TLobbyGames::CloseCentralServer() {
+    CentralServerTimer->stop();
+    CentralServerSocket.tiCentralServerConnect.stop();
+    CentralServerSocket.FCon.Disconnect(true);
+}

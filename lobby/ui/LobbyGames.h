@@ -30,6 +30,8 @@ public:
     // port is not a number.
     bool ConnectCentralServer(const QString &address, const QString &port, const QString &user, const QString &password,
                               bool existingAccount);
+    // Ends the link to the central server quietly (the program is closing).
+    void CloseCentralServer();
     // The server's answer to the check-in; the log-in page acts on it.
     std::function<void(bool ok, const QString &message)> OnCheckInReply;
     TGamesList Games;

@@ -1,9 +1,14 @@
 #include "core/Protocol.h"
+#include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/CentralServer.h"
+#include "lobby/ui/LobbyGames.h"
+#include "lobby/ui/ircChat.h"
+#include "platform/ui/Prompts.h"
 #include "platform/Cipher.h"
 #include "support/CentralStandIn.h"
 #include "support/QtPrint.h"
+#include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
 #include <gtest/gtest.h>
@@ -154,4 +159,18 @@ TEST_F(CentralRelay, ARelayedCommandReachesTheOtherPlayerAsItsFrame) {
     ASSERT_TRUE(red.waitFor("ForwardPacketReply"));
     EXPECT_TRUE(ServerReplyOk(red.messages.last(), 1));
     f->CentralServerSocket = nullptr;
+}
+
+TEST(CentralLink, ClosingTheProgramEndsTheLinkFirst) {
+    CentralStandIn server;
+    TempFolder folder;
+    TScriptedPrompts prompts;
+    TInstance app(folder.path(), &prompts);
+    TLobbyGames &lobby = *app.xmppChatForm->Lobby;
+    lobby.CentralServerSocket.Key = Key;
+    ASSERT_TRUE(lobby.ConnectCentralServer("127.0.0.1", QString::number(server.port()), "Red", "pw", true));
+    ASSERT_TRUE(WaitUntil([&] { return lobby.CentralServerSocket.Connected(); }));
+    app.Form1->FormDestroy();
+    EXPECT_FALSE(lobby.CentralServerSocket.Connected());
+    EXPECT_FALSE(lobby.CentralServerTimer->isActive());
 }
