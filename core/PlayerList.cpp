@@ -1,5 +1,7 @@
 #include "PlayerList.h"
 
+#include <QSet>
+
 QStringList ParsePlayerList(const QString &wire) {
     QStringList names;
     QString rest = wire;
@@ -23,8 +25,12 @@ QString PlayerListWire(const QStringList &names) {
 }
 
 void RenameDuplicates(QStringList &names) {
-    for (qsizetype i = 0; i < names.size(); ++i)
-        for (qsizetype j = 0; j < names.size(); ++j)
-            if (j != i && names[i] == names[j])
-                names[j] += "1";
+    // A name already taken earlier in the list gets "1" appended until it is free.
+    QSet<QString> taken;
+    taken.reserve(names.size());
+    for (QString &name : names) {
+        while (taken.contains(name))
+            name += "1";
+        taken.insert(name);
+    }
 }

@@ -7,5 +7,5 @@
 QStringList ParsePlayerList(const QString &wire);
 // Red, Blue -> "Red:Blue:".
 QString PlayerListWire(const QStringList &names);
-// Every later equal name gets a "1" appended: name, name1, name11.
+// A name taken earlier in the list gets "1"s appended until it is free: name, name1, name11.
 void RenameDuplicates(QStringList &names);

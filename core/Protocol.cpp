@@ -71,6 +71,10 @@ QString UnescapeChat(const QString &text) {
     return Replace("(&)", "'", Replace("(%)", "|", text));
 }
 
+QString SaysCommand(const QString &name, const QString &text) {
+    return "Chat|Chat|" + name + " says: " + EscapeChat(text) + "|";
+}
+
 namespace {
 bool isDecimal(const QString &t) {
     if (t.isEmpty())

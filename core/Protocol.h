@@ -36,6 +36,8 @@ QList<QByteArray> SplitFields(const QByteArray &payload);
 // Typed chat carries "|" as "(%)" and "'" as "(&)".
 QString EscapeChat(const QString &text);
 QString UnescapeChat(const QString &text);
+// The chat command of a line the player says: "Chat|Chat|<name> says: <escaped text>|".
+QString SaysCommand(const QString &name, const QString &text);
 
 // A port text: its decimal value's low 16 bits. Throws EConvertError when it
 // is not a decimal integer.

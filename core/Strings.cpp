@@ -22,12 +22,3 @@ QString Replace(const QString &find, const QString &replacement, const QString &
 QString LinSafe(const QString &path) {
     return Replace("\\", "/", path);
 }
-
-QString ChatWireText(const QString &text) {
-    QString wire = text;
-    return wire.replace('|', "(%)").replace('\'', "(&)");
-}
-
-QString SaysCommand(const QString &name, const QString &text) {
-    return "Chat|Chat|" + name + " says: " + ChatWireText(text) + "|";
-}

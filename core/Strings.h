@@ -9,8 +9,3 @@ QString Replace(const QString &find, const QString &replacement, const QString &
 
 // A backslash path as the data files and settings write it, with "/".
 QString LinSafe(const QString &path);
-
-// Chat text as it travels in a peer command: "|" as "(%)" and "'" as "(&)".
-QString ChatWireText(const QString &text);
-// The chat command of a line the player says: "Chat|Chat|<name> says: <wire text>|".
-QString SaysCommand(const QString &name, const QString &text);

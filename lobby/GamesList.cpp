@@ -1,6 +1,7 @@
 #include "GamesList.h"
 
 #include <QTimer>
+#include <limits>
 
 TGamesList::TGamesList(QObject *parent) : QObject(parent) {}
 
@@ -35,7 +36,9 @@ void TGamesList::Advertize(const QList<QByteArray> &fields, const QString &own) 
         if (e.TimeOutName == creator) {
             // A running timer counts afresh; a stopped one stays stopped, so a
             // timed-out advert does not come back until it is cancelled.
-            e.TimeOutTimer->setInterval(e.TimeOutTimer->interval() + AdvertRepeatMs);
+            // Summed in 64 bits: endless repeats stop at the longest interval a timer takes.
+            const qint64 longer = qint64(e.TimeOutTimer->interval()) + AdvertRepeatMs;
+            e.TimeOutTimer->setInterval(int(qMin<qint64>(longer, std::numeric_limits<int>::max())));
             return;
         }
     if (creator == own || creator.isEmpty())
@@ -74,4 +77,33 @@ void TGamesList::TimeOut(const QString &name) {
         if (e.TimeOutName == name)
             e.TimeOutTimer->stop();
     removeRow(name);
+}
+
+void TGamesList::AdvertizeRow(const QStringList &row, const QString &password, const QString &address,
+                              const QString &own) {
+    const QString creator = row.value(0);
+    for (const TTimeOutEntry &e : entries_)
+        if (e.TimeOutName == creator) {
+            e.TimeOutTimer->setInterval(e.TimeOutTimer->interval() + AdvertRepeatMs);
+            return;
+        }
+    if (creator.isEmpty())
+        return;
+    rows_.append(row);
+    if (creator != own) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(AdvertTimeoutMs);
+        connect(timer, &QTimer::timeout, this, [this, creator] { TimeOut(creator); });
+        entries_.append({creator, password, address, timer});
+        timer->start();
+    }
+    changed();
+}
+
+void TGamesList::ClearEntries() {
+    for (const TTimeOutEntry &e : entries_) {
+        e.TimeOutTimer->stop();
+        e.TimeOutTimer->deleteLater();
+    }
+    entries_.clear();
 }

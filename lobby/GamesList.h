@@ -47,6 +47,12 @@ public:
     // Called after every change of the rows.
     std::function<void()> OnChanged;
 
+    // An advert read on IRC, whose row has its own layout: the row and, for
+    // another user, a time-out entry; a repeat lengthens the entry's timer.
+    void AdvertizeRow(const QStringList &row, const QString &password, const QString &address, const QString &own);
+    // Stops and forgets every time-out entry; the rows stay.
+    void ClearEntries();
+
 private:
     void removeRow(const QString &creator);
     void changed();

@@ -37,7 +37,9 @@ void LayOutMainWindow(int w, int h, TMainLayout &layout) {
     const int left = net.left();
     net.setWidth(w - left);
     own.setWidth(w - left);
-    hand.setWidth(w - left - 7);
+    // The hand and the bar reach the right edge like the tables: no strip is
+    // kept free for a resize grip, so no bare window shows there.
+    hand.setWidth(w - left);
     const int tableHeight = h / 2 - hand.height() - 22 + 37;
     net.setHeight(tableHeight);
     net.moveTop(0);

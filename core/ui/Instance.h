@@ -27,6 +27,9 @@ class TxmppChatForm;
 class TxmppRawForm;
 
 class TInstance {
+    // Declared first: Prompts may refer to it, and members are built in this order.
+    std::unique_ptr<TPrompts> ownPrompts_;
+
 public:
     // dataFolder: "the folder of the running executable" (default: the real one).
     // prompts: null for real dialogs.
@@ -63,6 +66,5 @@ public:
 private:
     template <typename T> T *create();
 
-    std::unique_ptr<TPrompts> ownPrompts_;
     QList<QWidget *> windows_;
 };

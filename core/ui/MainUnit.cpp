@@ -65,8 +65,8 @@ TForm1::~TForm1() {
     delete ServerSocket;
 }
 
-QLabel *TForm1::MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color) {
-    auto *label = new QLabel(parent);
+TCountLabel *TForm1::MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color) {
+    auto *label = new TCountLabel(parent);
     label->setObjectName(name);
     QFont font = label->font();
     font.setBold(true);
@@ -191,6 +191,7 @@ void TForm1::FormCreate() {
     PhaseCombat.clear();
 
     ConnectSettingsMenus();
+    ConnectSavedGameMenus();
     ScanGameFolders();
     for (QAction *a : miButtons->actions())
         if (a->text() == ButtonSet) {
@@ -291,8 +292,9 @@ void TForm1::SplitterMouseUp(int, int) {
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == Splitter) {
-        auto *m = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
+        // Only mouse events may be read as such.
+        const auto *m = dynamic_cast<QMouseEvent *>(event);
+        switch (m ? event->type() : QEvent::None) {
         case QEvent::MouseButtonPress:
             SplitterMouseDown(int(m->position().x()), int(m->position().y()));
             return true;
@@ -368,7 +370,10 @@ void TForm1::miQuillmarchClick() {
 
 void TForm1::miReadmeClick() {
     const QString site = TIniFile(SettingsFileName()).ReadString("Settings", "ReadmeSite", "https://tessarolde.example.org");
-    App.Prompts.OpenUrl(site + "/Tessarolde/Readme.html");
+    const QString url = site + "/Tessarolde/Readme.html";
+    if (!App.Prompts.OpenUrl(url))
+        App.Prompts.ShowMessage(this, "Could not open the read-me page " + url +
+                                          ": no web browser could be started on this computer.");
 }
 
 void TForm1::miShowLayersClick() {

@@ -8,6 +8,7 @@
 #include "core/Unit1.h"
 #include "decks/GameFolder.h"
 #include "platform/SoundPlayer.h"
+#include "platform/ui/CountLabel.h"
 #include "tableview/PileLayout.h"
 
 #include <QHash>
@@ -131,7 +132,8 @@ public:
     void ReceiveTurn(const QStringList &F);
     void ReceiveChat(const QStringList &F);
     void SendPlayerList();
-    void SetPlayerList(const QString &PlayerList1);
+    // False when the list was refused (more names than seats).
+    bool SetPlayerList(const QString &PlayerList1);
     void SetPlayerNumber();
     void miNewGameClick();
     void miPingClick();
@@ -206,6 +208,8 @@ public:
     TGameFolder CurrentGameFolder() const;
     void DisplayCard(TLayeredImage *Location, qint32 X, qint32 Y, const TDeck &Deck, bool ProcessingEffect);
     void DisplayCard2(const TCard &DisplayCard);
+    // The preview shows the current game's logo.
+    void DisplayLogo();
     void BGRAVirtualScreenClick();
     void BGRAVirtualScreenRedraw(QImage &bitmap);
     void ResampleTableTopBitmap(const QImage &Hidden, TLayeredImage *Resized);
@@ -383,6 +387,46 @@ public:
     // ---------------------------------------------------------------------
     // Saved games, autosave and saved-game transfer (decks/ui)
     // ---------------------------------------------------------------------
+    // Writes the table to SaveFileName (beside and renamed, the folder made
+    // when missing). Never throws: a failure is a "Status" line and false, so
+    // a phase change that autosaves goes on. While a game is being loaded the
+    // autosave is not written (the table is half built).
+    bool SaveGame(const QString &SaveFileName);
+    // Games\<GameName>\Saves\ and its lastturn.sav, in the data folder.
+    QString SavesFolder() const;
+    QString AutosaveFileName() const;
+    void SaveGame1Click();
+    static bool IntToBool(qint32 Value) { return Value != 0; }
+    void LoadGame1Click();
+    void miResumeGameClick();
+    // Rebuilds the table from a file; the table is kept when the file is bad.
+    bool LoadGame(const QString &LoadedFileName);
+    // Checks a parsed game's codes and loads, asks the peer, or refuses.
+    void ChooseLoadedGame(const QString &FileName, bool resume);
+    // The table from a parsed game (already checked in full).
+    void RebuildFromSavedGame(const struct TSavedGame &game);
+    // The table as a saved game (fills the opponent's hand cards anew).
+    struct TSavedGame CurrentSavedGame();
+    void ConnectSavedGameMenus();
+    void ReceiveIWantToLoadAGame(const QStringList &F);
+    void ReceiveSendMeLoadedGamePls(const QStringList &F);
+    void ReceiveReconnectMePls(const QStringList &F);
+    void ReceiveBeginSaveFileTrasmission(const QStringList &F);
+    void ReceiveSaveFileTransmission(const QStringList &F);
+    void ReceiveEndSaveFileTransmission(const QStringList &F);
+    void ReceiveDontSendMeLoadedGamePls(const QStringList &F);
+    void ReceiveShouldIKeepTheSaveGame(const QStringList &F);
+    void ReceiveYeahKeepIt(const QStringList &F);
+    // Sends the stored lines of LoadedFileName to the peer and loads it here.
+    void TransmitLoadedGame();
+    // True while the table is rebuilt from a saved game: received commands
+    // wait in the buffer until it is done.
+    bool LoadingSavedGame = false;
+    // "IWantToLoadAGame" sent, no answer yet: only then is the file sent.
+    bool AwaitingLoadAnswer = false;
+    // The user accepted a loaded game: only then are received lines kept.
+    bool ReceivingLoadedGame = false;
+    qint64 SaveGameListBytes = 0;
 
     // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
@@ -399,9 +443,9 @@ public:
     QLineEdit *Edit1;
     TLayeredImage *ttNet1, *ButtonBar, *Image32, *ttHand;
     TImageControl *oHand, *oLibraryImage, *oGraveyard, *oExileImage, *oLife, *oPoison;
-    QLabel *lboHand, *lboLibrary, *lboGraveyard, *lboExile, *lboLife, *lboPoison;
+    TCountLabel *lboHand, *lboLibrary, *lboGraveyard, *lboExile, *lboLife, *lboPoison;
     TImageControl *iLibrary, *iGrave, *iExile, *iSideboard, *iLife, *iPoison;
-    QLabel *lbiLibrary, *lbiGrave, *lbiExile, *lbiSideboard, *lbiLife, *lbiPoison;
+    TCountLabel *lbiLibrary, *lbiGrave, *lbiExile, *lbiSideboard, *lbiLife, *lbiPoison;
     QImage imgHiddenTop, imgHiddenBottom, imgHiddenHand, imgHiddenButtonBar;
     QWidget *TurnShape;
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
@@ -451,7 +495,7 @@ private:
     void TurnCardFace(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant, bool faceDown,
                       const QString &routine);
     void Fade(TLayeredImage *Location, qint32 UniqueID, int direction);
-    QLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
+    TCountLabel *MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color);
     // The own life or poison count: a step of +1/-1, or a typed value.
     void StepOwnCount(bool poison, qint32 step);
     void AskOwnCount(bool poison, bool showPoison);

@@ -4,6 +4,8 @@
 #include "platform/Compat.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -55,6 +57,13 @@ private:
 } // namespace
 
 void TForm1::AddChatLine(const QString &line, const QString &lineType) {
+    // The newest line stays in view unless the reader has scrolled up.
+    QScrollBar *bar = reChat->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    const auto follow = qScopeGuard([bar, following] {
+        if (following)
+            bar->setValue(bar->maximum());
+    });
     QTextCursor cursor(reChat->document());
     cursor.movePosition(QTextCursor::End);
     if (!reChat->document()->isEmpty())
@@ -111,7 +120,7 @@ bool TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers shift) {
     const QString text = Edit1->text();
     const QString name = Player.value(PlayerNumber).Name;
     AddChatLine(name + " says: " + text, "Chat");
-    SendData("Chat|Chat|" + name + " says: " + EscapeChat(text) + "|");
+    SendData(SaysCommand(name, text));
     Edit1->clear();
     return true;
 }

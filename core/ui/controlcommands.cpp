@@ -46,13 +46,17 @@ void TForm1::ReceiveSetNameSilent(const QStringList &F) {
 
 void TForm1::ReceiveAddPlayer(const QStringList &F) {
     const QString name = Field(F, 1);
+    // The newcomer takes the last seat; the list never outgrows the table.
+    while (PlayerList.size() >= PlayerLimit && !PlayerList.isEmpty())
+        PlayerList.removeLast();
     PlayerList.append(name);
     Player[1].Name = name;
     SendPlayerList();
 }
 
 void TForm1::ReceiveSetPlayers(const QStringList &F) {
-    SetPlayerList(Field(F, 1));
+    if (!SetPlayerList(Field(F, 1)))
+        return;
     if (App.Form2->isVisible() && App.Form2->bPlay->isEnabled())
         App.Form2->bPlay->click();
 }

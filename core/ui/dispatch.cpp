@@ -60,15 +60,15 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"SetPoison", &TForm1::ReceiveSetPoison},
         {"SetSecurityCode", nullptr},
         {"Phase", nullptr},
-        {"IWantToLoadAGame", nullptr},
-        {"SendMeLoadedGamePls", nullptr},
-        {"ReconnectMePls", nullptr},
-        {"BeginSaveFileTrasmission", nullptr},
-        {"SaveFileTransmission", nullptr},
-        {"EndSaveFileTransmission", nullptr},
-        {"DontSendMeLoadedGamePls", nullptr},
-        {"ShouldIKeepTheSaveGame", nullptr},
-        {"YeahKeepIt", nullptr},
+        {"IWantToLoadAGame", &TForm1::ReceiveIWantToLoadAGame},
+        {"SendMeLoadedGamePls", &TForm1::ReceiveSendMeLoadedGamePls},
+        {"ReconnectMePls", &TForm1::ReceiveReconnectMePls},
+        {"BeginSaveFileTrasmission", &TForm1::ReceiveBeginSaveFileTrasmission},
+        {"SaveFileTransmission", &TForm1::ReceiveSaveFileTransmission},
+        {"EndSaveFileTransmission", &TForm1::ReceiveEndSaveFileTransmission},
+        {"DontSendMeLoadedGamePls", &TForm1::ReceiveDontSendMeLoadedGamePls},
+        {"ShouldIKeepTheSaveGame", &TForm1::ReceiveShouldIKeepTheSaveGame},
+        {"YeahKeepIt", &TForm1::ReceiveYeahKeepIt},
     };
     return table;
 }
@@ -115,6 +115,15 @@ void TForm1::AddInconsistencyLine(const QString &routine) {
 
 void TForm1::TessaroldeCommand(const QByteArray &command) {
     SocketCommunications += command;
+    // A table being rebuilt from a saved game takes no commands; they are
+    // worked off when it is done.
+    if (LoadingSavedGame) {
+        if (SocketCommunications.size() > MaxReceiveBuffer) {
+            SocketCommunications.clear();
+            AddChatLine("Dropped damaged data received from the other player.", "Status");
+        }
+        return;
+    }
     CurrentCommand.clear();
     bool damaged = false;
     for (;;) {

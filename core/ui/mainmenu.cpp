@@ -1,5 +1,7 @@
 // The main window's menu bar: every menu and item in order, with shortcuts.
 #include "MainUnit.h"
+#include "Instance.h"
+#include "Unit8.h"
 
 #include <QAction>
 #include <QMenu>
@@ -162,6 +164,10 @@ void TForm1::BuildMenus() {
     connect(miQuillmarch, &QAction::triggered, this, [this] { Guarded([this] { miQuillmarchClick(); }); });
     connect(miReadme, &QAction::triggered, this, [this] { Guarded([this] { miReadmeClick(); }); });
     connect(miShowLayers, &QAction::triggered, this, [this] { Guarded([this] { miShowLayersClick(); }); });
+    connect(miShowDebugCommunications, &QAction::triggered, this, [this] {
+        App.Form8->show();
+        App.Form8->raise();
+    });
 }
 
 QList<QAction *> TForm1::MacroItems() const { return {M1, M2, M3, M4, M5, M6, M7, M8, M9}; }

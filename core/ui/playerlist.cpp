@@ -10,9 +10,17 @@ void TForm1::SendPlayerList() {
     SendData("SetPlayers|" + PlayerListWire(PlayerList) + "|");
 }
 
-void TForm1::SetPlayerList(const QString &PlayerList1) {
+bool TForm1::SetPlayerList(const QString &PlayerList1) {
+    const QStringList names = ParsePlayerList(PlayerList1);
+    // A list longer than the table seats comes from a broken or hostile peer.
+    if (names.size() > PlayerLimit) {
+        AddChatLine("Ignored a list of " + QString::number(names.size()) +
+                        " players from the other player: this table seats " + QString::number(PlayerLimit) + ".",
+                    "Status");
+        return false;
+    }
     PlayerList.clear();
-    for (const QString &name : ParsePlayerList(PlayerList1))
+    for (const QString &name : names)
         PlayerList.append(name == "Unnamed" ? Player[PlayerNumber].Name : name);
     SetPlayerNumber();
     TForm2 &dialog = *App.Form2;
@@ -21,6 +29,7 @@ void TForm1::SetPlayerList(const QString &PlayerList1) {
     RenameDuplicates(PlayerList);
     if (dialog.isVisible())
         dialog.lbPlayers->addItems(PlayerList);
+    return true;
 }
 
 void TForm1::SetPlayerNumber() {

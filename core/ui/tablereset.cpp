@@ -42,7 +42,7 @@ void TForm1::InitializeAll() {
     const struct {
         TImageControl *icon;
         const char *file;
-        QLabel *label;
+        TCountLabel *label;
         const char *text;
         bool hideLabel;
     } hud[] = {
@@ -61,7 +61,6 @@ void TForm1::InitializeAll() {
         if (!row.label)
             continue;
         row.label->setText(QLatin1String(row.text));
-        row.label->adjustSize();
         if (row.hideLabel) {
             row.icon->hide();
             row.label->hide();

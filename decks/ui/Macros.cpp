@@ -1,6 +1,6 @@
 #include "Macros.h"
 
-#include "core/Strings.h"
+#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/IniFile.h"

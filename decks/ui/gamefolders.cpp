@@ -154,6 +154,7 @@ void TForm1::GameItemClick(QAction *sender) {
         AddChatLine("The game " + GameName + " has no phase buttons.", "Status");
     }
 
+    DisplayLogo();
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     AddChatLine(name + " has changed the game to " + GameName + ".", "Status");
     SendData("Chat|Game|" + name + " has changed the game to " + GameName + ".|");

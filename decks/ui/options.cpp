@@ -6,6 +6,7 @@
 #include "decks/GameSettings.h"
 #include "decks/ui/Macros.h"
 #include "decks/ui/Unit2.h"
+#include "lobby/ui/ircChat.h"
 #include "platform/Compat.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
@@ -115,6 +116,8 @@ void TForm1::SetName1Click() {
         SendData("SetName|" + QString::number(PlayerNumber) + "|" + name + "|");
     SendData("Chat|Status|" + old + " changes name to " + name + ".|");
     AddChatLine(old + " changes name to " + name + ".", "Status");
+    if (App.xmppChatForm)
+        App.xmppChatForm->IrcSetNick(name);
 }
 
 void TForm1::ClearLogFile1Click() {

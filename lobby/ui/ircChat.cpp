@@ -10,6 +10,7 @@
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/ui/Unit2.h"
+#include "IrcLobbyView.h"
 #include "ircRaw.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
@@ -38,6 +39,7 @@ TxmppChatForm::TxmppChatForm(TInstance &app) : TForm(app, "xmppChatForm", "Lobby
     setWindowFlag(Qt::WindowStaysOnTopHint);
     BuildComponents();
     ConnectHandlers();
+    SetupIrc();
     TLTCPClient &client = *App.Form1->ClientSocket;
     client.OnHandshake = [this] { DirectConnectTimerTimer(); };
     client.OnDirectConnectTimerRunning = [this] { return DirectConnectTimer->isActive(); };
@@ -134,6 +136,8 @@ void TxmppChatForm::FormShow() {
 
 void TxmppChatForm::FormDestroy() {
     ircTimer->stop();
+    ReconnectTimer->stop();
+    IrcTeardown();
     sgNickList->setRowCount(0);
     if (MyFile.isOpen())
         MyFile.close();

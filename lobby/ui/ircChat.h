@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +27,8 @@ class QTextEdit;
 class QTimer;
 class TXmpp;
 class TXMLTag;
+class TLIrcBot;
+class TLobbyIrcView;
 
 // Where the chat service is: [Settings] "ChatHost" (also the account domain),
 // "ChatPort" and "ChatCAFile" (one more trusted authority, PEM).
@@ -140,6 +144,41 @@ public:
     // code; frames arriving while it is unset are not read.
     std::function<void(const QByteArray &Command, const QString &Nickname)> LobbyCommandReader;
 
+    // ---------------------------------------------------------------------
+    // IRC side (lobby/ui/IrcSide.cpp): off unless the user starts it.
+    // ---------------------------------------------------------------------
+    void Main();
+    void GetAdPort(QString &AnAd, quint16 &APort);
+    void ircTimerTimer();
+    void JoinTimerTimer();
+    void TopicTimerTimer();
+    void ReconnectTimerTimer();
+    void ConnectTimerTimer();
+    void ConnectTimerStopTimer();
+    void bConnectClick();
+    void bDisconnectClick();
+    // The main window's rename: the new nickname while the IRC link is up.
+    void IrcSetNick(const QString &name);
+    // Sends a chat input line over IRC; false when the IRC link is not up.
+    bool IrcChatInput(const QString &input);
+    // One lobby command read on IRC.
+    void IrcLobbyCommand(const QList<QByteArray> &fields, const QString &nickname);
+
+    // The IRC client of the current run; none while the IRC side is off.
+    std::unique_ptr<TLIrcBot> Con;
+    QString Ad;
+    QStringList ChannelsUsers;
+    QStringList ConfigList;
+    bool IrcConnected = false;
+    // Retries after a failed or lost connection; never reset, so a run
+    // makes at most MaxReconnectAttempts of them.
+    int ReconnectAttempts = 0;
+    int MaxReconnectAttempts = 4;
+    // Delay before each retry, and how long one connect may take.
+    int IrcRetryMs = 20000;
+    int IrcConnectWaitMs = 5000;
+    QTimer *IrcConnectWait = nullptr;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -161,4 +200,14 @@ private:
     bool StreamSecured = false;
     bool RoomsJoined = false;
     bool SessionRequested = false;
+
+    // IRC side
+    void SetupIrc();
+    void IrcTeardown();
+    void IrcRetry();
+    void IrcConnectionUp();
+    void IrcConnectFailed(const QString &line);
+    void IrcConnectionLost();
+    std::unique_ptr<TLobbyIrcView> IrcView;
+    friend class TLobbyIrcView;
 };

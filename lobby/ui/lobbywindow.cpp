@@ -405,6 +405,8 @@ void TxmppChatForm::edChatKeyDown() {
     edChat->clear();
     if (IsBlockedChatCommand(input))
         return;
+    if (IrcChatInput(input))
+        return;
     const TChatInput parts = SplitChatInput(input);
     const QByteArray account = Xmpp->JabberID();
     const QByteArray domain = account.mid(account.indexOf('@') + 1);

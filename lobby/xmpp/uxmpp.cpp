@@ -90,9 +90,8 @@ void TXmpp::WireStartTLS() {
 void TXmpp::SetDefaultVal() {
     FAuthd = FSessAuth = FPresenceSet = FSecured = false;
     FMD5 = FCramMD5 = FPlain = false;
-    FRoot.clear();
+    DropBuffer();
     FCurServer.clear();
-    FBuff.clear();
     FSessID.clear();
     FJID.clear();
     FConference.clear();
@@ -212,50 +211,76 @@ void TXmpp::ProsesData(const QByteArray &Chunk) {
         }
         ParseTags(fragment);
     }
+    // A stanza that never ends would grow the buffer without bound.
+    if (FBuff.size() > MaxUnfinishedStanza) {
+        DropBuffer();
+        DoError("Received a stanza larger than the limit; connection closed.");
+        WireDisconnect();
+    }
 }
 
+void TXmpp::DropBuffer() {
+    FBuff.clear();
+    FRoot.clear();
+    FStagEnd = -1;
+    FScanFrom = 0;
+}
+
+// Takes FBuff's first complete piece (a declaration, the stream header, an
+// end tag, an empty element or a whole stanza). Searches of an unfinished
+// stanza resume where the last chunk's search stopped.
 bool TXmpp::GetFullTag(QByteArray &Fragment) {
-    if (TrimControlChars(FBuff).isEmpty())
+    qsizetype first = 0;
+    while (first < FBuff.size() && uchar(FBuff[first]) <= ' ')
+        ++first;
+    if (first == FBuff.size())
         return false;
-    const qsizetype ls = FBuff.indexOf('<');
+    const qsizetype ls = FBuff.indexOf('<', first);
     if (ls < 0) {
         DoError("Not a valid XML data!");
         return false;
     }
-    const QByteArray rest = FBuff.mid(ls);
-    const qsizetype le = rest.indexOf('>');
-    const qsizetype e = rest.indexOf("/>");
-    if (le < 0)
-        return false;
+    const auto take = [this, ls](qsizetype end, QByteArray &out) {
+        out = FBuff.mid(ls, end - ls);
+        FBuff.remove(0, end);
+        FStagEnd = -1;
+        FScanFrom = 0;
+    };
     if (FRoot.isEmpty()) {
-        qsizetype end = le;
-        for (const char *stop : {" ", "\t", "\n", "\r", "/>"}) {
-            const qsizetype at = rest.indexOf(stop);
-            if (at >= 0 && at < end)
-                end = at;
+        // FScanFrom: where the search for the start tag's end resumes.
+        const qsizetype le = FBuff.indexOf('>', qMax(ls, FScanFrom));
+        if (le < 0) {
+            FScanFrom = FBuff.size();
+            return false;
         }
-        FRoot = TrimControlChars(rest.mid(1, end - 1));
+        qsizetype end = ls + 1;
+        while (end < le && !(FBuff[end] == ' ' || FBuff[end] == '\t' || FBuff[end] == '\n' || FBuff[end] == '\r') &&
+               !(FBuff[end] == '/' && end + 1 == le))
+            ++end;
+        FRoot = TrimControlChars(FBuff.mid(ls + 1, end - ls - 1));
+        if (FRoot == "?xml" || FRoot == "!ENTITY" || FRoot == "!--" || FRoot == "!ATTLIST" || FRoot == FRootTag ||
+            FRoot.startsWith('/') || FBuff[le - 1] == '/') {
+            take(le + 1, Fragment);
+            FRoot.clear();
+            return true;
+        }
+        const QByteArray stag = "<" + FRoot;
+        const qsizetype at = FBuff.indexOf(stag, ls);
+        FStagEnd = at < 0 ? -1 : at + stag.size();
+        // From here FScanFrom is where the search for the end tag resumes.
+        FScanFrom = ls;
     }
-    if (FRoot == "?xml" || FRoot == "!ENTITY" || FRoot == "!--" || FRoot == "!ATTLIST" || FRoot == FRootTag ||
-        FRoot.startsWith('/')) {
-        Fragment = rest.left(le + 1);
-        FRoot.clear();
-        FBuff = rest.mid(le + 1);
-        return true;
-    }
-    if (e >= 0 && e + 1 == le) {
-        Fragment = rest.left(le + 1);
-        FBuff = rest.mid(le + 1);
-        return true;
-    }
-    const QByteArray stag = "<" + FRoot;
+    // The stanza runs to the last end tag of its name in the buffer.
     const QByteArray etag = "</" + FRoot + ">";
-    const qsizetype after = rest.indexOf(stag) + stag.size();
-    const qsizetype last = rest.lastIndexOf(etag);
-    if (last < after)
+    qsizetype last = -1;
+    for (qsizetype at = FBuff.indexOf(etag, qMax(ls, FScanFrom)); at >= 0; at = FBuff.indexOf(etag, at + 1))
+        last = at;
+    if (last < 0 || FStagEnd < 0 || last < FStagEnd) {
+        // The end tag may straddle the next chunk.
+        FScanFrom = qMax(ls, FBuff.size() - etag.size() + 1);
         return false;
-    Fragment = rest.left(last + etag.size());
-    FBuff = rest.mid(last + etag.size());
+    }
+    take(last + etag.size(), Fragment);
     return true;
 }
 

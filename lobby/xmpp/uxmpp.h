@@ -34,6 +34,8 @@ using TRosterEvent = std::function<void(TXmpp *Sender, const QByteArray &JID, co
 // The chat service's usual port; the host is the lobby's setting.
 inline constexpr char DefaultXmppPort[] = "5222";
 inline constexpr int DefaultPingIntervalMs = 60000;
+// The most of one unfinished stanza the client keeps before it gives up on the stream.
+inline constexpr qsizetype MaxUnfinishedStanza = 1 << 20;
 
 // Handlers must not delete the client they are called for (deleteLater is
 // fine). An exception a handler throws is caught where the client handles the
@@ -135,6 +137,7 @@ private:
     void SetDefaultVal();
     void ProsesData(const QByteArray &Chunk);
     bool GetFullTag(QByteArray &Fragment);
+    void DropBuffer();
     void ParseTags(const QByteArray &Fragment);
     void ProsesTags(TXMLTag *Tag);
     void HandleFeatures(TXMLTag *Tag);
@@ -168,6 +171,10 @@ private:
     QByteArray FRoot;
     QByteArray FRootTag = "stream:stream";
     QByteArray FBuff;
+    // End of the unfinished stanza's start tag name in FBuff (-1: none), and
+    // where the search for its end resumes.
+    qsizetype FStagEnd = -1;
+    qsizetype FScanFrom = 0;
     QByteArray FSessID;
     int FMD5Step = 0;
     int FCramMD5Step = 0;

@@ -91,5 +91,5 @@ void TScriptedPrompts::ReportError(QWidget *, const QString &message) { Errors.a
 
 bool TScriptedPrompts::OpenUrl(const QString &url) {
     OpenedUrls.append(url);
-    return true;
+    return BrowserPresent;
 }

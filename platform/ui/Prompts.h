@@ -42,6 +42,7 @@ public:
     QStringList Errors;            // every ReportError text
     QStringList Questions;         // captions of input queries and yes/no boxes
     QStringList OpenedUrls;
+    bool BrowserPresent = true; // what OpenUrl answers
 
     bool InputQuery(QWidget *, const QString &caption, const QString &prompt, QString &value) override;
     void ShowMessage(QWidget *, const QString &text) override;

@@ -27,7 +27,10 @@ void TForm1::FormResize() {
     StretchTabletopTemplates();
     // The phase buttons centred on the bar, the turn marker on the first.
     LayoutPhaseButtons();
+    DisplayLogo();
+}
 
+void TForm1::DisplayLogo() {
     TCard logo;
     logo.Name = "TessaroldeLogo";
     DisplayCard2(logo);

@@ -123,7 +123,8 @@ TEST_F(Control, PlayerListFromTheWire) {
         {"Red:Red:", "Red", 1, {"Red", "Red1"}, 1},
         {"Unnamed:Blue:", "Green", 0, {"Green", "Blue"}, 0},
         {"", "Blue", 1, {}, 1},
-        {"A:B:C:D:Blue:", "Blue", 1, {"A", "B", "C", "D", "Blue"}, 1},
+        // More names than seats: refused, the previous list stays.
+        {"A:B:C:D:Blue:", "Blue", 1, {}, 1},
     };
     for (const Row &r : rows) {
         f->PlayerNumber = r.number;
@@ -135,11 +136,37 @@ TEST_F(Control, PlayerListFromTheWire) {
     QStringList three = {"X", "X", "X"};
     RenameDuplicates(three);
     EXPECT_EQ(three, QStringList({"X", "X1", "X11"}));
+    QStringList taken = {"X1", "X", "X"};
+    RenameDuplicates(taken);
+    EXPECT_EQ(taken, QStringList({"X1", "X", "X11"}));
 
     const int logLines = int(GameLogLines(folder).size());
     f->PlayerList = {"Red", "Blue"};
     f->SendPlayerList();
     EXPECT_EQ(sentSince(logLines), QStringList({"SetPlayers|Red:Blue:|"}));
+}
+
+TEST_F(Control, AHugePlayerListIsRefusedAtOnce) {
+    f->PlayerList = {"Red", "Blue"};
+    app->Form2->show();
+    for (const QString &filler : {QString(), QString("Red")}) {
+        QString wire;
+        for (int i = 0; i < 16000; ++i)
+            wire += filler + ":";
+        receive(("SetPlayers|" + wire + "|").toUtf8());
+        EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
+        EXPECT_EQ(f->PlayerNumber, 1);
+        EXPECT_EQ(ChatLines(*f).last(),
+                  "Ignored a list of 16000 players from the other player: this table seats 2.");
+        EXPECT_TRUE(app->Form2->isVisible()) << "a refused list starts no game";
+    }
+
+    // The host's list never grows past the table either: a newcomer takes the last seat.
+    f->PlayerNumber = 0;
+    f->Player[0].Name = "Red";
+    for (const char *name : {"Green", "Green", "Teal"})
+        receive(QByteArray("AddPlayer|") + name + "|");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Teal"}));
 }
 
 TEST_F(Control, SetPlayersClicksPlayOnlyWhileTheDialogShowsIt) {

@@ -1,5 +1,7 @@
+#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "core/ui/Unit8.h"
 #include "platform/IniFile.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -245,8 +248,22 @@ TEST(Startup, MenuItemsReportTheirOutcome) {
     f.miReadme->trigger();
     ASSERT_EQ(prompts.OpenedUrls.size(), 1);
     EXPECT_TRUE(prompts.OpenedUrls[0].endsWith("/Tessarolde/Readme.html"));
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+    // Without a browser the user is told so.
+    prompts.BrowserPresent = false;
+    f.miReadme->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_TRUE(prompts.Messages[0].startsWith("Could not open the read-me page ")) << prompts.Messages[0].toStdString();
     f.miShowLayers->trigger();
     EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Debug", "ShowLayerNumber", ""), "-1");
     f.miShowLayers->trigger();
     EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Debug", "ShowLayerNumber", ""), "0");
+
+    // The communications window opens and shows what the dispatcher echoed.
+    f.DebugMode->setChecked(true);
+    f.TessaroldeCommand(CommandFrame(1, "Chat|Chat|Bob says: hi|", f.Passphrases.PeerCommandPassphrase));
+    EXPECT_FALSE(app.Form8->isVisible());
+    f.miShowDebugCommunications->trigger();
+    EXPECT_TRUE(app.Form8->isVisible());
+    EXPECT_TRUE(app.Form8->reDebug->toPlainText().contains("Chat|Chat|Bob says: hi|"));
 }

@@ -158,9 +158,16 @@ TEST(BundledContent, TheTableStartsWithMagicAndSwitchesToStarTrekAndBack) {
     EXPECT_FALSE(f.imgHiddenTop.isNull());
     EXPECT_FALSE(f.iLife->Picture.isNull());
     EXPECT_FALSE(f.BANormal.isNull());
+    f.FormResize();
+    const QImage magicLogo = f.FlatBitmap;
 
     f.GameItemClick(menuEntry(f.miGame, "Star Trek"));
     EXPECT_EQ(f.GameName, "Star Trek");
+    // The preview's logo names the game now chosen.
+    const QImage trekLogo = f.FlatBitmap;
+    EXPECT_NE(trekLogo, magicLogo);
+    f.FormResize();
+    EXPECT_EQ(f.FlatBitmap, trekLogo);
     EXPECT_EQ(f.PhaseList.size(), 5);
     EXPECT_EQ(f.PhaseList[1]->objectName(), "biPlayCards");
     f.GameItemClick(menuEntry(f.miGame, "Magic"));

@@ -1,5 +1,5 @@
 #include "AppearanceTree.h"
-#include "core/Strings.h"
+#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/Macros.h"

@@ -7,6 +7,7 @@
 
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 const QByteArray Prefix = "Vq3#tarn-Lobby!82x";
@@ -86,6 +87,18 @@ TEST(GamesList, RepeatsLengthenTheTimeOutAndAddNoRow) {
     // Too short an advert is ignored.
     list.Advertize({"eve", "Magic"}, "me");
     EXPECT_EQ(list.Rows().size(), 2);
+}
+
+TEST(GamesList, EndlessRepeatsKeepAValidBoundedTimeOut) {
+    TGamesList list;
+    const QList<QByteArray> a = advert("alice");
+    for (int i = 0; i < 1000000; ++i)
+        list.Advertize(a, "me");
+    const auto *e = list.Entry("alice");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->TimeOutTimer->interval(), std::numeric_limits<int>::max());
+    EXPECT_TRUE(e->TimeOutTimer->isActive());
+    EXPECT_EQ(list.Rows().size(), 1);
 }
 
 TEST(GamesList, CancelTheMiddleOfThreeAndTimeOut) {

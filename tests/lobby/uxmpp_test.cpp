@@ -322,6 +322,35 @@ TEST(XmppErrors, ReachTheErrorEventAndNeverEscapeTheEventHandlers) {
     EXPECT_EQ(y.errors, QList<QByteArray>({"handler broke"}));
 }
 
+TEST(XmppReceive, AStanzaThatNeverEndsIsCutOffAtTheCap) {
+    FedXmpp x;
+    Online(x);
+    x.errors.clear();
+    // Stanzas split at every boundary still arrive whole.
+    const QByteArray two = "<message from='bob@localhost/Home' to='alice@localhost' type='chat'><body>a</body>"
+                           "</message><presence from='bob@localhost/Home'/>";
+    int messages = 0;
+    x.OnMessage = [&](TXmpp *, const QByteArray &, const QByteArray &, const QByteArray &, const QDateTime &,
+                      TMessageType) { ++messages; };
+    for (const char c : two)
+        x.HandleData(QByteArray(1, c));
+    EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(x.errors.isEmpty());
+
+    // A message whose end tag never comes, in 4 KB chunks: the stream ends at 1 MiB.
+    const QByteArray filler(4096, 'z');
+    x.HandleData("<message from='bob@localhost/Home' to='alice@localhost' type='chat'><body>");
+    int chunks = 0;
+    while (x.disconnects == 0 && chunks < 1024) {
+        x.HandleData(filler);
+        ++chunks;
+    }
+    EXPECT_EQ(x.disconnects, 1);
+    EXPECT_EQ(chunks, int(MaxUnfinishedStanza / filler.size())) << "the start tag tips the last chunk over";
+    EXPECT_EQ(x.errors, QList<QByteArray>({"Received a stanza larger than the limit; connection closed."}));
+    EXPECT_EQ(messages, 1);
+}
+
 TEST(XmppRooms, JoinLeaveListAndPresencesOverOneRoomRoster) {
     FedXmpp early;
     ToSasl(early, {"PLAIN"});

@@ -58,8 +58,8 @@ TEST(Layout, TablesBarHandAndChatFollowTheWindow) {
     LayOutMainWindow(640, 480, l);
     EXPECT_EQ(l.Controls["ttNet1"], QRect(208, 0, 432, 176));
     EXPECT_EQ(l.Controls["Image32"], QRect(208, 225, 432, 176));
-    EXPECT_EQ(l.Controls["ttHand"], QRect(208, 401, 425, 79));
-    EXPECT_EQ(l.Controls["ButtonBar"], QRect(208, 176, 425, 50));
+    EXPECT_EQ(l.Controls["ttHand"], QRect(208, 401, 432, 79));
+    EXPECT_EQ(l.Controls["ButtonBar"], QRect(208, 176, 432, 50));
     EXPECT_EQ(l.Controls["reChat"], QRect(0, 288, 208, 168));
     EXPECT_EQ(l.Controls["Edit1"], QRect(1, 457, 206, 22));
     // Own piles: (176 - 128) / 2 - 4 = 20, then 34 apart; counts at round(22.4) = 22.
@@ -126,15 +126,51 @@ TEST(Layout, MainWindowAtTwoSizesAndWithCards) {
         const int tables = size.height() / 2 - 79 + 15;
         EXPECT_EQ(f.ttNet1->geometry(), QRect(208, 0, size.width() - 208, tables));
         EXPECT_EQ(f.Image32->geometry(), QRect(208, tables + 49, size.width() - 208, tables));
-        EXPECT_EQ(f.ttHand->geometry(), QRect(208, 2 * tables + 49, size.width() - 215, 79));
-        EXPECT_EQ(f.ButtonBar->geometry(), QRect(208, tables, size.width() - 215, 50));
+        EXPECT_EQ(f.ttHand->geometry(), QRect(208, 2 * tables + 49, size.width() - 208, 79));
+        EXPECT_EQ(f.ButtonBar->geometry(), QRect(208, tables, size.width() - 208, 50));
         EXPECT_EQ(f.Edit1->geometry().bottom(), size.height() - 2);
         EXPECT_EQ(f.iLibrary->y(), (tables - 4 * 32) / 2 - 4);
         EXPECT_EQ(f.Image32->Bitmap.size(), f.Image32->size()); // the backdrop is stretched
         // The preview shows the logo inside its frame.
         EXPECT_EQ(f.FlatBitmap.pixel(f.BGRAVirtualScreen->width() / 2, 100), qRgb(200, 150, 40));
+        // The hand and the bar's backdrops reach the right edge: no bare window there.
+        const QImage client = f.Client->grab().toImage();
+        for (TLayeredImage *image : {f.ttHand, f.ButtonBar})
+            EXPECT_EQ(client.pixel(size.width() - 1, image->y() + image->height() / 2),
+                      image->Bitmap.pixel(image->width() - 1, image->height() / 2))
+                << image->objectName().toStdString();
         save(size.width() == 640 ? "table-640x480.png" : "table-1000x700.png");
     }
+
+    // Every count fits its label at every change: what the label shows equals
+    // what the same label shows with room to spare.
+    auto brightPixels = [](QWidget *w) {
+        const QImage shot = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += qGray(shot.pixel(x, y)) > 150;
+        return n;
+    };
+    f.iPoison->show();
+    f.lbiPoison->show();
+    for (TCountLabel *label : {f.lbiLife, f.lboLife, f.lbiPoison, f.lboHand, f.lbiLibrary, f.lboGraveyard})
+        for (const char *text : {"101", "007", "12", "-20", "5"}) {
+            label->setText(text);
+            const int shown = brightPixels(label);
+            const int width = label->width();
+            label->resize(width + 40, label->height());
+            EXPECT_EQ(shown, brightPixels(label)) << label->objectName().toStdString() << " " << text;
+            label->resize(width, label->height());
+        }
+    // The left edge stays where the layout put it.
+    const int left = f.lbiLife->x();
+    f.lbiLife->setText("1001");
+    EXPECT_EQ(f.lbiLife->x(), left);
+    f.lbiLife->setText("20");
+    f.lbiPoison->setText("10");
+    f.lboHand->setText("12");
+    save("table-counts.png");
 
     resizeClient(QSize(900, 640));
     auto addPicture = [&](const QString &name, QColor colour) {

@@ -1,0 +1,479 @@
+#include "SavedGame.h"
+
+#include "core/Strings.h"
+#include "platform/Cipher.h"
+#include "platform/Compat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString PipeEscape = QStringLiteral("(%)");
+const QByteArray TabletopLine = "Tabletop";
+const QByteArray EndLine = "END";
+
+QString escapeField(const QString &text) {
+    return Replace(QStringLiteral("|"), PipeEscape, text);
+}
+
+QString unescapeField(const QString &text) {
+    return Replace(PipeEscape, QStringLiteral("|"), text);
+}
+
+bool hasControl(const QString &text, bool allowLineBreaks) {
+    for (QChar c : text) {
+        if (allowLineBreaks && (c == '\n' || c == '\r' || c == '\t'))
+            continue;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// Card names end up in file names of the card database and the pictures.
+bool safeCardName(const QString &name) {
+    if (name.size() > 200 || hasControl(name, false) || name.contains('\\'))
+        return false;
+    for (const QString &part : name.split('/'))
+        if (part.trimmed() == "." || part.trimmed() == "..")
+            return false;
+    return true;
+}
+
+// Set codes name picture folders.
+bool safeSetCode(const QString &set) {
+    if (set.size() > 16)
+        return false;
+    for (QChar c : set)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+// Colours name default pictures.
+bool safeColour(const QString &colour) {
+    return colour.size() <= 64 && !hasControl(colour, false) && !colour.contains('\\') && !colour.contains('/') &&
+           !colour.contains("..");
+}
+
+bool boundedText(const QString &text, int limit, bool allowLineBreaks) {
+    return text.size() <= limit && !hasControl(text, allowLineBreaks);
+}
+
+// Reads the lines one by one, deciphering where the format says so.
+class TLineReader {
+public:
+    TLineReader(const QList<QByteArray> &lines, const QByteArray &key) : lines_(lines), key_(key) {}
+
+    bool atEnd() const { return next_ >= lines_.size(); }
+    int lineNumber() const { return next_; }
+    const QByteArray &peekRaw() const { return lines_[next_]; }
+
+    bool raw(QByteArray &out, QString &error) {
+        if (atEnd()) {
+            error = "the file ends early (line " + QString::number(next_ + 1) + " is missing)";
+            return false;
+        }
+        out = lines_[next_++];
+        return true;
+    }
+    bool text(QString &out, QString &error) {
+        QByteArray line;
+        if (!raw(line, error))
+            return false;
+        out = QString::fromUtf8(Decrypt(line, key_));
+        return true;
+    }
+    bool number(qint32 &out, QString &error, qint64 low = INT32_MIN, qint64 high = INT32_MAX) {
+        QString t;
+        if (!text(t, error))
+            return false;
+        if (!TryStrToInt(t, out) || out < low || out > high) {
+            error = "line " + QString::number(next_) + " holds no number in the expected range";
+            return false;
+        }
+        return true;
+    }
+    bool flag(bool &out, QString &error) {
+        QString t;
+        if (!text(t, error))
+            return false;
+        try {
+            out = StrToBool(t);
+        } catch (const EConvertError &) {
+            error = "line " + QString::number(next_) + " holds no true/false value";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const QList<QByteArray> &lines_;
+    QByteArray key_;
+    int next_ = 0;
+};
+
+bool parseInt(const QString &text, qint32 &out, qint64 low = INT32_MIN, qint64 high = INT32_MAX) {
+    return TryStrToInt(text, out) && out >= low && out <= high;
+}
+
+bool parseBool(const QString &text, bool &out) {
+    try {
+        out = StrToBool(text);
+    } catch (const EConvertError &) {
+        return false;
+    }
+    return true;
+}
+
+bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
+    QString header;
+    if (!in.text(header, error))
+        return false;
+    const QStringList h = header.split('|');
+    if (h.size() < 4 || !parseInt(h[1], zone.Tag, 0, ZoneCount - 1) || !boundedText(h[2], 64, false) ||
+        !boundedText(h[3], 64, false)) {
+        error = "the heading of zone " + QString::number(d) + " is damaged";
+        return false;
+    }
+    zone.Name = h[2];
+    zone.View = h[3];
+    qint32 count = 0;
+    if (!in.number(count, error, 0, MaxCardsPerZone))
+        return false;
+    zone.Self.reserve(count);
+    for (qint32 i = 0; i < count; ++i) {
+        QString line;
+        if (!in.text(line, error))
+            return false;
+        TCard card;
+        if (!ParseCardLine(line, card, error)) {
+            error = "card " + QString::number(i + 1) + " of zone " + QString::number(d) + ": " + error;
+            return false;
+        }
+        zone.Self.append(card);
+    }
+    return true;
+}
+
+bool parsePlayer(TLineReader &in, TSavedPlayer &player, QString &error) {
+    QString heading;
+    if (!in.text(heading, error))
+        return false;
+    const int bar = int(heading.indexOf('|'));
+    player.Name = bar < 0 ? QString() : heading.mid(bar + 1);
+    if (bar < 0 || !boundedText(player.Name, 200, false)) {
+        error = "a player heading is damaged";
+        return false;
+    }
+    if (!in.number(player.Life, error) || !in.number(player.Poison, error) || !in.flag(player.Turn, error))
+        return false;
+    QByteArray tabletop;
+    if (!in.raw(tabletop, error))
+        return false;
+    if (tabletop != TabletopLine) {
+        error = "line " + QString::number(in.lineNumber()) + " should read \"Tabletop\"";
+        return false;
+    }
+    qint32 zones = 0;
+    if (!in.number(zones, error, 0, ZoneCount))
+        return false;
+    player.Zones.resize(zones);
+    for (qint32 d = 0; d < zones; ++d)
+        if (!parseZone(in, d, player.Zones[d], error))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QStringList SavedChatLines(const QStringList &paneLines) {
+    QStringList kept = paneLines.mid(qMax(0, int(paneLines.size()) - SavedChatLineCount));
+    while (kept.size() < SavedChatLineCount)
+        kept.prepend(BlankChatLine);
+    return kept;
+}
+
+QString CardLine(const TCard &card) {
+    const QStringList fields = {
+        escapeField(card.Name),         escapeField(card.Text),      escapeField(card.Cost),
+        escapeField(card.Kind),         escapeField(card.Color),     escapeField(card.Points),
+        escapeField(card.Counters),     escapeField(card.CardSet),   BoolToStr(card.Turned),
+        BoolToStr(card.Attacking),      BoolToStr(card.Untaps),      BoolToStr(card.Flipped),
+        QString::number(card.UniqueID), QString::number(card.Owner), QString::number(card.Controller),
+        QString::number(card.X),        QString::number(card.Y),     escapeField(card.Transform),
+        escapeField(card.Note)};
+    return fields.join('|') + '|';
+}
+
+bool ParseCardLine(const QString &line, TCard &card, QString &error) {
+    QStringList f = line.split('|');
+    // The empty rest after the last "|".
+    if (!f.isEmpty() && f.last().isEmpty())
+        f.removeLast();
+    card = TCard();
+    if (f.isEmpty()) {
+        error = "the card line is empty";
+        return false;
+    }
+    card.Name = unescapeField(f[0]);
+    if (card.Name == ArrowCardName) {
+        if (f.size() < 13 || !parseInt(f[12], card.UniqueID)) {
+            error = "the arrow has no identifier";
+            return false;
+        }
+        return true;
+    }
+    if (f.size() < 18) {
+        error = "the card line has " + QString::number(f.size()) + " fields, not 18";
+        return false;
+    }
+    if (!safeCardName(card.Name)) {
+        error = "the card name is not acceptable";
+        return false;
+    }
+    card.Text = unescapeField(f[1]);
+    card.Cost = unescapeField(f[2]);
+    card.Kind = unescapeField(f[3]);
+    card.Color = unescapeField(f[4]);
+    card.Points = unescapeField(f[5]);
+    card.Counters = unescapeField(f[6]);
+    card.CardSet = unescapeField(f[7]);
+    card.Transform = unescapeField(f[17]);
+    if (f.size() > 18)
+        card.Note = unescapeField(f[18]);
+    if (!safeSetCode(card.CardSet)) {
+        error = "the set code \"" + card.CardSet.left(40) + "\" is not acceptable";
+        return false;
+    }
+    if (!safeColour(card.Color)) {
+        error = "the colour is not acceptable";
+        return false;
+    }
+    if (!boundedText(card.Text, 20000, true) || !boundedText(card.Cost, 200, false) ||
+        !boundedText(card.Kind, 500, false) || !boundedText(card.Points, 500, true) ||
+        !boundedText(card.Counters, 2000, true) || !boundedText(card.Transform, 500, false) ||
+        !boundedText(card.Note, 20000, true)) {
+        error = "a text field is too long or holds control characters";
+        return false;
+    }
+    qint32 owner = 0, controller = 0;
+    if (!parseBool(f[8], card.Turned) || !parseBool(f[9], card.Attacking) || !parseBool(f[10], card.Untaps) ||
+        !parseBool(f[11], card.Flipped) || !parseInt(f[12], card.UniqueID) || !parseInt(f[13], owner, 0, 1) ||
+        !parseInt(f[14], controller, 0, 1) || !parseInt(f[15], card.X, -MaxSavedCoordinate, MaxSavedCoordinate) ||
+        !parseInt(f[16], card.Y, -MaxSavedCoordinate, MaxSavedCoordinate)) {
+        error = "a flag or number of the card is damaged or out of range";
+        return false;
+    }
+    card.Owner = owner;
+    card.Controller = std::uint8_t(controller);
+    return true;
+}
+
+QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineKey) {
+    QList<QByteArray> lines;
+    const auto put = [&](const QString &text) { lines.append(Encrypt(text.toUtf8(), lineKey)); };
+    put(QString::number(game.Code0) + "|" + QString::number(game.Code1));
+    put(game.PhaseName);
+    const QStringList chat = SavedChatLines(game.ChatLines);
+    for (const QString &line : chat)
+        put(line);
+    put(QString::number(game.Turn));
+    put(QString::number(game.SaverNumber));
+    for (int p = 0; p < game.Players.size(); ++p) {
+        const TSavedPlayer &player = game.Players[p];
+        put(QString::number(p) + "|" + player.Name);
+        put(QString::number(player.Life));
+        put(QString::number(player.Poison));
+        put(BoolToStr(player.Turn));
+        lines.append(TabletopLine);
+        put(QString::number(player.Zones.size()));
+        for (int d = 0; d < player.Zones.size(); ++d) {
+            const TDeck &zone = player.Zones[d];
+            put(QString::number(d) + "|" + QString::number(zone.Tag) + "|" + zone.Name + "|" + zone.View);
+            put(QString::number(zone.Self.size()));
+            for (const TCard &card : zone.Self)
+                put(CardLine(card));
+        }
+    }
+    lines.append(EndLine);
+    return lines;
+}
+
+bool EncodeSavedGameFile(const QList<QByteArray> &lines, const QByteArray &streamKey, QByteArray &file) {
+    QByteArray text;
+    for (const QByteArray &line : lines) {
+        text += line;
+        text += '\n';
+    }
+    if (!EncryptStream(text, streamKey))
+        return false;
+    file = text;
+    return true;
+}
+
+bool DecodeSavedGameFile(const QByteArray &file, const QByteArray &streamKey, QList<QByteArray> &lines,
+                         QString &error) {
+    if (file.size() > MaxSavedGameBytes) {
+        error = "the file is too large to be a saved game";
+        return false;
+    }
+    QByteArray text = file;
+    if (file.size() < StreamSaltSize + StreamIVSize || !DecryptStream(text, streamKey)) {
+        error = "the file is too short to be a saved game";
+        return false;
+    }
+    lines = SplitLines(text);
+    if (lines.size() > MaxSavedGameLines) {
+        error = "the file holds too many lines";
+        return false;
+    }
+    return true;
+}
+
+bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, TSavedGame &game, QString &error) {
+    TSavedGame g;
+    if (lines.size() < SavedHeaderLineCount) {
+        error = "the file holds " + QString::number(lines.size()) + " lines, fewer than a saved game's " +
+                QString::number(SavedHeaderLineCount);
+        return false;
+    }
+    if (lines.size() > MaxSavedGameLines) {
+        error = "the file holds too many lines";
+        return false;
+    }
+    TLineReader in(lines, lineKey);
+    QString codes;
+    in.text(codes, error);
+    const QStringList c = codes.split('|');
+    if (c.size() != 2 || !parseInt(c[0], g.Code0) || !parseInt(c[1], g.Code1)) {
+        error = "the first line holds no security codes (wrong file or pass phrase?)";
+        return false;
+    }
+    in.text(g.PhaseName, error);
+    if (g.PhaseName.isEmpty() || !boundedText(g.PhaseName, 100, false)) {
+        error = "the phase line is damaged";
+        return false;
+    }
+    for (int i = 0; i < SavedChatLineCount; ++i) {
+        QString line;
+        in.text(line, error);
+        if (!boundedText(line, 100000, true)) {
+            error = "chat line " + QString::number(i + 1) + " is damaged";
+            return false;
+        }
+        g.ChatLines.append(line);
+    }
+    if (!in.number(g.Turn, error) || !in.number(g.SaverNumber, error, 0, 1))
+        return false;
+    for (int p = 0; p < 2; ++p) {
+        if (in.atEnd()) {
+            error = "the file ends without \"END\"";
+            return false;
+        }
+        if (in.peekRaw() == EndLine)
+            break;
+        TSavedPlayer player;
+        if (!parsePlayer(in, player, error))
+            return false;
+        g.Players.append(player);
+    }
+    QByteArray end;
+    if (!in.raw(end, error) || end != EndLine) {
+        error = "the file does not end with \"END\" after the players";
+        return false;
+    }
+    game = g;
+    return true;
+}
+
+bool ReadSavedGameFile(const QString &path, const QByteArray &streamKey, const QByteArray &lineKey,
+                       QList<QByteArray> &lines, TSavedGame &game, QString &error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "cannot open " + QDir::toNativeSeparators(path) + ": " + file.errorString();
+        return false;
+    }
+    if (file.size() > MaxSavedGameBytes) {
+        error = "the file is too large to be a saved game";
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    return DecodeSavedGameFile(bytes, streamKey, lines, error) && ParseSavedGame(lines, lineKey, game, error);
+}
+
+bool WriteSavedGameFile(const QString &path, const QByteArray &bytes, QString &error) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        error = "cannot create the folder " + QDir::toNativeSeparators(info.absolutePath());
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TakeOtherSeat(TSavedGame &game) {
+    game.SaverNumber = game.SaverNumber == 0 ? 1 : 0;
+    while (game.Players.size() < 2)
+        game.Players.append(TSavedPlayer());
+    for (TSavedPlayer &p : game.Players)
+        while (p.Zones.size() < ZoneCount) {
+            TDeck zone;
+            zone.Tag = qint32(p.Zones.size());
+            p.Zones.append(zone);
+        }
+    // Each side keeps the other's table in its own record's zone 7.
+    std::swap(game.Players[0].Zones[ZoneTable], game.Players[1].Zones[ZoneOpponentTable]);
+    std::swap(game.Players[0].Zones[ZoneOpponentTable], game.Players[1].Zones[ZoneTable]);
+    for (TSavedPlayer &p : game.Players)
+        for (qint32 slot : {qint32(ZoneTable), qint32(ZoneOpponentTable)}) {
+            TDeck &zone = p.Zones[slot];
+            zone.Tag = slot;
+            if (zone.Name.isEmpty())
+                zone.Name = QStringLiteral("tabletop");
+            if (zone.View.isEmpty())
+                zone.View = QStringLiteral("Public");
+        }
+}
+
+TLoadDecision DecideLoad(bool debugShown, bool connected, bool code0Matches, bool code1Matches, bool resume) {
+    if (!resume && debugShown)
+        return connected ? TLoadDecision::Request : TLoadDecision::LoadNow;
+    if (connected && code0Matches && code1Matches)
+        return TLoadDecision::Request;
+    if (!connected)
+        return TLoadDecision::ViewOnly;
+    return TLoadDecision::CodesDiffer;
+}
+
+QString CodeCheckFailure(const QString &name0, const QString &name1, qint32 code0, qint32 code1, bool code0Matches,
+                         bool code1Matches) {
+    if (!code0Matches && !code1Matches)
+        return name0 +
+               " attempted to load a save game, but was unable to do so because the deck security code check "
+               "for " +
+               name0 + " and " + name1 +
+               " failed. Please load the same decks you originally used for this game with security codes " +
+               QString::number(code0) + " and " + QString::number(code1) + " and try again.";
+    const QString name = code1Matches ? name0 : name1;
+    const qint32 code = code1Matches ? code0 : code1;
+    return name + " attempted to load a save game, but was unable to do so because the deck security code check for " +
+           name + " failed. Please load the same deck you originally used for this game with security code " +
+           QString::number(code) + " and try again.";
+}

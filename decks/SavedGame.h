@@ -1,0 +1,85 @@
+#pragma once
+// The saved-game file: a list of text lines, most of them enciphered one by
+// one with the save-line pass phrase, under a stream cipher over the whole
+// text. This unit turns a table into those lines and back, with no window.
+// Everything read from a file or a peer is checked here, before any table
+// is touched.
+#include "core/Unit1.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+inline constexpr int SavedChatLineCount = 30;
+inline constexpr int SavedHeaderLineCount = 34;
+inline const QString BlankChatLine = QStringLiteral("blank");
+
+// Limits on what a file or a transfer may hold; far above any real game.
+inline constexpr qint64 MaxSavedGameBytes = 32 * 1024 * 1024;
+inline constexpr int MaxSavedGameLines = 200000;
+inline constexpr int MaxCardsPerZone = 10000;
+inline constexpr int MaxSavedCoordinate = 1000000;
+
+struct TSavedPlayer {
+    QString Name;
+    qint32 Life = 20;
+    qint32 Poison = 0;
+    bool Turn = false;
+    // Zone 0 first; a file may hold fewer than eight.
+    QList<TDeck> Zones;
+};
+
+struct TSavedGame {
+    qint32 Code0 = 0, Code1 = 0;
+    QString PhaseName = QStringLiteral("None");
+    // Thirty entries as stored, oldest first; "blank" where there is none.
+    QStringList ChatLines;
+    qint32 Turn = 0;
+    // The PlayerNumber of the side that saved.
+    qint32 SaverNumber = 0;
+    // Player records 0 and 1 (a file may end after the first).
+    QList<TSavedPlayer> Players;
+};
+
+// The chat entries a save keeps: the last thirty lines of the pane, oldest
+// first; a shorter pane keeps all its lines behind leading "blank" entries.
+QStringList SavedChatLines(const QStringList &paneLines);
+
+// One card as a line of eighteen fields each ended by "|", and the note as a
+// nineteenth (readers of eighteen fields pass over it). A "|" inside a text
+// field is written "(%)".
+QString CardLine(const TCard &card);
+// False, with the reason, when the line is not a card this program accepts.
+// An arrow takes only its name and identifier.
+bool ParseCardLine(const QString &line, TCard &card, QString &error);
+
+// The line list as stored (enciphered lines in Base64), "END" last.
+QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineKey);
+// Lines joined, each ended by a line feed, under the stream cipher.
+bool EncodeSavedGameFile(const QList<QByteArray> &lines, const QByteArray &streamKey, QByteArray &file);
+// The stored lines of a file's bytes; false with the reason when the bytes
+// cannot be a saved game (too short, too long).
+bool DecodeSavedGameFile(const QByteArray &file, const QByteArray &streamKey, QList<QByteArray> &lines, QString &error);
+// Reads and checks the whole line list. False, with the reason, for anything
+// short, malformed, out of range or naming a path.
+bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, TSavedGame &game, QString &error);
+
+// Reads a file from disk and parses it; its stored lines go to lines.
+bool ReadSavedGameFile(const QString &path, const QByteArray &streamKey, const QByteArray &lineKey,
+                       QList<QByteArray> &lines, TSavedGame &game, QString &error);
+// Writes beside the target and renames, creating the folder when missing:
+// a failed disk never leaves half a file. False with the reason.
+bool WriteSavedGameFile(const QString &path, const QByteArray &bytes, QString &error);
+
+// The game as the other player sees it: the other seat, and the two tables
+// change records (zone 1 of one record is zone 7 of the other).
+void TakeOtherSeat(TSavedGame &game);
+
+// What loading a chosen file does.
+enum class TLoadDecision { LoadNow, Request, ViewOnly, CodesDiffer };
+// resume: the autosave, where the debug cases do not apply.
+TLoadDecision DecideLoad(bool debugShown, bool connected, bool code0Matches, bool code1Matches, bool resume);
+// The failure text when a code differs (at least one of the two).
+QString CodeCheckFailure(const QString &name0, const QString &name1, qint32 code0, qint32 code1, bool code0Matches,
+                         bool code1Matches);

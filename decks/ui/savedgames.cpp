@@ -1,0 +1,328 @@
+// Saving the table, the autosave, and loading a saved game back: choosing the
+// file, the deck security code check, and rebuilding the table from it.
+#include "core/Protocol.h"
+#include "core/Strings.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/CardDatabase.h"
+#include "decks/SavedGame.h"
+#include "platform/FileDialogFilter.h"
+#include "platform/ui/ImageControl.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+const QString SaveFilter = QStringLiteral("Savegame Files (*.sav)|*.sav|");
+
+QStringList paneLines(const QTextEdit *pane) {
+    QStringList lines;
+    const QTextDocument *doc = pane->document();
+    if (doc->isEmpty())
+        return lines;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        lines.append(b.text());
+    return lines;
+}
+
+bool sameFile(const QString &a, const QString &b) {
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
+
+QString TForm1::SavesFolder() const {
+    return DataPath("Games\\" + GameName + "\\Saves\\");
+}
+
+QString TForm1::AutosaveFileName() const {
+    return SavesFolder() + "lastturn.sav";
+}
+
+void TForm1::ConnectSavedGameMenus() {
+    connect(SaveGame1, &QAction::triggered, this, [this] { Guarded([this] { SaveGame1Click(); }); });
+    connect(LoadGame1, &QAction::triggered, this, [this] { Guarded([this] { LoadGame1Click(); }); });
+    connect(miResumeGame, &QAction::triggered, this, [this] { Guarded([this] { miResumeGameClick(); }); });
+}
+
+TSavedGame TForm1::CurrentSavedGame() {
+    TSavedGame game;
+    game.Code0 = Player.value(0).SecurityCode;
+    game.Code1 = Player.value(1).SecurityCode;
+    game.PhaseName = CurrentPhase.isEmpty() ? QStringLiteral("None") : CurrentPhase;
+    game.ChatLines = SavedChatLines(paneLines(reChat));
+    game.Turn = Turn;
+    game.SaverNumber = PlayerNumber;
+    const TGameFolder folder = CurrentGameFolder();
+    const qint32 other = IntToBool(PlayerNumber) ? 0 : 1;
+    for (qint32 p = 0; p < qMin(qint32(Player.size()), 2); ++p) {
+        TPlayer &record = Player[p];
+        // The opponent's hand is stored face up and as the opponent's own,
+        // in the table as well as in the file.
+        if (p != PlayerNumber && !record.Tabletop.Deck.isEmpty())
+            for (TCard &card : record.Tabletop.Deck[ZoneHand].Self) {
+                SetCardInfo(folder, card);
+                card.Attacking = false;
+                card.Flipped = false;
+                card.Turned = false;
+                card.Owner = other;
+                card.Controller = std::uint8_t(other);
+            }
+        TSavedPlayer saved;
+        saved.Name = record.Name;
+        saved.Life = record.Life;
+        saved.Poison = record.Poison;
+        saved.Turn = record.Turn;
+        saved.Zones = record.Tabletop.Deck;
+        game.Players.append(saved);
+    }
+    return game;
+}
+
+bool TForm1::SaveGame(const QString &SaveFileName) {
+    // The phase replay of a load would otherwise write a half-built table
+    // over the very autosave being loaded.
+    if (LoadingSavedGame && sameFile(SaveFileName, AutosaveFileName()))
+        return true;
+    QString error;
+    if (Player.size() < 2) {
+        error = "there is no game on the table";
+    } else {
+        QByteArray bytes;
+        if (!EncodeSavedGameFile(SavedGameLines(CurrentSavedGame(), Passphrases.SaveLinePassphrase),
+                                 Passphrases.SaveStreamPassphrase, bytes))
+            error = "the game could not be enciphered";
+        else if (WriteSavedGameFile(SaveFileName, bytes, error))
+            return true;
+    }
+    AddChatLine("The game could not be saved to " + QDir::toNativeSeparators(SaveFileName) + ": " + error + ".",
+                "Status");
+    return false;
+}
+
+void TForm1::SaveGame1Click() {
+    if (ViewingLoadedGame) {
+        const QString refusal = "You cannot save a game using another saved game while the original opponent is not "
+                                "connected.";
+        SendData("Chat|Turn|" + refusal + "|");
+        AddChatLine(refusal, "Turn");
+        return;
+    }
+    QDir().mkpath(SavesFolder());
+    QString name = App.Prompts.SaveFileName(this, "Save your game", SavesFolder(), DialogFilter(SaveFilter));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += ".sav";
+    if (!SaveGame(name))
+        App.Prompts.ShowMessage(this, "The game could not be saved to " + QDir::toNativeSeparators(name) + ".");
+}
+
+void TForm1::LoadGame1Click() {
+    const QString name = App.Prompts.OpenFileName(this, "Load Game", LinSafe(".\\Games\\" + GameName + "\\Saves\\"),
+                                                  DialogFilter(SaveFilter));
+    if (name.isEmpty())
+        return;
+    ChooseLoadedGame(name, false);
+}
+
+void TForm1::miResumeGameClick() {
+    ChooseLoadedGame(AutosaveFileName(), true);
+}
+
+void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
+    LoadedFileName = FileName;
+    QList<QByteArray> lines;
+    TSavedGame game;
+    QString error;
+    if (!ReadSavedGameFile(FileName, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines, game,
+                           error)) {
+        const QString text = "The saved game " + QDir::toNativeSeparators(FileName) + " could not be loaded: " + error +
+                             ". The table is unchanged.";
+        AddChatLine(text, "Status");
+        App.Prompts.ShowMessage(this, text);
+        return;
+    }
+    // A relayed game has no connected client socket, yet an opponent.
+    const bool connected = ClientConnected() || ServerBasedGame;
+    const bool debugShown = miDebugMenu->menuAction()->isVisible();
+    const bool match0 = game.Code0 == Player.value(0).SecurityCode;
+    const bool match1 = game.Code1 == Player.value(1).SecurityCode;
+    switch (DecideLoad(debugShown, connected, match0, match1, resume)) {
+    case TLoadDecision::LoadNow:
+        RebuildFromSavedGame(game);
+        break;
+    case TLoadDecision::Request:
+        AwaitingLoadAnswer = true;
+        SendData("IWantToLoadAGame|");
+        break;
+    case TLoadDecision::ViewOnly:
+        ViewingLoadedGame = true;
+        RebuildFromSavedGame(game);
+        break;
+    case TLoadDecision::CodesDiffer: {
+        const QString text =
+            CodeCheckFailure(Player.value(0).Name, Player.value(1).Name, game.Code0, game.Code1, match0, match1);
+        AddChatLine(text, "Turn");
+        SendData("Chat|Turn|" + EscapeChat(text) + "|");
+        break;
+    }
+    }
+}
+
+bool TForm1::LoadGame(const QString &LoadedFileName) {
+    QList<QByteArray> lines;
+    TSavedGame game;
+    QString error;
+    if (!ReadSavedGameFile(LoadedFileName, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines,
+                           game, error)) {
+        AddChatLine("The saved game " + QDir::toNativeSeparators(LoadedFileName) + " could not be loaded: " + error +
+                        ". The table is unchanged.",
+                    "Status");
+        return false;
+    }
+    RebuildFromSavedGame(game);
+    return true;
+}
+
+void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
+    // Nothing else runs on the table while it is rebuilt: received commands
+    // wait in the buffer, and no events are processed on the way.
+    struct TLoading {
+        TForm1 &f;
+        bool sound;
+        explicit TLoading(TForm1 &form) : f(form), sound(form.SoundEnabled) {
+            f.LoadingSavedGame = true;
+            f.SoundEnabled = false;
+        }
+        ~TLoading() {
+            f.SoundEnabled = sound;
+            f.LoadingSavedGame = false;
+        }
+    } loading(*this);
+
+    Action1->menuAction()->setVisible(true);
+    View1->menuAction()->setVisible(true);
+    Show1->menuAction()->setVisible(true);
+    Connection1->menuAction()->setVisible(true);
+
+    // The loading side takes the seat of the file; the reset binds the
+    // images of that seat.
+    PlayerNumber = game.SaverNumber;
+    InitializeAll();
+    Player[0].SecurityCode = game.Code0;
+    Player[1].SecurityCode = game.Code1;
+    for (const QString &line : game.ChatLines)
+        if (line != BlankChatLine)
+            AddChatLine(line, "Comment");
+    Turn = game.Turn;
+    Player[PlayerNumber].Tabletop.Self[ZoneBar] = ButtonBar;
+    ButtonBar->HelpKeyword = QString::number(PlayerNumber);
+
+    for (qint32 p = 0; p < game.Players.size() && p < Player.size(); ++p) {
+        const TSavedPlayer &saved = game.Players[p];
+        Player[p].Name = saved.Name;
+        Player[p].Life = saved.Life;
+        Player[p].Poison = saved.Poison;
+        Player[p].Turn = saved.Turn;
+        for (qint32 d = 0; d < saved.Zones.size() && d < ZoneCount; ++d) {
+            const TDeck &from = saved.Zones[d];
+            TDeck &zone = Player[p].Tabletop.Deck[d];
+            zone.Tag = from.Tag;
+            zone.Name = from.Name;
+            zone.View = from.View;
+            zone.Owner = p;
+            zone.Locked = false;
+            zone.Shuffled = false;
+            zone.Self.clear();
+            TLayeredImage *image = Player[p].Tabletop.Self.value(d);
+            if (image)
+                image->HelpKeyword = QString::number(p);
+            if (!image) {
+                // Kept as records only: no window shows this zone.
+                for (TCard card : from.Self) {
+                    card.DefPic = card.Name != ArrowCardName && !CustomPictureExists(card);
+                    zone.Self.append(card);
+                }
+                continue;
+            }
+            image->BeginUpdate();
+            image->ClearLayers();
+            for (const TCard &card : from.Self) {
+                if (card.Name == ArrowCardName) {
+                    // The arrow's record keeps layer i on card i; it draws nothing itself.
+                    AddCard(zone, card);
+                    TLayer layer;
+                    layer.LayerOptions |= CARD_LAYERTYPE;
+                    layer.Visible = false;
+                    image->InsertLayer(image->LayerCount(), layer);
+                    continue;
+                }
+                CreateCard(image, card.X, card.Y, card.Name, card.UniqueID, card.Turned, card.Flipped, card.Counters,
+                           card.Owner, zone, card.Untaps, card.CardSet, card.Controller, card.Color, card.Points,
+                           card.Attacking, card.Transform, card.Note);
+                if (zone.Self.isEmpty())
+                    continue;
+                // The file's texts hold, not the database's (tokens, changed cards).
+                TCard &placed = zone.Self.last();
+                const bool differs = placed.Text != card.Text || placed.Cost != card.Cost || placed.Kind != card.Kind ||
+                                     placed.Color != card.Color || placed.Counters != card.Counters;
+                placed.Text = card.Text;
+                placed.Cost = card.Cost;
+                placed.Kind = card.Kind;
+                placed.Color = card.Color;
+                placed.Counters = card.Counters;
+                if (differs)
+                    UpdateCard(image, zone, card.UniqueID);
+            }
+            image->EndUpdate();
+        }
+    }
+    const TPlayer &own = Player[PlayerNumber];
+    const TPlayer &opponent = Player[OpponentNumber];
+    lboHand->setText(QString::number(opponent.Tabletop.Deck[ZoneHand].Self.size()));
+    if (own.Poison > 0) {
+        lbiPoison->setText(QString::number(own.Poison));
+        iPoison->show();
+        lbiPoison->show();
+    }
+    if (opponent.Poison > 0) {
+        lboPoison->setText(QString::number(opponent.Poison));
+        oPoison->show();
+        lboPoison->show();
+        FormResize();
+    }
+    lbiLife->setText(QString::number(own.Life));
+    lboLife->setText(QString::number(opponent.Life));
+    for (QLabel *label : {lbiLife, lboLife, lbiPoison, lboPoison, lboHand})
+        label->adjustSize();
+    ttHand->update();
+    ttNet1->update();
+    TurnShape->setVisible(own.Turn);
+
+    // The phase last, on the rebuilt table; a name the current phase bar does
+    // not know is passed over.
+    CurrentPhase = QStringLiteral("None");
+    if (game.PhaseName != "None")
+        for (TImageControl *button : PhaseList)
+            if (button->objectName() == "bi" + game.PhaseName) {
+                CurrentPhase = game.PhaseName;
+                break;
+            }
+
+    // Commands that arrived during the rebuild are worked off next.
+    QTimer::singleShot(0, this, [this] {
+        if (!SocketCommunications.isEmpty())
+            TessaroldeCommand(QByteArray());
+    });
+}

@@ -1,0 +1,178 @@
+// Sending a loaded game to the other table line by line, receiving it there,
+// and the commands that start a fresh game instead. A transfer is only sent
+// when this side offered it, and only kept when this side's user accepted it.
+#include "core/Protocol.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/SavedGame.h"
+#include "decks/ui/Unit2.h"
+#include "platform/ui/Prompts.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+void postAndSend(TForm1 &f, const QString &line) {
+    f.SendData("Chat|Status|" + line + "|");
+    f.AddChatLine(line, "Status");
+}
+
+// Base64 lines and the two plain ones: nothing that could end a field early.
+bool sendableLine(const QByteArray &line) {
+    for (char c : line)
+        if (c == '|' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
+    const qint32 other = PlayerLimit - PlayerNumber - 1;
+    AddChatLine(Player.value(other).Name + " is attempting to load a game.", "Status");
+    if (App.Prompts.AskYesNo(this, "Load Game Request",
+                             "The opponent has loaded a saved game.  Do you want to play from the saved game?") ==
+        TPrompts::Answer::Yes) {
+        SaveGameList.clear();
+        SaveGameListBytes = 0;
+        ReceivingLoadedGame = true;
+        SendData("Chat|Status|Loaded game is being sent...|");
+        SendData("SendMeLoadedGamePls|");
+        AddChatLine("Receiving loaded game...", "Status");
+    } else {
+        SendData("Chat|Status|Loaded game dismissed.|");
+        AddChatLine("Loaded game dismissed.", "Status");
+    }
+}
+
+void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
+    if (!AwaitingLoadAnswer) {
+        AddChatLine("Ignored a request for a saved game: no saved game was offered.", "Status");
+        return;
+    }
+    AwaitingLoadAnswer = false;
+    TransmitLoadedGame();
+}
+
+void TForm1::ReceiveReconnectMePls(const QStringList &) {
+    // It sends the whole table, hand and library order included: the user decides.
+    if (App.Prompts.AskYesNo(this, "Reconnect Request",
+                             "The opponent asks for the current game to be sent again.  Do you want to send it?") !=
+        TPrompts::Answer::Yes) {
+        AddChatLine("Ignored a request to send the current game again.", "Status");
+        return;
+    }
+    const QString copy = SavesFolder() + "reconnect.bak";
+    if (!SaveGame(copy))
+        return;
+    LoadedFileName = copy;
+    TransmitLoadedGame();
+}
+
+void TForm1::TransmitLoadedGame() {
+    QList<QByteArray> lines;
+    TSavedGame game;
+    QString error;
+    if (!ReadSavedGameFile(LoadedFileName, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines,
+                           game, error) ||
+        !std::all_of(lines.begin(), lines.end(), sendableLine)) {
+        if (error.isEmpty())
+            error = "a line of the file cannot be sent";
+        AddChatLine("The saved game could not be sent: " + error + ".", "Status");
+        SendData("Chat|Status|The saved game could not be sent.|");
+        return;
+    }
+    // The own zones stay as they are while the lines go out.
+    struct TZoneLock {
+        TForm1 &f;
+        void set(bool locked) {
+            if (f.PlayerNumber >= 0 && f.PlayerNumber < f.Player.size())
+                for (TDeck &zone : f.Player[f.PlayerNumber].Tabletop.Deck)
+                    zone.Locked = locked;
+        }
+        explicit TZoneLock(TForm1 &form) : f(form) { set(true); }
+        ~TZoneLock() { set(false); }
+    };
+    {
+        TZoneLock lock(*this);
+        SendData("BeginSaveFileTrasmission|" + QString::number(PlayerNumber) + "|");
+        for (const QByteArray &line : lines) {
+            SendData("SaveFileTransmission|" + QString::fromLatin1(line) + "|");
+            QCoreApplication::processEvents();
+        }
+        SendData("EndSaveFileTransmission|");
+    }
+    RebuildFromSavedGame(game);
+}
+
+void TForm1::ReceiveBeginSaveFileTrasmission(const QStringList &) {}
+
+void TForm1::ReceiveSaveFileTransmission(const QStringList &F) {
+    if (!ReceivingLoadedGame)
+        return;
+    const QString line = F.value(1);
+    SaveGameListBytes += line.size() + 1;
+    if (SaveGameList.size() >= MaxSavedGameLines || SaveGameListBytes > MaxSavedGameBytes) {
+        ReceivingLoadedGame = false;
+        SaveGameList.clear();
+        SaveGameListBytes = 0;
+        AddChatLine("Dropped the saved game being received: it is larger than any saved game can be.", "Status");
+        return;
+    }
+    SaveGameList.append(line);
+}
+
+void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
+    if (!ReceivingLoadedGame) {
+        AddChatLine("Ignored a saved game that was not asked for.", "Status");
+        return;
+    }
+    ReceivingLoadedGame = false;
+    postAndSend(*this, "Save game data received.");
+    postAndSend(*this, "Loading the saved game...");
+
+    QList<QByteArray> lines;
+    QByteArray copy;
+    for (const QString &line : std::as_const(SaveGameList)) {
+        lines.append(line.toLatin1());
+        copy += lines.last() + '\n';
+    }
+    SaveGameList.clear();
+    SaveGameListBytes = 0;
+    QString error;
+    if (!WriteSavedGameFile(DataPath("temp.tmp"), copy, error))
+        AddChatLine("The received game could not be kept in temp.tmp: " + error + ".", "Status");
+
+    TSavedGame game;
+    if (!ParseSavedGame(lines, Passphrases.SaveLinePassphrase, game, error)) {
+        AddChatLine("The received saved game could not be loaded: " + error + ". The table is unchanged.", "Status");
+        SendData("Chat|Status|The saved game that was sent could not be loaded; the table is unchanged.|");
+        return;
+    }
+    TakeOtherSeat(game);
+    RebuildFromSavedGame(game);
+    postAndSend(*this, "Finished loading saved game.");
+}
+
+void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
+    // A fresh game: no offered or accepted saved game survives it.
+    AwaitingLoadAnswer = false;
+    ReceivingLoadedGame = false;
+    SaveGameList.clear();
+    SaveGameListBytes = 0;
+    App.Form2->bPlayClick();
+}
+
+void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {
+    SendData("YeahKeepIt|");
+}
+
+void TForm1::ReceiveYeahKeepIt(const QStringList &) {
+    QFile source(SavesFolder() + "temp.bak");
+    if (!source.exists() || !source.open(QIODevice::ReadOnly))
+        return;
+    QString error;
+    if (!WriteSavedGameFile(SavesFolder() + "autosave.bak", source.readAll(), error))
+        AddChatLine("The saved game could not be kept as autosave.bak: " + error + ".", "Status");
+}

@@ -1,0 +1,6 @@
+#include "CountLabel.h"
+
+void TCountLabel::setText(const QString &text) {
+    QLabel::setText(text);
+    adjustSize();
+}

@@ -1,0 +1,288 @@
+// The saved-game file without a window: the line layout, the card line, the
+// checks on what a file or a peer may hold, the seat change and the choice
+// that loading makes.
+#include "decks/SavedGame.h"
+#include "platform/Cipher.h"
+#include "support/SavedRecords.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray lineKey = "quendrix";
+const QByteArray streamKey = "marblefrostly";
+
+TCard card(const QString &name, qint32 uid) {
+    TCard c;
+    c.Name = name;
+    c.UniqueID = uid;
+    c.CardSet = "TS1";
+    c.Owner = 1;
+    c.Controller = 1;
+    c.X = 40;
+    c.Y = -12;
+    return c;
+}
+
+TSavedGame sampleGame() {
+    TSavedGame g;
+    g.Code0 = -123456;
+    g.Code1 = 987654;
+    g.PhaseName = "Upkeep";
+    g.ChatLines = SavedChatLines({"Red says: hi", "Blue says: a|b"});
+    g.Turn = 7;
+    g.SaverNumber = 1;
+    for (int p = 0; p < 2; ++p) {
+        TSavedPlayer player;
+        player.Name = p == 0 ? "Red" : "Blue";
+        player.Life = 20 - p;
+        player.Poison = p;
+        player.Turn = p == 1;
+        player.Zones.resize(ZoneCount);
+        for (int d = 0; d < ZoneCount; ++d) {
+            player.Zones[d].Tag = d;
+            player.Zones[d].Name = "zone" + QString::number(d);
+            player.Zones[d].View = "Public";
+        }
+        g.Players.append(player);
+    }
+    TCard full = card("Grizzly | Bear", 11);
+    full.Text = "First line\nSecond line with | bar";
+    full.Cost = "1G";
+    full.Kind = "Creature";
+    full.Color = "Green";
+    full.Points = "2/2";
+    full.Counters = "+1/+1 | x2";
+    full.Turned = true;
+    full.Attacking = true;
+    full.Untaps = true;
+    full.Flipped = true;
+    full.Transform = "Bear|Form";
+    full.Note = "watch | this";
+    g.Players[0].Zones[ZoneTable].Self.append(full);
+    TCard arrow;
+    arrow.Name = ArrowCardName;
+    arrow.UniqueID = 99;
+    g.Players[0].Zones[ZoneTable].Self.append(arrow);
+    g.Players[1].Zones[ZoneLibrary].Self.append(card("Forest", 12));
+    return g;
+}
+
+QList<QByteArray> roundLines(const TSavedGame &g) {
+    QByteArray file;
+    EXPECT_TRUE(EncodeSavedGameFile(SavedGameLines(g, lineKey), streamKey, file));
+    QList<QByteArray> lines;
+    QString error;
+    EXPECT_TRUE(DecodeSavedGameFile(file, streamKey, lines, error)) << error.toStdString();
+    return lines;
+}
+
+} // namespace
+
+TEST(SavedGameFile, LayoutOfLinesAndCipherLayers) {
+    const TSavedGame g = sampleGame();
+    const QList<QByteArray> lines = SavedGameLines(g, lineKey);
+    // 34 heading lines, two player blocks of six lines and eight zones of two
+    // lines each, one line per card, "END".
+    EXPECT_EQ(lines.size(), 34 + 2 * (6 + 8 * 2) + 3 + 1);
+    EXPECT_EQ(lines.last(), "END");
+    EXPECT_EQ(lines[34 + 4], "Tabletop");
+    EXPECT_EQ(Decrypt(lines[0], lineKey), "-123456|987654");
+    EXPECT_EQ(Decrypt(lines[1], lineKey), "Upkeep");
+    EXPECT_EQ(Decrypt(lines[2], lineKey), "blank");
+    EXPECT_EQ(Decrypt(lines[31], lineKey), "Blue says: a|b");
+    EXPECT_EQ(Decrypt(lines[32], lineKey), "7");
+    EXPECT_EQ(Decrypt(lines[33], lineKey), "1");
+    EXPECT_EQ(Decrypt(lines[34], lineKey), "0|Red");
+    EXPECT_EQ(Decrypt(lines[34 + 3], lineKey), "0");
+    EXPECT_EQ(Decrypt(lines[34 + 5], lineKey), "8");
+    EXPECT_EQ(Decrypt(lines[34 + 6], lineKey), "0|0|zone0|Public");
+
+    QByteArray a, b;
+    ASSERT_TRUE(EncodeSavedGameFile(lines, streamKey, a));
+    ASSERT_TRUE(EncodeSavedGameFile(lines, streamKey, b));
+    QByteArray text;
+    for (const QByteArray &l : lines)
+        text += l + '\n';
+    EXPECT_EQ(a.size(), 24 + text.size());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_NE(a, b); // fresh salt and vector
+}
+
+TEST(SavedGameFile, RoundTripKeepsEveryFieldAndBarsInFields) {
+    const TSavedGame g = sampleGame();
+    TSavedGame back;
+    QString error;
+    ASSERT_TRUE(ParseSavedGame(roundLines(g), lineKey, back, error)) << error.toStdString();
+    // The arrow comes back with its name and identifier only, as written.
+    EXPECT_EQ(SavedRecords(back), SavedRecords(g));
+    EXPECT_EQ(back.Players[0].Zones[ZoneTable].Self[0].Note, "watch | this");
+    EXPECT_EQ(back.Players[0].Zones[ZoneTable].Self[0].Text, "First line\nSecond line with | bar");
+}
+
+TEST(SavedGameFile, ChatKeepsUpToThirtyLines) {
+    const struct {
+        int paneLines;
+        int blanks;
+        QString first;
+    } rows[] = {{0, 30, "blank"}, {29, 1, "blank"}, {30, 0, "line 1"}, {31, 0, "line 2"}};
+    for (const auto &row : rows) {
+        QStringList pane;
+        for (int i = 1; i <= row.paneLines; ++i)
+            pane.append("line " + QString::number(i));
+        const QStringList kept = SavedChatLines(pane);
+        EXPECT_EQ(kept.size(), 30) << row.paneLines;
+        EXPECT_EQ(kept.count("blank"), row.blanks) << row.paneLines;
+        EXPECT_EQ(kept.first(), row.first) << row.paneLines;
+        if (row.paneLines > 0)
+            EXPECT_EQ(kept.last(), "line " + QString::number(row.paneLines));
+    }
+}
+
+TEST(SavedGameFile, CardLinesThatAreRefused) {
+    const QString good = CardLine(card("Forest", 5));
+    TCard c;
+    QString error;
+    ASSERT_TRUE(ParseCardLine(good, c, error)) << error.toStdString();
+    const auto withField = [&](int index, const QString &value) {
+        QStringList f = good.split('|');
+        f[index] = value;
+        return f.join('|');
+    };
+    const struct {
+        const char *why;
+        QString line;
+    } rows[] = {
+        {"too few fields", "Forest|a|b|"},
+        {"set code climbing folders", withField(7, "..\\..\\etc")},
+        {"set code with a slash", withField(7, "../x")},
+        {"name climbing folders", withField(0, "../../secret")},
+        {"name with a backslash", withField(0, "a\\b")},
+        {"colour as a path", withField(4, "../Red")},
+        {"flag that is no flag", withField(8, "maybe")},
+        {"identifier that is no number", withField(12, "x")},
+        {"owner outside the table", withField(13, "2")},
+        {"controller outside the table", withField(14, "-1")},
+        {"huge coordinate", withField(15, "2147483647")},
+        {"control character in a name", withField(0, QString("For") + QChar(7) + "est")},
+        {"arrow without identifier", QString(ArrowCardName) + "|"},
+    };
+    for (const auto &row : rows)
+        EXPECT_FALSE(ParseCardLine(row.line, c, error)) << row.why;
+}
+
+TEST(SavedGameFile, DamagedAndHostileFilesAreRefused) {
+    const TSavedGame g = sampleGame();
+    const QList<QByteArray> lines = SavedGameLines(g, lineKey);
+    QByteArray file;
+    ASSERT_TRUE(EncodeSavedGameFile(lines, streamKey, file));
+    QList<QByteArray> out;
+    TSavedGame back;
+    QString error;
+
+    // Truncated anywhere: never a game (the last cut only loses "END"'s line feed).
+    for (int n = 0; n < file.size() - 1; n += 97) {
+        const bool decoded = DecodeSavedGameFile(file.left(n), streamKey, out, error);
+        EXPECT_FALSE(decoded && ParseSavedGame(out, lineKey, back, error)) << "cut at " << n;
+    }
+    // The wrong stream key, the wrong line key, random bytes.
+    EXPECT_FALSE(DecodeSavedGameFile(file, "otherkey", out, error) && ParseSavedGame(out, lineKey, back, error));
+    ASSERT_TRUE(DecodeSavedGameFile(file, streamKey, out, error));
+    EXPECT_FALSE(ParseSavedGame(out, "otherkey", back, error));
+    QByteArray noise(5000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    EXPECT_FALSE(DecodeSavedGameFile(noise, streamKey, out, error) && ParseSavedGame(out, lineKey, back, error));
+
+    // Huge counts with nothing behind them.
+    const auto withLine = [&](int index, const QByteArray &plain) {
+        QList<QByteArray> l = lines;
+        l[index] = Encrypt(plain, lineKey);
+        return l;
+    };
+    const int zoneCount = 34 + 5, firstCardCount = 34 + 6 + 1;
+    for (const QByteArray &huge : {QByteArray("2147483647"), QByteArray("-1"), QByteArray("9")})
+        EXPECT_FALSE(ParseSavedGame(withLine(zoneCount, huge), lineKey, back, error)) << huge.constData();
+    for (const QByteArray &huge : {QByteArray("2147483647"), QByteArray("10001"), QByteArray("-5")})
+        EXPECT_FALSE(ParseSavedGame(withLine(firstCardCount, huge), lineKey, back, error)) << huge.constData();
+    EXPECT_FALSE(ParseSavedGame(withLine(33, "2"), lineKey, back, error)); // no such seat
+    // No "END", or lines after the blocks instead of it.
+    EXPECT_FALSE(ParseSavedGame(lines.mid(0, lines.size() - 1), lineKey, back, error));
+    QList<QByteArray> extra = lines;
+    extra.insert(extra.size() - 1, Encrypt("x", lineKey));
+    EXPECT_FALSE(ParseSavedGame(extra, lineKey, back, error));
+    // Too large for any saved game.
+    EXPECT_FALSE(DecodeSavedGameFile(QByteArray(MaxSavedGameBytes + 1, 'x'), streamKey, out, error));
+}
+
+TEST(SavedGameFile, TheOtherSeatSwapsTheTables) {
+    TSavedGame g = sampleGame();
+    g.SaverNumber = 0;
+    g.Players[0].Zones[ZoneOpponentTable].Self.append(card("Island", 21));
+    TakeOtherSeat(g);
+    EXPECT_EQ(g.SaverNumber, 1);
+    // The saver's own table is the receiver's opponent table, and back.
+    ASSERT_EQ(g.Players[1].Zones[ZoneOpponentTable].Self.size(), 2);
+    EXPECT_EQ(g.Players[1].Zones[ZoneOpponentTable].Self[0].UniqueID, 11);
+    EXPECT_EQ(g.Players[1].Zones[ZoneOpponentTable].Tag, 7);
+    ASSERT_EQ(g.Players[1].Zones[ZoneTable].Self.size(), 1);
+    EXPECT_EQ(g.Players[1].Zones[ZoneTable].Self[0].UniqueID, 21);
+    EXPECT_EQ(g.Players[1].Zones[ZoneTable].Tag, 1);
+    EXPECT_TRUE(g.Players[0].Zones[ZoneTable].Self.isEmpty());
+    // Other zones stay where they were.
+    EXPECT_EQ(g.Players[1].Zones[ZoneLibrary].Self.size(), 1);
+}
+
+TEST(SavedGameFile, LoadDecisionTable) {
+    using D = TLoadDecision;
+    const struct {
+        bool debug, connected, m0, m1;
+        D load, resume;
+    } rows[] = {
+        {true, false, false, false, D::LoadNow, D::ViewOnly},
+        {true, true, false, false, D::Request, D::CodesDiffer},
+        {true, true, true, true, D::Request, D::Request},
+        {false, true, true, true, D::Request, D::Request},
+        {false, false, true, true, D::ViewOnly, D::ViewOnly},
+        {false, false, false, false, D::ViewOnly, D::ViewOnly},
+        {false, true, true, false, D::CodesDiffer, D::CodesDiffer},
+        {false, true, false, true, D::CodesDiffer, D::CodesDiffer},
+        {false, true, false, false, D::CodesDiffer, D::CodesDiffer},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(DecideLoad(r.debug, r.connected, r.m0, r.m1, false), r.load)
+            << r.debug << r.connected << r.m0 << r.m1;
+        EXPECT_EQ(DecideLoad(r.debug, r.connected, r.m0, r.m1, true), r.resume)
+            << r.debug << r.connected << r.m0 << r.m1;
+    }
+}
+
+TEST(SavedGameFile, CodeCheckTexts) {
+    EXPECT_EQ(CodeCheckFailure("Red", "Blue", 11, 22, false, false),
+              "Red attempted to load a save game, but was unable to do so because the deck security code check for "
+              "Red and Blue failed. Please load the same decks you originally used for this game with security "
+              "codes 11 and 22 and try again.");
+    EXPECT_EQ(CodeCheckFailure("Red", "Blue", 11, 22, true, false),
+              "Blue attempted to load a save game, but was unable to do so because the deck security code check for "
+              "Blue failed. Please load the same deck you originally used for this game with security code 22 and "
+              "try again.");
+    EXPECT_EQ(CodeCheckFailure("Red", "Blue", 11, 22, false, true),
+              "Red attempted to load a save game, but was unable to do so because the deck security code check for "
+              "Red failed. Please load the same deck you originally used for this game with security code 11 and "
+              "try again.");
+}
+
+TEST(SavedGameFile, WritingReplacesWholeFilesAndMakesTheFolder) {
+    TempFolder temp;
+    const QString path = temp.path() + "Games/Magic/Saves/game.sav";
+    QString error;
+    ASSERT_TRUE(WriteSavedGameFile(path, "first", error)) << error.toStdString();
+    ASSERT_TRUE(WriteSavedGameFile(path, "second", error));
+    EXPECT_EQ(temp.read("Games/Magic/Saves/game.sav"), "second");
+    // A folder that cannot be made: an error, no file.
+    temp.write("blocked", "a file, not a folder");
+    EXPECT_FALSE(WriteSavedGameFile(temp.path() + "blocked/game.sav", "x", error));
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -1,0 +1,162 @@
+// A saved game loaded on one table and sent to the other over loopback: both
+// end with the same game, each from its own seat; declined, unasked, damaged
+// and oversized transfers change nothing.
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "decks/SavedGame.h"
+#include "decks/ui/Unit2.h"
+#include "platform/Cipher.h"
+#include "platform/ui/LayeredImage.h"
+#include "support/SavedRecords.h"
+#include "support/TwoTables.h"
+
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SavedGameTransfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(t.ConnectSockets());
+        for (TForm1 *f : {&t.H(), &t.J()}) {
+            f->Player[0].Name = "Red";
+            f->Player[1].Name = "Blue";
+            f->Player[0].SecurityCode = 1111;
+            f->Player[1].SecurityCode = 2222;
+        }
+    }
+
+    // Red's table (player 0) with cards in every zone of both records.
+    void fillHostTable() {
+        TForm1 &h = t.H();
+        qint32 uid = 500;
+        for (qint32 p = 0; p < 2; ++p)
+            for (qint32 d = 0; d < ZoneCount; ++d)
+                if (TLayeredImage *image = h.Player[p].Tabletop.Self[d])
+                    for (int k = 0; k < 2; ++k)
+                        h.CreateCard(image, 20 * k + d, 10 * d, p == 0 ? "Forest" : "Island", uid++, k == 1,
+                                     d == 1 && k == 1, "", p, h.Player[p].Tabletop.Deck[d], true, "TS1", p, "Green",
+                                     "1/1", false, "", d == 1 ? "note | " + QString::number(k) : QString());
+        h.Player[0].Tabletop.Deck[ZoneTable].Self[0].Text = "Line one\nline two";
+        h.Player[0].Life = 14;
+        h.Player[1].Poison = 2;
+        h.Player[0].Turn = true;
+        h.Turn = 5;
+    }
+
+    QString savePath() { return t.H().SavesFolder() + "shared.sav"; }
+
+    bool finished(TForm1 &f) { return ChatLines(f).contains("Finished loading saved game."); }
+
+    TwoTables t;
+};
+
+} // namespace
+
+TEST_F(SavedGameTransfer, BothTablesEndWithTheSameGame) {
+    fillHostTable();
+    ASSERT_TRUE(t.H().SaveGame(savePath()));
+    const TSavedGame hostView = TableAsSaved(t.H());
+    TSavedGame joinerView = hostView;
+    TakeOtherSeat(joinerView);
+    // The host plays on; the load brings the saved table back.
+    t.H().Player[0].Life = 3;
+    t.H().InitializeAll();
+
+    t.hostPrompts.FileAnswers = {savePath()};
+    t.H().LoadGame1Click();
+    ASSERT_TRUE(WaitUntil([&] { return finished(t.J()) && finished(t.H()); }, 10000));
+    EXPECT_TRUE(t.joinerPrompts.Questions.contains("Load Game Request"));
+    EXPECT_TRUE(ChatLines(t.H()).contains("Blue is attempting to load a game.") ||
+                ChatLines(t.J()).contains("Red is attempting to load a game."));
+    EXPECT_TRUE(ChatLines(t.J()).contains("Receiving loaded game..."));
+    EXPECT_TRUE(ChatLines(t.H()).contains("Loaded game is being sent..."));
+
+    EXPECT_EQ(TableRecords(t.H()), SavedRecords(hostView));
+    EXPECT_EQ(TableRecords(t.J()), SavedRecords(joinerView));
+    EXPECT_EQ(t.J().PlayerNumber, 1);
+    // Red's own table is Blue's opponent table.
+    EXPECT_EQ(t.J().Player[1].Tabletop.Deck[ZoneOpponentTable].Self.size(), 2);
+    EXPECT_EQ(t.J().ttNet1->LayerCount(), 2);
+    EXPECT_EQ(t.J().Player[1].Tabletop.Deck[ZoneOpponentTable].Self[1].Note, "note | 1");
+    EXPECT_TRUE(t.joinerFolder.exists("temp.tmp"));
+    for (TDeck &zone : t.H().Player[0].Tabletop.Deck)
+        EXPECT_FALSE(zone.Locked);
+    EXPECT_FALSE(t.H().AwaitingLoadAnswer);
+    EXPECT_FALSE(t.J().ReceivingLoadedGame);
+}
+
+TEST_F(SavedGameTransfer, ADeclinedGameChangesNothing) {
+    fillHostTable();
+    ASSERT_TRUE(t.H().SaveGame(savePath()));
+    const QStringList host = TableRecords(t.H()), joiner = TableRecords(t.J());
+    t.joinerPrompts.YesNoAnswers = {TPrompts::Answer::No};
+    t.hostPrompts.FileAnswers = {savePath()};
+    t.H().LoadGame1Click();
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains("Loaded game dismissed."); }));
+    EXPECT_TRUE(ChatLines(t.J()).contains("Loaded game dismissed."));
+    PumpEvents(100);
+    EXPECT_EQ(TableRecords(t.H()), host);
+    EXPECT_EQ(TableRecords(t.J()), joiner);
+}
+
+TEST_F(SavedGameTransfer, UnaskedRequestsAndTransfersAreIgnored) {
+    fillHostTable();
+    ASSERT_TRUE(t.H().SaveGame(savePath()));
+    t.H().LoadedFileName = savePath();
+    const QStringList host = TableRecords(t.H()), joiner = TableRecords(t.J());
+
+    // Nobody offered a game: the request is not answered.
+    t.J().SendData("SendMeLoadedGamePls|");
+    t.J().SendData("ReconnectMePls|");
+    t.hostPrompts.YesNoAnswers = {TPrompts::Answer::No};
+    ASSERT_TRUE(WaitUntil([&] {
+        return ChatLines(t.H()).contains("Ignored a request for a saved game: no saved game was offered.") &&
+               ChatLines(t.H()).contains("Ignored a request to send the current game again.");
+    }));
+    // Lines nobody asked for are dropped.
+    t.H().SendData("BeginSaveFileTrasmission|0|");
+    t.H().SendData("SaveFileTransmission|" + QString::fromLatin1(Encrypt("1111|2222", "quendrix")) + "|");
+    t.H().SendData("EndSaveFileTransmission|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Ignored a saved game that was not asked for."); }));
+    EXPECT_EQ(TableRecords(t.H()), host);
+    EXPECT_EQ(TableRecords(t.J()), joiner);
+    EXPECT_FALSE(t.joinerFolder.exists("temp.tmp"));
+    EXPECT_FALSE(t.hostFolder.exists("Games/Magic/Saves/reconnect.bak"));
+}
+
+TEST_F(SavedGameTransfer, DamagedOrOversizedTransfersLeaveTheTable) {
+    fillHostTable();
+    TForm1 &j = t.J();
+    const QStringList joiner = TableRecords(j);
+
+    // Accepted, but the game names a set outside its folder.
+    TSavedGame hostile = TableAsSaved(t.H());
+    hostile.Players[0].Zones[ZoneTable].Self[0].CardSet = "..\\..\\x";
+    j.ReceiveIWantToLoadAGame({"IWantToLoadAGame"});
+    ASSERT_TRUE(j.ReceivingLoadedGame);
+    for (const QByteArray &line : SavedGameLines(hostile, "quendrix"))
+        j.ReceiveSaveFileTransmission({"SaveFileTransmission", QString::fromLatin1(line)});
+    j.ReceiveEndSaveFileTransmission({"EndSaveFileTransmission"});
+    EXPECT_EQ(TableRecords(j), joiner);
+    EXPECT_TRUE(ChatLines(j).last().endsWith("The table is unchanged."));
+
+    // Accepted, but larger than any saved game: dropped, and the end ignored.
+    j.ReceiveIWantToLoadAGame({"IWantToLoadAGame"});
+    j.ReceiveSaveFileTransmission({"SaveFileTransmission", QString(MaxSavedGameBytes, 'A')});
+    EXPECT_FALSE(j.ReceivingLoadedGame);
+    EXPECT_TRUE(j.SaveGameList.isEmpty());
+    j.ReceiveEndSaveFileTransmission({"EndSaveFileTransmission"});
+    EXPECT_EQ(TableRecords(j), joiner);
+}
+
+TEST_F(SavedGameTransfer, AFreshGameRequestSetsTheHostUp) {
+    t.H().AwaitingLoadAnswer = true;
+    t.host->Form2->show();
+    t.J().SendData("DontSendMeLoadedGamePls|");
+    ASSERT_TRUE(WaitUntil([&] { return t.H().Action1->menuAction()->isVisible(); }));
+    EXPECT_FALSE(t.host->Form2->isVisible());
+    EXPECT_FALSE(t.H().AwaitingLoadAnswer);
+}

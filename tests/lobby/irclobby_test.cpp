@@ -1,0 +1,187 @@
+// The lobby's IRC side without a server: the retry rule with shortened
+// timers, the port box, the lobby commands read on IRC on the games list,
+// and a disconnect that leaves nothing behind to be used.
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "lobby/irc/lircbot.h"
+#include "lobby/ui/LobbyGames.h"
+#include "lobby/ui/ircChat.h"
+#include "platform/ui/Prompts.h"
+#include "support/ProsodyServer.h"
+#include "support/TempFolder.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Lobby {
+    explicit Lobby(const QByteArray &ini = "[Settings]\nName=anna\n") {
+        folder.write("Tessarolde.ini", ini);
+        app = std::make_unique<TInstance>(folder.path(), &prompts);
+        l().IrcRetryMs = 30;
+    }
+    TxmppChatForm &l() { return *app->xmppChatForm; }
+    QStringList pane() {
+        QStringList lines;
+        for (QTextBlock b = l().RichMemo1->document()->begin(); b.isValid(); b = b.next())
+            if (!b.text().isEmpty())
+                lines << b.text();
+        return lines;
+    }
+    TempFolder folder;
+    TScriptedPrompts prompts;
+    std::unique_ptr<TInstance> app;
+};
+
+} // namespace
+
+TEST(IrcLobby, DormantUntilTheUserConnects) {
+    Lobby lobby;
+    for (QWidget *w : std::initializer_list<QWidget *>{lobby.l().bConnect, lobby.l().bDisconnect,
+                                                       lobby.l().cbIRCservers, lobby.l().ebIRCport})
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    EXPECT_FALSE(lobby.l().Con);
+    EXPECT_FALSE(lobby.l().ircTimer->isActive());
+    EXPECT_EQ(lobby.l().cbIRCservers->currentText(), "localhost");
+    EXPECT_EQ(lobby.l().ebIRCport->text(), "6667");
+    // Not connected, the chat input stays with the chat service and a rename
+    // touches nothing.
+    EXPECT_FALSE(lobby.l().IrcChatInput("hello"));
+    lobby.l().IrcSetNick("x");
+}
+
+TEST(IrcLobby, AServerThatNeverAnswersIsTriedFiveTimesThenGivenUp) {
+    const quint16 port = FreeLoopbackPort();
+    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
+    lobby.l().bConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.pane().contains("Giving up for now."); }, 10000))
+        << lobby.pane().join('\n').toStdString();
+    const QString failed = "Couldn't connect to: 127.0.0.1 on port " + QString::number(port) + ".";
+    QStringList expected;
+    for (int i = 0; i < 5; ++i)
+        expected << "Connecting..." << failed << (i < 4 ? "Trying again after a delay..." : "Giving up for now.");
+    // The socket's own error lines come between; the order of ours holds.
+    QStringList ours;
+    for (const QString &line : lobby.pane())
+        if (line == "Connecting..." || line == failed || line.startsWith("Trying again") || line.startsWith("Giving"))
+            ours << line;
+    EXPECT_EQ(ours, expected) << lobby.pane().join('\n').toStdString();
+    EXPECT_EQ(lobby.l().ReconnectAttempts, 4);
+    EXPECT_FALSE(lobby.l().ReconnectTimer->isActive());
+    EXPECT_FALSE(lobby.l().IrcConnected);
+
+    // A later "Connect" makes one more try and gives up at once.
+    const qsizetype before = lobby.pane().size();
+    lobby.l().bConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.pane().count("Giving up for now.") == 2; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(lobby.pane().mid(before).filter(failed).size(), 1);
+    EXPECT_EQ(lobby.pane().count("Trying again after a delay..."), 4);
+}
+
+TEST(IrcLobby, APortThatIsNoNumberCannotStart) {
+    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=66x7\n");
+    lobby.l().MaxReconnectAttempts = 0;
+    lobby.l().bConnectClick();
+    EXPECT_EQ(lobby.pane(), QStringList({"Couldn't connect to: 127.0.0.1 on port: 66x7.", "Giving up for now."}));
+    EXPECT_FALSE(lobby.l().ircTimer->isActive());
+}
+
+TEST(IrcLobby, LobbyCommandsReadOnIrcKeepTheGamesList) {
+    Lobby lobby;
+    TGamesList &games = lobby.l().Lobby->Games;
+    auto advert = [&](const QByteArray &who) {
+        lobby.l().IrcLobbyCommand({"AdvertizeGame", who, "Magic", "Standard", "", "10.0.0." + who.right(1)},
+                                  QString::fromUtf8(who));
+    };
+    advert("u1");
+    ASSERT_EQ(games.Rows().size(), 1);
+    EXPECT_EQ(games.Rows()[0], QStringList({"u1", "Magic", "Standard", "", "1/2", "0"}));
+    const int interval = games.Entry("u1")->TimeOutTimer->interval();
+    advert("u1");
+    EXPECT_EQ(games.Rows().size(), 1);
+    EXPECT_EQ(games.Entry("u1")->TimeOutTimer->interval(), interval + 20000);
+    advert("u2");
+    advert("u3");
+    // Nobody advertises, or cancels, in another user's name.
+    lobby.l().IrcLobbyCommand({"AdvertizeGame", "u9", "Magic", "Standard", "", "1.1.1.1"}, "mallory");
+    lobby.l().IrcLobbyCommand({"CancelGame", "u1"}, "mallory");
+    lobby.l().IrcLobbyCommand({"AdvertizeGame", "u8"}, "u8"); // too short
+    EXPECT_EQ(games.Rows().size(), 3);
+
+    QTimer *middle = games.Entry("u2")->TimeOutTimer;
+    lobby.l().IrcLobbyCommand({"CancelGame", "u2"}, "u2");
+    ASSERT_EQ(games.Rows().size(), 2);
+    EXPECT_EQ(games.Rows()[0].value(0), "u1");
+    EXPECT_EQ(games.Rows()[1].value(0), "u3");
+    EXPECT_EQ(games.Entry("u2"), nullptr);
+    EXPECT_FALSE(middle->isActive());
+    EXPECT_TRUE(games.Entry("u1")->TimeOutTimer->isActive());
+    EXPECT_TRUE(games.Entry("u3")->TimeOutTimer->isActive());
+
+    // A join request while no client runs, or no advert is open, does nothing.
+    lobby.l().show();
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "u1"}, "u1");
+    EXPECT_TRUE(lobby.l().isVisible());
+    lobby.l().IrcLobbyCommand({"BeginPlayAccept", "6.6.6.6"}, "u1");
+    EXPECT_TRUE(lobby.l().isVisible());
+}
+
+TEST(IrcLobby, DisconnectWhileConnectingLeavesNothingToUse) {
+    const quint16 port = FreeLoopbackPort();
+    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
+    lobby.l().bConnectClick();
+    EXPECT_TRUE(lobby.l().Con);
+    lobby.l().bDisconnectClick();
+    EXPECT_FALSE(lobby.l().Con);
+    EXPECT_FALSE(lobby.l().ircTimer->isActive());
+    EXPECT_FALSE(lobby.l().ReconnectTimer->isActive());
+    EXPECT_FALSE(lobby.l().IrcConnectWait->isActive());
+    // Timers that fire now find no client; a second disconnect is harmless.
+    lobby.l().JoinTimerTimer();
+    lobby.l().TopicTimerTimer();
+    lobby.l().ircTimerTimer();
+    lobby.l().bDisconnectClick();
+    lobby.l().IrcSetNick("bob");
+    QTest::qWait(100);
+    EXPECT_EQ(lobby.pane(), QStringList({"Connecting..."}));
+}
+
+TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) +
+                "\n");
+    lobby.l().bConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.l().IrcConnected; }, 5000));
+    TLIrcBot &bot = *lobby.l().Con;
+    QList<QByteArray> sent;
+    bot.OnSent = [&](const QByteArray &line) { sent << line; };
+    bot.FChannels = QStringList{"#tessarolde", "#wtessdata"};
+    bot.FPeople = QList<QStringList>{{"anna", "@bert"}, {"anna", "bert"}};
+    bot.IPAddress = "192.0.2.7";
+    lobby.l().show();
+    lobby.l().Lobby->GameBroadcast->start();
+
+    // Somebody outside the lobby's channels, or asking in another's name.
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "carl"}, "carl");
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert"}, "carl");
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest"}, "bert");
+    EXPECT_TRUE(lobby.l().isVisible());
+    EXPECT_TRUE(sent.isEmpty());
+
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert"}, "bert");
+    EXPECT_FALSE(lobby.l().isVisible());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();
+    lobby.l().Lobby->GameBroadcast->stop();
+}
