@@ -135,7 +135,13 @@ void TForm1::ReceiveSetLife(const QStringList &F) {
     const qint32 life = FieldInt(F, 1);
     const qint32 player = FieldPlayer(F, 2);
     Player[player].Life = life;
-    lboLife->setText(F[1]);
+    // The label of the player the command names, never the other one's.
+    if (player == PlayerNumber) {
+        lbiLife->setText(F[1]);
+        iLife->update();
+    } else {
+        lboLife->setText(F[1]);
+    }
     ttNet1->update();
 }
 
@@ -143,6 +149,13 @@ void TForm1::ReceiveSetPoison(const QStringList &F) {
     const qint32 poison = FieldInt(F, 1);
     const qint32 player = FieldPlayer(F, 2);
     Player[player].Poison = poison;
+    if (player == PlayerNumber) {
+        lbiPoison->setText(F[1]);
+        iPoison->show();
+        lbiPoison->show();
+        ttHand->update();
+        return;
+    }
     lboPoison->setText(F[1]);
     // The opponent's poison icon appears with the first counter.
     if (oPoison->isHidden()) {

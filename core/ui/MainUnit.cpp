@@ -212,6 +212,7 @@ void TForm1::FormCreate() {
     CreateSockets();
     SetUpChatInput();
     SetUpLifeAndPoison();
+    SetUpCardState();
     SetUpChance();
     SocketCommunications.clear();
     ProcessingEffect = false;

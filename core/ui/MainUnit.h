@@ -371,6 +371,95 @@ public:
     // ---------------------------------------------------------------------
     // Card state: tap, untap, attack, counters, colour, note, controller, face-down, transform (actions/ui)
     // ---------------------------------------------------------------------
+    void SetUpCardState(); // the main menu's "Untap My Cards"
+    // Tap, untap and attack (actions/ui/tapuntap.cpp).
+    void TurnUnturnCard(TLayeredImage *Location, qint32 LayerNumber);
+    void AttackAndTurn(qint32 WhoseIsIt, qint32 WhereIsIt, TCard Card);
+    void Attack(TLayeredImage *Location, qint32 UniqueID, bool UnAttack);
+    void RemoteCardTurn(qint32 Tag, qint32 UniqueID, bool UnTurn);
+    void UntapAll();
+    void UntapsAsNormal(TLayeredImage *Location, qint32 UniqueID);
+    void Tap1Click();
+    void Untap1Click();
+    void Attack1Click();
+    void AttackWithoutTapping1Click();
+    void DoesntUntapAsNormal1Click();
+    void miUntapClick();
+    // Counters, power and toughness (actions/ui/counters.cpp).
+    void AddCounter(TCard Card);
+    void RemoveCounter(TCard Card);
+    void SetCounters(qint32 WhoseCard, qint32 WhereIsIt, qint32 UniqueID, const QString &OldCounters,
+                     const QString &NewCounters);
+    void AddPlusOneOneCounter(TCard Card, bool PlaceCounter);
+    void RemovePlusOneOneCounter(TCard Card, bool PlaceCounter);
+    void AddMinusOneOneCounter(TCard Card, bool PlaceCounter);
+    void RemoveMinusOneOneCounter(TCard Card, bool PlaceCounter);
+    void AddCounter1Click();
+    void RemoveCounter1Click();
+    void Counter1Click();
+    void pmAddPlusOneOneCounterClick();
+    void pmRemovePlusOneOneCounterClick();
+    void pmAddMinusOneOneCounterClick();
+    void pmRemoveMinusOneOneCounterClick();
+    void SetPT1Click();
+    // Colour, note, controller, face-down, transform, peek (actions/ui/cardfaces.cpp).
+    void White1Click();
+    void Blue1Click();
+    void Black1Click();
+    void Red1Click();
+    void Green1Click();
+    void Gold1Click();
+    void Artifact1Click();
+    void Land1Click();
+    void pmSetNoteClick();
+    void GainControl1Click();
+    void SwitchController(TLayeredImage *Location, qint32 UniqueID);
+    void Flip1Click();
+    void pmTransformClick();
+    void Peek1Click();
+    // Receivers of the card-state, view and player commands (core/ui/cardstatecommands.cpp).
+    void ReceiveShowDeck(const QStringList &F);
+    void ReceiveTurnCard(const QStringList &F);
+    void ReceiveAttack(const QStringList &F);
+    void ReceiveUntapsAsNormal(const QStringList &F);
+    void ReceiveFlipCard(const QStringList &F);
+    void ReceiveUnflipCard(const QStringList &F);
+    void ReceiveSwitchController(const QStringList &F);
+    void ReceiveSetColor(const QStringList &F);
+    void ReceiveSetCounters(const QStringList &F);
+    void ReceiveSetNote(const QStringList &F);
+    void ReceiveSetPT(const QStringList &F);
+    void ReceiveSetSecurityCode(const QStringList &F);
+    // The colour values the table knows: what "SetColor|" may carry.
+    static const QStringList &CardColors();
+
+private:
+    // Card-state helpers (actions/ui/cardstate.cpp). Cards are found again by
+    // identifier after every yield; nothing here keeps a reference across one.
+    QString ChatCardName(const TCard &card) const;
+    // Sends "Chat|Game|<name><text>|" and shows the line.
+    void AnnounceGameLine(const QString &text);
+    // keyword|me|zone|uid|rest...|
+    void SendCardCommand(const QString &keyword, qint32 zone, qint32 uid, const QStringList &rest = {});
+    TCard *OwnCard(qint32 zone, qint32 uid);
+    TLayeredImage *OwnImage(qint32 zone) const;
+    // UpdateCard for a card that may have left during a yield: then nothing.
+    void UpdateOwnCard(qint32 zone, qint32 uid);
+    // Turns the card's layer a quarter, letting events run, and leaves it at
+    // the absolute angle of its new state (270 tapped, 0 upright).
+    void QuarterTurn(TLayeredImage *Location, qint32 UniqueID, int direction);
+    // The popup's card, or every selected card of its zone (top first).
+    QList<qint32> PopupTargets();
+    void ColorClick(const QString &value, const QString &word);
+    void StepPowerToughness(TCard Card, int delta, bool PlaceCounter, bool addCounter);
+    // Typed text for a command field: refused with a message when it holds "|".
+    bool AcceptTypedField(const QString &text, const QString &what);
+    // The card a received card-state command names, on the mapped zone of
+    // the local record; null when it is not there.
+    TCard *ReceivedCard(const QStringList &F, TLayeredImage *&image, TDeck *&deck, qint32 &zone);
+    void ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field);
+
+public:
 
     // ---------------------------------------------------------------------
     // Library and hand actions, moving by menu, revealing and viewing zones, zone viewers (actions/ui)

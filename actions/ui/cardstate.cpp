@@ -1,0 +1,105 @@
+// What the card-state actions share: the own card found again by identifier,
+// the card commands and game lines they send, the quarter turn of a layer.
+#include "actions/CardStateText.h"
+#include "core/Strings.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "platform/ui/LayeredImage.h"
+#include "platform/ui/Prompts.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+void TForm1::SetUpCardState() {
+    connect(miUntap, &QAction::triggered, this, [this] { Guarded([this] { miUntapClick(); }); });
+}
+
+QString TForm1::ChatCardName(const TCard &card) const {
+    return card.Flipped ? QStringLiteral("a flipped card") : card.Name;
+}
+
+void TForm1::AnnounceGameLine(const QString &text) {
+    const QString line = Player[PlayerNumber].Name + text;
+    // A "|" (from a card's name) would end the chat field early.
+    SendData("Chat|Game|" + QString(line).replace("|", "(%)") + "|");
+    AddChatLine(line, "Game");
+}
+
+void TForm1::SendCardCommand(const QString &keyword, qint32 zone, qint32 uid, const QStringList &rest) {
+    QString command =
+        keyword + "|" + QString::number(PlayerNumber) + "|" + QString::number(zone) + "|" + QString::number(uid) + "|";
+    for (const QString &field : rest)
+        command += field + "|";
+    SendData(command);
+}
+
+TCard *TForm1::OwnCard(qint32 zone, qint32 uid) {
+    if (!ZoneExists(PlayerNumber, zone))
+        return nullptr;
+    TDeck &deck = Player[PlayerNumber].Tabletop.Deck[zone];
+    const qint32 i = FindIndexByID(deck, uid);
+    return i < 0 ? nullptr : &deck.Self[i];
+}
+
+TLayeredImage *TForm1::OwnImage(qint32 zone) const {
+    if (PlayerNumber < 0 || PlayerNumber >= Player.size())
+        return nullptr;
+    return Player[PlayerNumber].Tabletop.Self.value(zone);
+}
+
+void TForm1::UpdateOwnCard(qint32 zone, qint32 uid) {
+    TLayeredImage *image = OwnImage(zone);
+    if (image && OwnCard(zone, uid))
+        UpdateCard(image, Player[PlayerNumber].Tabletop.Deck[zone], uid);
+}
+
+void TForm1::QuarterTurn(TLayeredImage *Location, qint32 UniqueID, int direction) {
+    // The layer is looked up again for every frame: a command received in
+    // between may have moved or removed the card.
+    auto layerOf = [&]() -> TLayer * {
+        TDeck *zone = ZoneOfImage(Location);
+        if (!zone)
+            return nullptr;
+        const int i = FindIndexByID(*zone, UniqueID);
+        return i >= 0 && i < Location->LayerCount() ? &Location->Layer(i) : nullptr;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    RunQuarterTurn([&](int step) -> qint64 {
+        const qint64 before = clock.elapsed();
+        if (TLayer *layer = layerOf()) {
+            layer->Angle += direction * step;
+            Location->Changed();
+        }
+        Location->repaint();
+        QCoreApplication::processEvents();
+        return clock.elapsed() - before;
+    });
+    if (TLayer *layer = layerOf()) {
+        layer->Angle = direction < 0 ? 270 : 0;
+        Location->Changed();
+    }
+}
+
+QList<qint32> TForm1::PopupTargets() {
+    QList<qint32> ids;
+    if (!PopupCard.Selected) {
+        ids.append(PopupCard.UniqueID);
+        return ids;
+    }
+    if (!ZoneExists(PlayerNumber, PopupCard.Location))
+        return ids;
+    const TDeck &deck = Player[PlayerNumber].Tabletop.Deck[PopupCard.Location];
+    for (qsizetype i = deck.Self.size() - 1; i >= 0; --i)
+        if (deck.Self[i].Selected)
+            ids.append(deck.Self[i].UniqueID);
+    return ids;
+}
+
+bool TForm1::AcceptTypedField(const QString &text, const QString &what) {
+    if (FitsCommandField(text))
+        return true;
+    App.Prompts.ShowMessage(this, "The " + what + " cannot contain \"|\". Nothing was changed.");
+    return false;
+}

@@ -1,0 +1,192 @@
+// Replays of the other table's card-state commands, the zone views it opens
+// for this player and its deck's security code.
+#include "Instance.h"
+#include "MainUnit.h"
+#include "actions/CardStateText.h"
+#include "actions/ui/zones/ohand.h"
+#include "actions/ui/zones/olibrary.h"
+#include "actions/ui/zones/osideboard.h"
+#include "core/Protocol.h"
+#include "decks/CardPictures.h"
+#include "platform/Compat.h"
+#include "platform/ui/LayeredImage.h"
+
+TCard *TForm1::ReceivedCard(const QStringList &F, TLayeredImage *&image, TDeck *&deck, qint32 &zone) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 sentZone = FieldZone(F, 2);
+    const qint32 uid = FieldInt(F, 3);
+    // The tables live in the local record; the sender's other zones in its own.
+    const qint32 p = DefineNetworkedPlayers(sentZone, player);
+    zone = DefineNetworkedTabletops(sentZone, player);
+    if (!ZoneExists(p, zone))
+        throw EDroppedCommand(QString("Ignored \"%1\" from the other player: there is no zone %2 at this table.")
+                                  .arg(F[0])
+                                  .arg(sentZone)
+                                  .toStdString());
+    image = Player[p].Tabletop.Self.value(zone);
+    deck = &Player[p].Tabletop.Deck[zone];
+    const qint32 i = FindIndexByID(*deck, uid);
+    return i < 0 ? nullptr : &deck->Self[i];
+}
+
+void TForm1::ReceiveShowDeck(const QStringList &F) {
+    FieldPlayer(F, 1);
+    QWidget *viewer = nullptr;
+    switch (FieldZone(F, 3)) {
+    case ZoneHand:
+        viewer = App.formoHand;
+        break;
+    case ZoneSideboard:
+        viewer = App.formoSideboard;
+        break;
+    case ZoneLibrary:
+        viewer = App.formoLibrary;
+        break;
+    default:
+        return;
+    }
+    viewer->show();
+    viewer->raise();
+}
+
+void TForm1::ReceiveTurnCard(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    const bool untap = StrToBool(Field(F, 4));
+    // Only the tables turn; a card elsewhere is left alone, as a missing one is.
+    if (!card || !image || image != OwnImage(zone)) {
+        AddInconsistencyLine("Communications TurnCard");
+        return;
+    }
+    RemoteCardTurn(zone, card->UniqueID, untap);
+}
+
+void TForm1::ReceiveAttack(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    const bool withdraw = StrToBool(Field(F, 4));
+    if (!card || !image || image != OwnImage(zone)) {
+        AddInconsistencyLine("UpdateCard");
+        return;
+    }
+    Attack(image, card->UniqueID, withdraw);
+}
+
+void TForm1::ReceiveUntapsAsNormal(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    if (!card || !image || image != OwnImage(zone)) {
+        AddInconsistencyLine("UntapsAsNormal");
+        return;
+    }
+    UntapsAsNormal(image, card->UniqueID);
+}
+
+void TForm1::ReceiveFlipCard(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    if (!card || !image) {
+        AddInconsistencyLine("FlipCard");
+        return;
+    }
+    FlipCard(image, *deck, card->UniqueID, false);
+}
+
+void TForm1::ReceiveUnflipCard(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    if (!card || !image) {
+        DeleteMorphNumber(FieldInt(F, 3));
+        AddInconsistencyLine("UnflipCard");
+        return;
+    }
+    UnflipCard(image, *deck, card->UniqueID, false);
+}
+
+void TForm1::ReceiveSwitchController(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    TCard *card = ReceivedCard(F, image, deck, zone);
+    const qint32 before = FieldInt(F, 4);
+    if (before < 0 || before >= PlayerLimit)
+        throw EDroppedCommand(QString("Ignored \"SwitchController\" from the other player: there is no player %1 at "
+                                      "this table.")
+                                  .arg(before)
+                                  .toStdString());
+    if (!card) {
+        AddInconsistencyLine("Communications SwitchController");
+        return;
+    }
+    card->Controller = std::uint8_t(PlayerLimit - 1 - before);
+    if (image)
+        UpdateCard(image, *deck, card->UniqueID);
+}
+
+void TForm1::ReceiveSetColor(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    TCard *card = ReceivedCard(F, image, deck, zone);
+    const QString color = Field(F, 4);
+    // Only the colours the table offers: the value names a picture file.
+    if (!CardColors().contains(color))
+        throw EDroppedCommand(QString("Ignored \"SetColor\" from the other player: \"%1\" is not a card colour.")
+                                  .arg(color.left(40))
+                                  .toStdString());
+    if (!card) {
+        AddInconsistencyLine("Communications SetColor");
+        return;
+    }
+    card->Color = color;
+    CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), color)));
+    CardNames.append("|" + color);
+    card->PictureIndex = int(CardList.size()) - 1;
+    card->DefPic = true;
+    if (image)
+        UpdateCard(image, *deck, card->UniqueID);
+}
+
+void TForm1::ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    TCard *card = ReceivedCard(F, image, deck, zone);
+    QString text = Field(F, 4);
+    if (!card) {
+        AddInconsistencyLine(routine);
+        return;
+    }
+    if (field == &TCard::Note)
+        text = text.left(NoteLength);
+    card->*field = text;
+    if (image)
+        UpdateCard(image, *deck, card->UniqueID);
+}
+
+void TForm1::ReceiveSetCounters(const QStringList &F) {
+    ReceiveCardText(F, "Communications SetCounters", &TCard::Counters);
+}
+
+void TForm1::ReceiveSetNote(const QStringList &F) {
+    ReceiveCardText(F, "Communications SetNote", &TCard::Note);
+}
+
+void TForm1::ReceiveSetPT(const QStringList &F) {
+    ReceiveCardText(F, "Communications SetPT", &TCard::Points);
+}
+
+void TForm1::ReceiveSetSecurityCode(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    Player[player].SecurityCode = FieldInt(F, 2);
+}
