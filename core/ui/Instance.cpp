@@ -49,6 +49,7 @@ TInstance::TInstance(const QString &dataFolder, TPrompts *prompts)
     xmppChatForm = create<TxmppChatForm>();
     xmppRawForm = create<TxmppRawForm>();
     Form1->SetUpPointerHandling();
+    Form1->SetUpCardPopup();
 }
 
 TInstance::~TInstance() {
