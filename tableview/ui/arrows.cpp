@@ -135,6 +135,10 @@ void TForm1::ArrowMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &
     }
     DownUID = 0;
     DownCard.UniqueID = 0;
+    if (ArrowUID <= 0) {
+        PerformingArrow = false; // no arrow to finish: never announce one
+        return;
+    }
     if (ProcessingEffect || Deck.Locked || Location->LayerCount() > Deck.Self.size())
         return;
     int target = -1;
