@@ -50,6 +50,7 @@ TInstance::TInstance(const QString &dataFolder, TPrompts *prompts)
     xmppRawForm = create<TxmppRawForm>();
     Form1->SetUpPointerHandling();
     Form1->SetUpZoneViews();
+    Form1->SetUpCardPopup();
 }
 
 TInstance::~TInstance() {

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
+#include <QSet>
 #include <QStringList>
 #include <array>
 #include <memory>
@@ -367,6 +368,69 @@ public:
     // ---------------------------------------------------------------------
     // Popup menu, mouse wheel, arrows and selection markers, double-click (tableview/ui)
     // ---------------------------------------------------------------------
+    // The card popup and the mouse wheel (tableview/ui/cardpopup.cpp).
+    void SetUpCardPopup();
+    // Finds the card, arrow or empty hand under (X, Y), fills PopupCard and
+    // sets the items; true when the popup should open.
+    bool PrepareCardPopup(TLayeredImage *Sender, qint32 X, qint32 Y);
+    void TImage32CreatePopup(TLayeredImage *Sender, qint32 X, qint32 Y);
+    void Image32MouseWheelUp(TLayeredImage *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift,
+                             QPoint MousePos);
+    void Image32MouseWheelDown(TLayeredImage *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift,
+                               QPoint MousePos);
+    // A wheel turn of angleDelta units: touchpads send small parts of a step.
+    void Image32Wheel(TLayeredImage *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, QPoint MousePos,
+                      int angleDelta);
+    QMenu *popupTable = nullptr, *Move11Menu = nullptr, *pmCountersMenu = nullptr, *ColorLace1Menu = nullptr;
+    QAction *pmTransform = nullptr, *pmCreateArrow = nullptr, *pmDeleteArrow = nullptr, *miBury = nullptr,
+            *Attack1 = nullptr, *AttackWithoutTapping1 = nullptr, *Tap1 = nullptr, *Untap1 = nullptr,
+            *miRevealLastDrawn = nullptr, *Move11 = nullptr, *ToLibrary1 = nullptr, *Bury1 = nullptr,
+            *RemoveFromTheGame1 = nullptr, *ReturntoHand1 = nullptr, *MoveToSideboard1 = nullptr,
+            *ToBottomOfLibrary1 = nullptr, *GainControl1 = nullptr, *Flip1 = nullptr, *pmCounters = nullptr,
+            *AddCounter1 = nullptr, *RemoveCounter1 = nullptr, *Counter1 = nullptr, *pmAddPlusOneOneCounter = nullptr,
+            *pmRemovePlusOneOneCounter = nullptr, *pmAddMinusOneOneCounter = nullptr,
+            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr,
+            *miCreateToken = nullptr, *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr,
+            *ColorLace1 = nullptr, *pmShowHand = nullptr, *pmSetNote = nullptr;
+    // Connects a popup item to its action; items never connected stay hidden.
+    void WirePopupItem(QAction *item, std::function<void()> action);
+    bool ArrowIsPopup = false;
+    // Wheel units not yet making a whole step.
+    int WheelRemainder = 0;
+
+    // Arrows (tableview/ui/arrows.cpp, arrowdrawing.cpp).
+    void CreateArrow(TLayeredImage *Location, qint32 X, qint32 Y, const QString &LabelText, qint32 Owner, TDeck &DDeck,
+                     qint32 Controller, qint32 UniqueID, bool Communicate);
+    void ArrowMove(TLayeredImage *Location, qint32 FromX, qint32 FromY, qint32 &X, qint32 &Y,
+                   Qt::KeyboardModifiers Shift, TDeck &Deck);
+    void ArrowMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &Deck);
+    void DrawArrowBetween(TLayeredImage *Location, qint32 FromID, qint32 ToID, TDeck &FDeck, TDeck &ToDeck,
+                          qint32 ArrowID);
+    void DeleteArrows();
+    void pmCreateArrowClick();
+    void pmDeleteArrowClick();
+    void ButtonBarMouseMove(qint32 X, qint32 Y);
+    void ReceiveCreateArrow(const QStringList &F);
+    void ReceiveDrawArrowBetween(const QStringList &F);
+    void ReceiveDeleteArrow(const QStringList &F);
+    // How often a failed arrow layer is made again before giving up.
+    static constexpr int ArrowCreationAttempts = 3;
+
+    // Double-click on a card (tableview/ui/doubleclick.cpp).
+    void TImage32DblClick(TLayeredImage *Sender);
+    void CardDoubleClick(TLayeredImage *Location);
+
+private:
+    // The image of a local zone; the bar's zone is bound to ButtonBar here.
+    TLayeredImage *ArrowImage(qint32 zone);
+    // Draws the segment of arrow uid on Location and those nearer its start.
+    // The pointer checks apply only to the arrow drawn by the local pointer.
+    void DrawArrowSegment(TLayeredImage *Location, qint32 uid, qint32 FromX, qint32 FromY, qint32 X, qint32 Y,
+                          bool pointerChecks);
+    void SetArrowLayerVisible(qint32 zone, qint32 uid, bool visible);
+    QSet<QAction *> WiredPopupItems;
+
+public:
 
     // ---------------------------------------------------------------------
     // Card state: tap, untap, attack, counters, colour, note, controller, face-down, transform (actions/ui)
@@ -542,8 +606,6 @@ public:
     // Writes lastturn.sav; false when it could not be written (reported on the
     // status line), which never stops the phase change.
     bool WriteAutosave();
-    // Every arrow leaves the table at each phase change (tableview/ui/arrowremoval.cpp).
-    void DeleteArrows();
     // Creating cards and tokens (actions/ui/creation.cpp).
     void miCreateClick();
     void miCreateCardClick();

@@ -145,7 +145,12 @@ bool TPointerRouter::eventFilter(QObject *watched, QEvent *event) {
     case TWatched::TableImage: {
         auto *image = static_cast<TLayeredImage *>(w->widget.data());
         form_.Guarded([&] {
-            if (press)
+            // A double-click grabs nothing: the first press did; it only
+            // taps or plays the card (an arrow being drawn takes it as a press).
+            if (type == QEvent::MouseButtonDblClick && m->button() == Qt::LeftButton && !form_.PerformingArrow) {
+                form_.GrabMouseXY(x, y);
+                form_.TImage32DblClick(image);
+            } else if (press)
                 form_.TImage32MouseDown(image, m->button(), m->modifiers(), x, y);
             else if (type == QEvent::MouseMove)
                 form_.TImage32MouseMove(image, m->buttons(), m->modifiers(), x, y);

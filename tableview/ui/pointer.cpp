@@ -119,19 +119,23 @@ void TForm1::TImage32MouseDown(TLayeredImage *Sender, Qt::MouseButton Button, Qt
         return;
     TDeck &Z = Player[PlayerNumber].Tabletop.Deck[Sender->Tag];
     // While an arrow is drawn its press handler takes the press instead.
-    if (PerformingArrow)
+    if (PerformingArrow) {
+        ArrowMouseDown(Sender, X, Y, Z);
         return;
+    }
     CardMouseDown(Sender, X, Y, Z);
 }
 
-void TForm1::TImage32MouseMove(TLayeredImage *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers, qint32 X,
-                               qint32 Y) {
+void TForm1::TImage32MouseMove(TLayeredImage *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift,
+                               qint32 X, qint32 Y) {
     TDeck *Z = ImageZone(Sender);
     if (!Z)
         return;
     // While an arrow is drawn its move handler takes the moves instead.
-    if (PerformingArrow)
+    if (PerformingArrow) {
+        ArrowMove(Sender, ArrowFromCard.X, ArrowFromCard.Y, X, Y, Shift, *Z);
         return;
+    }
     CardMove(Sender, X, Y, Buttons, *Z);
 }
 
@@ -385,9 +389,8 @@ void TForm1::TImage32MouseUp(TLayeredImage *Sender, Qt::MouseButton Button, Qt::
         const bool IsMine = Sender->HelpKeyword == QString::number(PlayerNumber) || ImageOwner(Sender) == PlayerNumber;
         const bool IsNetTabletop = Sender->Tag >= 7;
         const bool IsMyTabletop = Sender->Tag <= 1 && IsMine && Player[PlayerNumber].Tabletop.Self.contains(Sender);
-        if (IsMyTabletop || IsNetTabletop) {
-            // The card popup opens here (the popup menu's own handler).
-        }
+        if (IsMyTabletop || IsNetTabletop)
+            TImage32CreatePopup(Sender, X, Y);
     }
 }
 
