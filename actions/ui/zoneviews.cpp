@@ -217,12 +217,13 @@ void TForm1::ViewTopCards(qint32 WhoseDeck, qint32 WhichDeck, qint32 HowMany) {
 }
 
 void TForm1::ReceiveShowDeck(const QStringList &F) {
-    const QString zone = Field(F, 3);
-    if (zone == "0")
+    FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    if (zone == ZoneHand)
         showViewer(App.formoHand);
-    else if (zone == "5")
+    else if (zone == ZoneSideboard)
         showViewer(App.formoSideboard);
-    else if (zone == "6")
+    else if (zone == ZoneLibrary)
         showViewer(App.formoLibrary);
 }
 

@@ -119,6 +119,18 @@ void TForm1::SetUpCardPopup() {
     pmShowHand = item(popupTable, "pmShowHand", "Show Hand");
 
     WirePopupItem(pmTransform, [this] { pmTransformClick(); });
+    WirePopupItem(miBury, [this] { Bury1Click(); });
+    WirePopupItem(ToLibrary1, [this] { pmMoveToLibraryClick(); });
+    WirePopupItem(Bury1, [this] { Bury1Click(); });
+    WirePopupItem(RemoveFromTheGame1, [this] { RemoveFromTheGame1Click(); });
+    WirePopupItem(ReturntoHand1, [this] { ReturntoHand1Click(); });
+    WirePopupItem(MoveToSideboard1, [this] { MoveToSideboard1Click(); });
+    WirePopupItem(ToBottomOfLibrary1, [this] { pmMoveToLibraryBottomClick(); });
+    WirePopupItem(miRevealLastDrawn, [this] { miRevealLastDrawnClick(); });
+    WirePopupItem(pmShowHand, [this] { pmShowHandClick(); });
+    WirePopupItem(miCreateCard, [this] { miCreateCardClick(); });
+    WirePopupItem(miCreateToken, [this] { miCreateTokenClick(); });
+    WirePopupItem(miDuplicate, [this] { miDuplicateClick(); });
     WirePopupItem(pmCreateArrow, [this] { pmCreateArrowClick(); });
     WirePopupItem(pmDeleteArrow, [this] { pmDeleteArrowClick(); });
     WirePopupItem(Tap1, [this] { Tap1Click(); });

@@ -25,6 +25,7 @@ protected:
         // The phase bar of the game folder is not in the temporary folder.
         auto *upkeep = new TImageControl(f->ButtonBar);
         upkeep->setObjectName("biUpkeep");
+        upkeep->HelpKeyword = "Upkeep";
         f->PhaseList.append(upkeep);
     }
 
@@ -278,6 +279,7 @@ TEST_F(SavedGames, ResumingAfterARestartKeepsTheAutosave) {
     f->InitializeAll();
     auto *upkeep = new TImageControl(f->ButtonBar);
     upkeep->setObjectName("biUpkeep");
+    upkeep->HelpKeyword = "Upkeep";
     f->PhaseList.append(upkeep);
     f->miDebugMenu->menuAction()->setVisible(true); // no effect on resuming
     f->miResumeGameClick();

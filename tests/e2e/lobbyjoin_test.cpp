@@ -115,14 +115,15 @@ TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
     const QStringList lines = ChatLines(t.J());
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
-    // The route, the fresh-game request and the ten commands of the joiner's
-    // set-up with no deck loaded.
-    EXPECT_EQ(central.RelayedCount(), 12);
+    // The route, the fresh-game request, the ten commands of the joiner's
+    // set-up with no deck loaded, and the host's ten in answer to that request.
+    ASSERT_TRUE(WaitUntil([&] { return central.RelayedCount() >= 22; }));
+    EXPECT_EQ(central.RelayedCount(), 22);
 
     // The host's answer travels back through the server too.
     t.H().SendData("Chat|Chat|Red says: welcome|");
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red says: welcome"); }));
-    EXPECT_EQ(central.RelayedCount(), 13);
+    EXPECT_EQ(central.RelayedCount(), 23);
 }
 
 TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {

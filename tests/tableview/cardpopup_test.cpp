@@ -51,12 +51,17 @@ TEST_F(CardPopup, ItemsFollowTheCard) {
                                   "Attack1",
                                   "AttackWithoutTapping1",
                                   "DoesntUntapAsNormal1",
+                                  "miBury",
+                                  "Move11",
                                   "GainControl1",
                                   "Flip1",
                                   "pmCounters",
                                   "SetPT1",
                                   "ColorLace1",
-                                  "pmSetNote"};
+                                  "pmSetNote",
+                                  "miCreateCard",
+                                  "miCreateToken",
+                                  "miDuplicate"};
     put(100001);          // untapped
     put(100002, 1, true); // tapped
     put(100003);          // attacking
@@ -90,7 +95,6 @@ TEST_F(CardPopup, ItemsFollowTheCard) {
     attacking.removeAll("AttackWithoutTapping1");
     QStringList transform = ownTable;
     transform.prepend("pmTransform");
-    // The moves and "Reveal as Last Drawn" have no action yet: never shown.
     const Row rows[] = {
         {"own untapped", f->Image32, 100001, 1, ownTable, "Attack"},
         {"own tapped", f->Image32, 100002, 1, tapped, "Attack"},
@@ -98,8 +102,8 @@ TEST_F(CardPopup, ItemsFollowTheCard) {
         {"transform text", f->Image32, 100004, 1, transform, "Attack"},
         {"one-character transform", f->Image32, 100005, 1, ownTable, "Attack"},
         {"opponent's face-down card", f->ttNet1, 200001, 7, {"GainControl1", "Peek1", "pmSetNote"}, ""},
-        {"own hand card", f->ttHand, 100010, 0, {"Flip1", "pmSetNote"}, ""},
-        {"own hand card last drawn", f->ttHand, 100011, 0, {"Flip1", "pmSetNote"}, ""},
+        {"own hand card", f->ttHand, 100010, 0, {"Move11", "Flip1", "pmSetNote"}, ""},
+        {"own hand card last drawn", f->ttHand, 100011, 0, {"Move11", "miRevealLastDrawn", "Flip1", "pmSetNote"}, ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -116,12 +120,12 @@ TEST_F(CardPopup, ItemsFollowTheCard) {
     ASSERT_TRUE(f->PrepareCardPopup(f->Image32, 100, 120));
     EXPECT_TRUE(f->Counter1->isVisible());
     EXPECT_FALSE(f->miRevealLastDrawn->isVisible());
-    EXPECT_FALSE(f->ReturntoHand1->isVisible());
+    EXPECT_TRUE(f->ReturntoHand1->isVisible());
 
-    // Empty table space opens nothing; nor does an empty hand, whose only item
-    // ("Show Hand") has no action yet.
+    // Empty table space opens nothing; empty hand space offers "Show Hand".
     EXPECT_FALSE(f->PrepareCardPopup(f->Image32, 550, 280));
-    EXPECT_FALSE(f->PrepareCardPopup(f->ttHand, 550, 120));
+    ASSERT_TRUE(f->PrepareCardPopup(f->ttHand, 550, 120));
+    EXPECT_EQ(shown(), QStringList({"pmSetNote", "pmShowHand"}));
 }
 
 TEST_F(CardPopup, ARightReleaseOnACardOpensThePopupAtThePointer) {
