@@ -109,22 +109,13 @@ void TForm1::CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QStr
     // A drag copy lies above the zone's cards while a card is dragged: the
     // token's layer goes below it, so layer i still draws card i.
     const int index = qMin(int(DDeck.Self.size()), Location->LayerCount());
-    TLayer layer;
-    layer.LayerOptions |= CARD_LAYERTYPE;
+    // A token shows its picture even face down.
+    QString error;
+    TLayer layer = NewCardLayer(card, BANormal, Name, &error);
+    if (!error.isEmpty())
+        App.Prompts.ShowMessage(this, error);
     layer.Angle = Turned ? 270 : 0;
-    layer.Scaled = true;
     layer.Visible = false;
-    layer.AlphaHit = true;
-    try {
-        SetCardPicture(Name, card);
-        // A token shows its picture even face down.
-        SetUpCardLayer(layer, card, BANormal);
-    } catch (const std::exception &e) {
-        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
-        layer.Bitmap = ToCardFormat(imgFlipped);
-        IntensityToAlpha(layer.Bitmap, imgSmallCard);
-        layer.MasterAlpha = 255;
-    }
     Location->InsertLayer(index, layer);
     AddCard(DDeck, card);
 

@@ -208,17 +208,7 @@ void TForm1::AddTopCardLayer(TLayeredImage *image, TDeck &deck) {
     TCard &card = deck.Self.last();
     if (!PictureLoaded(card))
         SetCardPicture(card.Name, card);
-    TLayer layer;
-    layer.LayerOptions |= CARD_LAYERTYPE;
-    layer.Scaled = true;
-    layer.AlphaHit = true;
-    try {
-        SetUpCardLayer(layer, card, BANormal);
-    } catch (const std::exception &) {
-        layer.Bitmap = ToCardFormat(imgFlipped);
-        IntensityToAlpha(layer.Bitmap, imgSmallCard);
-        layer.MasterAlpha = 255;
-    }
+    TLayer layer = NewCardLayer(card, BANormal);
     layer.Position = QPointF(card.X, card.Y);
     image->BeginUpdate();
     image->AddLayer(layer);

@@ -740,6 +740,11 @@ private:
     // Card layer building blocks (tableview/ui/cardlayers.cpp).
     QImage CardLayerPicture(const TCard &card) const;
     void SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask);
+    // A card layer for card, its picture first looked up by pictureName unless
+    // that is empty; when either fails the layer shows a plain back, so record
+    // and layer stay paired, and error receives the reason.
+    TLayer NewCardLayer(TCard &card, const QImage &mask, const QString &pictureName = QString(),
+                        QString *error = nullptr);
     void RepaintCardLayer(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool selected, const QString &routine);
     void TurnCardFace(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID, bool Instant, bool faceDown,
                       const QString &routine);

@@ -41,6 +41,25 @@ static const QImage &maskOr(const QImage &mask, const QImage &fallback) {
     return mask.isNull() ? fallback : mask;
 }
 
+TLayer TForm1::NewCardLayer(TCard &card, const QImage &mask, const QString &pictureName, QString *error) {
+    TLayer layer;
+    layer.LayerOptions |= CARD_LAYERTYPE;
+    layer.Scaled = true;
+    layer.AlphaHit = true;
+    try {
+        if (!pictureName.isNull())
+            SetCardPicture(pictureName, card);
+        SetUpCardLayer(layer, card, mask);
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromStdString(e.what());
+        layer.Bitmap = ToCardFormat(imgFlipped);
+        IntensityToAlpha(layer.Bitmap, imgSmallCard);
+        layer.MasterAlpha = 255;
+    }
+    return layer;
+}
+
 void TForm1::SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask) {
     layer.Bitmap = CardLayerPicture(card);
     IntensityToAlpha(layer.Bitmap, maskOr(mask, imgSmallCard));
@@ -70,23 +89,13 @@ void TForm1::CreateCard(TLayeredImage *Location, qint32 X, qint32 Y, const QStri
     prepared.Color = Color;
     prepared.Flipped = Flipped;
 
-    TLayer layer;
-    layer.LayerOptions |= CARD_LAYERTYPE;
+    // One attempt and a message; the card still gets a plain layer.
+    QString error;
+    TLayer layer = NewCardLayer(prepared, imgSmallCard, Name, &error);
+    if (!error.isEmpty())
+        App.Prompts.ShowMessage(this, error);
     layer.Visible = false;
     layer.Angle = Turned ? 270 : 0;
-    layer.Scaled = true;
-    layer.AlphaHit = true;
-    try {
-        SetCardPicture(Name, prepared);
-        SetUpCardLayer(layer, prepared, imgSmallCard);
-    } catch (const std::exception &e) {
-        // One attempt and a message; the card still gets a plain layer so that
-        // record and layer stay paired.
-        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
-        layer.Bitmap = ToCardFormat(imgFlipped);
-        IntensityToAlpha(layer.Bitmap, imgSmallCard);
-        layer.MasterAlpha = 255;
-    }
     Location->InsertLayer(index, layer);
 
     AddCard(DDeck, prepared);

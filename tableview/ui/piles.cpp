@@ -226,23 +226,14 @@ bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck
         image->BeginUpdate();
         if (pile.View != "Private")
             PlaySoundFile(LinSafe(DataFolder + "Sounds\\Draw.wav"));
-        TLayer layer;
-        layer.LayerOptions |= CARD_LAYERTYPE;
-        layer.Scaled = true;
-        layer.AlphaHit = true;
-        layer.Visible = false;
         TCard shown = pile.Self[at];
         if (!PictureLoaded(shown))
             SetCardPicture(shown.Name, shown);
         pile.Self[at].PictureIndex = shown.PictureIndex;
         pile.Self[at].DefPic = shown.DefPic;
         shown.Flipped = false; // the card's own picture, not the face-down image
-        try {
-            SetUpCardLayer(layer, shown, BANormal);
-        } catch (const std::exception &) {
-            layer.Bitmap = ToCardFormat(imgFlipped);
-            IntensityToAlpha(layer.Bitmap, imgSmallCard);
-        }
+        TLayer layer = NewCardLayer(shown, BANormal);
+        layer.Visible = false;
         layer.MasterAlpha = 255;
         image->InsertLayer(qMin(at, image->LayerCount()), layer);
         const int li = qMin(at, image->LayerCount() - 1);

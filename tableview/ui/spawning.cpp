@@ -68,17 +68,7 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
     // whose picture fails still arrives, and nothing is half done.
     if (!PictureLoaded(card))
         SetCardPicture(card.Name, card);
-    TLayer layer;
-    layer.LayerOptions |= CARD_LAYERTYPE;
-    layer.Scaled = true;
-    layer.AlphaHit = true;
-    try {
-        SetUpCardLayer(layer, card, BANormal);
-    } catch (const std::exception &) {
-        layer.Bitmap = ToCardFormat(imgFlipped);
-        IntensityToAlpha(layer.Bitmap, imgSmallCard);
-        layer.MasterAlpha = 255;
-    }
+    TLayer layer = NewCardLayer(card, BANormal);
 
     const QString source = QString::number(SDeck.Owner) + "|" + SDeck.Group + "|" + QString::number(SDeck.Tag) + "|";
     if (!(SDeck.Tag == ZoneBar && DDeck.Tag >= ZoneBar && DDeck.Tag <= ZoneLibrary)) {
