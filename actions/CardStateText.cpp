@@ -1,4 +1,5 @@
 #include "CardStateText.h"
+#include "core/CardAnimation.h"
 
 #include <limits>
 
@@ -73,6 +74,10 @@ bool FitsCommandField(const QString &text) {
 }
 
 int RunQuarterTurn(const std::function<qint64(int step)> &frame) {
+    if (!AnimateCards) {
+        frame(90);
+        return 0;
+    }
     int step = 1, remaining = 90;
     qint64 budget = 500, frameMs = 0;
     do {

@@ -1,4 +1,5 @@
 #include "CardBitmap.h"
+#include "core/CardAnimation.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -89,6 +90,11 @@ QImage MakeCardBack() {
 }
 
 int RunFade(int &masterAlpha, int direction, const std::function<qint64()> &frame) {
+    if (!AnimateCards) {
+        masterAlpha += direction * 254;
+        frame();
+        return 1;
+    }
     int step = 1, remaining = 254;
     qint64 budget = 500, frameMs = 0;
     int frames = 0;

@@ -1,5 +1,6 @@
 // The program instance the table, lobby and saved-game targets drive.
 #include "FuzzApp.h"
+#include "core/CardAnimation.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/Prompts.h"
@@ -28,6 +29,8 @@ void clearPrompts() {
 TInstance &instance() {
     static TInstance *app = [] {
         ensureApp();
+        // A fade or a turn would cost each input half a second of waiting.
+        AnimateCards = false;
         const QString folder = QDir(scratchFolder()).filePath("table");
         QDir().mkpath(folder);
         QFile ini(folder + "/Tessarolde.ini");

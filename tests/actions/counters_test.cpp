@@ -2,6 +2,7 @@
 // variants and the two input queries.
 #include "CardStateFixture.h"
 #include "actions/CardStateText.h"
+#include "core/CardAnimation.h"
 #include "core/ui/MainUnit.h"
 
 #include <functional>
@@ -84,6 +85,18 @@ TEST(CardStateText, QuarterTurnAlwaysAddsUpToNinety) {
               }),
               89);
     EXPECT_EQ(first, 1);
+
+    AnimateCards = false;
+    int turned = 0, frames = 0;
+    EXPECT_EQ(RunQuarterTurn([&](int step) {
+                  turned += step;
+                  ++frames;
+                  return qint64(0);
+              }),
+              0);
+    AnimateCards = true;
+    EXPECT_EQ(turned, 90);
+    EXPECT_EQ(frames, 1);
 }
 
 TEST_F(Counters, AddAndRemovePerCase) {

@@ -87,6 +87,8 @@ private:
         const QByteArray type = root->GetAttribute("type");
         if (root->Name() == "iq" && type == "result" && pingIds_.contains(id))
             ++pingsAnswered;
+        if (root->Name() == "iq")
+            events << "iq " + type + " " + id;
         if (x->Registered())
             return;
         if (root->Name() == "stream:features" && root->TagExists("mechanisms") && !root->TagExists("starttls")) {
@@ -148,6 +150,12 @@ TEST(XmppWithProsody, RegistersLogsInJoinsARoomAndExchangesMessages) {
         alice.x->JoinRoom("lounge");
         const QString room = "lounge@conference.localhost";
         ASSERT_TRUE(alice.WaitFor("joined " + room + " alice@localhost/Home")) << alice.Trace();
+        // A room just made stays locked to others until its owner takes the
+        // default configuration, as the lobby does.
+        alice.x->SendCommand("<iq type='set' id='unlock' to='" + room.toUtf8() +
+                             "'><query xmlns='http://jabber.org/protocol/muc#owner'>"
+                             "<x xmlns='jabber:x:data' type='submit'/></query></iq>");
+        ASSERT_TRUE(alice.WaitFor("iq result unlock")) << alice.Trace();
         bob.x->JoinRoom("lounge");
         ASSERT_TRUE(bob.WaitFor("joined " + room + " bob@localhost/Home")) << bob.Trace();
         EXPECT_TRUE(bob.Has("joined " + room + " alice@localhost/Home")) << bob.Trace();

@@ -1,3 +1,4 @@
+#include "core/CardAnimation.h"
 #include "tableview/CardBitmap.h"
 
 #include <QList>
@@ -57,6 +58,22 @@ TEST(CardBitmap, FadeRunsFromOneEndToTheOther) {
     int in = 1;
     RunFade(in, +1, [] { return qint64(3); });
     EXPECT_EQ(in, 255);
+}
+
+TEST(CardBitmap, FadeWithoutAnimationIsOneFrameAtItsEnd) {
+    AnimateCards = false;
+    int alpha = 255, frames = 0, seen = -1;
+    EXPECT_EQ(RunFade(alpha, -1,
+                      [&] {
+                          ++frames;
+                          seen = alpha;
+                          return qint64(0);
+                      }),
+              1);
+    AnimateCards = true;
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(alpha, 1);
 }
 
 TEST(CardBitmap, FadeEndsWhenItsTimeIsUsedUp) {

@@ -1,0 +1,3 @@
+#include "CardAnimation.h"
+
+bool AnimateCards = true;
