@@ -13,36 +13,13 @@
 
 namespace {
 
-void prepare(TForm1 &f, const TempFolder &folder) {
-    folder.write("Pictures/M10/Bear.jpg", "cached");
-    folder.write("Games/Magic/Database/Bear.card", "Name: Bear\nColor: Green\nType: Creature\nPower: 2/2\n");
-    f.CustomPicturesDirectory = folder.path() + "Pictures/";
-    f.cbLoadPictures->setChecked(true);
-    f.miWorkstationPictures->setChecked(false);
-    QImage card(80, 111, QImage::Format_ARGB32);
-    card.fill(Qt::darkGreen);
-    f.CardList.append(card);
-    f.CardNames.append("M10Bear");
-    f.ttHand->resize(700, 120);
-    f.Image32->resize(600, 300);
-    f.ttNet1->resize(600, 300);
-    for (TPlayer &p : f.Player)
-        for (TLayeredImage *image : p.Tabletop.Self)
-            if (image && image->window() != &f)
-                image->resize(image->Tag == ZoneHand ? QSize(700, 120) : image->window()->size());
-}
-
 // n cards dealt into the own hand and put on the own library, as the peer sees it.
 void library(TForm1 &f, int n) {
     const qint32 me = f.PlayerNumber;
     TTabletop &mine = f.Player[me].Tabletop;
     for (int i = 0; i < n; ++i) {
         const qint32 id = (me + 1) * 100000 + i;
-        const qint32 x = 40 + 10 * i;
-        f.CreateCard(f.ttHand, x, 40, "Bear", id, false, false, "", me, mine.Deck[ZoneHand], true, "M10", me, "", "",
-                     false, "", "");
-        const QString p = QString::number(me);
-        f.SendData(QString("CreateCard|%1|0|%2|40|Bear|0|%3|0||%1|%1|-1|M10|%1||2/2|0|||").arg(p).arg(x).arg(id));
+        DealBear(f, id, 40 + 10 * i);
         f.VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], id, true, true);
     }
 }
@@ -94,8 +71,8 @@ QString unpaired(TForm1 &f) {
 struct LibraryE2E : ::testing::Test {
     TwoTables t;
     void SetUp() override {
-        prepare(t.H(), t.hostFolder);
-        prepare(t.J(), t.joinerFolder);
+        PrepareBearTable(t.H(), t.hostFolder);
+        PrepareBearTable(t.J(), t.joinerFolder);
         ASSERT_TRUE(t.ConnectSockets());
         t.H().SeedShuffle(3);
         t.J().SeedShuffle(4);

@@ -14,34 +14,10 @@
 
 namespace {
 
-void prepare(TForm1 &f, const TempFolder &folder) {
-    folder.write("Pictures/M10/Bear.jpg", "cached");
-    folder.write("Games/Magic/Database/Bear.card", "Name: Bear\nColor: Green\nType: Creature\nPower: 2/2\n");
-    f.CustomPicturesDirectory = folder.path() + "Pictures/";
-    f.cbLoadPictures->setChecked(true);
-    f.miWorkstationPictures->setChecked(false);
-    QImage card(80, 111, QImage::Format_ARGB32);
-    card.fill(Qt::darkGreen);
-    f.CardList.append(card);
-    f.CardNames.append("M10Bear");
-    // Equal sizes on both sides, so that arranged hands agree to the pixel.
-    f.ttHand->resize(700, 120);
-    f.Image32->resize(600, 300);
-    f.ttNet1->resize(600, 300);
-    for (TPlayer &p : f.Player)
-        for (TLayeredImage *image : p.Tabletop.Self)
-            if (image && image->window() != &f)
-                image->resize(image->Tag == ZoneHand ? QSize(700, 120) : image->window()->size());
-}
-
 // A card dealt into the own hand, and the command that makes it on the other table.
 void deal(TForm1 &f, qint32 id) {
-    const qint32 me = f.PlayerNumber;
-    TDeck &hand = f.Player[me].Tabletop.Deck[ZoneHand];
-    const qint32 x = 40 + 10 * qint32(hand.Self.size() % 50);
-    f.CreateCard(f.ttHand, x, 40, "Bear", id, false, false, "", me, hand, true, "M10", me, "", "", false, "", "");
-    const QString p = QString::number(me);
-    f.SendData(QString("CreateCard|%1|0|%2|40|Bear|0|%3|0||%1|%1|-1|M10|%1||2/2|0|||").arg(p).arg(x).arg(id));
+    const TDeck &hand = f.Player[f.PlayerNumber].Tabletop.Deck[ZoneHand];
+    DealBear(f, id, 40 + 10 * qint32(hand.Self.size() % 50));
 }
 
 struct Seen {
@@ -93,8 +69,8 @@ void expectLayersInStep(TForm1 &f) {
 
 TEST(MovesE2E, ARandomRunOfMovesLeavesBothTablesTheSame) {
     TwoTables t;
-    prepare(t.H(), t.hostFolder);
-    prepare(t.J(), t.joinerFolder);
+    PrepareBearTable(t.H(), t.hostFolder);
+    PrepareBearTable(t.J(), t.joinerFolder);
     ASSERT_TRUE(t.ConnectSockets());
     std::mt19937 dice(1217);
     t.H().SeedShuffle(1);

@@ -1,24 +1,11 @@
 #include "support/NgircdServer.h"
 
-#include "support/ProsodyServer.h"
+#include "support/ServerProcess.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpSocket>
-#include <QThread>
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace {
-
-bool Listens(quint16 port) {
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    const bool up = s.waitForConnected(200);
-    s.abort();
-    return up;
-}
 
 QString NgircdProgram() {
     const QString onPath = QStandardPaths::findExecutable("ngircd");
@@ -77,34 +64,11 @@ PAM = no
     }
     cfg.write(config.toUtf8());
     cfg.close();
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setStandardOutputFile(dir_.filePath("stdout.txt"));
-    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(program, {"-n", "-f", cfg.fileName()});
-    if (!process_.waitForStarted(10000)) {
-        error_ = "ngircd did not start: " + process_.errorString();
-        return false;
-    }
-    const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired()) {
-        if (Listens(port_))
-            return true;
-        if (process_.state() != QProcess::Running) {
-            error_ = "ngircd ended: " + QString::fromUtf8(log());
-            return false;
-        }
-        QThread::msleep(50);
-    }
-    error_ = "ngircd did not listen on its port: " + QString::fromUtf8(log());
-    return false;
+    error_ = StartServerProcess(process_, "ngircd", program, {"-n", "-f", cfg.fileName()}, dir_.filePath("stdout.txt"),
+                                port_, 15000, [this] { return log(); });
+    return error_.isEmpty();
 }
 
 void NgircdServer::stop() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(10000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
+    StopServerProcess(process_);
 }

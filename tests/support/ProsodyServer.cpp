@@ -1,32 +1,7 @@
 #include "support/ProsodyServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-#include <csignal>
-#include <sys/prctl.h>
-
-quint16 FreeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-namespace {
-
-bool Listens(quint16 port) {
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    const bool up = s.waitForConnected(200);
-    s.abort();
-    return up;
-}
-
-} // namespace
 
 ProsodyServer::ProsodyServer() {
     ok_ = start();
@@ -76,35 +51,11 @@ Component "conference.localhost" "muc"
     cfg.write(config.toUtf8());
     cfg.close();
 
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setStandardOutputFile(dir_.filePath("stdout.txt"));
-    // The server must not outlive a test program that dies.
-    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start("prosody", {"--config", cfg.fileName(), "-F"});
-    if (!process_.waitForStarted(10000)) {
-        error_ = "prosody did not start: " + process_.errorString();
-        return false;
-    }
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        if (Listens(port_))
-            return true;
-        if (process_.state() != QProcess::Running) {
-            error_ = "prosody ended: " + QString::fromUtf8(log());
-            return false;
-        }
-        QThread::msleep(50);
-    }
-    error_ = "prosody did not listen on its port: " + QString::fromUtf8(log());
-    return false;
+    error_ = StartServerProcess(process_, "prosody", "prosody", {"--config", cfg.fileName(), "-F"},
+                                dir_.filePath("stdout.txt"), port_, 20000, [this] { return log(); });
+    return error_.isEmpty();
 }
 
 void ProsodyServer::stop() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate(); // SIGTERM: prosody shuts down cleanly
-    if (!process_.waitForFinished(10000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
+    StopServerProcess(process_);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/ServerProcess.h"
 #include "support/TestCertificates.h"
 
 #include <QByteArray>
@@ -41,6 +42,3 @@ private:
     bool ok_ = false;
     QString error_;
 };
-
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-quint16 FreeLoopbackPort();

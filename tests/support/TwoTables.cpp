@@ -1,10 +1,12 @@
 #include "TwoTables.h"
+#include "ServerProcess.h"
 
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "core/ui/Unit8.h"
 #include "decks/ui/Unit2.h"
 #include "platform/Cipher.h"
+#include "platform/ui/LayeredImage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,9 +37,7 @@ void PumpEvents(int ms) {
 }
 
 quint16 FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 
 quint16 FreePanelPort() {
@@ -131,4 +131,32 @@ void OneTableTest::SetUp() {
     f = app->Form1;
     f->PlayerNumber = seat_;
     f->InitializeAll();
+}
+
+void PrepareBearTable(TForm1 &f, const TempFolder &folder) {
+    folder.write("Pictures/M10/Bear.jpg", "cached");
+    folder.write("Games/Magic/Database/Bear.card", "Name: Bear\nColor: Green\nType: Creature\nPower: 2/2\n");
+    f.CustomPicturesDirectory = folder.path() + "Pictures/";
+    f.cbLoadPictures->setChecked(true);
+    f.miWorkstationPictures->setChecked(false);
+    QImage card(80, 111, QImage::Format_ARGB32);
+    card.fill(Qt::darkGreen);
+    f.CardList.append(card);
+    f.CardNames.append("M10Bear");
+    // Equal sizes on both sides, so that arranged hands agree to the pixel.
+    f.ttHand->resize(700, 120);
+    f.Image32->resize(600, 300);
+    f.ttNet1->resize(600, 300);
+    for (TPlayer &p : f.Player)
+        for (TLayeredImage *image : p.Tabletop.Self)
+            if (image && image->window() != &f)
+                image->resize(image->Tag == ZoneHand ? QSize(700, 120) : image->window()->size());
+}
+
+void DealBear(TForm1 &f, qint32 id, qint32 x) {
+    const qint32 me = f.PlayerNumber;
+    TDeck &hand = f.Player[me].Tabletop.Deck[ZoneHand];
+    f.CreateCard(f.ttHand, x, 40, "Bear", id, false, false, "", me, hand, true, "M10", me, "", "", false, "", "");
+    const QString p = QString::number(me);
+    f.SendData(QString("CreateCard|%1|0|%2|40|Bear|0|%3|0||%1|%1|-1|M10|%1||2/2|0|||").arg(p).arg(x).arg(id));
 }

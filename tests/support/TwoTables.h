@@ -25,6 +25,13 @@ QStringList EchoedCommands(TInstance &app);
 // The game log's lines deciphered (header lines included, empty ones kept).
 QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317");
 
+// A "Bear" card file, a cached picture and equal zone sizes on a table, so
+// that two tables place its cards alike.
+void PrepareBearTable(TForm1 &f, const TempFolder &folder);
+// A Bear dealt into the own hand at x, and the command that makes it on the
+// other table.
+void DealBear(TForm1 &f, qint32 id, qint32 x);
+
 // On the New Game dialogs: one program hosts on the port, the other dials it.
 void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
 
