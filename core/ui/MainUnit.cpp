@@ -100,6 +100,8 @@ void TForm1::BuildComponents() {
     reChat = named(new QTextEdit(Client), "reChat");
     reChat->setGeometry(0, 288, 208, 114);
     reChat->setReadOnly(true);
+    // Nobody edits the log: an undo record per line would only cost memory.
+    reChat->setUndoRedoEnabled(false);
     reChat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     reChat->setStyleSheet("QTextEdit { background-color: #333333; color: white; }");
     Edit1 = named(new QLineEdit(Client), "Edit1");

@@ -4,6 +4,10 @@
 
 class QPlainTextEdit;
 
+// The echo keeps the newest lines only: a long game (or a flooding peer)
+// must not grow it without end.
+constexpr int DebugEchoLines = 10000;
+
 class TForm8 : public TForm {
     Q_OBJECT
 public:

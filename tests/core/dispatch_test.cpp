@@ -54,6 +54,21 @@ TEST_F(OneTable, FramesAreEchoedLoggedAndEmptyOnesSkipped) {
     EXPECT_TRUE(f->SocketCommunications.isEmpty());
 }
 
+TEST_F(OneTable, TheEchoKeepsTheNewestLinesAndNoPaneKeepsUndoRecords) {
+    QByteArray flood;
+    for (int i = 1; i <= DebugEchoLines + 50; ++i)
+        flood += frame(i, "UnknownWord|" + QByteArray::number(i) + "|");
+    f->TessaroldeCommand(flood);
+    const QStringList echoed = EchoedCommands(*app);
+    ASSERT_EQ(echoed.size(), DebugEchoLines);
+    EXPECT_EQ(echoed.first(), "UnknownWord|51|");
+    EXPECT_EQ(echoed.last(), "UnknownWord|" + QString::number(DebugEchoLines + 50) + "|");
+    EXPECT_FALSE(app->Form8->reDebug->document()->isUndoRedoEnabled());
+    f->AddChatLine("one", "Game");
+    EXPECT_FALSE(f->reChat->document()->isUndoRedoEnabled());
+    EXPECT_EQ(f->reChat->document()->availableUndoSteps(), 0);
+}
+
 TEST_F(OneTable, HostileChunksLeaveTheTableAsItWasAndAGoodFrameStillWorks) {
     const TCard card{};
     f->Player[1].Tabletop.Deck[0].Self.append(card);
