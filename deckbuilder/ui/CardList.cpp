@@ -32,21 +32,25 @@ bool isEnter(const QEvent *event) {
 // window's handlers.
 class TListInput : public QObject {
 public:
-    explicit TListInput(TForm1 *form) : QObject(form), form_(form) {}
+    // The watched controls are kept here: events reach the filter while the
+    // window is being taken apart, when its members are gone.
+    explicit TListInput(TForm1 *form)
+        : QObject(form), form_(form), grid_(form->DatabaseGrid), gridView_(form->DatabaseGrid->viewport()),
+          find_(form->edDatabase), sets_(form->SetsGrid) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        const bool inList = watched == form_->DatabaseGrid || watched == form_->DatabaseGrid->viewport();
-        if (isEnter(event) && (inList || watched == form_->edDatabase || watched == form_->SetsGrid)) {
+        const bool inList = watched == grid_ || watched == gridView_;
+        if (isEnter(event) && (inList || watched == find_ || watched == sets_)) {
             // Enter adds the card, as a plain double-click does.
             form_->DatabaseGridDblClick(false);
             return true;
         }
-        if (watched == form_->edDatabase && event->type() == QEvent::KeyRelease) {
+        if (watched == find_ && event->type() == QEvent::KeyRelease) {
             form_->edDatabaseKeyUp();
             return false;
         }
-        if (watched == form_->DatabaseGrid->viewport()) {
+        if (watched == gridView_) {
             if (event->type() == QEvent::MouseButtonDblClick) {
                 const auto *mouse = static_cast<QMouseEvent *>(event);
                 form_->DatabaseGridDblClick(mouse->modifiers() & Qt::ShiftModifier);
@@ -62,6 +66,7 @@ protected:
 
 private:
     TForm1 *form_;
+    QObject *grid_, *gridView_, *find_, *sets_;
 };
 
 } // namespace

@@ -16,11 +16,14 @@ namespace {
 // tables (where an arrow being drawn follows it).
 class TWheelAndBarEvents : public QObject {
 public:
-    explicit TWheelAndBarEvents(TForm1 &form) : QObject(&form), form_(form) {}
+    // The watched images are kept here: events reach the filter while the
+    // window is being taken apart, when its members are gone.
+    explicit TWheelAndBarEvents(TForm1 &form)
+        : QObject(&form), form_(form), image_(form.Image32), bar_(form.ButtonBar) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == form_.Image32 && event->type() == QEvent::Wheel) {
+        if (watched == image_ && event->type() == QEvent::Wheel) {
             auto *w = static_cast<QWheelEvent *>(event);
             const QPoint d = w->angleDelta();
             const QPoint at = w->position().toPoint();
@@ -28,7 +31,7 @@ protected:
                 [&] { form_.Image32Wheel(form_.Image32, w->buttons(), w->modifiers(), at, d.y() ? d.y() : d.x()); });
             return true;
         }
-        if (watched == form_.ButtonBar && event->type() == QEvent::MouseMove) {
+        if (watched == bar_ && event->type() == QEvent::MouseMove) {
             auto *m = static_cast<QMouseEvent *>(event);
             form_.Guarded([&] {
                 form_.ButtonBarMouseMove(qint32(std::floor(m->position().x())), qint32(std::floor(m->position().y())));
@@ -39,6 +42,7 @@ protected:
 
 private:
     TForm1 &form_;
+    QObject *image_, *bar_;
 };
 
 bool isArrowColour(QRgb c) {

@@ -198,7 +198,13 @@ void TForm1::DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck) {
 
 void TForm1::EndDrag() {
     SingleTabletopDragInProcess = false;
-    for (TLayeredImage *image : Player.value(PlayerNumber).Tabletop.Self) {
+    // Only the image list is copied: a copy of the whole player record kept
+    // over the loop would share its zones, and the zone lookups would then
+    // move the record's zones to new storage under the callers' feet.
+    const QList<TLayeredImage *> images = PlayerNumber >= 0 && PlayerNumber < Player.size()
+                                              ? Player[PlayerNumber].Tabletop.Self
+                                              : QList<TLayeredImage *>();
+    for (TLayeredImage *image : images) {
         TDeck *zone = image ? ImageZone(image) : nullptr;
         if (zone && image->LayerCount() > zone->Self.size()) {
             FreeDragCopy(image);

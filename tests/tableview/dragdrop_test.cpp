@@ -61,6 +61,8 @@ TEST(DragAccept, TargetZoneViewAndControllerOrOwner) {
             ASSERT_NE(zone, nullptr);
             EXPECT_EQ(t.f.HasDragCopy(target.target, *zone), target.expected);
             t.f.EndDrag();
+            // Ending the drag leaves the zones where they were.
+            ASSERT_EQ(t.f.ImageZone(target.target), zone);
             EXPECT_TRUE(t.paired(target.target, *zone));
         }
     }
