@@ -24,50 +24,6 @@ void library(TForm1 &f, int n) {
     }
 }
 
-struct Seen {
-    qint32 id, x, y;
-    bool flipped;
-    bool operator==(const Seen &) const = default;
-};
-
-QList<Seen> zoneOf(TForm1 &f, qint32 player, qint32 zone) {
-    QList<Seen> out;
-    for (const TCard &c : f.Player[player].Tabletop.Deck[zone].Self)
-        out.append({c.UniqueID, c.X, c.Y, c.Flipped});
-    return out;
-}
-
-QString difference(TForm1 &h, TForm1 &j) {
-    for (qint32 p = 0; p < 2; ++p)
-        for (qint32 z : {0, 3, 4, 5, 6})
-            if (zoneOf(h, p, z) != zoneOf(j, p, z))
-                return QString("player %1 zone %2").arg(p).arg(z);
-    if (zoneOf(h, 0, 1) != zoneOf(j, 1, 7))
-        return "the host's table";
-    if (zoneOf(h, 0, 7) != zoneOf(j, 1, 1))
-        return "the joiner's table";
-    return QString();
-}
-
-QString unpaired(TForm1 &f) {
-    for (const TPlayer &p : f.Player)
-        for (qint32 z = 0; z < p.Tabletop.Self.size(); ++z)
-            if (TLayeredImage *image = p.Tabletop.Self[z]) {
-                const TDeck &deck = p.Tabletop.Deck[z];
-                if (image->LayerCount() != deck.Self.size())
-                    return QString("seat %1 zone %2 of %3: %4 layers, %5 cards")
-                        .arg(f.PlayerNumber)
-                        .arg(z)
-                        .arg(p.Number)
-                        .arg(image->LayerCount())
-                        .arg(deck.Self.size());
-                for (int i = 0; i < deck.Self.size(); ++i)
-                    if (image->Layer(i).Position != QPointF(deck.Self[i].X, deck.Self[i].Y))
-                        return QString("seat %1 zone %2: layer %3 off its card").arg(f.PlayerNumber).arg(z).arg(i);
-            }
-    return QString();
-}
-
 struct LibraryE2E : ::testing::Test {
     TwoTables t;
     void SetUp() override {
@@ -80,12 +36,12 @@ struct LibraryE2E : ::testing::Test {
         settle();
     }
     void settle() {
-        ASSERT_TRUE(WaitUntil([&] { return difference(t.H(), t.J()).isEmpty(); }, 5000))
-            << difference(t.H(), t.J()).toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return TableDifference(t.H(), t.J()).isEmpty(); }, 5000))
+            << TableDifference(t.H(), t.J()).toStdString();
         PumpEvents(30);
-        EXPECT_EQ(difference(t.H(), t.J()), QString());
-        EXPECT_EQ(unpaired(t.H()), QString());
-        EXPECT_EQ(unpaired(t.J()), QString());
+        EXPECT_EQ(TableDifference(t.H(), t.J()), QString());
+        EXPECT_EQ(UnpairedLayers(t.H()), QString());
+        EXPECT_EQ(UnpairedLayers(t.J()), QString());
     }
     TDeck &own(int z) { return t.H().Player[t.H().PlayerNumber].Tabletop.Deck[z]; }
     void popup(qint32 zone, qint32 index) {

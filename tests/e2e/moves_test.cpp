@@ -20,51 +20,6 @@ void deal(TForm1 &f, qint32 id) {
     DealBear(f, id, 40 + 10 * qint32(hand.Self.size() % 50));
 }
 
-struct Seen {
-    qint32 id, x, y;
-    bool flipped;
-    bool operator==(const Seen &) const = default;
-};
-
-QList<Seen> zoneOf(TForm1 &f, qint32 player, qint32 zone) {
-    QList<Seen> out;
-    for (const TCard &c : f.Player[player].Tabletop.Deck[zone].Self)
-        out.append({c.UniqueID, c.X, c.Y, c.Flipped});
-    return out;
-}
-
-// Every zone of both tables, card by card; a table is zone 1 on its owner's
-// side and zone 7 on the other.
-QString difference(TForm1 &h, TForm1 &j) {
-    for (qint32 p = 0; p < 2; ++p)
-        for (qint32 z : {0, 3, 4, 5, 6})
-            if (zoneOf(h, p, z) != zoneOf(j, p, z)) {
-                QString text = QString("player %1 zone %2:").arg(p).arg(z);
-                for (TForm1 *f : {&h, &j}) {
-                    text += "\n ";
-                    for (const Seen &s : zoneOf(*f, p, z))
-                        text += QString(" %1@%2,%3").arg(s.id).arg(s.x).arg(s.y);
-                }
-                return text;
-            }
-    if (zoneOf(h, 0, 1) != zoneOf(j, 1, 7))
-        return "the host's table";
-    if (zoneOf(h, 0, 7) != zoneOf(j, 1, 1))
-        return "the joiner's table";
-    return QString();
-}
-
-void expectLayersInStep(TForm1 &f) {
-    for (const TPlayer &p : f.Player)
-        for (qint32 z = 0; z < p.Tabletop.Self.size(); ++z)
-            if (TLayeredImage *image = p.Tabletop.Self[z]) {
-                const TDeck &deck = p.Tabletop.Deck[z];
-                ASSERT_EQ(image->LayerCount(), deck.Self.size()) << f.PlayerNumber << " zone " << z;
-                for (int i = 0; i < deck.Self.size(); ++i)
-                    EXPECT_EQ(image->Layer(i).Position, QPointF(deck.Self[i].X, deck.Self[i].Y));
-            }
-}
-
 } // namespace
 
 TEST(MovesE2E, ARandomRunOfMovesLeavesBothTablesTheSame) {
@@ -80,8 +35,8 @@ TEST(MovesE2E, ARandomRunOfMovesLeavesBothTablesTheSame) {
     for (TForm1 *f : sides)
         for (int i = 0; i < 24; ++i)
             deal(*f, (f->PlayerNumber + 1) * 100000 + i);
-    ASSERT_TRUE(WaitUntil([&] { return difference(t.H(), t.J()).isEmpty(); }))
-        << difference(t.H(), t.J()).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(t.H(), t.J()).isEmpty(); }))
+        << TableDifference(t.H(), t.J()).toStdString();
 
     auto pick = [&](const TDeck &deck) { return deck.Self[dice() % deck.Self.size()].UniqueID; };
     int moves = 0;
@@ -134,13 +89,13 @@ TEST(MovesE2E, ARandomRunOfMovesLeavesBothTablesTheSame) {
             break;
         }
         ++moves;
-        ASSERT_TRUE(WaitUntil([&] { return difference(t.H(), t.J()).isEmpty(); }, 3000))
-            << "step " << step << ": " << difference(t.H(), t.J()).toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return TableDifference(t.H(), t.J()).isEmpty(); }, 3000))
+            << "step " << step << ": " << TableDifference(t.H(), t.J()).toStdString();
     }
     PumpEvents(50);
-    EXPECT_EQ(difference(t.H(), t.J()), QString());
-    expectLayersInStep(t.H());
-    expectLayersInStep(t.J());
+    EXPECT_EQ(TableDifference(t.H(), t.J()), QString());
+    EXPECT_EQ(UnpairedLayers(t.H()), QString());
+    EXPECT_EQ(UnpairedLayers(t.J()), QString());
     for (TForm1 *f : sides) {
         EXPECT_FALSE(ChatLines(*f).join('\n').contains("small bug")) << ChatLines(*f).join('\n').toStdString();
         // Every card is still somewhere: 24 dealt to each player.

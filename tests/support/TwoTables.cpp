@@ -160,3 +160,60 @@ void DealBear(TForm1 &f, qint32 id, qint32 x) {
     const QString p = QString::number(me);
     f.SendData(QString("CreateCard|%1|0|%2|40|Bear|0|%3|0||%1|%1|-1|M10|%1||2/2|0|||").arg(p).arg(x).arg(id));
 }
+
+namespace {
+
+struct Seen {
+    qint32 id, x, y;
+    bool flipped;
+    bool operator==(const Seen &) const = default;
+};
+
+QList<Seen> zoneOf(TForm1 &f, qint32 player, qint32 zone) {
+    QList<Seen> out;
+    for (const TCard &c : f.Player[player].Tabletop.Deck[zone].Self)
+        out.append({c.UniqueID, c.X, c.Y, c.Flipped});
+    return out;
+}
+
+} // namespace
+
+// Every zone of both tables, card by card; a table is zone 1 on its owner's
+// side and zone 7 on the other.
+QString TableDifference(TForm1 &h, TForm1 &j) {
+    for (qint32 p = 0; p < 2; ++p)
+        for (qint32 z : {0, 3, 4, 5, 6})
+            if (zoneOf(h, p, z) != zoneOf(j, p, z)) {
+                QString text = QString("player %1 zone %2:").arg(p).arg(z);
+                for (TForm1 *f : {&h, &j}) {
+                    text += "\n ";
+                    for (const Seen &s : zoneOf(*f, p, z))
+                        text += QString(" %1@%2,%3").arg(s.id).arg(s.x).arg(s.y);
+                }
+                return text;
+            }
+    if (zoneOf(h, 0, 1) != zoneOf(j, 1, 7))
+        return "the host's table";
+    if (zoneOf(h, 0, 7) != zoneOf(j, 1, 1))
+        return "the joiner's table";
+    return QString();
+}
+
+QString UnpairedLayers(TForm1 &f) {
+    for (const TPlayer &p : f.Player)
+        for (qint32 z = 0; z < p.Tabletop.Self.size(); ++z)
+            if (TLayeredImage *image = p.Tabletop.Self[z]) {
+                const TDeck &deck = p.Tabletop.Deck[z];
+                if (image->LayerCount() != deck.Self.size())
+                    return QString("seat %1 zone %2 of %3: %4 layers, %5 cards")
+                        .arg(f.PlayerNumber)
+                        .arg(z)
+                        .arg(p.Number)
+                        .arg(image->LayerCount())
+                        .arg(deck.Self.size());
+                for (int i = 0; i < deck.Self.size(); ++i)
+                    if (image->Layer(i).Position != QPointF(deck.Self[i].X, deck.Self[i].Y))
+                        return QString("seat %1 zone %2: layer %3 off its card").arg(f.PlayerNumber).arg(z).arg(i);
+            }
+    return QString();
+}

@@ -32,6 +32,14 @@ void PrepareBearTable(TForm1 &f, const TempFolder &folder);
 // other table.
 void DealBear(TForm1 &f, qint32 id, qint32 x);
 
+// Where two connected tables disagree: a zone of either player (card,
+// place, face) or a table, which is zone 1 on its owner's side and zone 7 on
+// the other. Empty when they agree.
+QString TableDifference(TForm1 &host, TForm1 &joiner);
+// A zone image whose layers do not match its cards in number or place; empty
+// when all do.
+QString UnpairedLayers(TForm1 &f);
+
 // On the New Game dialogs: one program hosts on the port, the other dials it.
 void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
 
