@@ -4,10 +4,13 @@ JOBS ?= $(shell nproc)
 
 .PHONY: run test quillmarch deps build configure fuzz fuzz-build fuzz-regress
 
-run: build
+# Each program builds only what it needs to open its first window.
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target Tessarolde tess_data
 	cd $(BUILD)/bin && ./Tessarolde
 
-quillmarch: build
+quillmarch: configure
+	cmake --build $(BUILD) -j$(JOBS) --target Quillmarch tess_data
 	cd $(BUILD)/bin && ./Quillmarch
 
 test: build
