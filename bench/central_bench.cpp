@@ -1,6 +1,8 @@
 // The central game server: one table command relayed through it compared
-// with the direct route, and the server holding 1,000 checked-in connections
-// that relay between 500 pairs (commands per second, server memory).
+// with the direct route; the relay's latency alone and while one connection
+// floods it with 1,500 wrong passwords; and 1,000 checked-in pairs relaying
+// from client processes of their own (commands per second, latency, server
+// memory per connection).
 #include "central/AccountStore.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -13,10 +15,24 @@
 #include "support/TwoTables.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,6 +48,58 @@ double residentKiB(qint64 pid) {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble();
     return 0;
+}
+
+qint64 monotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Latencies in 10 µs steps up to 1 s; the rest counted in the last.
+struct Histogram {
+    static constexpr int Buckets = 100001;
+    std::vector<quint32> counts = std::vector<quint32>(Buckets, 0);
+    qint64 maxNs = 0;
+    void add(qint64 ns) {
+        counts[size_t(std::min<qint64>(ns / 10000, Buckets - 1))]++;
+        maxNs = std::max(maxNs, ns);
+    }
+    void merge(const Histogram &o) {
+        for (int i = 0; i < Buckets; ++i)
+            counts[size_t(i)] += o.counts[size_t(i)];
+        maxNs = std::max(maxNs, o.maxNs);
+    }
+    qint64 total() const {
+        qint64 n = 0;
+        for (quint32 c : counts)
+            n += c;
+        return n;
+    }
+    // The q-quantile in ms (upper edge of its bucket).
+    double quantileMs(double q) const {
+        const qint64 n = total();
+        qint64 seen = 0;
+        for (int i = 0; i < Buckets; ++i) {
+            seen += counts[size_t(i)];
+            if (n > 0 && seen >= qint64(q * double(n) + 0.5))
+                return (i + 1) * 0.01;
+        }
+        return 0;
+    }
+};
+
+// A data folder whose accounts exist beforehand with cheap hashes (the
+// benchmarks are about relaying, not hashing) and whose limits admit every
+// connection of the benchmark from the one loopback address.
+void prepareServerFolder(const TempFolder &data, int accounts, const QByteArray &moreLimits = QByteArray()) {
+    data.write("central.ini",
+               "[Limits]\nMaxConnections=10000\nMaxConnectionsPerAddress=10000\nIdleTimeoutSeconds=600\n" + moreLimits);
+    TAccountStore store{TAccountStore::TCost{64, 1}};
+    if (!store.Open(data.path()))
+        return;
+    for (int i = 0; i < accounts; ++i)
+        store.Create("p" + QByteArray::number(i), "pw");
 }
 
 void BM_CommandDirect(benchmark::State &state) {
@@ -69,13 +137,14 @@ void BM_CommandRelayedByCentralServer(benchmark::State &state) {
             return;
         }
     }
-    t.host->xmppChatForm->Lobby->Partner = "BenchBlue";
-    t.joiner->xmppChatForm->Lobby->Partner = "BenchRed";
+    t.host->xmppChatForm->Lobby->SetPartner("BenchBlue");
+    t.joiner->xmppChatForm->Lobby->SetPartner("BenchRed");
     for (TForm1 *f : {&t.H(), &t.J()}) {
         f->ServerBasedGame = true;
         f->PlayerList = QStringList{"BenchRed", "BenchBlue"};
     }
     t.joiner->Form8->reDebug->setMaximumBlockCount(4);
+    PumpEvents(100);
     for (auto _ : state) {
         const qint32 before = t.J().CurrentPacketNumber;
         t.H().SendData(QString::fromLatin1(typical));
@@ -85,91 +154,375 @@ void BM_CommandRelayedByCentralServer(benchmark::State &state) {
 }
 BENCHMARK(BM_CommandRelayedByCentralServer)->Unit(benchmark::kMicrosecond);
 
-// 1,000 bare clients in 500 pairs; each pair passes one frame back and
-// forth through the server, all pairs at once.
-void BM_ServerRelays500Pairs(benchmark::State &state) {
-    const int pairs = int(state.range(0));
-    // The accounts exist beforehand with cheap hashes: the benchmark is about
-    // relaying, not about how slowly passwords are hashed.
+// Relay latency between two checked-in players, alone (arg 0), while one
+// connection sends 1,500 wrong-password log-ins at once (arg 1), and the
+// same with the back-off off so that every guess is hashed (arg 2). The
+// players' frames go one at a time; each is timed from the write to its
+// arrival. The server hashes at its usual cost.
+void BM_RelayLatency(benchmark::State &state) {
+    const int mode = int(state.range(0));
     TempFolder data;
-    {
-        TAccountStore accounts{TAccountStore::TCost{64, 1}};
-        if (!accounts.Open(data.path())) {
-            state.SkipWithError("no account database");
-            return;
-        }
-        for (int i = 0; i < 2 * pairs; ++i)
-            accounts.Create("p" + QByteArray::number(i), "pw");
-    }
+    prepareServerFolder(data, 2, mode == 2 ? "FreeLogInFailures=1000000\n" : "");
     CentralProcess central(data.path());
     if (!central.ok()) {
         state.SkipWithError("no central server");
         return;
     }
-    const double idleKiB = residentKiB(central.pid());
-    std::vector<std::unique_ptr<CentralClient>> clients;
-    for (int i = 0; i < 2 * pairs; ++i) {
-        clients.push_back(std::make_unique<CentralClient>());
-        if (!clients.back()->connectTo(central.port())) {
-            state.SkipWithError("connection refused");
-            return;
-        }
-    }
-    // All connected first: a server busy hashing accepts nobody meanwhile.
-    for (int i = 0; i < 2 * pairs; ++i)
-        clients[size_t(i)]->send({"CheckIn", "p" + QByteArray::number(i), "pw", "Login"});
-    // Check-ins hash their passwords one after another: give them time.
-    int checkedIn = 0;
-    WaitUntil(
-        [&] {
-            checkedIn = 0;
-            for (auto &c : clients) {
-                c->read();
-                checkedIn += c->reply("CheckInReply").value(1) == "1";
-            }
-            return checkedIn == 2 * pairs;
-        },
-        120000);
-    if (checkedIn != 2 * pairs) {
-        state.SkipWithError(("check-ins missing: " + std::to_string(checkedIn)).c_str());
+    CentralClient red, blue, target;
+    if (!red.connectTo(central.port()) || !blue.connectTo(central.port()) || !target.connectTo(central.port())) {
+        state.SkipWithError("connection refused");
         return;
     }
-    const double loadedKiB = residentKiB(central.pid());
-    const QByteArray frame = "BeginCommand " + QByteArray(64, 'Q') + " EndCommand";
-    std::vector<int> owed(size_t(2 * pairs), 0);
-    qint64 relayed = 0;
-    // Every arrival is answered by a frame back to the partner.
-    for (int i = 0; i < 2 * pairs; ++i) {
-        CentralClient *c = clients[size_t(i)].get();
-        const QByteArray partner = "p" + QByteArray::number(i ^ 1);
-        QObject::connect(&c->socket, &QTcpSocket::readyRead, [c, partner, frame, &relayed] {
-            c->read();
-            c->replies.clear();
-            const qsizetype n = c->frames.count(" EndCommand");
-            c->frames.clear();
-            for (qsizetype k = 0; k < n; ++k) {
-                ++relayed;
-                c->send({"ForwardPacket", partner, frame});
-            }
-        });
+    // The guessed account has a hash of the server's own cost.
+    target.send({"CheckIn", "Target", "the right one", "Register"});
+    red.send({"CheckIn", "p0", "pw", "Login"});
+    blue.send({"CheckIn", "p1", "pw", "Login"});
+    if (!WaitUntil(
+            [&] {
+                for (CentralClient *c : {&red, &blue, &target})
+                    c->read();
+                return red.reply("CheckInReply").value(1) == "1" && blue.reply("CheckInReply").value(1) == "1" &&
+                       target.reply("CheckInReply").value(1) == "1";
+            },
+            20000)) {
+        state.SkipWithError("no check-in");
+        return;
     }
+    red.send({"GamePartner", "p1"});
+    blue.send({"GamePartner", "p0"});
+    PumpEvents(100);
+    target.socket.disconnectFromHost();
+    const QByteArray frame = "BeginCommand " + QByteArray(64, 'Q') + " EndCommand";
+    const QByteArray envelope = ServerEnvelope({"ForwardPacket", "p1", frame}, CentralKey);
     for (auto _ : state) {
-        relayed = 0;
-        for (int p = 0; p < pairs; ++p)
-            clients[size_t(2 * p)]->send({"ForwardPacket", "p" + QByteArray::number(2 * p + 1), frame});
+        CentralClient flood;
+        QByteArray guesses;
+        const int floodSize = 1500;
+        if (mode > 0) {
+            if (!flood.connectTo(central.port())) {
+                state.SkipWithError("connection refused");
+                return;
+            }
+            for (int i = 0; i < floodSize; ++i)
+                guesses += ServerEnvelope({"CheckIn", "Target", "guess" + QByteArray::number(i), "Login"}, CentralKey);
+            flood.socket.write(guesses);
+            flood.socket.flush();
+        }
+        Histogram h;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        state.counters["commands_per_s"] = double(relayed) / (clock.elapsed() / 1000.0);
+        int samples = 0;
+        qsizetype answered = 0;
+        // 2,000 frames at least; flooded, until every guess is answered.
+        while (samples < 2000 || (mode > 0 && answered < floodSize)) {
+            blue.frames.clear();
+            const qint64 start = monotonicNs();
+            red.socket.write(envelope);
+            red.socket.flush();
+            while (!blue.frames.contains(" EndCommand")) {
+                blue.socket.waitForReadyRead(1000);
+                blue.read();
+                if (monotonicNs() - start > 30000000000LL) {
+                    state.SkipWithError("frame lost");
+                    return;
+                }
+            }
+            h.add(monotonicNs() - start);
+            ++samples;
+            red.socket.readAll();
+            if (mode > 0) {
+                flood.socket.waitForReadyRead(0);
+                flood.read();
+                answered = flood.replies.size();
+                if (clock.elapsed() > 600000) {
+                    state.SkipWithError("flood not answered in 10 minutes");
+                    return;
+                }
+            }
+        }
+        state.counters["relay_p50_ms"] = h.quantileMs(0.50);
+        state.counters["relay_p99_ms"] = h.quantileMs(0.99);
+        state.counters["relay_max_ms"] = h.maxNs / 1e6;
+        state.counters["relays_timed"] = samples;
+        if (mode > 0) {
+            int refused = 0;
+            for (const auto &r : flood.replies)
+                refused += r.value(2).startsWith("Too many attempts");
+            state.counters["flood_answered_s"] = clock.elapsed() / 1000.0;
+            state.counters["guesses_hashed"] = floodSize - refused;
+        }
     }
-    state.counters["server_rss_idle_KiB"] = idleKiB;
-    state.counters["server_rss_loaded_KiB"] = loadedKiB;
-    state.counters["server_rss_relaying_KiB"] = residentKiB(central.pid());
-    state.counters["connections"] = 2 * pairs;
-    for (auto &c : clients)
-        c->socket.disconnect();
 }
-BENCHMARK(BM_ServerRelays500Pairs)->Arg(500)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayLatency)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Many pairs from client processes of their own
+
+struct TPairLoad {
+    quint16 port = 0;
+    int firstPair = 0, pairs = 0;
+    // Commands each connection sends per second, and for how long.
+    double ratePerConnection = 25;
+    int seconds = 5;
+};
+
+constexpr int SeqSlots = 256;
+
+// Runs in a child process: checks its connections in, names the partners,
+// tells the parent on `ready`, waits for the start byte on `go`, then sends
+// at the given rate and times each frame's arrival at the partner. Writes
+// sent and delivered counts and the histogram to `result`.
+void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
+    const int n = 2 * load.pairs;
+    std::vector<int> fds(size_t(n), -1);
+    std::vector<QByteArray> inbox{size_t(n)};
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(load.port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < n; ++i) {
+        fds[size_t(i)] = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(fds[size_t(i)], reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+            _exit(2);
+        const int one = 1;
+        ::setsockopt(fds[size_t(i)], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    auto name = [&](int i) { return "p" + QByteArray::number(2 * load.firstPair + i); };
+    auto writeAll = [](int fd, const QByteArray &bytes) {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const ssize_t w = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+            if (w < 0 && errno == EAGAIN) {
+                pollfd p = {fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+                continue;
+            }
+            if (w <= 0)
+                return false;
+            at += w;
+        }
+        return true;
+    };
+    for (int i = 0; i < n; ++i)
+        writeAll(fds[size_t(i)], ServerEnvelope({"CheckIn", name(i), "pw", "Login"}, CentralKey) +
+                                     ServerEnvelope({"GamePartner", name(i ^ 1)}, CentralKey));
+    // The address and the check-in's answer: two envelopes each.
+    for (int i = 0; i < n; ++i) {
+        QByteArray got;
+        char buf[4096];
+        while (got.count(" ServerEnd") < 2) {
+            const ssize_t r = ::read(fds[size_t(i)], buf, sizeof buf);
+            if (r <= 0)
+                _exit(3);
+            got.append(buf, r);
+        }
+        if (!got.contains(ServerEnvelope({"CheckInReply", "1", "Welcome, " + name(i) + "."}, CentralKey)))
+            _exit(4);
+        ::fcntl(fds[size_t(i)], F_SETFL, O_NONBLOCK);
+    }
+    // Envelopes made beforehand: the frame's text carries the slot number
+    // and is otherwise of a table command's size.
+    std::vector<std::vector<QByteArray>> envelopes{size_t(n)};
+    for (int i = 0; i < n; ++i)
+        for (int s = 0; s < SeqSlots; ++s) {
+            QByteArray text = QByteArray::number(s).rightJustified(4, '0') + QByteArray(60, 'Q');
+            envelopes[size_t(i)].push_back(
+                ServerEnvelope({"ForwardPacket", name(i ^ 1), "BeginCommand " + text + " EndCommand"}, CentralKey));
+        }
+    std::vector<std::vector<qint64>> sentAt(size_t(n), std::vector<qint64>(SeqSlots, 0));
+    std::vector<int> nextSeq(size_t(n), 0);
+    char byte = 'R';
+    if (::write(ready, &byte, 1) != 1 || ::read(go, &byte, 1) != 1)
+        _exit(5);
+
+    const int ep = ::epoll_create1(0);
+    for (int i = 0; i < n; ++i) {
+        epoll_event e = {};
+        e.events = EPOLLIN;
+        e.data.u32 = quint32(i);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, fds[size_t(i)], &e);
+    }
+    Histogram h;
+    qint64 sent = 0, delivered = 0, replies = 0;
+    const qint64 start = monotonicNs(), sendUntil = start + qint64(load.seconds) * 1000000000LL,
+                 drainUntil = sendUntil + 1000000000LL;
+    const double totalRate = load.ratePerConnection * n;
+    int turn = 0;
+    std::vector<epoll_event> events(512);
+    char buf[65536];
+    for (;;) {
+        const qint64 now = monotonicNs();
+        if (now >= drainUntil)
+            break;
+        // Paced sends, round robin over the connections.
+        if (now < sendUntil) {
+            const qint64 due = qint64(double(now - start) / 1e9 * totalRate);
+            for (; sent < due; ++sent) {
+                const int i = turn;
+                turn = (turn + 1) % n;
+                const int s = nextSeq[size_t(i)];
+                nextSeq[size_t(i)] = (s + 1) % SeqSlots;
+                sentAt[size_t(i)][size_t(s)] = monotonicNs();
+                if (!writeAll(fds[size_t(i)], envelopes[size_t(i)][size_t(s)]))
+                    _exit(6);
+            }
+        }
+        const int count = ::epoll_wait(ep, events.data(), int(events.size()), 1);
+        for (int k = 0; k < count; ++k) {
+            const int i = int(events[size_t(k)].data.u32);
+            QByteArray &in = inbox[size_t(i)];
+            for (;;) {
+                const ssize_t r = ::read(fds[size_t(i)], buf, sizeof buf);
+                if (r <= 0)
+                    break;
+                in.append(buf, r);
+            }
+            const qint64 arrived = monotonicNs();
+            qsizetype at = 0;
+            for (;;) {
+                const qsizetype f = in.indexOf("BeginCommand ", at), e = in.indexOf(" ServerEnd", at);
+                if (f >= 0 && (e < 0 || f < e)) {
+                    const qsizetype end = in.indexOf(" EndCommand", f);
+                    if (end < 0)
+                        break;
+                    const int s = in.mid(f + 13, 4).toInt();
+                    // The frame came from the partner's connection.
+                    const qint64 t0 = sentAt[size_t(i ^ 1)][size_t(s % SeqSlots)];
+                    if (t0 > 0)
+                        h.add(arrived - t0);
+                    ++delivered;
+                    at = end + 11;
+                } else if (e >= 0) {
+                    ++replies;
+                    at = e + 10;
+                } else {
+                    break;
+                }
+            }
+            in.remove(0, at);
+        }
+    }
+    const qint64 header[3] = {sent, delivered, replies};
+    writeAll(result, QByteArray(reinterpret_cast<const char *>(header), sizeof header));
+    writeAll(result, QByteArray(reinterpret_cast<const char *>(h.counts.data()), qsizetype(h.counts.size() * 4)));
+    writeAll(result, QByteArray(reinterpret_cast<const char *>(&h.maxNs), sizeof h.maxNs));
+    _exit(0);
+}
+
+// 1,000 pairs (2,000 checked-in connections) from four client processes;
+// each connection sends at a steady pace to its partner so that the whole
+// offers the rate given (commands per second); the counters say what was
+// delivered, how fast, and the server's memory.
+void BM_ServerRelaysPairs(benchmark::State &state) {
+    const int pairs = int(state.range(0));
+    const double offered = double(state.range(1));
+    const int processes = 4, seconds = 5;
+    TempFolder data;
+    prepareServerFolder(data, 2 * pairs);
+    CentralProcess central(data.path());
+    if (!central.ok()) {
+        state.SkipWithError("no central server");
+        return;
+    }
+    PumpEvents(200);
+    const double idleKiB = residentKiB(central.pid());
+    for (auto _ : state) {
+        std::vector<pid_t> children;
+        std::vector<int> readyFds, goFds, resultFds;
+        for (int p = 0; p < processes; ++p) {
+            int ready[2], go[2], result[2];
+            if (::pipe(ready) || ::pipe(go) || ::pipe(result)) {
+                state.SkipWithError("no pipes");
+                return;
+            }
+            TPairLoad load;
+            load.port = central.port();
+            load.firstPair = p * pairs / processes;
+            load.pairs = (p + 1) * pairs / processes - load.firstPair;
+            load.ratePerConnection = offered / (2.0 * pairs);
+            load.seconds = seconds;
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(ready[0]);
+                ::close(go[1]);
+                ::close(result[0]);
+                runPairLoad(load, ready[1], go[0], result[1]);
+            }
+            ::close(ready[1]);
+            ::close(go[0]);
+            ::close(result[1]);
+            children.push_back(child);
+            readyFds.push_back(ready[0]);
+            goFds.push_back(go[1]);
+            resultFds.push_back(result[0]);
+        }
+        bool allReady = true;
+        for (int fd : readyFds) {
+            char c = 0;
+            allReady = allReady && ::read(fd, &c, 1) == 1;
+        }
+        const double loadedKiB = residentKiB(central.pid());
+        for (int fd : goFds) {
+            const char c = 'G';
+            if (::write(fd, &c, 1) != 1)
+                allReady = false;
+        }
+        qint64 sent = 0, delivered = 0;
+        Histogram all;
+        double relayingKiB = 0;
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < seconds * 1000 / 2)
+            ::usleep(50000);
+        relayingKiB = residentKiB(central.pid());
+        for (int fd : resultFds) {
+            QByteArray bytes;
+            char buf[65536];
+            for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;)
+                bytes.append(buf, r);
+            const qsizetype want = 3 * 8 + Histogram::Buckets * 4 + 8;
+            if (bytes.size() != want) {
+                allReady = false;
+                continue;
+            }
+            const auto *header = reinterpret_cast<const qint64 *>(bytes.constData());
+            sent += header[0];
+            delivered += header[1];
+            Histogram h;
+            std::memcpy(h.counts.data(), bytes.constData() + 24, size_t(Histogram::Buckets) * 4);
+            std::memcpy(&h.maxNs, bytes.constData() + 24 + Histogram::Buckets * 4, 8);
+            all.merge(h);
+            ::close(fd);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                allReady = false;
+        }
+        for (int fd : readyFds)
+            ::close(fd);
+        for (int fd : goFds)
+            ::close(fd);
+        if (!allReady) {
+            state.SkipWithError("a client process failed");
+            return;
+        }
+        state.counters["commands_per_s"] = double(delivered) / seconds;
+        state.counters["offered_per_s"] = double(sent) / seconds;
+        state.counters["lost"] = double(sent - delivered);
+        state.counters["p50_ms"] = all.quantileMs(0.50);
+        state.counters["p99_ms"] = all.quantileMs(0.99);
+        state.counters["max_ms"] = all.maxNs / 1e6;
+        state.counters["server_KiB_per_connection"] = (loadedKiB - idleKiB) / (2.0 * pairs);
+        state.counters["server_rss_relaying_KiB"] = relayingKiB;
+    }
+    state.counters["connections"] = 2 * pairs;
+}
+BENCHMARK(BM_ServerRelaysPairs)
+    ->Args({1000, 50000})
+    ->Args({1000, 100000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

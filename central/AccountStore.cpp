@@ -3,11 +3,16 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <botan/argon2.h>
 #include <botan/auto_rng.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QAtomicInt connectionCount;
@@ -26,10 +31,24 @@ TAccountStore::~TAccountStore() {
 }
 
 bool TAccountStore::Open(const QString &folder) {
-    if (!QDir().mkpath(folder)) {
+    // Only the server's user may read the hashes: a folder made here is
+    // private, and the file is made (or, from older versions, set) private
+    // before SQLite opens it; its journals take the file's mode.
+    const QByteArray dir = QFile::encodeName(QDir(folder).absolutePath());
+    const QFileInfo info(QDir(folder).absolutePath());
+    if (!info.exists() && (!QDir().mkpath(info.absolutePath()) || ::mkdir(dir.constData(), 0700) != 0)) {
         error_ = "cannot create the data folder " + folder;
         return false;
     }
+    const QByteArray file = QFile::encodeName(QDir(folder).filePath("accounts.sqlite"));
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        error_ = "cannot make the account database " + QFile::decodeName(file) + " private";
+        return false;
+    }
+    ::close(fd);
     if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
         error_ = "the Qt SQLite driver is not installed";
         return false;
@@ -69,13 +88,22 @@ TAccountStore::TResult TAccountStore::Create(const QByteArray &name, const QByte
         return TResult::BadName;
     if (Exists(name))
         return TResult::Taken;
+    return Insert(name, MakeHash(password, cost_));
+}
+
+QByteArray TAccountStore::MakeHash(const QByteArray &password, TCost cost) {
     Botan::AutoSeeded_RNG rng;
-    const std::string hash = Botan::argon2_generate_pwhash(password.constData(), size_t(password.size()), rng, 1,
-                                                           cost_.MemoryKiB, cost_.Passes, 2 /* Argon2id */);
+    return QByteArray::fromStdString(Botan::argon2_generate_pwhash(password.constData(), size_t(password.size()), rng,
+                                                                   1, cost.MemoryKiB, cost.Passes, 2 /* Argon2id */));
+}
+
+TAccountStore::TResult TAccountStore::Insert(const QByteArray &name, const QByteArray &hash) {
+    if (!ValidName(name))
+        return TResult::BadName;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare("INSERT INTO accounts (name, hash, created) VALUES (?, ?, ?)");
     q.addBindValue(name);
-    q.addBindValue(QString::fromStdString(hash));
+    q.addBindValue(QString::fromLatin1(hash));
     q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     if (!q.exec())
         return Exists(name) ? TResult::Taken : TResult::Failed;
@@ -85,18 +113,30 @@ TAccountStore::TResult TAccountStore::Create(const QByteArray &name, const QByte
 TAccountStore::TResult TAccountStore::Check(const QByteArray &name, const QByteArray &password) {
     if (!ValidName(name))
         return TResult::BadName;
+    bool failed = false;
+    const QByteArray hash = StoredHash(name, &failed);
+    if (failed)
+        return TResult::Failed;
+    if (hash.isEmpty())
+        return TResult::Unknown;
+    return Verify(password, hash) ? TResult::Ok : TResult::WrongPassword;
+}
+
+QByteArray TAccountStore::StoredHash(const QByteArray &name, bool *failed) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare("SELECT hash FROM accounts WHERE name = ?");
     q.addBindValue(name);
-    if (!q.exec())
-        return TResult::Failed;
-    if (!q.next())
-        return TResult::Unknown;
-    const std::string hash = q.value(0).toString().toStdString();
+    const bool ok = q.exec();
+    if (failed)
+        *failed = !ok;
+    return ok && q.next() ? q.value(0).toString().toLatin1() : QByteArray();
+}
+
+bool TAccountStore::Verify(const QByteArray &password, const QByteArray &hash) {
     try {
-        return Botan::argon2_check_pwhash(password.constData(), size_t(password.size()), hash) ? TResult::Ok
-                                                                                               : TResult::WrongPassword;
+        return Botan::argon2_check_pwhash(password.constData(), size_t(password.size()), hash.toStdString());
     } catch (const std::exception &) {
-        return TResult::Failed;
+        // A damaged stored hash lets nobody in.
+        return false;
     }
 }

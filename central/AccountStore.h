@@ -19,8 +19,9 @@ public:
     TAccountStore(const TAccountStore &) = delete;
     TAccountStore &operator=(const TAccountStore &) = delete;
 
-    // Opens (or creates) folder/accounts.sqlite. False with error() set when
-    // the folder or the database cannot be used.
+    // Opens (or creates) folder/accounts.sqlite, readable by this user only
+    // (a new folder too). False with error() set when the folder or the
+    // database cannot be used.
     bool Open(const QString &folder);
     QString error() const { return error_; }
 
@@ -30,6 +31,15 @@ public:
     // Checks a password; Unknown when there is no such account.
     TResult Check(const QByteArray &name, const QByteArray &password);
     bool Exists(const QByteArray &name);
+
+    // The same in steps, so that the slow hashing can run off the server's
+    // thread: the stored hash (empty when there is no such account), the two
+    // hash operations (safe on any thread), and the insert of a made hash.
+    QByteArray StoredHash(const QByteArray &name, bool *failed = nullptr);
+    static bool Verify(const QByteArray &password, const QByteArray &hash);
+    static QByteArray MakeHash(const QByteArray &password, TCost cost);
+    TResult Insert(const QByteArray &name, const QByteArray &hash);
+    TCost Cost() const { return cost_; }
 
     // Names are 1 to 64 bytes, no control characters.
     static bool ValidName(const QByteArray &name);

@@ -1,11 +1,16 @@
 #include "CentralGameServer.h"
 
 #include "AccountStore.h"
+#include "PasswordWorkers.h"
 #include "platform/Cipher.h"
+#include "platform/IniFile.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -26,26 +31,54 @@ QByteArray field(const QList<QByteArray> &f, int i) {
     return i < f.size() ? f[i] : QByteArray();
 }
 
-QString peerText(const QTcpSocket *s) {
+QString addressText(const QTcpSocket *s) {
     bool v4 = false;
     const QHostAddress a(s->peerAddress().toIPv4Address(&v4));
     return v4 ? a.toString() : s->peerAddress().toString();
 }
 
+QByteArray tooManyAttempts(qint64 waitMs) {
+    return "Too many attempts; try again in " + QByteArray::number(qMax<qint64>(1, (waitMs + 999) / 1000)) + " s.";
+}
+
 } // namespace
 
 TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountStore &accounts, QObject *parent)
-    : QObject(parent), key_(envelopeKey), accounts_(accounts), server_(new QTcpServer(this)) {
+    : TCentralGameServer(envelopeKey, accounts, TCentralLimits{}, parent) {}
+
+TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountStore &accounts,
+                                       const TCentralLimits &limits, QObject *parent)
+    : QObject(parent), key_(envelopeKey), accounts_(accounts), limits_(limits), server_(new QTcpServer(this)),
+      sweep_(new QTimer(this)),
+      workers_(std::make_unique<TPasswordWorkers>(this, limits.PasswordWorkers, limits.PasswordQueue)) {
+    clock_.start();
+    for (TLoginThrottle *t : {&accountFailures_, &addressFailures_}) {
+        t->FreeFailures = limits_.FreeLogInFailures;
+        t->FirstDelayMs = limits_.FirstBackOffMs;
+        t->MaxDelayMs = limits_.MaxBackOffMs;
+    }
+    // Waiting connections are held by the kernel, not in memory here.
+    server_->setMaxPendingConnections(64);
     connect(server_, &QTcpServer::newConnection, this, &TCentralGameServer::accept);
+    // A quarter of the shorter time-out, so each acts within a quarter late.
+    sweep_->setInterval(int(std::clamp<qint64>(qMin(limits_.CheckInTimeoutMs, limits_.IdleTimeoutMs) / 4, 5, 1000)));
+    connect(sweep_, &QTimer::timeout, this, &TCentralGameServer::sweep);
 }
 
 TCentralGameServer::~TCentralGameServer() {
     Stop();
+    // The workers' answers go to this object: they end first.
+    workers_.reset();
+}
+
+qint64 TCentralGameServer::now() const {
+    return Now ? Now() : clock_.elapsed();
 }
 
 bool TCentralGameServer::Listen(const QHostAddress &address, quint16 port) {
     if (!server_->listen(address, port))
         return false;
+    sweep_->start();
     log(QStringLiteral("listening on %1 port %2").arg(address.toString()).arg(server_->serverPort()));
     return true;
 }
@@ -61,6 +94,7 @@ quint16 TCentralGameServer::Port() const {
 void TCentralGameServer::Stop() {
     const bool wasListening = server_->isListening();
     server_->close();
+    sweep_->stop();
     for (TConnection *c : connections_.values())
         close(c, "server stopping");
     if (wasListening)
@@ -72,15 +106,54 @@ void TCentralGameServer::log(const QString &line) {
         OnLog(QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + " " + line);
 }
 
+void TCentralGameServer::logLimit(const QString &key, const QString &line) {
+    TLimitLog &l = limitLog_[key];
+    ++l.Since;
+    const qint64 t = now();
+    if (l.At >= 0 && t - l.At < 10000)
+        return;
+    log(line + (l.Since > 1 ? QStringLiteral(" (%1 times since the last such line)").arg(l.Since) : QString()));
+    l.At = t;
+    l.Since = 0;
+}
+
+bool TCentralGameServer::admit(QTcpSocket *s, const QString &address) {
+    QString refusal;
+    if (connections_.size() >= limits_.MaxConnections)
+        refusal = QStringLiteral("refused a connection from %1: %2 connections are open, the most allowed")
+                      .arg(address)
+                      .arg(connections_.size());
+    else if (perAddress_.value(address) >= limits_.MaxConnectionsPerAddress)
+        refusal = QStringLiteral("refused a connection from %1: it has %2 open, the most allowed from one address")
+                      .arg(address)
+                      .arg(perAddress_.value(address));
+    if (refusal.isEmpty())
+        return true;
+    logLimit(connections_.size() >= limits_.MaxConnections ? QStringLiteral("total") : "address " + address, refusal);
+    s->abort();
+    s->deleteLater();
+    return false;
+}
+
 void TCentralGameServer::accept() {
     while (QTcpSocket *s = server_->nextPendingConnection()) {
+        const QString address = addressText(s);
+        if (!admit(s, address))
+            continue;
         auto *c = new TConnection;
+        c->Id = nextId_++;
         c->Socket = s;
-        c->Peer = peerText(s) + ":" + QString::number(s->peerPort());
+        c->Address = address;
+        c->Peer = address + ":" + QString::number(s->peerPort());
         c->Since.start();
         c->Refill.start();
         c->Tokens = 2.0 * MessagesPerSecond;
+        c->LastHeard = c->Opened = now();
+        // What a waiting connection sends stays with the kernel beyond this.
+        s->setReadBufferSize(MaxMessageBytes);
         connections_.insert(s, c);
+        byId_.insert(c->Id, c);
+        ++perAddress_[address];
         connect(s, &QTcpSocket::readyRead, this, [this, s] {
             if (TConnection *c = connections_.value(s))
                 read(c);
@@ -104,36 +177,44 @@ bool TCentralGameServer::takeToken(TConnection *c) {
 }
 
 void TCentralGameServer::read(TConnection *c) {
+    // A connection whose password check runs reads nothing until it is done.
+    if (c->Waiting)
+        return;
     QTcpSocket *s = c->Socket;
     c->Buffer += s->readAll();
+    qsizetype at = 0;
     // Envelopes may arrive cut or several at once: cut whole ones from the
     // front, keep an unfinished one for the next read.
-    for (;;) {
-        const qsizetype begin = c->Buffer.indexOf(EnvelopeBegin);
+    while (!c->Waiting) {
+        const qsizetype begin = c->Buffer.indexOf(EnvelopeBegin, at);
         if (begin < 0) {
             // Nothing that starts a message: keep only what could be the
             // start of its marker.
-            c->Buffer = c->Buffer.right(EnvelopeBegin.size() - 1);
+            c->Buffer = c->Buffer.right(qMin(c->Buffer.size() - at, EnvelopeBegin.size() - 1));
+            at = 0;
             break;
         }
         const qsizetype end = c->Buffer.indexOf(EnvelopeEnd, begin + EnvelopeBegin.size());
         if (end < 0) {
-            if (begin > 0)
-                c->Buffer.remove(0, begin);
+            at = begin;
             break;
         }
-        const QByteArray cipherText = c->Buffer.mid(begin + EnvelopeBegin.size(), end - begin - EnvelopeBegin.size());
-        c->Buffer.remove(0, end + EnvelopeEnd.size());
+        const QByteArray cipherText = QByteArray::fromRawData(c->Buffer.constData() + begin + EnvelopeBegin.size(),
+                                                              end - begin - EnvelopeBegin.size());
+        at = end + EnvelopeEnd.size();
         if (!takeToken(c)) {
             close(c, "flood: more than " + QString::number(MessagesPerSecond) + " messages a second");
             return;
         }
         ++c->Messages;
+        c->LastHeard = now();
         const QList<QByteArray> fields = splitFields(Decrypt(cipherText, key_));
         handle(c, fields);
         if (!connections_.contains(s))
             return;
     }
+    if (at > 0)
+        c->Buffer.remove(0, at);
     if (c->Buffer.size() > MaxMessageBytes)
         close(c, "message longer than " + QString::number(MaxMessageBytes) + " bytes");
 }
@@ -152,6 +233,7 @@ void TCentralGameServer::bind(TConnection *c, const QByteArray &user) {
     if (TConnection *old = users_.value(user))
         old->User.clear();
     c->User = user;
+    c->CheckedIn = true;
     users_.insert(user, c);
 }
 
@@ -164,33 +246,30 @@ void TCentralGameServer::unbind(TConnection *c) {
 void TCentralGameServer::handle(TConnection *c, const QList<QByteArray> &f) {
     const QByteArray name = field(f, 0);
     if (name == "CheckIn") {
-        checkIn(c, f);
+        const QByteArray mode = field(f, 3);
+        if (mode == "Register")
+            startCheck(c, TCheck::CheckInRegister, field(f, 1), field(f, 2));
+        else if (mode == "Login")
+            startCheck(c, TCheck::CheckInLogin, field(f, 1), field(f, 2));
+        else
+            send(c, {"CheckInReply", "0", "Unknown check-in mode."});
     } else if (name == "Login") {
-        const auto r = accounts_.Check(field(f, 1), field(f, 2));
-        if (r == TAccountStore::TResult::Ok) {
-            bind(c, field(f, 1));
-            send(c, {"LoginReply", "1", "Logged in."});
-        } else {
-            send(c, {"LoginReply", "0",
-                     r == TAccountStore::TResult::Unknown ? "There is no account with that username."
-                                                          : "Wrong username or password."});
-        }
+        startCheck(c, TCheck::LoginNotice, field(f, 1), field(f, 2));
     } else if (name == "Register") {
-        // The check-in has usually made the account already.
-        auto r = accounts_.Check(field(f, 1), field(f, 2));
-        if (r == TAccountStore::TResult::Unknown)
-            r = accounts_.Create(field(f, 1), field(f, 2));
-        if (r == TAccountStore::TResult::Ok) {
-            bind(c, field(f, 1));
-            send(c, {"RegisterReply", "1", "Registered."});
-        } else {
-            send(c, {"RegisterReply", "0",
-                     r == TAccountStore::TResult::BadName ? "Please choose a username of 1 to 64 characters."
-                                                          : "That username is already taken."});
-        }
+        startCheck(c, TCheck::RegisterNotice, field(f, 1), field(f, 2));
     } else if (name == "Logoff") {
-        if (!c->User.isEmpty() && c->User == field(f, 1))
+        if (!c->User.isEmpty() && c->User == field(f, 1)) {
+            partners_.remove(c->User);
             unbind(c);
+        }
+    } else if (name == "GamePartner") {
+        // The game this user now plays is with that user (empty: none).
+        if (!c->User.isEmpty()) {
+            if (field(f, 1).isEmpty())
+                partners_.remove(c->User);
+            else
+                partners_.insert(c->User, field(f, 1));
+        }
     } else if (name == "ForwardPacket") {
         forward(c, f);
     } else if (name != "Ping") {
@@ -199,41 +278,148 @@ void TCentralGameServer::handle(TConnection *c, const QList<QByteArray> &f) {
     }
 }
 
-void TCentralGameServer::checkIn(TConnection *c, const QList<QByteArray> &f) {
-    const QByteArray user = field(f, 1), password = field(f, 2), mode = field(f, 3);
-    using R = TAccountStore::TResult;
-    R r = R::Failed;
-    QByteArray refusal;
-    if (mode == "Register") {
-        r = accounts_.Create(user, password);
-        if (r == R::Taken)
-            refusal = "That username is already taken.  Please choose another one.";
-        else if (r == R::BadName)
-            refusal = "Please choose a username of 1 to 64 characters.";
-    } else if (mode == "Login") {
-        r = accounts_.Check(user, password);
-        if (r == R::Unknown)
-            refusal = "There is no account with that username.  Clear the account box to create one.";
-        else if (r == R::WrongPassword || r == R::BadName)
-            refusal = "Wrong username or password.";
-    } else {
-        refusal = "Unknown check-in mode.";
+void TCentralGameServer::answer(TConnection *c, TCheck kind, bool ok, const QByteArray &text) {
+    static const QByteArray names[] = {"CheckInReply", "CheckInReply", "LoginReply", "RegisterReply"};
+    send(c, {names[int(kind)], ok ? "1" : "0", text});
+}
+
+void TCentralGameServer::welcome(TConnection *c, TCheck kind, const QByteArray &user) {
+    bind(c, user);
+    switch (kind) {
+    case TCheck::CheckInLogin:
+    case TCheck::CheckInRegister:
+        send(c, {"IPAddress", c->Address.toUtf8()});
+        answer(c, kind, true, "Welcome, " + user + ".");
+        break;
+    case TCheck::LoginNotice:
+        answer(c, kind, true, "Logged in.");
+        break;
+    case TCheck::RegisterNotice:
+        answer(c, kind, true, "Registered.");
+        break;
     }
-    if (r != R::Ok) {
-        send(c, {"CheckInReply", "0", refusal.isEmpty() ? "The server could not check you in." : refusal});
+}
+
+void TCentralGameServer::startCheck(TConnection *c, TCheck kind, const QByteArray &user, const QByteArray &password) {
+    const bool creating = kind == TCheck::CheckInRegister;
+    if (!TAccountStore::ValidName(user)) {
+        answer(c, kind, false,
+               creating || kind == TCheck::RegisterNotice ? "Please choose a username of 1 to 64 characters."
+                                                          : "Wrong username or password.");
         return;
     }
-    bind(c, user);
-    send(c, {"IPAddress", peerText(c->Socket).toUtf8()});
-    send(c, {"CheckInReply", "1", "Welcome, " + user + "."});
+    bool failed = false;
+    const QByteArray stored = accounts_.StoredHash(user, &failed);
+    if (failed) {
+        answer(c, kind, false, creating ? "The server could not check you in." : "The account database failed.");
+        return;
+    }
+    if (creating && !stored.isEmpty()) {
+        answer(c, kind, false, "That username is already taken.  Please choose another one.");
+        return;
+    }
+    const bool verifying = !stored.isEmpty();
+    if (!verifying && (kind == TCheck::CheckInLogin || kind == TCheck::LoginNotice)) {
+        // Guessing names costs as guessing passwords does.
+        const qint64 t = now();
+        const qint64 wait = addressFailures_.WaitMs(c->Address.toUtf8(), t);
+        if (wait > 0) {
+            answer(c, kind, false, tooManyAttempts(wait));
+            return;
+        }
+        if (addressFailures_.Failure(c->Address.toUtf8(), t) > 0)
+            log(QStringLiteral("log-ins from %1 wait %2 s after %3 failures")
+                    .arg(c->Address)
+                    .arg(addressFailures_.WaitMs(c->Address.toUtf8(), t) / 1000.0)
+                    .arg(addressFailures_.Failures(c->Address.toUtf8())));
+        answer(c, kind, false,
+               kind == TCheck::CheckInLogin
+                   ? "There is no account with that username.  Clear the account box to create one."
+                   : "There is no account with that username.");
+        return;
+    }
+    if (verifying) {
+        const qint64 t = now();
+        const qint64 wait = qMax(accountFailures_.WaitMs(user, t), addressFailures_.WaitMs(c->Address.toUtf8(), t));
+        if (wait > 0) {
+            answer(c, kind, false, tooManyAttempts(wait));
+            return;
+        }
+    }
+    TPasswordWorkers::TJob job;
+    job.Make = !verifying;
+    job.Password = password;
+    job.Hash = stored;
+    job.Cost = accounts_.Cost();
+    const quint64 id = c->Id;
+    job.Done = [this, id, kind, user, verifying](bool ok, const QByteArray &hash) {
+        --pendingChecks_;
+        TConnection *c = byId_.value(id);
+        if (!c)
+            return;
+        c->Waiting = false;
+        finishCheck(c, kind, user, verifying, ok, hash);
+        // Whatever it sent meanwhile is read now.
+        if (connections_.contains(c->Socket))
+            read(c);
+    };
+    if (!workers_->Submit(std::move(job))) {
+        logLimit("queue", QStringLiteral("refused a password check from %1: %2 checks are waiting, the most allowed")
+                              .arg(c->Address)
+                              .arg(limits_.PasswordQueue));
+        answer(c, kind, false, "The server is busy; try again in a moment.");
+        return;
+    }
+    ++pendingChecks_;
+    c->Waiting = true;
+}
+
+void TCentralGameServer::finishCheck(TConnection *c, TCheck kind, const QByteArray &user, bool verified, bool ok,
+                                     const QByteArray &hash) {
+    const QByteArray address = c->Address.toUtf8();
+    if (!verified) {
+        // A new account's hash is made: store it, unless the name went
+        // meanwhile to someone else.
+        const TAccountStore::TResult r = ok ? accounts_.Insert(user, hash) : TAccountStore::TResult::Failed;
+        if (r == TAccountStore::TResult::Ok)
+            welcome(c, kind, user);
+        else if (r == TAccountStore::TResult::Taken)
+            answer(c, kind, false,
+                   kind == TCheck::CheckInRegister ? "That username is already taken.  Please choose another one."
+                                                   : "That username is already taken.");
+        else
+            answer(c, kind, false,
+                   kind == TCheck::CheckInRegister ? "The server could not check you in."
+                                                   : "The account database failed.");
+        return;
+    }
+    if (ok) {
+        accountFailures_.Success(user);
+        welcome(c, kind, user);
+        return;
+    }
+    const qint64 t = now();
+    const qint64 accountWait = accountFailures_.Failure(user, t);
+    const qint64 addressWait = addressFailures_.Failure(address, t);
+    if (accountWait > 0 || addressWait > 0)
+        log(QStringLiteral("log-ins to %1 wait %2 s after %3 failures; from %4 wait %5 s after %6 failures")
+                .arg(QString::fromUtf8(user))
+                .arg(accountWait / 1000.0)
+                .arg(accountFailures_.Failures(user))
+                .arg(c->Address)
+                .arg(addressWait / 1000.0)
+                .arg(addressFailures_.Failures(address)));
+    answer(c, kind, false,
+           kind == TCheck::RegisterNotice ? "That username is already taken." : "Wrong username or password.");
 }
 
 void TCentralGameServer::forward(TConnection *c, const QList<QByteArray> &f) {
     const QByteArray frame = field(f, 2);
-    TConnection *to = c->User.isEmpty() ? nullptr : users_.value(field(f, 1));
-    // Only checked-in players relay, only whole frames, only to a player
-    // who is checked in and keeps up with reading.
-    const bool ok = to && frame.startsWith(FrameBegin) && frame.endsWith(FrameEnd) &&
+    const QByteArray addressee = field(f, 1);
+    TConnection *to = c->User.isEmpty() ? nullptr : users_.value(addressee);
+    // Only checked-in players relay, only whole frames, only within one
+    // game (both name the other), only to a player who keeps up reading.
+    const bool ok = to && InOneGame(c->User, addressee) && frame.startsWith(FrameBegin) && frame.endsWith(FrameEnd) &&
                     to->Socket->bytesToWrite() + frame.size() <= MaxPendingOutBytes;
     if (ok) {
         to->Socket->write(frame);
@@ -243,9 +429,32 @@ void TCentralGameServer::forward(TConnection *c, const QList<QByteArray> &f) {
     send(c, {"ForwardPacketReply", ok ? "1" : "0"});
 }
 
+void TCentralGameServer::sweep() {
+    const qint64 t = now();
+    QList<TConnection *> quiet, unchecked;
+    for (TConnection *c : std::as_const(connections_)) {
+        if (c->Waiting)
+            continue;
+        if (!c->CheckedIn) {
+            if (t - c->Opened >= limits_.CheckInTimeoutMs)
+                unchecked << c;
+        } else if (t - c->LastHeard >= limits_.IdleTimeoutMs) {
+            quiet << c;
+        }
+    }
+    for (TConnection *c : unchecked)
+        close(c,
+              QStringLiteral("check-in time-out: not checked in within %1 s").arg(limits_.CheckInTimeoutMs / 1000.0));
+    for (TConnection *c : quiet)
+        close(c, QStringLiteral("idle time-out: nothing heard for %1 s").arg(limits_.IdleTimeoutMs / 1000.0));
+}
+
 void TCentralGameServer::close(TConnection *c, const QString &reason) {
     QTcpSocket *s = c->Socket;
     connections_.remove(s);
+    byId_.remove(c->Id);
+    if (--perAddress_[c->Address] <= 0)
+        perAddress_.remove(c->Address);
     const QByteArray user = c->User;
     unbind(c);
     log(QStringLiteral("%1 user=%2 messages=%3 relayed=%4 ignored=%5 seconds=%6 %7")
@@ -261,4 +470,28 @@ void TCentralGameServer::close(TConnection *c, const QString &reason) {
     s->abort();
     s->deleteLater();
     delete c;
+}
+
+TCentralLimits ReadCentralLimits(const TIniFile &ini) {
+    TCentralLimits l;
+    auto count = [&](const char *key, int &value, int least) {
+        const qint32 v = ini.ReadInteger("Limits", key, value);
+        if (v >= least)
+            value = v;
+    };
+    auto seconds = [&](const char *key, qint64 &ms) {
+        const qint32 v = ini.ReadInteger("Limits", key, qint32(ms / 1000));
+        if (v >= 1)
+            ms = qint64(v) * 1000;
+    };
+    count("MaxConnections", l.MaxConnections, 1);
+    count("MaxConnectionsPerAddress", l.MaxConnectionsPerAddress, 1);
+    seconds("CheckInTimeoutSeconds", l.CheckInTimeoutMs);
+    seconds("IdleTimeoutSeconds", l.IdleTimeoutMs);
+    count("PasswordWorkers", l.PasswordWorkers, 1);
+    count("PasswordQueue", l.PasswordQueue, 1);
+    count("FreeLogInFailures", l.FreeLogInFailures, 0);
+    seconds("FirstBackOffSeconds", l.FirstBackOffMs);
+    seconds("MaxBackOffSeconds", l.MaxBackOffMs);
+    return l;
 }

@@ -2,7 +2,10 @@
 // The central game server: players check in with their account, and a game
 // whose players cannot reach each other directly is relayed through here.
 // Messages travel in the lobby link's envelopes; the frames it relays are
-// delivered unwrapped to the addressee's connection.
+// delivered unwrapped to the addressee's connection, and only between two
+// players who have each named the other as their game partner.
+#include "LoginThrottle.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
@@ -11,15 +14,40 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class TAccountStore;
+class TPasswordWorkers;
+
+// The bounds the server keeps under load and abuse; FOLDER/central.ini
+// section [Limits] may set each (see ReadCentralLimits).
+struct TCentralLimits {
+    int MaxConnections = 5000;
+    int MaxConnectionsPerAddress = 20;
+    // A connection must check in this soon after it opens.
+    qint64 CheckInTimeoutMs = 30000;
+    // A checked-in connection that sends nothing (the lobby pings every
+    // minute) for this long is closed.
+    qint64 IdleTimeoutMs = 300000;
+    // Password hashing: threads and how many checks may wait for them.
+    int PasswordWorkers = 2;
+    int PasswordQueue = 64;
+    // Failed log-ins per account and per address that cost no wait, and the
+    // first and the longest wait after them.
+    int FreeLogInFailures = 5;
+    qint64 FirstBackOffMs = 1000;
+    qint64 MaxBackOffMs = 300000;
+};
 
 class TCentralGameServer : public QObject {
     Q_OBJECT
 public:
     TCentralGameServer(const QByteArray &envelopeKey, TAccountStore &accounts, QObject *parent = nullptr);
+    TCentralGameServer(const QByteArray &envelopeKey, TAccountStore &accounts, const TCentralLimits &limits,
+                       QObject *parent = nullptr);
     ~TCentralGameServer() override;
 
     // Bounds per connection: unread bytes of one unfinished message, the
@@ -29,8 +57,11 @@ public:
     int MessagesPerSecond = 1000;
     qint64 MaxPendingOutBytes = 1024 * 1024;
 
-    // One line per closed connection (and the start and stop lines).
+    // One line per closed connection, per limit that acts, and the start
+    // and stop lines.
     std::function<void(const QString &)> OnLog;
+    // The clock of the time-outs and back-offs in ms (tests may set it).
+    std::function<qint64()> Now;
 
     bool Listen(const QHostAddress &address, quint16 port);
     QString errorString() const;
@@ -38,41 +69,95 @@ public:
     // Closes every connection (each logs its line) and stops listening.
     void Stop();
 
+    const TCentralLimits &Limits() const { return limits_; }
     int ConnectionCount() const { return int(connections_.size()); }
     int CheckedInCount() const { return int(users_.size()); }
     // Frames relayed since the start.
     qint64 RelayedCount() const { return relayedTotal_; }
+    // Both users name the other as their game partner.
+    bool InOneGame(const QByteArray &a, const QByteArray &b) const {
+        return partners_.value(a) == b && partners_.value(b) == a;
+    }
+    // Password checks waiting for or running on the workers.
+    int PendingChecks() const { return pendingChecks_; }
 
 private:
     struct TConnection {
+        quint64 Id = 0;
         QTcpSocket *Socket = nullptr;
+        QString Address;
         QString Peer;
         QByteArray Buffer;
         QByteArray User;
         QElapsedTimer Since;
         QElapsedTimer Refill;
         double Tokens = 0;
+        // When it opened and last sent a message (ms of Now); whether it
+        // has ever checked in.
+        qint64 Opened = 0;
+        qint64 LastHeard = 0;
+        bool CheckedIn = false;
+        // A password check is under way: its further messages wait.
+        bool Waiting = false;
         qint64 Messages = 0;
         qint64 Relayed = 0;
         qint64 BadEnvelopes = 0;
     };
+    // What a password check answers and does once it is done.
+    enum class TCheck { CheckInLogin, CheckInRegister, LoginNotice, RegisterNotice };
 
     void accept();
+    bool admit(QTcpSocket *s, const QString &address);
     void read(TConnection *c);
     void handle(TConnection *c, const QList<QByteArray> &fields);
-    void checkIn(TConnection *c, const QList<QByteArray> &f);
+    void startCheck(TConnection *c, TCheck kind, const QByteArray &user, const QByteArray &password);
+    // verified: a stored hash was checked (else a new one was made).
+    void finishCheck(TConnection *c, TCheck kind, const QByteArray &user, bool verified, bool ok,
+                     const QByteArray &hash);
+    void answer(TConnection *c, TCheck kind, bool ok, const QByteArray &text);
+    void welcome(TConnection *c, TCheck kind, const QByteArray &user);
     void forward(TConnection *c, const QList<QByteArray> &f);
     void send(TConnection *c, const QList<QByteArray> &fields);
     void bind(TConnection *c, const QByteArray &user);
     void unbind(TConnection *c);
     bool takeToken(TConnection *c);
+    void sweep();
     void close(TConnection *c, const QString &reason);
     void log(const QString &line);
+    // A limit's line, at most one per key every ten seconds with the count
+    // of the times it acted meanwhile.
+    void logLimit(const QString &key, const QString &line);
+    qint64 now() const;
 
     QByteArray key_;
     TAccountStore &accounts_;
+    TCentralLimits limits_;
     QTcpServer *server_;
+    QTimer *sweep_;
+    QElapsedTimer clock_;
+    std::unique_ptr<TPasswordWorkers> workers_;
+    TLoginThrottle accountFailures_;
+    TLoginThrottle addressFailures_;
     QHash<QTcpSocket *, TConnection *> connections_;
+    QHash<quint64, TConnection *> byId_;
+    QHash<QString, int> perAddress_;
     QHash<QByteArray, TConnection *> users_;
+    // Each user's named game partner; a frame passes only between two users
+    // who name each other.
+    QHash<QByteArray, QByteArray> partners_;
+    struct TLimitLog {
+        qint64 At = -1;
+        int Since = 0;
+    };
+    QHash<QString, TLimitLog> limitLog_;
+    quint64 nextId_ = 1;
+    int pendingChecks_ = 0;
     qint64 relayedTotal_ = 0;
 };
+
+class TIniFile;
+// The limits from [Limits] of central.ini; missing or bad values keep the
+// defaults. Keys: MaxConnections, MaxConnectionsPerAddress,
+// CheckInTimeoutSeconds, IdleTimeoutSeconds, PasswordWorkers, PasswordQueue,
+// FreeLogInFailures, FirstBackOffSeconds, MaxBackOffSeconds.
+TCentralLimits ReadCentralLimits(const TIniFile &ini);

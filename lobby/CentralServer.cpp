@@ -55,6 +55,12 @@ TSTCPClient::TSTCPClient() {
     tiCentralServerConnect.setSingleShot(true);
     tiCentralServerConnect.setInterval(5000);
     QObject::connect(&tiCentralServerConnect, &QTimer::timeout, [this] { tiCentralServerConnectTimer(); });
+    PingTimer.setObjectName("CentralServerPing");
+    PingTimer.setInterval(CentralPingIntervalMs);
+    QObject::connect(&PingTimer, &QTimer::timeout, [this] {
+        if (Connected())
+            Send({"Ping"});
+    });
 }
 
 TSTCPClient::~TSTCPClient() {
@@ -96,6 +102,7 @@ void TSTCPClient::OnConnected() {
     tiCentralServerConnect.stop();
     status("Connected to the central server.");
     Send(checkIn_);
+    PingTimer.start();
     if (OnRunDone)
         OnRunDone(true);
 }

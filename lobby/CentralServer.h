@@ -13,6 +13,9 @@
 // The central server's usual port; the address and port are settings.
 inline constexpr char DefaultCentralServerPort[] = "4447";
 inline constexpr char DefaultCentralServerAddress[] = "127.0.0.1";
+// The link says "Ping" this often while it is up, well inside the time the
+// server lets a checked-in connection stay silent.
+inline constexpr int CentralPingIntervalMs = 60000;
 
 // What one received chunk holds. A chunk with a peer frame anywhere goes
 // whole to the peer dispatcher, even when it also carries envelopes.
@@ -43,6 +46,8 @@ public:
     QString Account;
     // Gives up a connection attempt (5000 ms); runs only while one is made.
     QTimer tiCentralServerConnect;
+    // Keeps the link alive while the chat service asks for no pings.
+    QTimer PingTimer;
 
     // Main-window "Status" lines: progress, errors, a lost connection.
     std::function<void(const QString &)> OnStatus;

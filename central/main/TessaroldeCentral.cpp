@@ -1,7 +1,8 @@
 // TessaroldeCentral: the central game server. Usage:
 //   TessaroldeCentral [--port N] [--data FOLDER]
 // Accounts live in FOLDER/accounts.sqlite; FOLDER/central.ini may set
-// [Passphrases] ServerEnvelopePassphrase to match the players' settings.
+// [Passphrases] ServerEnvelopePassphrase to match the players' settings, and
+// the connection and log-in limits in [Limits] (see CentralGameServer.h).
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
 #include "platform/IniFile.h"
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,8 +67,30 @@ int main(int argc, char *argv[]) {
     const QByteArray key =
         ini.ReadString("Passphrases", "ServerEnvelopePassphrase", QStringLiteral("%7/\\KW,!(5|\\|\\8M")).toUtf8();
 
-    TCentralGameServer server(key, accounts);
+    const TCentralLimits limits = ReadCentralLimits(ini);
+    // Every connection is a descriptor: allow as many as the limit admits.
+    struct rlimit files = {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < rlim_t(limits.MaxConnections) + 64) {
+        files.rlim_cur = qMin<rlim_t>(files.rlim_max, rlim_t(limits.MaxConnections) + 64);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        if (files.rlim_cur < rlim_t(limits.MaxConnections) + 64)
+            printLine(QStringLiteral("TessaroldeCentral: the system allows %1 open files, fewer than MaxConnections "
+                                     "needs; connections beyond them fail")
+                          .arg(files.rlim_cur));
+    }
+    TCentralGameServer server(key, accounts, limits);
     server.OnLog = printLine;
+    printLine(QStringLiteral("limits: %1 connections, %2 per address, check-in within %3 s, idle %4 s, %5 password "
+                             "workers with %6 waiting, back-off after %7 failures from %8 s to %9 s")
+                  .arg(limits.MaxConnections)
+                  .arg(limits.MaxConnectionsPerAddress)
+                  .arg(limits.CheckInTimeoutMs / 1000)
+                  .arg(limits.IdleTimeoutMs / 1000)
+                  .arg(limits.PasswordWorkers)
+                  .arg(limits.PasswordQueue)
+                  .arg(limits.FreeLogInFailures)
+                  .arg(limits.FirstBackOffMs / 1000)
+                  .arg(limits.MaxBackOffMs / 1000));
     if (!server.Listen(address, quint16(port))) {
         printLine("TessaroldeCentral: cannot listen on port " + QString::number(port) + ": " + server.errorString());
         return 1;

@@ -34,8 +34,10 @@ TLobbyGames::TLobbyGames(TInstance &app)
     CentralServerSocket.OnStatus = [&f](const QString &line) { f.AddChatLine(line, "Status"); };
     CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
     CentralServerSocket.OnPeerFrames = [this, &f](const QByteArray &chunk) {
-        // Frames reach the table only in a game the lobby handed off.
-        if (!Partner.isEmpty())
+        // Frames reach the table only in a game the lobby handed off and
+        // not while that game runs over a direct connection; the server
+        // passes only the partner's.
+        if (!Partner.isEmpty() && !f.DirectConnect)
             f.TessaroldeCommand(chunk);
     };
 }
@@ -91,9 +93,18 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
         if (!ServerReplyOk(m, 1))
             App.Form1->AddChatLine("Your opponent is no longer connected.", "Status");
     } else if (name == "CheckInReply") {
+        // A new link of a player in a game names the partner again.
+        if (ServerReplyOk(m, 1) && !Partner.isEmpty())
+            CentralServerSocket.Send({"GamePartner", Partner.toUtf8()});
         if (OnCheckInReply)
             OnCheckInReply(ServerReplyOk(m, 1), QString::fromUtf8(ServerField(m, 2)));
     }
+}
+
+void TLobbyGames::SetPartner(const QString &name) {
+    Partner = name;
+    if (CentralServerSocket.Connected())
+        CentralServerSocket.Send({"GamePartner", name.toUtf8()});
 }
 
 void TLobbyGames::ServerCommand(const QByteArray &command, const QString &nickname) {
@@ -233,7 +244,7 @@ void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QStr
         SendRoom(xmppEncrypt("CancelGame|" + OwnName.toUtf8() + "|"));
     if (SendPersonal)
         SendPersonal(sender, xmppEncrypt("BeginPlayAccept|" + IPAddress.toUtf8() + "|" + OwnName.toUtf8() + "|"));
-    Partner = sender;
+    SetPartner(sender);
     resetTable(OwnName, sender, 0);
 }
 
@@ -243,7 +254,7 @@ void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QStri
         QString::fromUtf8(f[2]) != sender)
         return;
     RequestedHost.clear();
-    Partner = sender;
+    SetPartner(sender);
     TForm1 &form = *App.Form1;
     form.PacketCount = form.CurrentPacketNumber = form.PreviousPacketNumber = 0;
     resetTable(sender, OwnName, 1);

@@ -76,6 +76,9 @@ public:
     // The player a lobby game was handed off with; relayed frames are read
     // only from a game the lobby set up.
     QString Partner;
+    // Sets Partner and names it to the central server, which relays frames
+    // only between two users who name each other.
+    void SetPartner(const QString &name);
     // The host this side asked to join, until it answers.
     QString RequestedHost;
 

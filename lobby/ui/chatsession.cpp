@@ -73,6 +73,20 @@ bool RoomCreated(TXMLTag *presence) {
 }
 
 const QByteArray NsMucOwner = "http://jabber.org/protocol/muc#owner";
+const QByteArray NsMucUser = "http://jabber.org/protocol/muc#user";
+
+// The real address of a room member as the room's presence shows it (rooms
+// that show real addresses to every member), empty when it shows none.
+QByteArray MemberAddress(TXMLTag *presence) {
+    const TXMLTagList children = presence->ChildTags();
+    for (int i = 0; i < children.Count(); ++i) {
+        TXMLTag *x = children.GetTag(i);
+        if (x->Name() == "x" && x->Namespace() == NsMucUser)
+            if (TXMLTag *item = x->GetFirstTag("item"))
+                return item->GetAttribute("jid");
+    }
+    return QByteArray();
+}
 
 // A stored message the server replays (room history, offline messages).
 bool Delayed(TXMLTag *message) {
@@ -129,6 +143,7 @@ void TxmppChatForm::bxConnectClick() {
     Lobby->SetAccount(ebUserName->text() + "@" + host);
     StreamSecured = RoomsJoined = SessionRequested = false;
     roomJoinTries_.clear();
+    roomAccounts_.clear();
     leaving_ = false;
     AddLobbyLine("Connecting...");
     Xmpp->Login();
@@ -289,10 +304,17 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
             // default configuration.
             Xmpp->SendCommand("<iq type='set' id='" + Xmpp->GenerateID() + "' to='" +
                               XML_EscapeChars(BareAddress(from)) + "'><query xmlns='" + NsMucOwner +
-                              "'><x xmlns='jabber:x:data' type='submit'/></query></iq>");
+                              "'><x xmlns='jabber:x:data' type='submit'><field var='FORM_TYPE'><value>"
+                              "http://jabber.org/protocol/muc#roomconfig</value></field><field "
+                              "var='muc#roomconfig_whois'><value>anyone</value></field></x></query></iq>");
         const QByteArray member = RoomMemberName(from).toUtf8();
         const bool gameRoom = BareAddress(from).startsWith("qtessdata@");
         QList<QByteArray> &members = Xmpp->FNicksInRoom[room];
+        const QByteArray account = BareAddress(MemberAddress(Stanza));
+        if (type == "unavailable" || !account.contains('@'))
+            roomAccounts_.remove(from);
+        else
+            roomAccounts_.insert(from, QString::fromUtf8(account.left(account.indexOf('@'))));
         if (type == "unavailable") {
             if (members.removeAll(member) > 0)
                 ShowNickList(room);
@@ -321,9 +343,12 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         const qsizetype begin = text.indexOf("BeginCommand");
         const qsizetype end = text.indexOf("EndCommand", begin < 0 ? 0 : begin);
         if (begin >= 0 && end >= 0) {
-            // A replayed command was acted on when it first came.
-            if (!Delayed(Stanza) && LobbyCommandReader)
-                LobbyCommandReader(text.mid(begin, end + 10 - begin), sender);
+            // A replayed command was acted on when it first came. In a room
+            // the sender is the member's account as the server knows it; a
+            // member whose account the room does not show sends none.
+            const QString account = type == "chat" ? sender : roomAccounts_.value(from);
+            if (!Delayed(Stanza) && LobbyCommandReader && !account.isEmpty())
+                LobbyCommandReader(text.mid(begin, end + 10 - begin), account);
             return;
         }
         if (type == "chat")

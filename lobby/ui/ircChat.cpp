@@ -2,6 +2,7 @@
 // show, the menu items that open it, and the direct-connect decision.
 #include "ircChat.h"
 
+#include "IrcLobbyView.h"
 #include "LobbyGames.h"
 #include "core/Strings.h"
 #include "core/ui/GameSockets.h"
@@ -10,8 +11,8 @@
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/ui/Unit2.h"
-#include "IrcLobbyView.h"
 #include "ircRaw.h"
+#include "lobby/PasswordStore.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
@@ -44,6 +45,7 @@ TxmppChatForm::TxmppChatForm(TInstance &app) : TForm(app, "xmppChatForm", "Lobby
     client.OnHandshake = [this] { DirectConnectTimerTimer(); };
     client.OnDirectConnectTimerRunning = [this] { return DirectConnectTimer->isActive(); };
     Lobby = new TLobbyGames(app);
+    Passwords = new TPasswordStore(this);
     Lobby->setParent(this);
     // The window's timers are the ones the lobby's link and advert run on.
     delete CentralServerTimer;
@@ -91,12 +93,7 @@ void TxmppChatForm::FormCreate() {
     const QString user = ini.ReadString("Settings", "Username", "");
     if (!user.isEmpty()) {
         ebUserName->setText(user);
-        const QString stored = ini.ReadString("Settings", "Password", "");
-        const QString password =
-            stored.isEmpty() ? QString()
-                             : QString::fromUtf8(Decrypt(stored.toUtf8(), f.Passphrases.SettingsPasswordPassphrase));
-        mePassword->setText(password);
-        meVerify->setText(password);
+        RestorePassword(user);
         Registered = true;
         cbAlreadyRegistered->setChecked(true);
         bRegister->setText("Login");

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@ class TLobbyIrcView;
 // "ChatPort" and "ChatCAFile" (one more trusted authority, PEM).
 inline constexpr char DefaultChatHost[] = "localhost";
 class TLobbyGames;
+class TPasswordStore;
 
 class TxmppChatForm : public TForm {
     Q_OBJECT
@@ -100,6 +102,9 @@ public:
     TXmpp *Xmpp = nullptr;
     // The user logs into an existing account rather than creating one.
     bool Registered = false;
+    // Where the lobby password is kept: the desktop's secret store when one
+    // runs, else [Settings] "Password" in its enciphered form.
+    TPasswordStore *Passwords;
 
     // ---------------------------------------------------------------------
     // Window handlers (lobby/ui/lobbywindow.cpp)
@@ -148,6 +153,10 @@ public:
     void CheckInReply(bool ok, const QString &message);
     // The attempt to reach the central server has ended.
     void CentralServerRunDone(bool connected);
+    // Keeps the password of a successful check-in; fills the log-in page
+    // with the kept one at creation.
+    void StorePassword(const QString &user, const QString &password);
+    void RestorePassword(const QString &user);
     // An error of the chat client, put in words the user can act on.
     void ChatError(const QByteArray &text);
     void ChatConnectFailed(const QByteArray &text);
@@ -244,6 +253,11 @@ private:
     friend class TLobbyIrcView;
     // Join attempts per room slot of the current connection.
     QList<int> roomJoinTries_;
+    // Each room member (room@service/nick) as the chat server names its
+    // account: the name before "@" of the real address the room shows.
+    // Lobby commands in a room count as sent by that name, as personal
+    // messages do, never by the nickname the member chose.
+    QHash<QByteArray, QString> roomAccounts_;
     // The chat connection was ended from this side.
     bool leaving_ = false;
 };

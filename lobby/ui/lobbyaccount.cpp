@@ -6,6 +6,7 @@
 #include "LobbyGames.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "lobby/PasswordStore.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
@@ -71,13 +72,59 @@ void TxmppChatForm::CheckInReply(bool ok, const QString &message) {
     }
     if (bRegister->text() == "Login")
         Registered = true;
-    TIniFile ini(f.SettingsFileName());
-    ini.WriteString("Settings", "Username", ebUserName->text());
-    ini.WriteString("Settings", "Password",
-                    QString::fromUtf8(Encrypt(mePassword->text().toUtf8(), f.Passphrases.SettingsPasswordPassphrase)));
+    TIniFile(f.SettingsFileName()).WriteString("Settings", "Username", ebUserName->text());
+    StorePassword(ebUserName->text(), mePassword->text());
     lbBadPass->hide();
     PageControl->setCurrentWidget(tsChat);
     bxConnectClick();
+}
+
+void TxmppChatForm::StorePassword(const QString &user, const QString &password) {
+    TForm1 &f = *App.Form1;
+    const QString settings = f.SettingsFileName();
+    const QByteArray key = f.Passphrases.SettingsPasswordPassphrase;
+    // The settings form: readable by anyone who has the file and the program.
+    auto keepInSettings = [this, settings, key, password](const QString &why) {
+        TIniFile(settings).WriteString("Settings", "Password", QString::fromUtf8(Encrypt(password.toUtf8(), key)));
+        if (!Passwords->FallbackSaid) {
+            Passwords->FallbackSaid = true;
+            App.Form1->AddChatLine(why + " The lobby password is kept in Tessarolde.ini, enciphered with a key every "
+                                         "copy of the program knows.",
+                                   "Status");
+        }
+    };
+    if (!Passwords->SecretServiceRuns()) {
+        keepInSettings("No secret store runs on this desktop.");
+        return;
+    }
+    Passwords->Write(user, password, [settings, keepInSettings](bool ok, const QString &error) {
+        if (ok)
+            TIniFile(settings).DeleteKey("Settings", "Password");
+        else
+            keepInSettings("The secret store did not keep the password (" + error + ").");
+    });
+}
+
+void TxmppChatForm::RestorePassword(const QString &user) {
+    TForm1 &f = *App.Form1;
+    const QString stored = TIniFile(f.SettingsFileName()).ReadString("Settings", "Password", "");
+    if (!stored.isEmpty() || !Passwords->SecretServiceRuns()) {
+        const QString password =
+            stored.isEmpty() ? QString()
+                             : QString::fromUtf8(Decrypt(stored.toUtf8(), f.Passphrases.SettingsPasswordPassphrase));
+        mePassword->setText(password);
+        meVerify->setText(password);
+        return;
+    }
+    mePassword->clear();
+    meVerify->clear();
+    // Filled when the store answers, unless the user has typed meanwhile.
+    Passwords->Read(user, [this, user](bool found, const QString &password) {
+        if (!found || ebUserName->text() != user || !mePassword->text().isEmpty())
+            return;
+        mePassword->setText(password);
+        meVerify->setText(password);
+    });
 }
 
 void TxmppChatForm::ChatConnectFailed(const QByteArray &text) {

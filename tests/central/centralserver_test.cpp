@@ -40,6 +40,12 @@ protected:
         EXPECT_EQ(ask(*c, {"CheckIn", user, "pw-" + user, mode}, "CheckInReply").value(1), "1");
         return c;
     }
+    // Two checked-in players name each other as game partners.
+    void pair(CentralClient &a, const QByteArray &aName, CentralClient &b, const QByteArray &bName) {
+        a.send({"GamePartner", bName});
+        b.send({"GamePartner", aName});
+        EXPECT_TRUE(WaitUntil([&] { return server.InOneGame(aName, bName); }));
+    }
     QStringList connectionLines() const {
         QStringList out;
         for (const QString &l : log)
@@ -114,18 +120,27 @@ TEST_F(CentralServer, NoticesAnswerAndLogoffUnbinds) {
     EXPECT_TRUE(red->replies.isEmpty());
 
     // After Blue logs off, frames to Blue are refused.
+    pair(*red, "Red", *blue, "Blue");
     EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand a EndCommand"}, "ForwardPacketReply").value(1), "1");
     blue->send({"Logoff", "Blue", "pw-Blue"});
     EXPECT_TRUE(WaitUntil([&] { return server.CheckedInCount() == 1; }));
     EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand b EndCommand"}, "ForwardPacketReply").value(1), "0");
     blue->read();
     EXPECT_EQ(blue->frames, "BeginCommand a EndCommand");
+    // Logging off ends the game: a new check-in of Blue must name Red again.
+    EXPECT_FALSE(server.InOneGame("Red", "Blue"));
 }
 
-TEST_F(CentralServer, RelaysOnlyBetweenCheckedInPlayers) {
+TEST_F(CentralServer, RelaysOnlyBetweenTheTwoPlayersOfAGame) {
     auto red = checkedIn("Red");
     auto blue = checkedIn("Blue");
+    auto mallory = checkedIn("Mallory");
     auto stranger = client();
+    // Before either names the other, nothing passes.
+    EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand eA== EndCommand"}, "ForwardPacketReply").value(1), "0");
+    pair(*red, "Red", *blue, "Blue");
+    // A third user who names Blue one-sidedly is still no partner of Blue.
+    mallory->send({"GamePartner", "Blue"});
     struct {
         CentralClient *from;
         QByteArray to, frame;
@@ -133,6 +148,9 @@ TEST_F(CentralServer, RelaysOnlyBetweenCheckedInPlayers) {
     } rows[] = {
         {red.get(), "Blue", "BeginCommand QUJD EndCommand", true},
         {blue.get(), "Red", "BeginCommand REVG EndCommand", true},
+        {mallory.get(), "Blue", "BeginCommand TUFM EndCommand", false}, // not Blue's partner
+        {mallory.get(), "Red", "BeginCommand TUFM EndCommand", false},
+        {red.get(), "Mallory", "BeginCommand x EndCommand", false},   // not Red's partner
         {red.get(), "Ghost", "BeginCommand x EndCommand", false},     // nobody of that name
         {red.get(), "", "BeginCommand x EndCommand", false},          // no addressee
         {red.get(), "Blue", "not a frame", false},                    // only whole frames
@@ -144,12 +162,12 @@ TEST_F(CentralServer, RelaysOnlyBetweenCheckedInPlayers) {
     PumpEvents(50);
     red->read();
     blue->read();
-    // Delivered unwrapped, as sent.
+    // Delivered unwrapped, as sent; the third user's never.
     EXPECT_EQ(blue->frames, "BeginCommand QUJD EndCommand");
     EXPECT_EQ(red->frames, "BeginCommand REVG EndCommand");
     EXPECT_EQ(server.RelayedCount(), 2);
 
-    // A newer check-in of a name takes its frames over.
+    // A newer check-in of a name takes its frames over; the game goes on.
     auto blue2 = checkedIn("Blue", "Login");
     EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand TkVX EndCommand"}, "ForwardPacketReply").value(1), "1");
     ASSERT_TRUE(WaitUntil([&] {
@@ -157,11 +175,24 @@ TEST_F(CentralServer, RelaysOnlyBetweenCheckedInPlayers) {
         return !blue2->frames.isEmpty();
     }));
     EXPECT_EQ(blue2->frames, "BeginCommand TkVX EndCommand");
+
+    // Blue starts a game with Mallory: Red's frames no longer pass, Mallory's do.
+    blue2->send({"GamePartner", "Mallory"});
+    ASSERT_TRUE(WaitUntil([&] { return server.InOneGame("Blue", "Mallory"); }));
+    EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand b2xk EndCommand"}, "ForwardPacketReply").value(1), "0");
+    EXPECT_EQ(ask(*mallory, {"ForwardPacket", "Blue", "BeginCommand bmV3 EndCommand"}, "ForwardPacketReply").value(1),
+              "1");
+    ASSERT_TRUE(WaitUntil([&] {
+        blue2->read();
+        return blue2->frames.endsWith("bmV3 EndCommand");
+    }));
+    EXPECT_EQ(blue2->frames, "BeginCommand TkVX EndCommandBeginCommand bmV3 EndCommand");
 }
 
 TEST_F(CentralServer, BadEnvelopesAreIgnoredAndCutOnesJoined) {
     auto red = checkedIn("Red");
     auto blue = checkedIn("Blue");
+    pair(*red, "Red", *blue, "Blue");
     red->socket.write("garbage without markers ServerEnd ServerBegin  ServerEnd");
     red->send({"ForwardPacket", "Blue", "BeginCommand x EndCommand"}, "another key entirely");
     red->send({"NoSuchMessage", "a"});
@@ -195,6 +226,7 @@ TEST_F(CentralServer, AFloodingConnectionIsClosedAndTheOthersGoOn) {
     server.MessagesPerSecond = 50;
     auto red = checkedIn("Red");
     auto blue = checkedIn("Blue");
+    pair(*red, "Red", *blue, "Blue");
     QByteArray flood;
     for (int i = 0; i < 500; ++i)
         flood += ServerEnvelope({"ForwardPacket", "Blue", "BeginCommand x EndCommand"}, CentralKey);

@@ -4,8 +4,10 @@
 #include "support/CentralClient.h"
 #include "support/CentralProcess.h"
 #include "support/QtPrint.h"
+#include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,17 @@ TEST(CentralProgram, ServesAndStopsCleanlyOnSigterm) {
             return !red.reply("CheckInReply").isEmpty() && !blue.reply("CheckInReply").isEmpty();
         }));
         EXPECT_EQ(red.reply("CheckInReply").value(1), "1");
+        // The two name each other as game partners; the frame then passes.
+        // Blue's naming is through before Red's frame: its own frame to Red
+        // is answered (refused, as Red has not named Blue yet).
+        blue.send({"GamePartner", "Red"});
+        blue.send({"ForwardPacket", "Red", "BeginCommand QQ== EndCommand"});
+        ASSERT_TRUE(WaitUntil([&] {
+            blue.read();
+            return !blue.reply("ForwardPacketReply").isEmpty();
+        }));
+        EXPECT_EQ(blue.reply("ForwardPacketReply").value(1), "0");
+        red.send({"GamePartner", "Blue"});
         red.send({"ForwardPacket", "Blue", "BeginCommand QQ== EndCommand"});
         ASSERT_TRUE(WaitUntil([&] {
             blue.read();
@@ -40,7 +53,7 @@ TEST(CentralProgram, ServesAndStopsCleanlyOnSigterm) {
         if (l.contains(" user="))
             connections << l;
     ASSERT_EQ(connections.size(), 2) << central.log().toStdString();
-    EXPECT_TRUE(connections[0].contains("user=Red messages=2 relayed=1"));
+    EXPECT_TRUE(connections[0].contains("user=Red messages=3 relayed=1"));
     EXPECT_TRUE(connections[1].contains("user=Blue") && connections[1].endsWith("server stopping"));
     EXPECT_TRUE(lines.last().endsWith("stopped"));
     // No password in the log.
@@ -67,4 +80,26 @@ TEST(CentralProgram, BadArgumentsAreRefusedWithAMessage) {
         EXPECT_EQ(p.exitCode(), r.code) << r.args.join(' ').toStdString();
         EXPECT_TRUE(p.readAll().contains(r.says)) << r.args.join(' ').toStdString();
     }
+}
+
+TEST(CentralProgram, TakesItsLimitsFromTheSettingsFile) {
+    TempFolder data;
+    data.write("central.ini", "[Limits]\nMaxConnectionsPerAddress=2\nCheckInTimeoutSeconds=1\n");
+    CentralProcess central(data.path());
+    ASSERT_TRUE(central.ok()) << central.log().toStdString();
+    EXPECT_TRUE(central.log().contains("limits: 5000 connections, 2 per address, check-in within 1 s"))
+        << central.log().toStdString();
+    CentralClient first, second, third;
+    ASSERT_TRUE(first.connectTo(central.port()) && second.connectTo(central.port()) && third.connectTo(central.port()));
+    // The third from one address is refused; the two others, never checked
+    // in, are closed a second later.
+    for (CentralClient *c : {&third, &first, &second})
+        EXPECT_TRUE(WaitUntil([&] {
+            c->socket.waitForReadyRead(10);
+            return c->socket.state() == QAbstractSocket::UnconnectedState;
+        })) << central.log().toStdString();
+    EXPECT_TRUE(central.log().contains("refused a connection from 127.0.0.1: it has 2 open"));
+    EXPECT_EQ(central.log().count("check-in time-out"), 2) << central.log().toStdString();
+    // The account database is the server's own.
+    EXPECT_EQ(QFile::permissions(data.path() + "accounts.sqlite").toInt() & 0x0077, 0);
 }

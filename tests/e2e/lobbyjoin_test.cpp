@@ -6,11 +6,13 @@
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "support/CentralClient.h"
 #include "support/QtPrint.h"
 #include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,16 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
 
     t.J().SendData("Chat|Chat|Blue says: hi|");
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains("Blue says: hi"); }));
+    // The two named each other to the central server, which would relay
+    // between them; a table in a direct game applies no relayed command.
+    EXPECT_TRUE(central.InOneGame("Red", "Blue"));
+    t.H().ServerBasedGame = true;
+    t.H().SendData("Chat|Chat|Red says: around the back|");
+    t.H().ServerBasedGame = false;
+    ASSERT_TRUE(WaitUntil([&] { return central.RelayedCount() == 1; }));
+    t.H().SendData("Chat|Chat|Red says: the front door|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red says: the front door"); }));
+    EXPECT_FALSE(ChatLines(t.J()).contains("Red says: around the back"));
     // A second request after the advert closed changes nothing on the host.
     lobby(*t.joiner).RequestedHost = "Red";
     lobby(*t.joiner).SendPersonal("Red", lobby(*t.joiner).xmppEncrypt("BeginPlayRequest|Blue|"));
@@ -133,7 +145,8 @@ TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
     // An advert in somebody else's name is not listed.
     lobby(*t.host).SendRoom(
         lobby(*t.host).xmppEncrypt("AdvertizeGame|Mallory|Magic|Standard|Casual|x||2|0|127.0.0.1|"));
-    // A relayed frame outside a lobby game does not reach the table.
+    // A relayed frame outside a lobby game does not reach the table: the
+    // server refuses it, as neither has named the other.
     t.H().ServerBasedGame = true;
     t.H().PlayerList = QStringList{"Red", "Blue"};
     t.H().SendData("Chat|Chat|Red says: sneaky|");
@@ -143,5 +156,47 @@ TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
     EXPECT_FALSE(t.joiner->xmppChatForm->DirectConnectTimer->isActive());
     EXPECT_TRUE(lobby(*t.joiner).Games.Rows().isEmpty());
     EXPECT_FALSE(ChatLines(t.J()).contains("Red says: sneaky"));
-    EXPECT_EQ(central.RelayedCount(), 1);
+    EXPECT_EQ(central.RelayedCount(), 0);
+    EXPECT_TRUE(ChatLines(t.H()).contains("Your opponent is no longer connected."));
+}
+
+TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
+    lobby(*t.joiner).GamePort = QString::number(FreePort());
+    t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
+    advertiseAndJoin();
+    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && central.RelayedCount() >= 22; }));
+    // Mallory is checked in too, names Blue as partner and sends a command
+    // as Red's table would, numbered as Red's next.
+    CentralClient mallory;
+    ASSERT_TRUE(mallory.connectTo(central.Port()));
+    mallory.send({"CheckIn", "Mallory", "m", "Register"});
+    mallory.send({"GamePartner", "Blue"});
+    for (TForm1 *victim : {&t.J(), &t.H()}) {
+        const QByteArray to = victim == &t.J() ? "Blue" : "Red";
+        mallory.replies.clear();
+        mallory.send({"ForwardPacket", to,
+                      CommandFrame(t.H().PacketCount + 1, "Chat|Chat|Mallory says: gotcha|",
+                                   t.H().Passphrases.PeerCommandPassphrase)});
+        ASSERT_TRUE(WaitUntil([&] {
+            mallory.read();
+            return !mallory.reply("ForwardPacketReply").isEmpty();
+        }));
+        EXPECT_EQ(mallory.reply("ForwardPacketReply").value(1), "0") << to.toStdString();
+    }
+    // The partners' commands go on arriving, all and in order.
+    const qint64 relayed = central.RelayedCount();
+    for (int i = 0; i < 5; ++i) {
+        t.H().SendData(QString("Chat|Chat|Red says: %1|").arg(i));
+        t.J().SendData(QString("Chat|Chat|Blue says: %1|").arg(i));
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ChatLines(t.J()).contains("Red says: 4") && ChatLines(t.H()).contains("Blue says: 4"); }));
+    EXPECT_EQ(central.RelayedCount(), relayed + 10);
+    for (auto [table, who] : {std::pair{&t.J(), "Red"}, std::pair{&t.H(), "Blue"}}) {
+        QStringList said = ChatLines(*table).filter(QString(who) + " says: ");
+        said.removeAll(QString(who) + " says: welcome");
+        EXPECT_EQ(said.mid(said.size() - 5), (QStringList{"0", "1", "2", "3", "4"}.replaceInStrings(
+                                                 QRegularExpression("^"), QString(who) + " says: ")));
+        EXPECT_FALSE(ChatLines(*table).join('\n').contains("gotcha"));
+    }
 }

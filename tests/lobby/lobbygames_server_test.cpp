@@ -7,6 +7,7 @@
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "lobby/xmpp/uxmpp.h"
 #include "platform/IniFile.h"
 #include "support/CentralProcess.h"
 #include "support/ProsodyServer.h"
@@ -273,4 +274,40 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
         const QString text = p->pane().join('\n');
         EXPECT_FALSE(text.contains("<iq") || text.contains("<stream") || text.contains("ServerBegin")) << p->trace();
     }
+}
+
+TEST_F(LobbyGames, AdvertsCountAsSentByTheAccountNotTheNickname) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort),
+        mallory(name("mallory"), "pw", gamePort);
+    for (Player *p : {&red, &blue, &mallory})
+        ASSERT_TRUE(p->logIn()) << p->trace();
+    const QString host = red.l().ebUserName->text();
+    red.create("the real one");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators() == QStringList{host}; }, WaitMs)) << blue.trace();
+    // Red leaves the chat; its advert stays listed until it times out.
+    red.l().bxDisconnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blue.l().Xmpp->FNicksInRoom.value(1).contains(host.toUtf8()); }, WaitMs));
+
+    // Mallory takes Red's nickname in the game-data room, then cancels Red's
+    // advert and advertises one for a user who is not there, each enciphered
+    // under the name it claims.
+    TXmpp &x = *mallory.l().Xmpp;
+    const QByteArray room = "qtessdata@" + x.FConference;
+    x.SendCommand("<presence to='" + room + "/" + host.toUtf8() + "@" + chat->host().toUtf8() + "'/>");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.l().Xmpp->FNicksInRoom.value(1).contains(host.toUtf8()); }, WaitMs))
+        << blue.trace();
+    TLobbyGames &m = mallory.games();
+    const QString own = m.OwnName;
+    auto claim = [&](const QString &as, const QByteArray &command) {
+        m.OwnName = as;
+        m.SendRoom(m.xmppEncrypt(command));
+    };
+    claim(host, "CancelGame|" + host.toUtf8() + "|");
+    claim("ghost", "AdvertizeGame|ghost|Magic|Standard|Casual|forged||2|0|127.0.0.1|");
+    // Under the nickname, Mallory's own account still advertises as itself.
+    claim(own, "AdvertizeGame|" + own.toUtf8() + "|Magic|Standard|Casual|honest||2|0|127.0.0.1|");
+    m.OwnName = own;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().contains(own); }, WaitMs)) << blue.trace();
+    EXPECT_EQ(blue.listedCreators(), (QStringList{host, own}));
 }

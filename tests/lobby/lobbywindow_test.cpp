@@ -6,6 +6,7 @@
 #include "decks/DeckRowsModel.h"
 #include "decks/ui/Unit2.h"
 #include "lobby/LobbyText.h"
+#include "lobby/PasswordStore.h"
 #include "lobby/ui/ircChat.h"
 #include "lobby/ui/ircRaw.h"
 #include "lobby/xmpp/uxmpp.h"
@@ -341,13 +342,35 @@ TEST_F(Lobby, MessagesShowLinesAndHandOverLobbyCommands) {
     stanza("<message from='cleo@test/Home' type='chat'><body>xx BeginCommand QUJD EndCommand yy</body></message>");
     stanza("<message from='qtessdata@conf.test/bert@test' type='groupchat'><body>BeginCommand REVG EndCommand</body>"
            "<delay xmlns='urn:xmpp:delay' stamp='2020-01-01T00:00:00Z'/></message>");
+    // In a room a command's sender is the account the room shows for the
+    // member, whatever nickname the member chose; a member whose account the
+    // room does not show sends no commands.
+    l.Xmpp->FRoomName << "qtessdata@conf.test";
+    l.Xmpp->FNicksInRoom << QList<QByteArray>{"anna"};
+    stanza("<presence from='qtessdata@conf.test/bert@test'><x xmlns='http://jabber.org/protocol/muc#user'>"
+           "<item jid='bert@test/Home' role='participant'/></x></presence>");
+    stanza("<presence from='qtessdata@conf.test/cleo@test'><x xmlns='http://jabber.org/protocol/muc#user'>"
+           "<item jid='mallory@test/Lab' role='participant'/></x></presence>");
+    stanza("<presence from='qtessdata@conf.test/dora@test'><x xmlns='http://jabber.org/protocol/muc#user'>"
+           "<item role='participant'/></x></presence>");
     stanza("<message from='qtessdata@conf.test/bert@test' type='groupchat'><body>BeginCommand R0hJ EndCommand</body>"
            "</message>");
+    stanza("<message from='qtessdata@conf.test/cleo@test' type='groupchat'><body>BeginCommand SktM EndCommand</body>"
+           "</message>");
+    stanza("<message from='qtessdata@conf.test/dora@test' type='groupchat'><body>BeginCommand TU5P EndCommand</body>"
+           "</message>");
+    // Gone from the room: its nickname sends nothing any more.
+    stanza("<presence from='qtessdata@conf.test/bert@test' type='unavailable'/>");
+    stanza("<message from='qtessdata@conf.test/bert@test' type='groupchat'><body>BeginCommand UFFS EndCommand</body>"
+           "</message>");
     stanza("<message from='cleo@test/Home' type='error'><body>bounced</body></message>");
-    EXPECT_EQ(paneLines(), QStringList({"bert: hi &lt; all", "Room topic", "cleo (private message): psst"}));
-    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(paneLines(),
+              QStringList({"bert: hi &lt; all", "Room topic", "cleo (private message): psst",
+                           "bert has joined the room", "cleo has joined the room", "dora has joined the room"}));
+    ASSERT_EQ(read.size(), 3);
     EXPECT_EQ(read[0], std::pair(QByteArray("BeginCommand QUJD EndCommand"), QString("cleo")));
     EXPECT_EQ(read[1], std::pair(QByteArray("BeginCommand R0hJ EndCommand"), QString("bert")));
+    EXPECT_EQ(read[2], std::pair(QByteArray("BeginCommand SktM EndCommand"), QString("mallory")));
 }
 
 TEST_F(Lobby, RegistrationRefusalsAreShown) {
@@ -366,4 +389,43 @@ TEST_F(Lobby, RegistrationRefusalsAreShown) {
                            "The server says the username you choose is already taken.  Please choose a new username.",
                            "The server says you have attempted to register too many usernames in too short a "
                            "period.  Please wait a while before registering a new username."}));
+}
+
+TEST_F(Lobby, WithoutASecretStoreThePasswordStaysInTheSettingsAndTheUserIsToldOnce) {
+    // No session bus: no secret service can answer.
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    TxmppChatForm &l = L();
+    const QString said = "No secret store runs on this desktop. The lobby password is kept in Tessarolde.ini, "
+                         "enciphered with a key every copy of the program knows.";
+    EXPECT_FALSE(TPasswordStore().SecretServiceRuns());
+    l.ebUserName->setText("redfox");
+    l.StorePassword("redfox", "pa$$|word");
+    l.StorePassword("redfox", "pa$$|word 2");
+    const QString stored = TIniFile(f->SettingsFileName()).ReadString("Settings", "Password", "");
+    EXPECT_EQ(Decrypt(stored.toUtf8(), f->Passphrases.SettingsPasswordPassphrase), "pa$$|word 2");
+    EXPECT_EQ(ChatLines(*f).count(said), 1);
+
+    // A store that is thought to run but cannot keep it: the settings form
+    // again, with the store's own words, and still said only once.
+    TIniFile(f->SettingsFileName()).DeleteKey("Settings", "Password");
+    l.Passwords->SetSecretServiceRuns(true);
+    l.Passwords->FallbackSaid = false;
+    l.StorePassword("redfox", "third");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !TIniFile(f->SettingsFileName()).ReadString("Settings", "Password", "").isEmpty(); }, 10000));
+    EXPECT_EQ(Decrypt(TIniFile(f->SettingsFileName()).ReadString("Settings", "Password", "").toUtf8(),
+                      f->Passphrases.SettingsPasswordPassphrase),
+              "third");
+    EXPECT_EQ(ChatLines(*f).filter("The secret store did not keep the password (").size(), 1)
+        << ChatLines(*f).join('\n').toStdString();
+
+    // The next start fills the log-in page from the settings form.
+    TIniFile(f->SettingsFileName()).WriteString("Settings", "Username", "redfox");
+    TScriptedPrompts p;
+    TInstance again(folder.path(), &p);
+    EXPECT_EQ(again.xmppChatForm->mePassword->text(), "third");
+    EXPECT_EQ(again.xmppChatForm->meVerify->text(), "third");
+    if (!bus.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }

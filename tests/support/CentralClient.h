@@ -5,6 +5,7 @@
 #include "platform/Cipher.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QTcpSocket>
 
@@ -16,7 +17,11 @@ struct CentralClient {
     QList<QList<QByteArray>> replies;
     QByteArray frames;
 
-    bool connectTo(quint16 port) {
+    // from: the loopback address to connect from (each counts as another
+    // source address for the server's limits).
+    bool connectTo(quint16 port, const QHostAddress &from = QHostAddress()) {
+        if (!from.isNull())
+            socket.bind(from);
         socket.connectToHost("127.0.0.1", port);
         return socket.waitForConnected(3000);
     }

@@ -1,0 +1,36 @@
+#pragma once
+// Failed log-ins counted per key (an account name, a source address). After
+// a few free failures every further one makes the key wait before its next
+// attempt, twice as long each time up to a cap. Kept in memory only.
+#include <QByteArray>
+#include <QHash>
+
+class TLoginThrottle {
+public:
+    int FreeFailures = 5;
+    qint64 FirstDelayMs = 1000;
+    qint64 MaxDelayMs = 300000;
+    // A key with no failure for this long is forgotten.
+    qint64 ForgetAfterMs = 3600000;
+    // Beyond this many keys the forgettable ones are dropped.
+    int MaxKeys = 100000;
+
+    // How long the key must still wait at time now (0: it may try).
+    qint64 WaitMs(const QByteArray &key, qint64 now) const;
+    // Records a failure; returns the wait it now imposes (0 while free).
+    qint64 Failure(const QByteArray &key, qint64 now);
+    void Success(const QByteArray &key) { entries_.remove(key); }
+    int Failures(const QByteArray &key) const { return entries_.value(key).Failures; }
+    // The wait that follows the given number of failures.
+    qint64 DelayAfter(int failures) const;
+    void Forget(qint64 now);
+    int Size() const { return int(entries_.size()); }
+
+private:
+    struct TEntry {
+        int Failures = 0;
+        qint64 Until = 0;
+        qint64 Last = 0;
+    };
+    QHash<QByteArray, TEntry> entries_;
+};

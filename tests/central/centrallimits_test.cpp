@@ -1,0 +1,403 @@
+// The central game server under abuse and load: connection caps, the
+// check-in and idle time-outs, the back-off of failed log-ins, password
+// checks off the event loop, private files and the limits' settings.
+#include "central/AccountStore.h"
+#include "central/CentralGameServer.h"
+#include "central/LoginThrottle.h"
+#include "lobby/CentralServer.h"
+#include "platform/IniFile.h"
+#include "support/CentralClient.h"
+#include "support/QtPrint.h"
+#include "support/TempFolder.h"
+#include "support/TwoTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const QHostAddress Loopback2("127.0.0.2"), Loopback3("127.0.0.3");
+
+// A server with the limits a test chooses and a clock the test moves.
+class CentralLimits : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString(); }
+    void start(const TCentralLimits &limits) {
+        server = std::make_unique<TCentralGameServer>(CentralKey, accounts, limits);
+        server->OnLog = [this](const QString &line) { log << line; };
+        server->Now = [this] { return clock; };
+        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
+    }
+    std::unique_ptr<CentralClient> client(const QHostAddress &from = QHostAddress()) {
+        auto c = std::make_unique<CentralClient>();
+        EXPECT_TRUE(c->connectTo(server->Port(), from));
+        return c;
+    }
+    QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
+        c.replies.clear();
+        c.send(fields);
+        WaitUntil([&] {
+            c.read();
+            return !c.reply(replyName).isEmpty();
+        });
+        return c.reply(replyName);
+    }
+    // The server has closed the client's connection.
+    static bool closedByServer(CentralClient &c) {
+        return WaitUntil([&] {
+            c.socket.waitForReadyRead(10);
+            return c.socket.state() == QAbstractSocket::UnconnectedState;
+        });
+    }
+    QStringList lines(const QString &part) const { return log.filter(part); }
+
+    qint64 clock = 1000000;
+    QStringList log;
+    TempFolder data;
+    TAccountStore accounts{TAccountStore::TCost{64, 1}};
+    std::unique_ptr<TCentralGameServer> server;
+};
+
+} // namespace
+
+TEST(LoginThrottle, WaitsDoubleAfterTheFreeFailuresUpToTheCap) {
+    TLoginThrottle t;
+    t.FreeFailures = 3;
+    t.FirstDelayMs = 1000;
+    t.MaxDelayMs = 8000;
+    // failures so far -> the wait they impose
+    const qint64 schedule[][2] = {{1, 0},    {2, 0},    {3, 0},    {4, 1000}, {5, 2000},
+                                  {6, 4000}, {7, 8000}, {8, 8000}, {40, 8000}};
+    for (const auto &row : schedule)
+        EXPECT_EQ(t.DelayAfter(int(row[0])), row[1]) << row[0] << " failures";
+    // Keys count apart; a wait runs out with the clock.
+    qint64 now = 50000;
+    for (int i = 0; i < 5; ++i)
+        t.Failure("acct", now);
+    EXPECT_EQ(t.WaitMs("acct", now), 2000);
+    EXPECT_EQ(t.WaitMs("acct", now + 1500), 500);
+    EXPECT_EQ(t.WaitMs("acct", now + 2000), 0);
+    EXPECT_EQ(t.WaitMs("other", now), 0);
+    // A success clears the count: the next failures are free again.
+    t.Success("acct");
+    EXPECT_EQ(t.WaitMs("acct", now), 0);
+    EXPECT_EQ(t.Failure("acct", now), 0);
+    EXPECT_EQ(t.Failures("acct"), 1);
+    // Old keys are forgotten; a full table keeps those still waiting.
+    t.ForgetAfterMs = 10000;
+    t.Forget(now + 10000);
+    EXPECT_EQ(t.Size(), 0);
+    t.MaxKeys = 4;
+    for (int i = 0; i < 4; ++i)
+        t.Failure("k" + QByteArray::number(i), now);
+    for (int i = 0; i < 3; ++i)
+        t.Failure("k0", now); // k0 now waits
+    t.Failure("fresh", now + 1);
+    EXPECT_GT(t.WaitMs("k0", now + 1), 0);
+    EXPECT_LE(t.Size(), 4);
+}
+
+TEST_F(CentralLimits, ConnectionsAreCappedPerAddressAndInTotal) {
+    TCentralLimits limits;
+    limits.MaxConnectionsPerAddress = 3;
+    limits.MaxConnections = 5;
+    start(limits);
+    struct {
+        QHostAddress from;
+        bool kept;
+    } rows[] = {
+        {QHostAddress::LocalHost, true},
+        {QHostAddress::LocalHost, true},
+        {QHostAddress::LocalHost, true},
+        {QHostAddress::LocalHost, false}, // the fourth from one address
+        {Loopback2, true},
+        {QHostAddress::LocalHost, false},
+        {Loopback2, true},  // five in all now
+        {Loopback3, false}, // a fresh address, but the total is reached
+        {Loopback2, false},
+    };
+    std::vector<std::unique_ptr<CentralClient>> open;
+    int row = 0;
+    for (const auto &r : rows) {
+        auto c = client(r.from);
+        if (r.kept) {
+            // It is served: it may check in.
+            EXPECT_EQ(ask(*c, {"CheckIn", "u" + QByteArray::number(row), "pw", "Register"}, "CheckInReply").value(1),
+                      "1")
+                << "row " << row;
+            open.push_back(std::move(c));
+        } else {
+            EXPECT_TRUE(closedByServer(*c)) << "row " << row;
+        }
+        ++row;
+    }
+    EXPECT_EQ(server->ConnectionCount(), 5);
+    // One line per limit while it keeps acting, not one per refusal.
+    EXPECT_EQ(lines("from one address").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(lines("from one address").value(0).contains("from 127.0.0.1: it has 3 open"));
+    EXPECT_EQ(lines("connections are open").size(), 1) << log.join('\n').toStdString();
+    // Later, the next refusal says how often the limit acted meanwhile.
+    clock += 10000;
+    auto late = client(QHostAddress::LocalHost);
+    EXPECT_TRUE(closedByServer(*late));
+    EXPECT_TRUE(log.last().contains("(2 times since the last such line)")) << log.last().toStdString();
+    // A closed connection frees its place.
+    open.front()->socket.disconnectFromHost();
+    ASSERT_TRUE(WaitUntil([&] { return server->ConnectionCount() == 4; }));
+    auto again = client(QHostAddress::LocalHost);
+    EXPECT_EQ(ask(*again, {"CheckIn", "u0", "pw", "Login"}, "CheckInReply").value(1), "1");
+}
+
+TEST_F(CentralLimits, SilentConnectionsTimeOut) {
+    TCentralLimits limits;
+    limits.CheckInTimeoutMs = 200;
+    limits.IdleTimeoutMs = 400;
+    start(limits);
+    auto never = client();
+    auto late = client();
+    auto silent = client();
+    auto pinging = client();
+    for (auto *c : {silent.get(), pinging.get()})
+        EXPECT_EQ(
+            ask(*c, {"CheckIn", c == silent.get() ? "Quiet" : "Chatty", "pw", "Register"}, "CheckInReply").value(1),
+            "1");
+    // Time moves only when the test says: nothing is closed before its time.
+    clock += 199;
+    PumpEvents(150);
+    EXPECT_EQ(server->ConnectionCount(), 4);
+    // The late one checks in just in time and is kept.
+    EXPECT_EQ(ask(*late, {"CheckIn", "Late", "pw", "Register"}, "CheckInReply").value(1), "1");
+    clock += 1;
+    EXPECT_TRUE(closedByServer(*never));
+    EXPECT_EQ(lines("check-in time-out").size(), 1);
+    EXPECT_TRUE(lines("check-in time-out").value(0).contains("user=- messages=0"));
+    // Pings keep a checked-in connection; silence ends it.
+    for (int step = 0; step < 4; ++step) {
+        clock += 150;
+        pinging->send({"Ping"});
+        late->send({"Ping"});
+        PumpEvents(60);
+    }
+    EXPECT_TRUE(closedByServer(*silent));
+    EXPECT_EQ(lines("idle time-out").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(lines("idle time-out").value(0).contains("user=Quiet"));
+    EXPECT_EQ(server->ConnectionCount(), 2);
+    EXPECT_EQ(server->CheckedInCount(), 2);
+    // The lobby pings well inside the server's usual idle time-out.
+    EXPECT_LE(3 * qint64(CentralPingIntervalMs), TCentralLimits{}.IdleTimeoutMs);
+}
+
+TEST_F(CentralLimits, FailedLogInsBackOffAndASuccessClearsTheAccount) {
+    TCentralLimits limits;
+    limits.FreeLogInFailures = 2;
+    limits.FirstBackOffMs = 1000;
+    limits.MaxBackOffMs = 4000;
+    start(limits);
+    ASSERT_EQ(accounts.Create("Red", "right"), TAccountStore::TResult::Ok);
+    ASSERT_EQ(accounts.Create("Blue", "blue"), TAccountStore::TResult::Ok);
+    auto guesser = client();
+    // time step, account, password, the answer
+    struct {
+        qint64 advance;
+        QByteArray user, password, says;
+    } rows[] = {
+        {0, "Red", "a", "Wrong username or password."},
+        {0, "Red", "b", "Wrong username or password."},
+        {0, "Red", "c", "Wrong username or password."}, // the third: now 1 s to wait
+        {0, "Red", "right", "Too many attempts; try again in 1 s."},
+        {999, "Red", "d", "Too many attempts; try again in 1 s."},
+        {1, "Red", "e", "Wrong username or password."}, // 2 s now
+        {1000, "Red", "f", "Too many attempts; try again in 1 s."},
+        {1000, "Red", "g", "Wrong username or password."},           // 4 s
+        {4000, "Red", "h", "Wrong username or password."},           // capped: 4 s
+        {3000, "Blue", "x", "Too many attempts; try again in 1 s."}, // the address waits too
+        {1000, "Red", "right", "Welcome, Red."},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        clock += r.advance;
+        const QList<QByteArray> reply = ask(*guesser, {"CheckIn", r.user, r.password, "Login"}, "CheckInReply");
+        EXPECT_EQ(reply.value(2), r.says) << "row " << row;
+        EXPECT_EQ(reply.value(1), r.says.startsWith("Welcome") ? "1" : "0") << "row " << row;
+        ++row;
+    }
+    // The success cleared the account's count: from another address Red's
+    // first wrong password costs no wait.
+    auto other = client(Loopback2);
+    EXPECT_EQ(ask(*other, {"CheckIn", "Red", "z", "Login"}, "CheckInReply").value(2), "Wrong username or password.");
+    EXPECT_EQ(ask(*other, {"CheckIn", "Red", "right", "Login"}, "CheckInReply").value(1), "1");
+    // The guessing address still waits, also when it guesses names, and for
+    // the notices a checked-in connection sends.
+    clock += 4000;
+    EXPECT_EQ(ask(*guesser, {"CheckIn", "Nobody", "x", "Login"}, "CheckInReply").value(2),
+              "There is no account with that username.  Clear the account box to create one.");
+    EXPECT_EQ(ask(*guesser, {"Login", "Blue", "x"}, "LoginReply").value(2), "Too many attempts; try again in 4 s.");
+    // One line each time the back-off grows, none for the refused attempts.
+    EXPECT_EQ(lines("log-ins to Red wait").size(), 4) << log.join('\n').toStdString();
+}
+
+TEST_F(CentralLimits, PasswordChecksRunBesideTheRelay) {
+    TCentralLimits limits;
+    limits.PasswordWorkers = 1;
+    limits.PasswordQueue = 3;
+    limits.FreeLogInFailures = 100000; // every guess is hashed
+    start(limits);
+    ASSERT_EQ(accounts.Create("Red", "r"), TAccountStore::TResult::Ok);
+    ASSERT_EQ(accounts.Create("Blue", "b"), TAccountStore::TResult::Ok);
+    // A slow hash for the flood's target.
+    ASSERT_EQ(accounts.Insert("Target", TAccountStore::MakeHash("secret", {8192, 2})), TAccountStore::TResult::Ok);
+    auto red = client(), blue = client();
+    EXPECT_EQ(ask(*red, {"CheckIn", "Red", "r", "Login"}, "CheckInReply").value(1), "1");
+    EXPECT_EQ(ask(*blue, {"CheckIn", "Blue", "b", "Login"}, "CheckInReply").value(1), "1");
+    red->send({"GamePartner", "Blue"});
+    blue->send({"GamePartner", "Red"});
+    ASSERT_TRUE(WaitUntil([&] { return server->InOneGame("Red", "Blue"); }));
+
+    // One connection floods guesses in one write; its messages wait in turn
+    // for their checks.
+    auto flood = client();
+    QByteArray guesses;
+    const int floodSize = 40;
+    for (int i = 0; i < floodSize; ++i)
+        guesses += ServerEnvelope({"CheckIn", "Target", "guess" + QByteArray::number(i), "Login"}, CentralKey);
+    flood->socket.write(guesses);
+    flood->socket.flush();
+    ASSERT_TRUE(WaitUntil([&] { return server->PendingChecks() > 0; }));
+    // Meanwhile frames pass both ways, whole and in order, while checks are
+    // still pending.
+    QByteArray sentToBlue, sentToRed;
+    int passedWhilePending = 0;
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray a = "BeginCommand r" + QByteArray::number(i) + " EndCommand";
+        const QByteArray b = "BeginCommand b" + QByteArray::number(i) + " EndCommand";
+        red->send({"ForwardPacket", "Blue", a});
+        blue->send({"ForwardPacket", "Red", b});
+        sentToBlue += a;
+        sentToRed += b;
+        ASSERT_TRUE(WaitUntil([&] {
+            red->read();
+            blue->read();
+            return blue->frames == sentToBlue && red->frames == sentToRed;
+        })) << i;
+        passedWhilePending += server->PendingChecks() > 0;
+    }
+    EXPECT_GT(passedWhilePending, 0);
+    // Every guess is answered, in order, none let in.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            flood->read();
+            return flood->replies.size() >= floodSize;
+        },
+        60000));
+    EXPECT_EQ(flood->replies.size(), floodSize);
+    for (const auto &r : flood->replies)
+        EXPECT_EQ(r.mid(0, 3), (QList<QByteArray>{"CheckInReply", "0", "Wrong username or password."}));
+
+    // A full queue: further checks are refused at once, not queued.
+    std::vector<std::unique_ptr<CentralClient>> many;
+    for (int i = 0; i < 8; ++i) {
+        many.push_back(client(Loopback2));
+        many.back()->send({"CheckIn", "Target", "x", "Login"});
+    }
+    int busy = 0, wrong = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            busy = wrong = 0;
+            for (auto &c : many) {
+                c->read();
+                const QByteArray says = c->reply("CheckInReply").value(2);
+                busy += says == "The server is busy; try again in a moment.";
+                wrong += says == "Wrong username or password.";
+            }
+            return busy + wrong == 8;
+        },
+        60000));
+    // One running and three waiting are checked; the rest are told to retry.
+    EXPECT_GE(busy, 1);
+    EXPECT_GE(wrong, 4);
+    EXPECT_EQ(lines("checks are waiting").size(), 1);
+}
+
+TEST_F(CentralLimits, AConnectionsMessagesWaitForItsCheckIn) {
+    start(TCentralLimits{});
+    ASSERT_EQ(accounts.Create("Blue", "b"), TAccountStore::TResult::Ok);
+    auto blue = client();
+    EXPECT_EQ(ask(*blue, {"CheckIn", "Blue", "b", "Login"}, "CheckInReply").value(1), "1");
+    blue->send({"GamePartner", "Red"});
+    // Check-in, partner and a frame in one write: the frame is read only
+    // once the check-in is done, so it passes.
+    auto red = client();
+    red->socket.write(ServerEnvelope({"CheckIn", "Red", "r", "Register"}, CentralKey) +
+                      ServerEnvelope({"GamePartner", "Blue"}, CentralKey) +
+                      ServerEnvelope({"ForwardPacket", "Blue", "BeginCommand Zmlyc3Q= EndCommand"}, CentralKey));
+    red->socket.flush();
+    ASSERT_TRUE(WaitUntil([&] {
+        red->read();
+        return !red->reply("ForwardPacketReply").isEmpty();
+    }));
+    EXPECT_EQ(red->replies.value(0).value(0), "IPAddress");
+    EXPECT_EQ(red->reply("CheckInReply").value(1), "1");
+    EXPECT_EQ(red->reply("ForwardPacketReply").value(1), "1");
+    ASSERT_TRUE(WaitUntil([&] {
+        blue->read();
+        return !blue->frames.isEmpty();
+    }));
+    EXPECT_EQ(blue->frames, "BeginCommand Zmlyc3Q= EndCommand");
+}
+
+TEST(CentralFiles, TheDataFolderAndAccountsAreTheServersOwn) {
+    TempFolder parent;
+    struct stat st = {};
+    {
+        // A new folder and database.
+        const QString folder = parent.path() + "fresh/data";
+        TAccountStore accounts{TAccountStore::TCost{64, 1}};
+        ASSERT_TRUE(accounts.Open(folder)) << accounts.error().toStdString();
+        ASSERT_EQ(accounts.Create("Red", "pw"), TAccountStore::TResult::Ok);
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(QFile::encodeName(folder + "/accounts.sqlite").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    {
+        // A database an older version left readable to all is made private;
+        // its accounts stay.
+        const QString folder = parent.path() + "fresh/data";
+        QFile::setPermissions(folder + "/accounts.sqlite", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        TAccountStore accounts{TAccountStore::TCost{64, 1}};
+        ASSERT_TRUE(accounts.Open(folder)) << accounts.error().toStdString();
+        EXPECT_EQ(accounts.Check("Red", "pw"), TAccountStore::TResult::Ok);
+        ASSERT_EQ(::stat(QFile::encodeName(folder + "/accounts.sqlite").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+TEST(CentralSettings, LimitsComeFromTheSettingsFile) {
+    TempFolder folder;
+    const TCentralLimits defaults;
+    EXPECT_EQ(ReadCentralLimits(TIniFile(folder.path() + "central.ini")).MaxConnections, defaults.MaxConnections);
+    folder.write("central.ini", "[Limits]\nMaxConnections=300\nMaxConnectionsPerAddress=4\nCheckInTimeoutSeconds=9\n"
+                                "IdleTimeoutSeconds=120\nPasswordWorkers=3\nPasswordQueue=10\nFreeLogInFailures=0\n"
+                                "FirstBackOffSeconds=2\nMaxBackOffSeconds=60\n"
+                                "[Other]\nMaxConnections=1\n");
+    const TCentralLimits l = ReadCentralLimits(TIniFile(folder.path() + "central.ini"));
+    EXPECT_EQ(l.MaxConnections, 300);
+    EXPECT_EQ(l.MaxConnectionsPerAddress, 4);
+    EXPECT_EQ(l.CheckInTimeoutMs, 9000);
+    EXPECT_EQ(l.IdleTimeoutMs, 120000);
+    EXPECT_EQ(l.PasswordWorkers, 3);
+    EXPECT_EQ(l.PasswordQueue, 10);
+    EXPECT_EQ(l.FreeLogInFailures, 0);
+    EXPECT_EQ(l.FirstBackOffMs, 2000);
+    EXPECT_EQ(l.MaxBackOffMs, 60000);
+    // Values that are no number or out of range keep the defaults.
+    folder.write("central.ini", "[Limits]\nMaxConnections=lots\nMaxConnectionsPerAddress=0\nIdleTimeoutSeconds=-5\n");
+    const TCentralLimits bad = ReadCentralLimits(TIniFile(folder.path() + "central.ini"));
+    EXPECT_EQ(bad.MaxConnections, defaults.MaxConnections);
+    EXPECT_EQ(bad.MaxConnectionsPerAddress, defaults.MaxConnectionsPerAddress);
+    EXPECT_EQ(bad.IdleTimeoutMs, defaults.IdleTimeoutMs);
+}
