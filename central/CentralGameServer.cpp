@@ -48,17 +48,17 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
 
 TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountStore &accounts,
                                        const TCentralLimits &limits, QObject *parent)
-    : QObject(parent), key_(envelopeKey), accounts_(accounts), limits_(limits), server_(new QTcpServer(this)),
+    : QObject(parent), keyDigest_(Sha1Digest(envelopeKey)), accounts_(accounts), limits_(limits), server_(new QTcpServer(this)),
       sweep_(new QTimer(this)),
       workers_(std::make_unique<TPasswordWorkers>(this, limits.PasswordWorkers, limits.PasswordQueue)) {
     clock_.start();
+    forwardOk_ = envelope({"ForwardPacketReply", "1"});
+    forwardRefused_ = envelope({"ForwardPacketReply", "0"});
     for (TLoginThrottle *t : {&accountFailures_, &addressFailures_}) {
         t->FreeFailures = limits_.FreeLogInFailures;
         t->FirstDelayMs = limits_.FirstBackOffMs;
         t->MaxDelayMs = limits_.MaxBackOffMs;
     }
-    // Waiting connections are held by the kernel, not in memory here.
-    server_->setMaxPendingConnections(64);
     connect(server_, &QTcpServer::newConnection, this, &TCentralGameServer::accept);
     // A quarter of the shorter time-out, so each acts within a quarter late.
     sweep_->setInterval(int(std::clamp<qint64>(qMin(limits_.CheckInTimeoutMs, limits_.IdleTimeoutMs) / 4, 5, 1000)));
@@ -177,53 +177,62 @@ bool TCentralGameServer::takeToken(TConnection *c) {
 }
 
 void TCentralGameServer::read(TConnection *c) {
-    // A connection whose password check runs reads nothing until it is done.
-    if (c->Waiting)
-        return;
     QTcpSocket *s = c->Socket;
-    c->Buffer += s->readAll();
-    qsizetype at = 0;
-    // Envelopes may arrive cut or several at once: cut whole ones from the
-    // front, keep an unfinished one for the next read.
+    // A connection whose password check runs reads nothing until it is done;
+    // what it sends meanwhile waits here (in bounded pieces) or with the
+    // kernel.
     while (!c->Waiting) {
-        const qsizetype begin = c->Buffer.indexOf(EnvelopeBegin, at);
-        if (begin < 0) {
-            // Nothing that starts a message: keep only what could be the
-            // start of its marker.
-            c->Buffer = c->Buffer.right(qMin(c->Buffer.size() - at, EnvelopeBegin.size() - 1));
-            at = 0;
-            break;
+        qsizetype at = 0;
+        // Envelopes may arrive cut or several at once: cut whole ones from
+        // the front, keep an unfinished one for the next read.
+        while (!c->Waiting) {
+            const qsizetype begin = c->Buffer.indexOf(EnvelopeBegin, at);
+            if (begin < 0) {
+                // Nothing that starts a message: keep only what could be the
+                // start of its marker.
+                at = qMax(at, c->Buffer.size() - (EnvelopeBegin.size() - 1));
+                break;
+            }
+            const qsizetype end = c->Buffer.indexOf(EnvelopeEnd, begin + EnvelopeBegin.size());
+            if (end < 0) {
+                at = begin;
+                break;
+            }
+            const QByteArray cipherText = QByteArray::fromRawData(
+                c->Buffer.constData() + begin + EnvelopeBegin.size(), end - begin - EnvelopeBegin.size());
+            at = end + EnvelopeEnd.size();
+            if (!takeToken(c)) {
+                close(c, "flood: more than " + QString::number(MessagesPerSecond) + " messages a second");
+                return;
+            }
+            ++c->Messages;
+            c->LastHeard = now();
+            handle(c, splitFields(Rc4(keyDigest_, QByteArray::fromBase64(cipherText))));
+            if (!connections_.contains(s))
+                return;
         }
-        const qsizetype end = c->Buffer.indexOf(EnvelopeEnd, begin + EnvelopeBegin.size());
-        if (end < 0) {
-            at = begin;
-            break;
-        }
-        const QByteArray cipherText = QByteArray::fromRawData(c->Buffer.constData() + begin + EnvelopeBegin.size(),
-                                                              end - begin - EnvelopeBegin.size());
-        at = end + EnvelopeEnd.size();
-        if (!takeToken(c)) {
-            close(c, "flood: more than " + QString::number(MessagesPerSecond) + " messages a second");
-            return;
-        }
-        ++c->Messages;
-        c->LastHeard = now();
-        const QList<QByteArray> fields = splitFields(Decrypt(cipherText, key_));
-        handle(c, fields);
-        if (!connections_.contains(s))
-            return;
-    }
-    if (at > 0)
         c->Buffer.remove(0, at);
-    if (c->Buffer.size() > MaxMessageBytes)
-        close(c, "message longer than " + QString::number(MaxMessageBytes) + " bytes");
+        if (c->Waiting)
+            return;
+        if (c->Buffer.size() > MaxMessageBytes) {
+            close(c, "message longer than " + QString::number(MaxMessageBytes) + " bytes");
+            return;
+        }
+        if (s->bytesAvailable() <= 0)
+            return;
+        c->Buffer += s->read(MaxMessageBytes);
+    }
 }
 
-void TCentralGameServer::send(TConnection *c, const QList<QByteArray> &fields) {
+QByteArray TCentralGameServer::envelope(const QList<QByteArray> &fields) const {
     QByteArray plain;
     for (const QByteArray &f : fields)
         plain += f + '|';
-    c->Socket->write(EnvelopeBegin + Encrypt(plain, key_) + EnvelopeEnd);
+    return EnvelopeBegin + Rc4(keyDigest_, plain).toBase64() + EnvelopeEnd;
+}
+
+void TCentralGameServer::send(TConnection *c, const QList<QByteArray> &fields) {
+    c->Socket->write(envelope(fields));
 }
 
 void TCentralGameServer::bind(TConnection *c, const QByteArray &user) {
@@ -426,7 +435,8 @@ void TCentralGameServer::forward(TConnection *c, const QList<QByteArray> &f) {
         ++c->Relayed;
         ++relayedTotal_;
     }
-    send(c, {"ForwardPacketReply", ok ? "1" : "0"});
+    // The two answers never change: made once.
+    c->Socket->write(ok ? forwardOk_ : forwardRefused_);
 }
 
 void TCentralGameServer::sweep() {

@@ -117,6 +117,7 @@ private:
     void answer(TConnection *c, TCheck kind, bool ok, const QByteArray &text);
     void welcome(TConnection *c, TCheck kind, const QByteArray &user);
     void forward(TConnection *c, const QList<QByteArray> &f);
+    QByteArray envelope(const QList<QByteArray> &fields) const;
     void send(TConnection *c, const QList<QByteArray> &fields);
     void bind(TConnection *c, const QByteArray &user);
     void unbind(TConnection *c);
@@ -129,7 +130,9 @@ private:
     void logLimit(const QString &key, const QString &line);
     qint64 now() const;
 
-    QByteArray key_;
+    // The text cipher's key (the envelope pass phrase), digested once.
+    QByteArray keyDigest_;
+    QByteArray forwardOk_, forwardRefused_;
     TAccountStore &accounts_;
     TCentralLimits limits_;
     QTcpServer *server_;
