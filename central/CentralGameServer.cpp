@@ -48,8 +48,8 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
 
 TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountStore &accounts,
                                        const TCentralLimits &limits, QObject *parent)
-    : QObject(parent), keyDigest_(Sha1Digest(envelopeKey)), accounts_(accounts), limits_(limits), server_(new QTcpServer(this)),
-      sweep_(new QTimer(this)),
+    : QObject(parent), keyDigest_(Sha1Digest(envelopeKey)), accounts_(accounts), limits_(limits),
+      server_(new QTcpServer(this)), sweep_(new QTimer(this)),
       workers_(std::make_unique<TPasswordWorkers>(this, limits.PasswordWorkers, limits.PasswordQueue)) {
     clock_.start();
     forwardOk_ = envelope({"ForwardPacketReply", "1"});
@@ -198,8 +198,8 @@ void TCentralGameServer::read(TConnection *c) {
                 at = begin;
                 break;
             }
-            const QByteArray cipherText = QByteArray::fromRawData(
-                c->Buffer.constData() + begin + EnvelopeBegin.size(), end - begin - EnvelopeBegin.size());
+            const QByteArray cipherText = QByteArray::fromRawData(c->Buffer.constData() + begin + EnvelopeBegin.size(),
+                                                                  end - begin - EnvelopeBegin.size());
             at = end + EnvelopeEnd.size();
             if (!takeToken(c)) {
                 close(c, "flood: more than " + QString::number(MessagesPerSecond) + " messages a second");

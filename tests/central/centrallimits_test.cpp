@@ -37,13 +37,7 @@ protected:
         return c;
     }
     QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
-        c.replies.clear();
-        c.send(fields);
-        WaitUntil([&] {
-            c.read();
-            return !c.reply(replyName).isEmpty();
-        });
-        return c.reply(replyName);
+        return c.ask(fields, replyName);
     }
     // The server has closed the client's connection.
     static bool closedByServer(CentralClient &c) {

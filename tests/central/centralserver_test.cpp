@@ -25,15 +25,8 @@ protected:
         EXPECT_TRUE(c->connectTo(server.Port()));
         return c;
     }
-    // Sends and waits for the reply of that name.
     QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
-        c.replies.clear();
-        c.send(fields);
-        WaitUntil([&] {
-            c.read();
-            return !c.reply(replyName).isEmpty();
-        });
-        return c.reply(replyName);
+        return c.ask(fields, replyName);
     }
     std::unique_ptr<CentralClient> checkedIn(const QByteArray &user, const QByteArray &mode = "Register") {
         auto c = client();

@@ -193,8 +193,7 @@ TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
         [&] { return ChatLines(t.J()).contains("Red says: 4") && ChatLines(t.H()).contains("Blue says: 4"); }));
     EXPECT_EQ(central.RelayedCount(), relayed + 10);
     for (auto [table, who] : {std::pair{&t.J(), "Red"}, std::pair{&t.H(), "Blue"}}) {
-        QStringList said = ChatLines(*table).filter(QString(who) + " says: ");
-        said.removeAll(QString(who) + " says: welcome");
+        const QStringList said = ChatLines(*table).filter(QString(who) + " says: ");
         EXPECT_EQ(said.mid(said.size() - 5), (QStringList{"0", "1", "2", "3", "4"}.replaceInStrings(
                                                  QRegularExpression("^"), QString(who) + " says: ")));
         EXPECT_FALSE(ChatLines(*table).join('\n').contains("gotcha"));

@@ -1,6 +1,7 @@
 #pragma once
 // A bare client of the central game server for its tests and benchmarks:
 // sends envelopes, collects the replies and the relayed frames.
+#include "TwoTables.h"
 #include "core/Protocol.h"
 #include "platform/Cipher.h"
 
@@ -51,6 +52,16 @@ struct CentralClient {
             replies.append(SplitFields(Decrypt(buffer.mid(begin + 12, end - begin - 12), CentralKey)));
             buffer.remove(0, end + 10);
         }
+    }
+    // Sends and waits (the event loop running) for the reply of that name.
+    QList<QByteArray> ask(const QList<QByteArray> &fields, const QByteArray &replyName) {
+        replies.clear();
+        send(fields);
+        WaitUntil([&] {
+            read();
+            return !reply(replyName).isEmpty();
+        });
+        return reply(replyName);
     }
     QList<QByteArray> reply(const QByteArray &name) const {
         for (const auto &r : replies)
