@@ -309,9 +309,10 @@ TEST_F(CentralLimits, PasswordChecksRunBesideTheRelay) {
             return busy + wrong == 8;
         },
         60000));
-    // One running and three waiting are checked; the rest are told to retry.
+    // The queue takes three (and the worker may have taken one of them off
+    // already); the rest are told to retry.
     EXPECT_GE(busy, 1);
-    EXPECT_GE(wrong, 4);
+    EXPECT_GE(wrong, 3);
     EXPECT_EQ(lines("checks are waiting").size(), 1);
 }
 

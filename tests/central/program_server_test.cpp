@@ -99,7 +99,8 @@ TEST(CentralProgram, TakesItsLimitsFromTheSettingsFile) {
             return c->socket.state() == QAbstractSocket::UnconnectedState;
         })) << central.log().toStdString();
     EXPECT_TRUE(central.log().contains("refused a connection from 127.0.0.1: it has 2 open"));
-    EXPECT_EQ(central.log().count("check-in time-out"), 2) << central.log().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return central.log().count("check-in time-out") == 2; }))
+        << central.log().toStdString();
     // The account database is the server's own.
     EXPECT_EQ(QFile::permissions(data.path() + "accounts.sqlite").toInt() & 0x0077, 0);
 }
