@@ -18,10 +18,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -93,13 +96,32 @@ struct Histogram {
 // benchmarks are about relaying, not hashing) and whose limits admit every
 // connection of the benchmark from the one loopback address.
 void prepareServerFolder(const TempFolder &data, int accounts, const QByteArray &moreLimits = QByteArray()) {
-    data.write("central.ini",
-               "[Limits]\nMaxConnections=10000\nMaxConnectionsPerAddress=10000\nIdleTimeoutSeconds=600\n" + moreLimits);
-    TAccountStore store{TAccountStore::TCost{64, 1}};
-    if (!store.Open(data.path()))
-        return;
-    for (int i = 0; i < accounts; ++i)
-        store.Create("p" + QByteArray::number(i), "pw");
+    data.write("central.ini", "[Limits]\nMaxConnections=10000\nMaxConnectionsPerAddress=10000\nIdleTimeoutSeconds="
+                              "600\nCheckInTimeoutSeconds=120\nPasswordQueue=10000\n" +
+                                  moreLimits);
+    {
+        TAccountStore store{TAccountStore::TCost{64, 1}};
+        if (!store.Open(data.path()))
+            return;
+    }
+    // One transaction for them all; every account has the password "pw".
+    const QByteArray hash = TAccountStore::MakeHash("pw", TAccountStore::TCost{64, 1});
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench-accounts");
+        db.setDatabaseName(data.path() + "accounts.sqlite");
+        if (db.open()) {
+            db.transaction();
+            QSqlQuery q(db);
+            q.prepare("INSERT INTO accounts (name, hash) VALUES (?, ?)");
+            for (int i = 0; i < accounts; ++i) {
+                q.addBindValue("p" + QByteArray::number(i));
+                q.addBindValue(QString::fromLatin1(hash));
+                q.exec();
+            }
+            db.commit();
+        }
+    }
+    QSqlDatabase::removeDatabase("bench-accounts");
 }
 
 void BM_CommandDirect(benchmark::State &state) {
@@ -280,13 +302,6 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
     to.sin_family = AF_INET;
     to.sin_port = htons(load.port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < n; ++i) {
-        fds[size_t(i)] = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(fds[size_t(i)], reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
-            _exit(2);
-        const int one = 1;
-        ::setsockopt(fds[size_t(i)], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
     auto name = [&](int i) { return "p" + QByteArray::number(2 * load.firstPair + i); };
     auto writeAll = [](int fd, const QByteArray &bytes) {
         qsizetype at = 0;
@@ -303,9 +318,16 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
         }
         return true;
     };
-    for (int i = 0; i < n; ++i)
+    // Each checks in as soon as it is connected.
+    for (int i = 0; i < n; ++i) {
+        fds[size_t(i)] = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(fds[size_t(i)], reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+            _exit(2);
+        const int one = 1;
+        ::setsockopt(fds[size_t(i)], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         writeAll(fds[size_t(i)], ServerEnvelope({"CheckIn", name(i), "pw", "Login"}, CentralKey) +
                                      ServerEnvelope({"GamePartner", name(i ^ 1)}, CentralKey));
+    }
     // The address and the check-in's answer: two envelopes each.
     for (int i = 0; i < n; ++i) {
         QByteArray got;
@@ -417,6 +439,8 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
     const int pairs = int(state.range(0));
     const double offered = double(state.range(1));
     const int processes = 4, seconds = 5;
+    // A client process that fails is reported, not the end of this one.
+    ::signal(SIGPIPE, SIG_IGN);
     TempFolder data;
     prepareServerFolder(data, 2 * pairs);
     CentralProcess central(data.path());
@@ -520,6 +544,10 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
     state.counters["connections"] = 2 * pairs;
 }
 BENCHMARK(BM_ServerRelaysPairs)
+    ->Args({100, 5000})
+    ->Args({1000, 2000})
+    ->Args({300, 5000})
+    ->Args({1000, 20000})
     ->Args({1000, 50000})
     ->Args({1000, 100000})
     ->Iterations(1)

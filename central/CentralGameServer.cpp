@@ -7,10 +7,27 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The listening socket hands each accepted connection over as a bare socket:
+// the server reads and writes its connections itself.
+class TCentralListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    std::function<void(qintptr)> OnIncoming;
+
+protected:
+    void incomingConnection(qintptr fd) override { OnIncoming(fd); }
+};
 
 namespace {
 
@@ -31,10 +48,18 @@ QByteArray field(const QList<QByteArray> &f, int i) {
     return i < f.size() ? f[i] : QByteArray();
 }
 
-QString addressText(const QTcpSocket *s) {
+// The peer's address (an IPv4 one without its IPv6 wrapping) and port.
+QString addressText(int fd, quint16 *port) {
+    sockaddr_storage peer = {};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
+        return QStringLiteral("?");
+    const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+    *port = ntohs(peer.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 *>(&peer)->sin6_port
+                                             : reinterpret_cast<const sockaddr_in *>(&peer)->sin_port);
     bool v4 = false;
-    const QHostAddress a(s->peerAddress().toIPv4Address(&v4));
-    return v4 ? a.toString() : s->peerAddress().toString();
+    const QHostAddress plain(address.toIPv4Address(&v4));
+    return v4 ? plain.toString() : address.toString();
 }
 
 QByteArray tooManyAttempts(qint64 waitMs) {
@@ -49,7 +74,8 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
 TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountStore &accounts,
                                        const TCentralLimits &limits, QObject *parent)
     : QObject(parent), keyDigest_(Sha1Digest(envelopeKey)), accounts_(accounts), limits_(limits),
-      server_(new QTcpServer(this)), sweep_(new QTimer(this)),
+      server_(new TCentralListener(this)), epoll_(::epoll_create1(EPOLL_CLOEXEC)),
+      epollNotifier_(new QSocketNotifier(epoll_, QSocketNotifier::Read, this)), sweep_(new QTimer(this)),
       workers_(std::make_unique<TPasswordWorkers>(this, limits.PasswordWorkers, limits.PasswordQueue)) {
     clock_.start();
     forwardOk_ = envelope({"ForwardPacketReply", "1"});
@@ -59,7 +85,11 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
         t->FirstDelayMs = limits_.FirstBackOffMs;
         t->MaxDelayMs = limits_.MaxBackOffMs;
     }
-    connect(server_, &QTcpServer::newConnection, this, &TCentralGameServer::accept);
+    server_->OnIncoming = [this](qintptr fd) { accept(fd); };
+    // Many players may connect at once (a restart): the kernel holds them
+    // until they are accepted rather than dropping them.
+    server_->setListenBacklogSize(1024);
+    connect(epollNotifier_, &QSocketNotifier::activated, this, &TCentralGameServer::events);
     // A quarter of the shorter time-out, so each acts within a quarter late.
     sweep_->setInterval(int(std::clamp<qint64>(qMin(limits_.CheckInTimeoutMs, limits_.IdleTimeoutMs) / 4, 5, 1000)));
     connect(sweep_, &QTimer::timeout, this, &TCentralGameServer::sweep);
@@ -69,6 +99,8 @@ TCentralGameServer::~TCentralGameServer() {
     Stop();
     // The workers' answers go to this object: they end first.
     workers_.reset();
+    delete epollNotifier_;
+    ::close(epoll_);
 }
 
 qint64 TCentralGameServer::now() const {
@@ -117,7 +149,7 @@ void TCentralGameServer::logLimit(const QString &key, const QString &line) {
     l.Since = 0;
 }
 
-bool TCentralGameServer::admit(QTcpSocket *s, const QString &address) {
+bool TCentralGameServer::admit(int fd, const QString &address) {
     QString refusal;
     if (connections_.size() >= limits_.MaxConnections)
         refusal = QStringLiteral("refused a connection from %1: %2 connections are open, the most allowed")
@@ -130,41 +162,107 @@ bool TCentralGameServer::admit(QTcpSocket *s, const QString &address) {
     if (refusal.isEmpty())
         return true;
     logLimit(connections_.size() >= limits_.MaxConnections ? QStringLiteral("total") : "address " + address, refusal);
-    s->abort();
-    s->deleteLater();
+    // Refused at once: a reset, no lingering.
+    const linger reset = {1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
     return false;
 }
 
-void TCentralGameServer::accept() {
-    while (QTcpSocket *s = server_->nextPendingConnection()) {
-        const QString address = addressText(s);
-        if (!admit(s, address))
-            continue;
-        auto *c = new TConnection;
-        c->Id = nextId_++;
-        c->Socket = s;
-        c->Address = address;
-        c->Peer = address + ":" + QString::number(s->peerPort());
-        c->Since.start();
-        c->Refill.start();
-        c->Tokens = 2.0 * MessagesPerSecond;
-        c->LastHeard = c->Opened = now();
-        // What a waiting connection sends stays with the kernel beyond this.
-        s->setReadBufferSize(MaxMessageBytes);
-        connections_.insert(s, c);
-        byId_.insert(c->Id, c);
-        ++perAddress_[address];
-        connect(s, &QTcpSocket::readyRead, this, [this, s] {
-            if (TConnection *c = connections_.value(s))
-                read(c);
-        });
-        connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            if (TConnection *c = connections_.value(s))
+void TCentralGameServer::accept(qintptr descriptor) {
+    const int fd = int(descriptor);
+    quint16 port = 0;
+    const QString address = addressText(fd, &port);
+    if (!admit(fd, address))
+        return;
+    auto *c = new TConnection;
+    c->Id = nextId_++;
+    c->Fd = fd;
+    c->Address = address;
+    c->Peer = address + ":" + QString::number(port);
+    c->Since.start();
+    c->Refill.start();
+    c->Tokens = 2.0 * MessagesPerSecond;
+    c->LastHeard = c->Opened = now();
+    // A relayed frame goes out at once, not held back for the
+    // acknowledgement of the one before it.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    connections_.insert(fd, c);
+    byId_.insert(c->Id, c);
+    ++perAddress_[address];
+    epoll_event e = {};
+    e.events = EPOLLIN;
+    e.data.u64 = c->Id;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0)
+        close(c, "cannot watch the connection");
+}
+
+// What the kernel says is ready, worked off in rounds so that the other
+// events of the loop (timers, password answers) keep their turn.
+void TCentralGameServer::events() {
+    epoll_event ready[256];
+    for (int round = 0; round < 16; ++round) {
+        const int n = ::epoll_wait(epoll_, ready, 256, 0);
+        for (int i = 0; i < n; ++i) {
+            TConnection *c = byId_.value(ready[i].data.u64);
+            if (!c)
+                continue;
+            if (ready[i].events & EPOLLOUT)
+                flush(c);
+            if (!byId_.contains(ready[i].data.u64))
+                continue;
+            // A waiting connection reads nothing, but its end is noticed.
+            if (c->Waiting && (ready[i].events & (EPOLLHUP | EPOLLERR)))
                 close(c, "closed by the client");
-        });
-        if (s->bytesAvailable() > 0)
-            read(c);
+            else if (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+                read(c);
+        }
+        if (n < 256)
+            break;
     }
+}
+
+// Reads while the connection reads, writes while something waits to go.
+void TCentralGameServer::watch(TConnection *c) {
+    epoll_event e = {};
+    e.events = (c->Waiting ? 0 : EPOLLIN) | (c->Out.isEmpty() ? 0 : EPOLLOUT);
+    e.data.u64 = c->Id;
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, c->Fd, &e);
+}
+
+void TCentralGameServer::write(TConnection *c, const QByteArray &bytes) {
+    if (c->Broken)
+        return;
+    if (!c->Out.isEmpty()) {
+        c->Out += bytes;
+        return;
+    }
+    const ssize_t n = ::send(c->Fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n == bytes.size())
+        return;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        // Its end comes with the hang-up event.
+        c->Broken = true;
+        return;
+    }
+    c->Out = bytes.mid(qMax<ssize_t>(n, 0));
+    watch(c);
+}
+
+void TCentralGameServer::flush(TConnection *c) {
+    while (!c->Out.isEmpty() && !c->Broken) {
+        const ssize_t n = ::send(c->Fd, c->Out.constData(), size_t(c->Out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                c->Broken = true;
+            break;
+        }
+        c->Out.remove(0, n);
+    }
+    if (c->Broken)
+        c->Out.clear();
+    watch(c);
 }
 
 bool TCentralGameServer::takeToken(TConnection *c) {
@@ -177,7 +275,7 @@ bool TCentralGameServer::takeToken(TConnection *c) {
 }
 
 void TCentralGameServer::read(TConnection *c) {
-    QTcpSocket *s = c->Socket;
+    const quint64 id = c->Id;
     // A connection whose password check runs reads nothing until it is done;
     // what it sends meanwhile waits here (in bounded pieces) or with the
     // kernel.
@@ -208,19 +306,27 @@ void TCentralGameServer::read(TConnection *c) {
             ++c->Messages;
             c->LastHeard = now();
             handle(c, splitFields(Rc4(keyDigest_, QByteArray::fromBase64(cipherText))));
-            if (!connections_.contains(s))
+            if (!byId_.contains(id))
                 return;
         }
         c->Buffer.remove(0, at);
-        if (c->Waiting)
+        if (c->Waiting) {
+            watch(c);
             return;
+        }
         if (c->Buffer.size() > MaxMessageBytes) {
             close(c, "message longer than " + QString::number(MaxMessageBytes) + " bytes");
             return;
         }
-        if (s->bytesAvailable() <= 0)
+        char chunk[16384];
+        const ssize_t n = ::recv(c->Fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            close(c, "closed by the client");
             return;
-        c->Buffer += s->read(MaxMessageBytes);
+        }
+        if (n < 0)
+            return;
+        c->Buffer.append(chunk, n);
     }
 }
 
@@ -232,7 +338,7 @@ QByteArray TCentralGameServer::envelope(const QList<QByteArray> &fields) const {
 }
 
 void TCentralGameServer::send(TConnection *c, const QList<QByteArray> &fields) {
-    c->Socket->write(envelope(fields));
+    write(c, envelope(fields));
 }
 
 void TCentralGameServer::bind(TConnection *c, const QByteArray &user) {
@@ -369,8 +475,10 @@ void TCentralGameServer::startCheck(TConnection *c, TCheck kind, const QByteArra
         c->Waiting = false;
         finishCheck(c, kind, user, verifying, ok, hash);
         // Whatever it sent meanwhile is read now.
-        if (connections_.contains(c->Socket))
+        if (byId_.contains(id)) {
+            watch(c);
             read(c);
+        }
     };
     if (!workers_->Submit(std::move(job))) {
         logLimit("queue", QStringLiteral("refused a password check from %1: %2 checks are waiting, the most allowed")
@@ -429,14 +537,14 @@ void TCentralGameServer::forward(TConnection *c, const QList<QByteArray> &f) {
     // Only checked-in players relay, only whole frames, only within one
     // game (both name the other), only to a player who keeps up reading.
     const bool ok = to && InOneGame(c->User, addressee) && frame.startsWith(FrameBegin) && frame.endsWith(FrameEnd) &&
-                    to->Socket->bytesToWrite() + frame.size() <= MaxPendingOutBytes;
+                    !to->Broken && to->Out.size() + frame.size() <= MaxPendingOutBytes;
     if (ok) {
-        to->Socket->write(frame);
+        write(to, frame);
         ++c->Relayed;
         ++relayedTotal_;
     }
     // The two answers never change: made once.
-    c->Socket->write(ok ? forwardOk_ : forwardRefused_);
+    write(c, ok ? forwardOk_ : forwardRefused_);
 }
 
 void TCentralGameServer::sweep() {
@@ -460,8 +568,7 @@ void TCentralGameServer::sweep() {
 }
 
 void TCentralGameServer::close(TConnection *c, const QString &reason) {
-    QTcpSocket *s = c->Socket;
-    connections_.remove(s);
+    connections_.remove(c->Fd);
     byId_.remove(c->Id);
     if (--perAddress_[c->Address] <= 0)
         perAddress_.remove(c->Address);
@@ -474,11 +581,10 @@ void TCentralGameServer::close(TConnection *c, const QString &reason) {
             .arg(c->BadEnvelopes)
             .arg(c->Since.elapsed() / 1000.0, 0, 'f', 1)
             .arg(reason));
-    s->disconnect(this);
-    if (s->state() == QAbstractSocket::ConnectedState)
-        s->flush();
-    s->abort();
-    s->deleteLater();
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->Fd, nullptr);
+    // What is still waiting goes out if it can without waiting.
+    flush(c);
+    ::close(c->Fd);
     delete c;
 }
 

@@ -16,9 +16,9 @@
 #include <functional>
 #include <memory>
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
 class QTimer;
+class TCentralListener;
 class TAccountStore;
 class TPasswordWorkers;
 
@@ -84,7 +84,11 @@ public:
 private:
     struct TConnection {
         quint64 Id = 0;
-        QTcpSocket *Socket = nullptr;
+        // The connection's socket, non-blocking, and what could not be sent
+        // to it yet.
+        int Fd = -1;
+        QByteArray Out;
+        bool Broken = false;
         QString Address;
         QString Peer;
         QByteArray Buffer;
@@ -106,9 +110,13 @@ private:
     // What a password check answers and does once it is done.
     enum class TCheck { CheckInLogin, CheckInRegister, LoginNotice, RegisterNotice };
 
-    void accept();
-    bool admit(QTcpSocket *s, const QString &address);
+    void accept(qintptr fd);
+    bool admit(int fd, const QString &address);
+    void events();
+    void watch(TConnection *c);
     void read(TConnection *c);
+    void write(TConnection *c, const QByteArray &bytes);
+    void flush(TConnection *c);
     void handle(TConnection *c, const QList<QByteArray> &fields);
     void startCheck(TConnection *c, TCheck kind, const QByteArray &user, const QByteArray &password);
     // verified: a stored hash was checked (else a new one was made).
@@ -135,13 +143,17 @@ private:
     QByteArray forwardOk_, forwardRefused_;
     TAccountStore &accounts_;
     TCentralLimits limits_;
-    QTcpServer *server_;
+    TCentralListener *server_;
+    // Every connection's socket in one kernel event set, watched through one
+    // notifier: the event loop's cost stays the same however many connect.
+    int epoll_ = -1;
+    QSocketNotifier *epollNotifier_;
     QTimer *sweep_;
     QElapsedTimer clock_;
     std::unique_ptr<TPasswordWorkers> workers_;
     TLoginThrottle accountFailures_;
     TLoginThrottle addressFailures_;
-    QHash<QTcpSocket *, TConnection *> connections_;
+    QHash<int, TConnection *> connections_;
     QHash<quint64, TConnection *> byId_;
     QHash<QString, int> perAddress_;
     QHash<QByteArray, TConnection *> users_;
