@@ -180,7 +180,7 @@ BENCHMARK(BM_CommandRelayedByCentralServer)->Unit(benchmark::kMicrosecond);
 // connection sends 1,500 wrong-password log-ins at once (arg 1), and the
 // same with the back-off off so that every guess is hashed (arg 2). The
 // players' frames go one at a time; each is timed from the write to its
-// arrival. The server hashes at its usual cost.
+// arrival, one every 2 ms. The server hashes at its usual cost.
 void BM_RelayLatency(benchmark::State &state) {
     const int mode = int(state.range(0));
     TempFolder data;
@@ -251,6 +251,8 @@ void BM_RelayLatency(benchmark::State &state) {
             }
             h.add(monotonicNs() - start);
             ++samples;
+            // A player's pace, well below the server's message-rate bound.
+            ::usleep(2000);
             red.socket.readAll();
             if (mode > 0) {
                 flood.socket.waitForReadyRead(0);

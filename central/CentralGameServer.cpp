@@ -423,6 +423,16 @@ void TCentralGameServer::startCheck(TConnection *c, TCheck kind, const QByteArra
                                                           : "Wrong username or password.");
         return;
     }
+    // A log-in that must wait is refused before the database is asked: a
+    // flood of them costs little.
+    if (kind == TCheck::CheckInLogin || kind == TCheck::LoginNotice) {
+        const qint64 t = now();
+        const qint64 wait = qMax(accountFailures_.WaitMs(user, t), addressFailures_.WaitMs(c->Address.toUtf8(), t));
+        if (wait > 0) {
+            answer(c, kind, false, tooManyAttempts(wait));
+            return;
+        }
+    }
     bool failed = false;
     const QByteArray stored = accounts_.StoredHash(user, &failed);
     if (failed) {
@@ -437,11 +447,6 @@ void TCentralGameServer::startCheck(TConnection *c, TCheck kind, const QByteArra
     if (!verifying && (kind == TCheck::CheckInLogin || kind == TCheck::LoginNotice)) {
         // Guessing names costs as guessing passwords does.
         const qint64 t = now();
-        const qint64 wait = addressFailures_.WaitMs(c->Address.toUtf8(), t);
-        if (wait > 0) {
-            answer(c, kind, false, tooManyAttempts(wait));
-            return;
-        }
         if (addressFailures_.Failure(c->Address.toUtf8(), t) > 0)
             log(QStringLiteral("log-ins from %1 wait %2 s after %3 failures")
                     .arg(c->Address)
@@ -453,7 +458,7 @@ void TCentralGameServer::startCheck(TConnection *c, TCheck kind, const QByteArra
                    : "There is no account with that username.");
         return;
     }
-    if (verifying) {
+    if (verifying && kind == TCheck::RegisterNotice) {
         const qint64 t = now();
         const qint64 wait = qMax(accountFailures_.WaitMs(user, t), addressFailures_.WaitMs(c->Address.toUtf8(), t));
         if (wait > 0) {
