@@ -77,6 +77,7 @@ TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
     FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
     FCon.OnDisconnect = [this](TLTcp::Socket) { OnDs(); };
+    FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
 }
 
 void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
@@ -105,6 +106,38 @@ void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
     QCoreApplication::processEvents();
 }
 
+void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
+    quint16 port = 0;
+    if (!portOf(form_, PortNumber, port)) {
+        if (OnControlsUsable)
+            OnControlsUsable(false);
+        return;
+    }
+    remoteDial_ = IPAddress != "127.0.0.1";
+    if (remoteDial_)
+        form_.AddChatLine("Attempting to handshake server...", "Status");
+    FQuit = false;
+    FCon.Dial(IPAddress, port);
+}
+
+void TLTCPClient::OnConnected() {
+    if (!remoteDial_)
+        return;
+    remoteDial_ = false;
+    form_.DirectConnect = true;
+    form_.AddChatLine("Handshake complete.", "Status");
+    if (OnHandshake)
+        OnHandshake();
+}
+
+bool TLTCPClient::AbandonDial() {
+    if (!remoteDial_)
+        return false;
+    remoteDial_ = false;
+    FCon.Disconnect(true);
+    return true;
+}
+
 void TLTCPClient::OnRe() {
     const QByteArray m = FCon.GetMessage();
     if (!m.isEmpty())
@@ -119,6 +152,7 @@ void TLTCPClient::OnDs() {
 
 void TLTCPClient::OnEr(const QString &msg) {
     FQuit = true;
+    remoteDial_ = false;
     if (OnControlsUsable)
         OnControlsUsable(false);
     if (msg == TLTcp::RefusedMessage()) {
