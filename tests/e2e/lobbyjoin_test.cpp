@@ -12,10 +12,10 @@
 #include "support/TwoTables.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -23,11 +23,13 @@ TLobbyGames &lobby(TInstance &app) {
     return *app.xmppChatForm->Lobby;
 }
 
-// How often the system has taken the processor from this thread.
-long involuntarySwitches() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nivcsw;
+// How long this thread has waited, ready to run, for a processor (ms): on a
+// busy machine that is the machine's delay, not the program's.
+double ReadyWaitMs() {
+    QFile stat("/proc/thread-self/schedstat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    return stat.readAll().split(' ').value(1).toDouble() / 1e6;
 }
 
 // Stands in for the chat service: room messages reach every lobby (the
@@ -177,31 +179,35 @@ TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
     advertiseAndJoin();
     ASSERT_TRUE(WaitUntil([&] { return decision.isActive(); }));
     QElapsedTimer sinceDial, sinceBeat;
+    // The timer was started just before the dial: count from there.
+    const qint64 dialledBefore = decision.interval() - decision.remainingTime();
     sinceDial.start();
     sinceBeat.start();
-    // A gap in which the system took the processor away (the machine is
-    // busy) is not the window's; it still may not hide a held window.
-    qint64 worstGap = 0, worstPreemptedGap = 0, decidedAt = -1;
-    long preempted = involuntarySwitches();
+    // The longest gap between two beats of a 5 ms timer, less the time the
+    // thread stood ready while other programs had the processors.
+    double worstGap = 0, readyWait = ReadyWaitMs();
+    qint64 worstRawGap = 0, decidedAt = -1;
     QTimer beat;
     beat.setInterval(5);
     QObject::connect(&beat, &QTimer::timeout, [&] {
         if (decidedAt >= 0)
             return;
         const qint64 gap = sinceBeat.restart();
-        const long now = involuntarySwitches();
-        qint64 &worst = now == preempted ? worstGap : worstPreemptedGap;
-        worst = qMax(worst, gap);
-        preempted = now;
+        const double waited = ReadyWaitMs();
+        worstGap = qMax(worstGap, gap - (waited - readyWait));
+        worstRawGap = qMax(worstRawGap, gap);
+        readyWait = waited;
         if (t.J().ServerBasedGame)
-            decidedAt = sinceDial.elapsed();
+            decidedAt = dialledBefore + sinceDial.elapsed();
     });
     beat.start();
     EXPECT_TRUE(t.J().ClientSocket->FCon.Dialling());
     ASSERT_TRUE(WaitUntil([&] { return decidedAt >= 0; }, 8000));
     EXPECT_LT(worstGap, 50) << "the window answers while the dial hangs";
-    EXPECT_LT(worstPreemptedGap, 500);
-    EXPECT_GE(decidedAt, 1950);
+    EXPECT_LT(worstRawGap, 1000);
+    RecordProperty("worstGapMs", int(worstGap));
+    RecordProperty("relayAfterMs", int(decidedAt));
+    EXPECT_GE(decidedAt, 1995);
     EXPECT_LT(decidedAt, 2600);
     ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
     expectSeats();
