@@ -80,43 +80,44 @@ TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
     FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
 }
 
-void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
-    quint16 port = 0;
+bool TLTCPClient::beginDial(const QString &IPAddress, const QString &PortNumber, quint16 &port) {
     if (!portOf(form_, PortNumber, port)) {
         if (OnControlsUsable)
             OnControlsUsable(false);
-        return;
+        return false;
     }
-    const bool remote = IPAddress != "127.0.0.1";
-    if (remote)
+    if (IPAddress != "127.0.0.1")
         form_.AddChatLine("Attempting to handshake server...", "Status");
     FQuit = false;
-    const bool up = FCon.Connect(IPAddress, port, ConnectWaitMs);
-    if (!up) {
+    return true;
+}
+
+void TLTCPClient::handshake() {
+    form_.DirectConnect = true;
+    form_.AddChatLine("Handshake complete.", "Status");
+    if (OnHandshake)
+        OnHandshake();
+}
+
+void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
+    quint16 port = 0;
+    if (!beginDial(IPAddress, PortNumber, port))
+        return;
+    if (!FCon.Connect(IPAddress, port, ConnectWaitMs)) {
         // Delivers the failure to OnEr, which sets FQuit.
         FCon.CallAction();
         return;
     }
-    if (remote) {
-        form_.DirectConnect = true;
-        form_.AddChatLine("Handshake complete.", "Status");
-        if (OnHandshake)
-            OnHandshake();
-    }
+    if (IPAddress != "127.0.0.1")
+        handshake();
     QCoreApplication::processEvents();
 }
 
 void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
     quint16 port = 0;
-    if (!portOf(form_, PortNumber, port)) {
-        if (OnControlsUsable)
-            OnControlsUsable(false);
+    if (!beginDial(IPAddress, PortNumber, port))
         return;
-    }
     remoteDial_ = IPAddress != "127.0.0.1";
-    if (remoteDial_)
-        form_.AddChatLine("Attempting to handshake server...", "Status");
-    FQuit = false;
     FCon.Dial(IPAddress, port);
 }
 
@@ -124,10 +125,7 @@ void TLTCPClient::OnConnected() {
     if (!remoteDial_)
         return;
     remoteDial_ = false;
-    form_.DirectConnect = true;
-    form_.AddChatLine("Handshake complete.", "Status");
-    if (OnHandshake)
-        OnHandshake();
+    handshake();
 }
 
 bool TLTCPClient::AbandonDial() {
