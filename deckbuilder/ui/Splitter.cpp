@@ -24,7 +24,7 @@ void TForm1::applyLayout() {
     // old height back into the layout being applied.
     const bool wasApplying = applyingLayout_;
     applyingLayout_ = true;
-    const TWindowLayout &l = Layout;
+    const TWindowLayout l = Stretched(Layout, Layout.Width + extraWidth_);
     edDatabase->setGeometry(l.edDatabase);
     DatabaseGrid->setGeometry(l.DatabaseGrid);
     SetsGrid->setGeometry(l.SetsGrid);
@@ -48,10 +48,10 @@ void TForm1::applyLayout() {
     bSearch->setGeometry(l.bSearch);
 
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-    setFixedWidth(l.Width);
-    setMinimumHeight(MinimumHeight(l) + menuHeight);
-    if (centralWidget()->height() != l.Height) {
-        requestedHeight_ = l.Height;
+    // The columns need Layout.Width; a wider window gives its room to the lists.
+    setMinimumSize(Layout.Width, MinimumHeight(l) + menuHeight);
+    if (centralWidget()->size() != QSize(l.Width, l.Height)) {
+        requestedSize_ = QSize(l.Width, l.Height);
         sinceRequest_.start();
         resize(l.Width, l.Height + menuHeight);
     }
@@ -70,14 +70,15 @@ void TForm1::FormResize() {
         return;
     // The window system confirms a series of quick size requests one by one;
     // the sizes it reports on the way are already outdated.
-    const int height = centralWidget()->height();
-    if (requestedHeight_ >= 0 && height != requestedHeight_ && sinceRequest_.elapsed() < StaleResizeMs) {
+    const QSize size = centralWidget()->size();
+    if (requestedSize_.isValid() && size != requestedSize_ && sinceRequest_.elapsed() < StaleResizeMs) {
         // Should the window system settle on another size, that one holds.
         QTimer::singleShot(StaleResizeMs, this, [this] { FormResize(); });
         return;
     }
-    requestedHeight_ = -1;
-    Layout.Height = height;
+    requestedSize_ = QSize();
+    Layout.Height = size.height();
+    extraWidth_ = qMax(0, size.width() - Layout.Width);
     const int visible = quillmarch::FormResize(Layout);
     applyLayout();
     displayLogoInVisibleSlots(visible);

@@ -216,7 +216,9 @@ private:
     bool closing_ = false;
     qint64 lastYield_ = 0;
     bool applyingLayout_ = false;
-    int requestedHeight_ = -1;
+    QSize requestedSize_; // invalid: no size request pending
+    // How much wider than the columns need the user made the window.
+    int extraWidth_ = 0;
     QElapsedTimer sinceRequest_;
     QSet<QString> reported_;
     TCardFacePainter painter_;

@@ -147,6 +147,37 @@ TEST(DeckFiles, DeckFileThatIsNoTextIsRefused) {
     }
 }
 
+TEST(DeckFiles, OldDeckWithJunkNamesTheFileAndTheLine) {
+    DeckFolder f;
+    const struct {
+        QByteArray content;
+        int line;
+        const char *shown, *detail;
+    } cases[] = {
+        {"this is not a deck\n", 1, "(\"this is not a deck\")", "\"this\" is not a valid integer value"},
+        {"//NAME: Burn\n4 Lightning Bolt\n\n\r\n4 Naturalize\nthis card\n2 Pyroblast\n", 6, "(\"this card\")",
+         "\"this\" is not a valid integer value"},
+        {"4 Lightning Bolt\r\nsb: x Pyroblast\r\n", 2, "(\"sb: x Pyroblast\")", "\"x\" is not a valid integer value"},
+        {"4 Lightning Bolt\n4\tForest\n", 2, "(\"4?Forest\")", "Error in reading deck"},
+        {"4 Lightning Bolt\n" + QByteArray(100, 'z') + " Forest\n", 2, "(\"" + QByteArray(60, 'z') + "...\")",
+         "is not a valid integer value"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString path = f.write("Junk.dec", c.content);
+        TGridDeck deck;
+        deck.DeckName = "kept";
+        QString error;
+        EXPECT_FALSE(ReadGridDeck(f.game, path, deck, error));
+        EXPECT_TRUE(error.startsWith("The deck \"" + path + "\" was not loaded: line " + QString::number(c.line) + " "))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.shown))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.detail))) << error.toStdString();
+        EXPECT_EQ(deck.DeckName, "kept");
+        EXPECT_EQ(deck.Rows, Rows({TDeckRow()}));
+    }
+}
+
 TEST(DeckFiles, OldDecksFillOneRowPerLine) {
     DeckFolder f;
     TGridDeck text = f.read("Burn.dec", "//NAME: Burn\n// sideboard follows\n4 Lightning Bolt\nsb: 2 Pyroblast\n"
