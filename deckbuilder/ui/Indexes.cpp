@@ -73,6 +73,7 @@ void TForm1::initIndexesOnce() {
             report(result.error);
     }
     bAllClick();
+    roomForNames();
 }
 
 bool TForm1::buildProgress(qsizetype done, qsizetype total) {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -54,8 +56,34 @@ void TForm1::applyLayout() {
         requestedSize_ = QSize(l.Width, l.Height);
         sinceRequest_.start();
         resize(l.Width, l.Height + menuHeight);
+        // Where the window system sizes at once, nothing is pending.
+        if (centralWidget()->size() == requestedSize_)
+            requestedSize_ = QSize();
     }
     applyingLayout_ = wasApplying;
+}
+
+void TForm1::roomForNames() {
+    const QFontMetrics metrics(DeckGrid->font());
+    int widest = 0;
+    for (const QByteArray &name : Columns.cName)
+        widest = qMax(widest, metrics.horizontalAdvance(QString::fromUtf8(name)));
+    QStyle *style = DeckGrid->style();
+    const int cellMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DeckGrid) + 1);
+    const int needed = widest + cellMargins + DeckGrid->columnWidth(0) + DeckGrid->columnWidth(1) +
+                       DeckGrid->columnWidth(3) + 2 * DeckGrid->frameWidth() +
+                       style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DeckGrid);
+    const int shortfall = needed - Stretched(Layout, Layout.Width + extraWidth_).DeckGrid.width();
+    if (shortfall <= 0)
+        return;
+    // The deck grid gets half of the room a wider window gives.
+    int extra = extraWidth_ + 2 * shortfall;
+    if (const QScreen *screen = this->screen())
+        extra = qMin(extra, screen->availableGeometry().width() - Layout.Width);
+    if (extra <= extraWidth_)
+        return;
+    extraWidth_ = extra;
+    applyLayout();
 }
 
 void TForm1::displayLogoInVisibleSlots(int visibleSlots) {

@@ -195,6 +195,9 @@ private:
     void importClipboard(TClipboardImport kind);
     void applyLayout();
     void displayLogoInVisibleSlots(int visibleSlots);
+    // Widens the window, within the screen, until the deck grid shows the
+    // longest card name of the game whole.
+    void roomForNames();
     void initIndexesOnce();
     bool buildProgress(qsizetype done, qsizetype total);
     void report(const QString &message);

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
@@ -329,23 +330,35 @@ TEST(Quillmarch, WiderWindowGivesItsRoomToTheGridsAndShowsWholeNames) {
     WriteQuillmarchKit(t, "Magic");
     const QStringList names{"Vigil-Lantern Bearer", "Oldroot Hollowkeeper", "Embercoat Hound", "Forest"};
     QList<TDeckRow> rows;
-    for (const QString &name : names) {
+    for (const QString &name : names)
         t.write("Games/Magic/Database/" + name + ".card", "Name: " + name.toUtf8() + "\nColor: Red\nSets: LEA\n");
-        rows.append({"MD", "4", name, "LEA"});
-    }
+    // More rows than the grid shows, so its scroll bar takes its room too.
+    for (int i = 0; i < 6; ++i)
+        for (const QString &name : names)
+            rows.append({"MD", "4", name, "LEA"});
     TScriptedPrompts prompts;
     TQuillmarch program(t.path(), &prompts);
     TForm1 *form = program.Form1();
     program.Show();
     settle();
     form->DeckRows->SetRows(rows);
+    settle();
+    ASSERT_TRUE(form->DeckGrid->verticalScrollBar()->isVisible());
+    const int margin = 2 * (form->DeckGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                                    form->DeckGrid) +
+                            1);
+    auto namesWhole = [&] {
+        for (const QString &name : names)
+            EXPECT_LE(form->DeckGrid->fontMetrics().horizontalAdvance(name) + margin, form->DeckGrid->columnWidth(2))
+                << name.toStdString();
+    };
+    // The window opens wide enough for the game's longest name.
+    EXPECT_GT(form->width(), 632);
+    namesWhole();
     const int menu = form->height() - form->centralWidget()->height();
     const QRect designList = form->DatabaseGrid->geometry(), designDeck = form->DeckGrid->geometry();
     const int designWidth = form->width(), designRightGap = designWidth - designDeck.right();
     const int designSearchGap = designWidth - form->bSearch->geometry().right();
-    const int margin = 2 * (form->DeckGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                                    form->DeckGrid) +
-                            1);
     for (const int width : {designWidth, designWidth + 1, 900, 1400}) {
         SCOPED_TRACE(width);
         form->resize(width, 700 + menu);
@@ -367,16 +380,11 @@ TEST(Quillmarch, WiderWindowGivesItsRoomToTheGridsAndShowsWholeNames) {
         const QColor base = form->DeckGrid->palette().color(QPalette::Base);
         EXPECT_EQ(shot.pixelColor(insideDeck), base);
         EXPECT_EQ(shot.pixelColor(insideList), base);
-        // The names column takes what the other columns leave; wide enough
-        // for every name once the window gives the room.
+        // The names column takes what the other columns leave.
         const int others = form->DeckGrid->columnWidth(0) + form->DeckGrid->columnWidth(1) +
                            form->DeckGrid->columnWidth(3);
         EXPECT_EQ(form->DeckGrid->columnWidth(2), form->DeckGrid->viewport()->width() - others);
-        if (width >= 900)
-            for (const QString &name : names)
-                EXPECT_LE(form->DeckGrid->fontMetrics().horizontalAdvance(name) + margin,
-                          form->DeckGrid->columnWidth(2))
-                    << name.toStdString();
+        namesWhole();
     }
     // A splitter drag keeps the room given: the window grows with the slot.
     form->vSplitterMouseDown(0, 0);
