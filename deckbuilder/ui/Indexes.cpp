@@ -36,13 +36,14 @@ void TForm1::InitIndexes() {
 
 void TForm1::initIndexesOnce() {
     DisplayCard(1, "TessaroldeLogo", QString());
-    // Nothing of the game shown before stays: the other slots' faces and the
-    // printings of its selected card.
+    // Nothing of the game shown before stays: the other slots' faces, its
+    // selected card and that card's printings.
     displayLogoInVisibleSlots((Layout.Slot2Visible ? 1 : 0) | (Layout.Slot3Visible ? 2 : 0));
     {
         const QSignalBlocker block(SetsGrid);
         SetsGrid->clearContents();
     }
+    DBSelection.clear();
     SetSelection.clear();
     resetFilterRows();
     const bool starTrek = IsStarTrek(GameName);

@@ -93,7 +93,7 @@ QString HistoryMark(TXMLTag *message) {
     const QDateTime when = XEP82DateTimeToDateTime(stamp);
     return "(earlier, " +
            when.toString(when.date() == QDate::currentDate() ? QStringLiteral("hh:mm")
-                                                              : QStringLiteral("yyyy-MM-dd hh:mm")) +
+                                                             : QStringLiteral("yyyy-MM-dd hh:mm")) +
            ") ";
 }
 

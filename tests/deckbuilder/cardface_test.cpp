@@ -191,7 +191,8 @@ TEST(CardFace, StarTrekShowsOnlyTheStatsACardHas) {
         {"Mission", "Type: Mission\nSkills: Navigation\nText: Span 3.\n", {}},
         {"Dilemma", "Type: Dilemma\nText: One crew member is stopped.\n", {}},
         {"Blank", "Type: Mission\nIntegrity: \nCunning:\nStrength:  \n", {}},
-        {"Officer", "Type: Personnel\nIntegrity: 7\nCunning: 6\nStrength: 3\n",
+        {"Officer",
+         "Type: Personnel\nIntegrity: 7\nCunning: 6\nStrength: 3\n",
          {"Integrity: 7", "Cunning: 6", "Strength: 3"}},
         {"Partial", "Type: Personnel\nCunning: 4\n", {"Cunning: 4"}},
     };

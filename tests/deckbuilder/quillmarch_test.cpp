@@ -344,9 +344,8 @@ TEST(Quillmarch, WiderWindowGivesItsRoomToTheGridsAndShowsWholeNames) {
     form->DeckRows->SetRows(rows);
     settle();
     ASSERT_TRUE(form->DeckGrid->verticalScrollBar()->isVisible());
-    const int margin = 2 * (form->DeckGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                                    form->DeckGrid) +
-                            1);
+    const int margin =
+        2 * (form->DeckGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, form->DeckGrid) + 1);
     auto namesWhole = [&] {
         for (const QString &name : names)
             EXPECT_LE(form->DeckGrid->fontMetrics().horizontalAdvance(name) + margin, form->DeckGrid->columnWidth(2))
@@ -381,8 +380,8 @@ TEST(Quillmarch, WiderWindowGivesItsRoomToTheGridsAndShowsWholeNames) {
         EXPECT_EQ(shot.pixelColor(insideDeck), base);
         EXPECT_EQ(shot.pixelColor(insideList), base);
         // The names column takes what the other columns leave.
-        const int others = form->DeckGrid->columnWidth(0) + form->DeckGrid->columnWidth(1) +
-                           form->DeckGrid->columnWidth(3);
+        const int others =
+            form->DeckGrid->columnWidth(0) + form->DeckGrid->columnWidth(1) + form->DeckGrid->columnWidth(3);
         EXPECT_EQ(form->DeckGrid->columnWidth(2), form->DeckGrid->viewport()->width() - others);
         namesWhole();
     }
@@ -440,4 +439,8 @@ TEST(Quillmarch, ChoosingAnotherGameLeavesNothingOfTheFirstShown) {
     for (int row = 0; row < form->SetsGrid->rowCount(); ++row)
         EXPECT_TRUE(!form->SetsGrid->item(row, 0) || form->SetsGrid->item(row, 0)->text().isEmpty()) << row;
     EXPECT_TRUE(form->SetSelection.isEmpty());
+    // The first game's card is no longer the one Add takes.
+    EXPECT_TRUE(form->DBSelection.isEmpty());
+    form->bAddCard->click();
+    EXPECT_EQ(form->DeckRows->Rows(), QList<TDeckRow>{TDeckRow()});
 }

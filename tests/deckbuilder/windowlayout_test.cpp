@@ -132,8 +132,8 @@ TEST(WindowLayout, WiderWindowGivesItsRoomToTheLists) {
             // The search boxes stay centred between the button groups.
             const int gapLeft = l.sbAdvanced.x() - l.GroupBox1.right();
             const int gapRight = l.GroupBox2.x() - l.sbAdvanced.right();
-            EXPECT_LE(std::abs((gapLeft - gapRight) - ((b.sbAdvanced.x() - b.GroupBox1.right()) -
-                                                       (b.GroupBox2.x() - b.sbAdvanced.right()))),
+            EXPECT_LE(std::abs((gapLeft - gapRight) -
+                               ((b.sbAdvanced.x() - b.GroupBox1.right()) - (b.GroupBox2.x() - b.sbAdvanced.right()))),
                       1)
                 << at;
             // Heights and everything left of the list's edge stay as laid out.

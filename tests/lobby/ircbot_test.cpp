@@ -330,8 +330,8 @@ TEST(IrcClient, RegistrationAndSendsStayOneLineEach) {
     EXPECT_EQ(c.sent[3].size(), MaxIrcLine);
     EXPECT_TRUE(c.sent[3].endsWith("xx\r\n"));
     // The own copy of a message to one user reads as a private one.
-    EXPECT_EQ(c.view.lines.mid(0, 3), QStringList({"Ann_Marie (private message to bob): hi\r\nQUIT :x", "Ann_Marie: all",
-                                                  "Ann_Marie: " + QString(600, 'x')}));
+    EXPECT_EQ(c.view.lines.mid(0, 3), QStringList({"Ann_Marie (private message to bob): hi\r\nQUIT :x",
+                                                   "Ann_Marie: all", "Ann_Marie: " + QString(600, 'x')}));
     // Not connected: nothing goes out, the nickname is kept.
     Client off("bob");
     off.bot.SetNick("new nick");

@@ -297,8 +297,7 @@ TEST_F(LobbyGames, LoggingOffAndInAgainLogsInCancelsAndKeepsTheChatStraight) {
     const QString roomLine = blueName + ": before the break";
     ASSERT_TRUE(red.waitLine(roomLine)) << red.trace();
     red.create("left behind");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators() == QStringList{redName}; }, WaitMs))
-        << blue.trace();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators() == QStringList{redName}; }, WaitMs)) << blue.trace();
 
     // Log off, then the same button logs in again: no second registration.
     red.l().bRegister->click();
