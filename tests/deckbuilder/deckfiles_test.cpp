@@ -36,6 +36,16 @@ struct DeckFolder : CardFolder {
         EXPECT_EQ(ReadGridDeck(game, path, deck, error), expectRead) << error.toStdString();
         return deck;
     }
+    // The message for a file that is refused; the deck in hand is kept.
+    QString refused(const QString &path) const {
+        TGridDeck deck;
+        deck.DeckName = "kept";
+        QString error;
+        EXPECT_FALSE(ReadGridDeck(game, path, deck, error));
+        EXPECT_EQ(deck.DeckName, "kept");
+        EXPECT_EQ(deck.Rows, QList<TDeckRow>{TDeckRow()});
+        return error;
+    }
 };
 
 } // namespace
@@ -136,14 +146,9 @@ TEST(DeckFiles, DeckFileThatIsNoTextIsRefused) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const QString path = f.write("bad.deck", c.content);
-        TGridDeck deck;
-        deck.DeckName = "kept";
-        QString error;
-        EXPECT_FALSE(ReadGridDeck(f.game, path, deck, error));
+        const QString error = f.refused(f.write("bad.deck", c.content));
         EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
         EXPECT_TRUE(error.contains("bad.deck"));
-        EXPECT_EQ(deck.DeckName, "kept");
     }
 }
 
@@ -165,16 +170,11 @@ TEST(DeckFiles, OldDeckWithJunkNamesTheFileAndTheLine) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         const QString path = f.write("Junk.dec", c.content);
-        TGridDeck deck;
-        deck.DeckName = "kept";
-        QString error;
-        EXPECT_FALSE(ReadGridDeck(f.game, path, deck, error));
+        const QString error = f.refused(path);
         EXPECT_TRUE(error.startsWith("The deck \"" + path + "\" was not loaded: line " + QString::number(c.line) + " "))
             << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.shown))) << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.detail))) << error.toStdString();
-        EXPECT_EQ(deck.DeckName, "kept");
-        EXPECT_EQ(deck.Rows, Rows({TDeckRow()}));
     }
 }
 
