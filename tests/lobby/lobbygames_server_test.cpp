@@ -7,6 +7,7 @@
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "lobby/xmpp/uxmpp.h"
 #include "platform/IniFile.h"
 #include "support/CentralProcess.h"
 #include "support/ProsodyServer.h"
@@ -293,6 +294,9 @@ TEST_F(LobbyGames, LoggingOffAndInAgainLogsInCancelsAndKeepsTheChatStraight) {
         QTest::keyClick(p.l().edChat, Qt::Key_Return);
     };
 
+    // Said once Red is in the chat room, so it reaches him as a new line.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return blue.l().Xmpp->FNicksInRoom.value(2).contains(redName.toUtf8()); }, WaitMs));
     say(blue, "before the break");
     const QString roomLine = blueName + ": before the break";
     ASSERT_TRUE(red.waitLine(roomLine)) << red.trace();
