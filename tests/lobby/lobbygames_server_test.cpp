@@ -70,10 +70,17 @@ struct Player {
     bool waitLine(const QString &part) {
         return QTest::qWaitFor([&] { return pane().join('\n').contains(part); }, WaitMs);
     }
-    // Presses the log-in button and waits for the lobby rooms.
+    // Presses the log-in button and waits until the server has let this
+    // lobby into both rooms: what is said there from then on reaches it as
+    // new, not as the rooms' earlier lines, which lobby commands ignore.
     bool logIn() {
         l().bRegister->click();
-        return waitLine("Joining Games...") && QTest::qWaitFor([&] { return l().gbCreateGame->isEnabled(); }, WaitMs);
+        const QByteArray own = l().ebUserName->text().toUtf8();
+        auto inRooms = [&] {
+            return l().gbCreateGame->isEnabled() && l().Xmpp->FNicksInRoom.value(1).contains(own) &&
+                   l().Xmpp->FNicksInRoom.value(2).contains(own);
+        };
+        return waitLine("Joining Games...") && QTest::qWaitFor(inRooms, WaitMs);
     }
     QStringList listedCreators() {
         QStringList out;
@@ -294,9 +301,6 @@ TEST_F(LobbyGames, LoggingOffAndInAgainLogsInCancelsAndKeepsTheChatStraight) {
         QTest::keyClick(p.l().edChat, Qt::Key_Return);
     };
 
-    // Said once Red is in the chat room, so it reaches him as a new line.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return blue.l().Xmpp->FNicksInRoom.value(2).contains(redName.toUtf8()); }, WaitMs));
     say(blue, "before the break");
     const QString roomLine = blueName + ": before the break";
     ASSERT_TRUE(red.waitLine(roomLine)) << red.trace();
