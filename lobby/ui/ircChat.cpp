@@ -205,6 +205,12 @@ void TxmppChatForm::bDebugClick() {
 void TxmppChatForm::DirectConnectTimerTimer() {
     DirectConnectTimer->stop();
     TForm1 &f = *App.Form1;
+    // A dial still under way when the time is up is given up, so that a late
+    // connection cannot decide the route a second time.
+    if (!f.DirectConnect && f.ClientSocket->AbandonDial()) {
+        f.AddChatLine("Could not connect directly.", "Status");
+        f.AddChatLine("Attempting to connect via the central server...", "Status");
+    }
     if (f.DirectConnect) {
         f.ServerBasedGame = false;
         f.SendData("ServerBasedGame|0|");
