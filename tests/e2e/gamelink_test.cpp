@@ -98,7 +98,8 @@ protected:
             const bool known = accounts.Check(name.toUtf8(), "pw") == TAccountStore::TResult::Ok;
             ASSERT_TRUE(lobby(*app).ConnectCentralServer("127.0.0.1", port, name, "pw", known));
             ASSERT_TRUE(WaitUntil([&] { return !lobby(*app).IPAddress.isEmpty(); }));
-            lobby(*app).Partner = name == "Red" ? "Blue" : "Red";
+            // Each names the other to the server, as a join does.
+            lobby(*app).SetPartner(name == "Red" ? "Blue" : "Red");
             app->Form1->ServerBasedGame = true;
             app->Form1->PlayerList = QStringList{"Red", "Blue"};
         }

@@ -180,7 +180,8 @@ TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
 }
 
 TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
-    lobby(*t.joiner).GamePort = QString::number(FreePort());
+    // Nothing takes the host's game port at its reported address: relayed.
+    lobby(*t.host).IPAddress = "::1";
     t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
     advertiseAndJoin();
     ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && central.RelayedCount() >= 22; }));
