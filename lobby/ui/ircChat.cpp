@@ -2,6 +2,7 @@
 // show, the menu items that open it, and the direct-connect decision.
 #include "ircChat.h"
 
+#include "IrcLobbyView.h"
 #include "LobbyGames.h"
 #include "core/Strings.h"
 #include "core/ui/GameSockets.h"
@@ -10,7 +11,6 @@
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/ui/Unit2.h"
-#include "IrcLobbyView.h"
 #include "ircRaw.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
@@ -134,7 +134,7 @@ void TxmppChatForm::FormShow() {
     TDeckContents deck;
     QString error;
     if (!LoadDeckFile(TGameFolder{f.DataFolder, f.GameName}, path, deck, error)) {
-        App.Prompts.ShowMessage(this, error);
+        ReportUnreadableDeck(App, path, error, this);
         return;
     }
     App.Form2->LoadedDeck->Assign(deck);

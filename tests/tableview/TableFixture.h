@@ -48,6 +48,13 @@ struct TableFixture {
                      f.PlayerNumber, QString(), points, false, QString(), QString());
     }
 
+    // The icons and counts along a table's left edge, 30 wide, as the
+    // layout puts them (a window that is not shown has no layout).
+    void iconColumn(QWidget *table) {
+        for (QWidget *child : table->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->setGeometry(1, child->y(), 30, 30);
+    }
+
     // Layers equal cards on the main window's zone images.
     void expectPaired() {
         for (int z : {0, 1}) {
