@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <cmath>
 
 namespace {
@@ -245,11 +246,14 @@ void TForm1::MoveRules(TLayeredImage *Location, qint32 X, qint32 Y) {
 QPointF TForm1::KeepOnFreeTable(TLayeredImage *Location, QPointF P, bool turned) const {
     if (!Location || (Location != Image32 && Location != ttNet1))
         return P;
-    // The icons and their counts stand in a column along the left edge.
+    // The icons stand in a column along the left edge, their counts on them.
     int iconsRight = 0;
-    for (QWidget *child : Location->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (child->isVisibleTo(Location) && child->x() < 60 && child->width() < Location->width() / 2)
-            iconsRight = qMax(iconsRight, child->geometry().right() + 1);
+    for (TImageControl *icon : Location->findChildren<TImageControl *>(Qt::FindDirectChildrenOnly))
+        if (icon->isVisibleTo(Location) && !icon->Picture.isNull() && icon->x() < 60)
+            iconsRight = qMax(iconsRight, icon->geometry().right() + 1);
+    for (QLabel *count : Location->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (count->isVisibleTo(Location) && !count->text().isEmpty() && count->x() < iconsRight)
+            iconsRight = qMax(iconsRight, count->geometry().right() + 1);
     const double s = Location->ImageScale;
     const QRect area = FreeCardArea(QSize(int(Location->width() / s), int(Location->height() / s)),
                                     int(std::ceil(iconsRight / s)), turned);

@@ -196,8 +196,9 @@ TEST_F(TapUntap, UntapMyCardsByOwnerAndUntapsFlag) {
 
 TEST_F(TapUntap, CtrlUUntapsMyCards) {
     f->Action1->menuAction()->setVisible(true);
-    f->show();
+    f->show(); // resets the table
     QApplication::setActiveWindow(f);
+    f->Player[0].Name = "Red";
     put(100001, 1, true);
     put(100002, 1, true);
     int takeTurn = 0;

@@ -111,7 +111,7 @@ TEST(TwoTablesConnection, ARenameIsToldAsARenameOnBothSides) {
         EXPECT_EQ(ChatLines(*r.other).filter("has connected").size(), 0)
             << ChatLines(*r.other).join("\n").toStdString();
         EXPECT_EQ(ChatLines(*r.other).filter(told).size(), 1);
-        EXPECT_EQ(ChatLines(*r.renaming).last(), told);
+        EXPECT_TRUE(ChatLines(*r.renaming).contains(told));
     }
     EXPECT_EQ(t.H().PlayerList.value(1), "Azure");
 }

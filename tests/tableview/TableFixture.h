@@ -3,6 +3,7 @@
 // colours and a card database in its temporary data folder.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
 #include "support/TempFolder.h"
@@ -48,11 +49,15 @@ struct TableFixture {
                      f.PlayerNumber, QString(), points, false, QString(), QString());
     }
 
-    // The icons and counts along a table's left edge, 30 wide, as the
-    // layout puts them (a window that is not shown has no layout).
+    // Icons 30 wide with pictures along a table's left edge, as the layout
+    // puts them (a window that is not shown has no layout).
     void iconColumn(QWidget *table) {
-        for (QWidget *child : table->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            child->setGeometry(1, child->y(), 30, 30);
+        for (TImageControl *icon : table->findChildren<TImageControl *>(Qt::FindDirectChildrenOnly)) {
+            QImage picture(30, 30, QImage::Format_ARGB32);
+            picture.fill(Qt::gray);
+            icon->SetPicture(picture);
+            icon->setGeometry(1, icon->y(), 30, 30);
+        }
     }
 
     // Layers equal cards on the main window's zone images.
