@@ -3,6 +3,7 @@
 #include "core/ui/MainUnit.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -197,7 +198,8 @@ TEST_F(TapUntap, UntapMyCardsByOwnerAndUntapsFlag) {
 TEST_F(TapUntap, CtrlUUntapsMyCards) {
     f->Action1->menuAction()->setVisible(true);
     f->show(); // resets the table
-    QApplication::setActiveWindow(f);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
     f->Player[0].Name = "Red";
     put(100001, 1, true);
     put(100002, 1, true);
@@ -205,6 +207,18 @@ TEST_F(TapUntap, CtrlUUntapsMyCards) {
     QObject::connect(f->miTakeTurnAndUntap, &QAction::triggered, [&] { ++takeTurn; });
     sent();
 
+    // The chat input has the focus, and on X11 desktops line editing takes
+    // Ctrl+U to clear the line, as this stand-in does on any platform.
+    struct TLineEditingKeys : QObject {
+        bool eventFilter(QObject *, QEvent *e) override {
+            auto *key = static_cast<QKeyEvent *>(e);
+            if (e->type() == QEvent::ShortcutOverride && key->key() == Qt::Key_U &&
+                key->modifiers() == Qt::ControlModifier)
+                e->accept();
+            return false;
+        }
+    } lineEditing;
+    f->Edit1->installEventFilter(&lineEditing);
     // The key as a player presses it, from the chat input and from the table.
     QTest::keyClick(f->Edit1, Qt::Key_U, Qt::ControlModifier);
     EXPECT_FALSE(card(100001).Turned);

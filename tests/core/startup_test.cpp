@@ -113,7 +113,8 @@ TEST(Startup, CtrlUReachesUntapMyCardsOnly) {
     TInstance app(t.path(), &prompts);
     TForm1 &f = *app.Form1;
     f.show();
-    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     int untap = 0, takeTurn = 0;
     QObject::connect(f.miUntap, &QAction::triggered, [&] { ++untap; });
     QObject::connect(f.miTakeTurnAndUntap, &QAction::triggered, [&] { ++takeTurn; });
