@@ -681,6 +681,22 @@ public:
     qint64 SaveGameListBytes = 0;
 
     // ---------------------------------------------------------------------
+    // Comparing the two tables and taking the other table's game
+    // (core/ui/statedigest.cpp)
+    // ---------------------------------------------------------------------
+    void ConnectStateDigestMenus();
+    // Sends this table's digest; asked: from the menu, so an equal result is
+    // announced too.
+    void SendStateDigest(bool asked);
+    void ReceiveStateDigest(const QStringList &F);
+    // "Compare Tables" and "Resynchronise Tables".
+    void miCompareTablesClick();
+    void miResynchroniseClick();
+    // The packet number of the last command sent that changes the table:
+    // a digest that has not seen it speaks of an older table.
+    qint32 LastStatePacketSent = 0;
+
+    // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
     // ---------------------------------------------------------------------
 
@@ -720,7 +736,7 @@ public:
     QAction *miChat;
     QAction *miSetName, *SnaptoGrid, *miAutoarrangeHand, *miMuteSounds, *cbLoadPictures, *miWorkstationPictures,
         *miPicturesDirectory, *miCardGloss, *miClearLog, *DebugMode;
-    QAction *miPing, *Disconnect1;
+    QAction *miPing, *Disconnect1, *miCompareTables, *miResynchronise;
     QAction *miShowDebugCommunications, *miShowUID, *miShowCardPosition, *miShowLayers, *miShowDataStructures;
     QAction *miReadme;
     QList<QAction *> MacroItems() const;
