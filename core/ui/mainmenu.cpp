@@ -132,6 +132,8 @@ void TForm1::BuildMenus() {
     Connection1 = menu(bar, "Connection1", "Connection");
     miPing = item(Connection1, "miPing", "Ping");
     Disconnect1 = item(Connection1, "Disconnect1", "Disconnect");
+    miCompareTables = item(Connection1, "miCompareTables", "Compare Tables");
+    miResynchronise = item(Connection1, "miResynchronise", "Resynchronise Tables");
 
     miDebugMenu = menu(bar, "miDebugMenu", "Debug");
     miShowDebugCommunications = item(miDebugMenu, "miShowDebugCommunications", "Show Debug Communications");
