@@ -112,6 +112,9 @@ public:
     static qint32 FieldInt(const QStringList &F, int i);
     qint32 FieldPlayer(const QStringList &F, int i) const;
     static qint32 FieldZone(const QStringList &F, int i);
+    // Drops the command when the card it would put on the table breaks the
+    // card rule (core/CardRules.h): a later save could not be read back.
+    static void RequireAcceptableCard(const QStringList &F, const TCard &card);
 
     // A received command's handler; F[0] is the keyword.
     using TCommandHandler = void (TForm1::*)(const QStringList &F);
@@ -267,6 +270,9 @@ public:
     // Sets the width of the window that holds a pile image and, unless
     // imageWidth is negative, of the image; images of the main window keep theirs.
     void SetPileWidth(TLayeredImage *image, qint32 windowWidth, qint32 imageWidth);
+    // The width a pile's window has in the shared layout (what "ResizeArea"
+    // carries), whatever size the viewer shows it at.
+    qint32 PileWindowWidth(const TLayeredImage *image) const;
     // Replays of the zone, move and card-creation commands (core/ui/zonereplay.cpp).
     void ReceiveReceiveDeck(const QStringList &F);
     void ReceiveAddCard(const QStringList &F);
@@ -314,6 +320,10 @@ public:
     void CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32 X, qint32 Y);
     void MoveRules(TLayeredImage *Location, qint32 X, qint32 Y);
     void DragRules(TLayeredImage *Location, qint32 X, qint32 Y);
+    // A card centre on either table moved where the whole card shows, clear
+    // of the image's edges and of the icons along its left; other images
+    // keep the point.
+    QPointF KeepOnFreeTable(TLayeredImage *Location, QPointF P, bool turned) const;
     void GrabMouseXY(qint32 ValX, qint32 ValY);
     void GrabLayerXY(double ValX, double ValY);
     // Removes the rubber band's two markers from the local player's zone and its image.
@@ -364,7 +374,6 @@ private:
     QList<TLayeredImage *> ViewerImagesForDrops() const;
 
 public:
-
     // ---------------------------------------------------------------------
     // Popup menu, mouse wheel, arrows and selection markers, double-click (tableview/ui)
     // ---------------------------------------------------------------------
@@ -389,9 +398,9 @@ public:
             *ToBottomOfLibrary1 = nullptr, *GainControl1 = nullptr, *Flip1 = nullptr, *pmCounters = nullptr,
             *AddCounter1 = nullptr, *RemoveCounter1 = nullptr, *Counter1 = nullptr, *pmAddPlusOneOneCounter = nullptr,
             *pmRemovePlusOneOneCounter = nullptr, *pmAddMinusOneOneCounter = nullptr,
-            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr,
-            *miCreateToken = nullptr, *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr,
-            *ColorLace1 = nullptr, *pmShowHand = nullptr, *pmSetNote = nullptr;
+            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr, *miCreateToken = nullptr,
+            *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr, *ColorLace1 = nullptr,
+            *pmShowHand = nullptr, *pmSetNote = nullptr;
     // Connects a popup item to its action; items never connected stay hidden.
     void WirePopupItem(QAction *item, std::function<void()> action);
     bool ArrowIsPopup = false;
@@ -428,10 +437,11 @@ private:
     void DrawArrowSegment(TLayeredImage *Location, qint32 uid, qint32 FromX, qint32 FromY, qint32 X, qint32 Y,
                           bool pointerChecks);
     void SetArrowLayerVisible(qint32 zone, qint32 uid, bool visible);
+    // A table zone as the peer names it, on the local record: 1 and 7 change places.
+    static qint32 SenderTableZone(qint32 zone);
     QSet<QAction *> WiredPopupItems;
 
 public:
-
     // ---------------------------------------------------------------------
     // Card state: tap, untap, attack, counters, colour, note, controller, face-down, transform (actions/ui)
     // ---------------------------------------------------------------------
@@ -495,6 +505,8 @@ public:
     void ReceiveSetSecurityCode(const QStringList &F);
     // The colour values the table knows: what "SetColor|" may carry.
     static const QStringList &CardColors();
+    // The default picture of the card's colour, in the one slot kept for it.
+    void GiveColorPicture(TCard &card);
 
 private:
     // Card-state helpers (actions/ui/cardstate.cpp). Cards are found again by
@@ -523,7 +535,6 @@ private:
     void ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field);
 
 public:
-
     // ---------------------------------------------------------------------
     // Library and hand actions, moving by menu, revealing and viewing zones, zone viewers (actions/ui)
     // ---------------------------------------------------------------------
@@ -628,7 +639,6 @@ private:
     void ClickPhaseButton(int index, Qt::KeyboardModifiers shift);
 
 public:
-
     // ---------------------------------------------------------------------
     // Game set-up from the loaded decks (decks/ui)
     // ---------------------------------------------------------------------
@@ -652,6 +662,9 @@ public:
     bool LoadGame(const QString &LoadedFileName);
     // Checks a parsed game's codes and loads, asks the peer, or refuses.
     void ChooseLoadedGame(const QString &FileName, bool resume);
+    // A file that is no readable saved game: a "Status" line naming it, the
+    // reader's detail in the Communications window; returns the line.
+    QString ReportUnloadableGame(const QString &FileName, const QString &detail);
     // The table from a parsed game (already checked in full).
     void RebuildFromSavedGame(const struct TSavedGame &game);
     // The table as a saved game (fills the opponent's hand cards anew).
@@ -676,6 +689,22 @@ public:
     // The user accepted a loaded game: only then are received lines kept.
     bool ReceivingLoadedGame = false;
     qint64 SaveGameListBytes = 0;
+
+    // ---------------------------------------------------------------------
+    // Comparing the two tables and taking the other table's game
+    // (core/ui/statedigest.cpp)
+    // ---------------------------------------------------------------------
+    void ConnectStateDigestMenus();
+    // Sends this table's digest; asked: from the menu, so an equal result is
+    // announced too.
+    void SendStateDigest(bool asked);
+    void ReceiveStateDigest(const QStringList &F);
+    // "Compare Tables" and "Resynchronise Tables".
+    void miCompareTablesClick();
+    void miResynchroniseClick();
+    // The packet number of the last command sent that changes the table:
+    // a digest that has not seen it speaks of an older table.
+    qint32 LastStatePacketSent = 0;
 
     // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
@@ -717,7 +746,7 @@ public:
     QAction *miChat;
     QAction *miSetName, *SnaptoGrid, *miAutoarrangeHand, *miMuteSounds, *cbLoadPictures, *miWorkstationPictures,
         *miPicturesDirectory, *miCardGloss, *miClearLog, *DebugMode;
-    QAction *miPing, *Disconnect1;
+    QAction *miPing, *Disconnect1, *miCompareTables, *miResynchronise;
     QAction *miShowDebugCommunications, *miShowUID, *miShowCardPosition, *miShowLayers, *miShowDataStructures;
     QAction *miReadme;
     QList<QAction *> MacroItems() const;
