@@ -2,6 +2,8 @@
 // "Communications": echoes received commands while "Debug Mode" is checked.
 #include "Form.h"
 
+#include <QStringList>
+
 class QPlainTextEdit;
 
 // The echo keeps the newest lines only: a long game (or a flooding peer)
@@ -14,4 +16,20 @@ public:
     explicit TForm8(TInstance &app);
 
     QPlainTextEdit *reDebug;
+
+    // Adds a line to the echo. While the window is hidden the lines wait and
+    // go into reDebug when it is shown: laying out every received line as it
+    // came cost more than dispatching it.
+    void Echo(const QString &line);
+    // The whole echo, waiting lines included (they go into reDebug now).
+    QString EchoedText();
+    // Empties the echo.
+    void ClearEcho();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void flush();
+    QStringList waiting_;
 };
