@@ -27,7 +27,7 @@ void TForm1::ColorClick(const QString &value, const QString &word) {
     card->Color = value;
     // A slot of its own: other cards that showed the same picture keep it.
     // Without that colour's picture the game's colourless one, as the other table does.
-    CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), value)));
+    CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), value)));
     CardNames.append("|" + value);
     card->PictureIndex = int(CardList.size()) - 1;
     card->DefPic = true;

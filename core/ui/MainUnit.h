@@ -9,6 +9,7 @@
 #include "decks/GameFolder.h"
 #include "platform/SoundPlayer.h"
 #include "platform/ui/CountLabel.h"
+#include "tableview/CardBitmapCache.h"
 #include "tableview/PileLayout.h"
 
 #include <QHash>
@@ -364,7 +365,6 @@ private:
     QList<TLayeredImage *> ViewerImagesForDrops() const;
 
 public:
-
     // ---------------------------------------------------------------------
     // Popup menu, mouse wheel, arrows and selection markers, double-click (tableview/ui)
     // ---------------------------------------------------------------------
@@ -389,9 +389,9 @@ public:
             *ToBottomOfLibrary1 = nullptr, *GainControl1 = nullptr, *Flip1 = nullptr, *pmCounters = nullptr,
             *AddCounter1 = nullptr, *RemoveCounter1 = nullptr, *Counter1 = nullptr, *pmAddPlusOneOneCounter = nullptr,
             *pmRemovePlusOneOneCounter = nullptr, *pmAddMinusOneOneCounter = nullptr,
-            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr,
-            *miCreateToken = nullptr, *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr,
-            *ColorLace1 = nullptr, *pmShowHand = nullptr, *pmSetNote = nullptr;
+            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr, *miCreateToken = nullptr,
+            *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr, *ColorLace1 = nullptr,
+            *pmShowHand = nullptr, *pmSetNote = nullptr;
     // Connects a popup item to its action; items never connected stay hidden.
     void WirePopupItem(QAction *item, std::function<void()> action);
     bool ArrowIsPopup = false;
@@ -431,7 +431,6 @@ private:
     QSet<QAction *> WiredPopupItems;
 
 public:
-
     // ---------------------------------------------------------------------
     // Card state: tap, untap, attack, counters, colour, note, controller, face-down, transform (actions/ui)
     // ---------------------------------------------------------------------
@@ -523,7 +522,6 @@ private:
     void ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field);
 
 public:
-
     // ---------------------------------------------------------------------
     // Library and hand actions, moving by menu, revealing and viewing zones, zone viewers (actions/ui)
     // ---------------------------------------------------------------------
@@ -628,7 +626,6 @@ private:
     void ClickPhaseButton(int index, Qt::KeyboardModifiers shift);
 
 public:
-
     // ---------------------------------------------------------------------
     // Game set-up from the loaded decks (decks/ui)
     // ---------------------------------------------------------------------
@@ -698,9 +695,10 @@ public:
     QImage imgHiddenTop, imgHiddenBottom, imgHiddenHand, imgHiddenButtonBar;
     QWidget *TurnShape;
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
-    QList<QImage> CardList;    // card bitmaps, 80 x 111
-    QStringList CardNames;     // picture cache: entry i names CardList[i]
-    QImage BAShadow, BANormal; // alpha masks of dragged and placed cards
+    QList<QImage> CardList;       // card bitmaps, 80 x 111
+    QStringList CardNames;        // picture cache: entry i names CardList[i]
+    TCardBitmapCache BitmapCache; // card bitmaps by what they were made from; emptied with CardList
+    QImage BAShadow, BANormal;    // alpha masks of dragged and placed cards
 
     // Menus and items (objectName = the member's name).
     QMenu *Play1, *miGame, *Action1, *View1, *Show1, *Macros1, *miSocial, *Options1, *Connection1, *miDebugMenu,

@@ -129,7 +129,7 @@ void TForm1::ReceiveSetColor(const QStringList &F) {
         return;
     }
     card->Color = color;
-    CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), color)));
+    CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), color)));
     CardNames.append("|" + color);
     card->PictureIndex = int(CardList.size()) - 1;
     card->DefPic = true;
