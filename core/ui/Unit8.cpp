@@ -52,3 +52,8 @@ void TForm8::showEvent(QShowEvent *event) {
     flush();
     TForm::showEvent(event);
 }
+
+void TForm8::AddDetail(const QString &line) {
+    // In line with the echo, so that the window shows both in the order they came.
+    Echo(line);
+}

@@ -1,5 +1,6 @@
 #pragma once
-// "Communications": echoes received commands while "Debug Mode" is checked.
+// "Communications": echoes received commands while "Debug Mode" is checked,
+// and keeps the technical detail of files that could not be loaded.
 #include "Form.h"
 
 #include <QStringList>
@@ -16,6 +17,9 @@ public:
     explicit TForm8(TInstance &app);
 
     QPlainTextEdit *reDebug;
+
+    // One line of detail behind a message the player was shown.
+    void AddDetail(const QString &line);
 
     // Adds a line to the echo. While the window is hidden the lines wait and
     // go into reDebug when it is shown: laying out every received line as it

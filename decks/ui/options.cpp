@@ -1,6 +1,7 @@
 // The Options menu: the check-mark toggles stored in the settings file, the
 // card gloss, the custom pictures folder and the player's name.
 #include "core/Strings.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/GameSettings.h"
@@ -112,8 +113,11 @@ void TForm1::SetName1Click() {
     if (auto *players = App.Form2->findChild<QListWidget *>("lbPlayers"))
         if (players->count() > 1 && PlayerNumber < players->count())
             players->item(PlayerNumber)->setText(name);
-    if (ClientConnected())
-        SendData("SetName|" + QString::number(PlayerNumber) + "|" + name + "|");
+    // The peer takes the new name without a line of its own: its "SetName"
+    // line says the player has connected, and the chat line below tells the
+    // rename. Every copy knows "SetNameSilent".
+    if (GameLinkUp(*this))
+        SendData("SetNameSilent|" + QString::number(PlayerNumber) + "|" + name + "|");
     SendData("Chat|Status|" + old + " changes name to " + name + ".|");
     AddChatLine(old + " changes name to " + name + ".", "Status");
     if (App.xmppChatForm)

@@ -43,6 +43,8 @@ public:
     // Endpoints, from [Settings] "GamePort" (hosts listen on it and joiners
     // dial it), "CentralServer" and "CentralServerPort".
     QString GamePort = "4747";
+    // GamePort as a number (the usual port when it is none).
+    quint16 GamePortNumber() const;
     QString CentralServerAddress = DefaultCentralServerAddress;
     QString CentralServerPort = DefaultCentralServerPort;
 
@@ -67,6 +69,7 @@ public:
     bool AdvertOpen() const;
     void CreateGame(const QString &game, const QString &format, const QString &type, const QString &description,
                     const QString &password);
+    // Withdraws the own advert; called only while one is posted.
     void CancelGame();
     void GameBroadcastTimer();
     // Joins the advert of row (0-based among the adverts). typedPassword is
@@ -87,5 +90,8 @@ private:
     void receiveBeginPlayAccept(const QList<QByteArray> &f, const QString &sender);
     void resetTable(const QString &host, const QString &joiner, qint32 own);
     void selectGame(const QString &game);
+    // The own address as adverts and join answers carry it, with the game
+    // port when that is not the usual one.
+    QString hostEndpoint() const;
     void lobbyLine(const QString &line);
 };

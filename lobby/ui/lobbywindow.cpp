@@ -331,6 +331,8 @@ void TxmppChatForm::BuildTimers() {
     ExampleTimer = timer(this, "ExampleTimer", 30000);
     ExampleTimer->setProperty("Tag", 5);
     DirectConnectTimer = timer(this, "DirectConnectTimer", 2000);
+    // The relay takes over 2000 ms after the dial started, not up to 5% sooner.
+    DirectConnectTimer->setTimerType(Qt::PreciseTimer);
     ircTimer = timer(this, "ircTimer", 10);
     TopicTimer = timer(this, "TopicTimer", 500);
     JoinTimer = timer(this, "JoinTimer", 2000);
@@ -411,8 +413,12 @@ void TxmppChatForm::edChatKeyDown() {
     const QByteArray account = Xmpp->JabberID();
     const QByteArray domain = account.mid(account.indexOf('@') + 1);
     if (parts.Command == "/msg") {
-        if (parts.HasRest)
-            Xmpp->SendPersonalMessage(parts.Argument.toUtf8() + "@" + domain, parts.Rest.toUtf8());
+        if (!parts.HasRest)
+            return;
+        Xmpp->SendPersonalMessage(parts.Argument.toUtf8() + "@" + domain, parts.Rest.toUtf8());
+        // The server sends no copy back; the sender still sees what went to whom.
+        if (RoomsJoined)
+            AddLobbyLine(OwnName() + " (private message to " + parts.Argument + "): " + parts.Rest);
     } else if (parts.Command == "/say") {
         if (parts.HasRest)
             Xmpp->SendRoomMessage(parts.Argument.toUtf8() + "@" + Xmpp->FConference, parts.Rest.toUtf8());

@@ -1,8 +1,10 @@
 // Saving a table and loading it back on a real (offscreen) table window: the
 // round trip, the choice between loading, asking and viewing, bad files, the
 // autosave and resuming from it after a restart.
+#include "core/CentralLink.h"
 #include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
+#include "core/ui/Unit8.h"
 #include "decks/SavedGame.h"
 #include "platform/Cipher.h"
 #include "platform/ui/ImageControl.h"
@@ -11,9 +13,11 @@
 #include "support/TwoTables.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,10 +186,33 @@ TEST_F(SavedGames, BadFilesLeaveTheTableAsItWas) {
 
     EXPECT_FALSE(f->LoadGame(f->SavesFolder() + "missing.sav"));
     expectUnchanged("missing file");
-    EXPECT_TRUE(ChatLines(*f).last().endsWith("The table is unchanged."));
+    EXPECT_EQ(ChatLines(*f).last(),
+              QDir::toNativeSeparators(f->SavesFolder() + "missing.sav") + " could not be found; nothing was changed.");
+
+    // From the menu: the file named, what it is not, that nothing changed;
+    // the reader's detail in the Communications window only.
+    const QString bad = QDir::toNativeSeparators(f->SavesFolder() + "bad.sav");
+    for (const QByteArray &content : {noise, good.left(good.size() / 2)}) {
+        folder.write("Games/Magic/Saves/bad.sav", content);
+        app->Form8->ClearEcho();
+        prompts.Messages.clear();
+        prompts.FileAnswers = {f->SavesFolder() + "bad.sav"};
+        f->LoadGame1Click();
+        expectUnchanged("from the menu");
+        const QString told = bad + " is not a saved game of this program, or it is damaged; nothing was changed.";
+        EXPECT_EQ(prompts.Messages, QStringList({told}));
+        EXPECT_EQ(ChatLines(*f).last(), told);
+        const QString detail = app->Form8->EchoedText();
+        EXPECT_TRUE(detail.startsWith("Saved game " + bad + ": ")) << detail.toStdString();
+        EXPECT_GT(detail.size(), ("Saved game " + bad + ": ").size());
+    }
 }
 
 TEST_F(SavedGames, LoadingChoosesBetweenLoadingAskingViewingAndRefusing) {
+    struct : TCentralLink {
+        void SendMessage(const QByteArray &) override {}
+        QString AccountIdentifier() const override { return "Red@localhost"; }
+    } relay;
     fillTable();
     ASSERT_TRUE(f->SaveGame(savePath()));
     const QStringList saved = TableRecords(*f);
@@ -213,12 +240,17 @@ TEST_F(SavedGames, LoadingChoosesBetweenLoadingAskingViewingAndRefusing) {
         f->ViewingLoadedGame = false;
         f->AwaitingLoadAnswer = false;
         f->miDebugMenu->menuAction()->setVisible(row.debug);
-        // A relayed game counts as connected; with no central link nothing leaves.
+        // A relayed game whose central link is up counts as connected; the
+        // link leaves the commands in the game log only.
         f->ServerBasedGame = row.connected;
+        TCentralLink *const lobbyLink = f->CentralServerSocket;
+        if (row.connected)
+            f->CentralServerSocket = &relay;
         const int logBefore = int(logged().size());
         prompts.FileAnswers = {savePath()};
         f->LoadGame1Click();
         f->ServerBasedGame = false;
+        f->CentralServerSocket = lobbyLink;
         const QStringList sent = logged().mid(logBefore);
         const QString why = QString("debug %1 connected %2 codes %3 %4")
                                 .arg(row.debug)
@@ -250,6 +282,9 @@ TEST_F(SavedGames, SaveGameMenuAddsTheExtensionAndMakesTheFolder) {
     prompts.FileAnswers = {f->SavesFolder() + "evening"};
     f->SaveGame1Click();
     EXPECT_TRUE(folder.exists("Games/Magic/Saves/evening.sav"));
+    // The Status pane says where the game went.
+    EXPECT_EQ(ChatLines(*f).last(),
+              "The game was saved to " + QDir::toNativeSeparators(f->SavesFolder() + "evening.sav") + ".");
     prompts.FileAnswers = {""}; // cancelled
     f->SaveGame1Click();
     EXPECT_TRUE(prompts.Messages.isEmpty());
