@@ -41,7 +41,7 @@ void BM_LoopbackSendToDispatch(benchmark::State &state) {
     for (auto _ : state) {
         const qint32 before = t.J().CurrentPacketNumber;
         t.H().SendData(QString::fromLatin1(typical));
-        if (!WaitUntil([&] { return t.J().CurrentPacketNumber != before; }, 2000))
+        if (!AwaitEvents([&] { return t.J().CurrentPacketNumber != before; }, 2000))
             state.SkipWithError("command lost");
     }
 }

@@ -280,21 +280,34 @@ TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &c
         return TIndexLoad::Absent;
     TIndexColumns loaded;
     loaded.StarTrek = starTrek;
-    for (const ColumnFile &c : ColumnFiles) {
-        if (c.starTrekOnly && !starTrek)
-            continue;
-        const QString path = indexFolder + c.file;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+    std::vector<const ColumnFile *> files;
+    for (const ColumnFile &c : ColumnFiles)
+        if (starTrek || !c.starTrekOnly)
+            files.push_back(&c);
+    // Each column is read and cut on its own thread: the program waits for
+    // the load at every start.
+    std::unique_ptr<std::atomic<bool>[]> read(new std::atomic<bool>[files.size()]);
+    {
+        std::vector<std::thread> readers;
+        for (size_t k = 0; k < files.size(); ++k)
+            readers.emplace_back([&, k] {
+                QFile f(indexFolder + files[k]->file);
+                read[k] = f.open(QIODevice::ReadOnly);
+                if (read[k])
+                    loaded.*files[k]->column = SplitLines(f.readAll());
+            });
+        for (std::thread &t : readers)
+            t.join();
+    }
+    for (size_t k = 0; k < files.size(); ++k)
+        if (!read[k]) {
             if (error)
-                *error = openError(path);
+                *error = openError(indexFolder + files[k]->file);
             return TIndexLoad::Failed;
         }
-        loaded.*c.column = SplitLines(f.readAll());
-    }
     const qsizetype count = loaded.cTotal.size();
-    for (const ColumnFile &c : ColumnFiles)
-        if ((starTrek || !c.starTrekOnly) && (loaded.*c.column).size() != count)
+    for (const ColumnFile *c : files)
+        if ((loaded.*c->column).size() != count)
             return TIndexLoad::Inconsistent;
     columns = std::move(loaded);
     return TIndexLoad::Loaded;

@@ -6,6 +6,10 @@
 
 #include <QFileInfo>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace quillmarch {
 
 namespace {
@@ -61,9 +65,75 @@ bool passes(Op op, const QByteArray &v, const QByteArray &q) {
     return false;
 }
 
+// Eight bytes at a time: the whole-card column is most of what a search reads.
 bool isAscii(const QByteArray &text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
+    const char *p = text.constData();
+    qsizetype n = text.size();
+    std::uint64_t bits = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        bits |= word;
+    }
+    for (; n > 0; ++p, --n)
+        bits |= static_cast<unsigned char>(*p);
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
+// ASCII letters folded to lower case, every other byte kept.
+struct FoldTable {
+    unsigned char lower[256];
+    FoldTable() {
+        for (int c = 0; c < 256; ++c)
+            lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+};
+const FoldTable Fold;
+
+// One lower-case text looked for in ASCII values regardless of case
+// (Horspool's skip over folded bytes); no copy of the value is made.
+class FoldedFinder {
+public:
+    explicit FoldedFinder(const QByteArray &lowerText) : needle_(lowerText) {
+        const qsizetype m = needle_.size();
+        const qsizetype far = qMin<qsizetype>(m, 255);
+        skip_.fill(static_cast<unsigned char>(qMax<qsizetype>(far, 1)));
+        for (qsizetype k = qMax<qsizetype>(0, m - 256); k + 1 < m; ++k)
+            skip_[static_cast<unsigned char>(needle_[k])] = static_cast<unsigned char>(qMin<qsizetype>(m - 1 - k, 255));
+    }
+    bool In(const QByteArray &value) const {
+        const qsizetype m = needle_.size();
+        const qsizetype n = value.size();
+        if (m == 0)
+            return true;
+        const auto *h = reinterpret_cast<const unsigned char *>(value.constData());
+        const auto *q = reinterpret_cast<const unsigned char *>(needle_.constData());
+        const unsigned char last = q[m - 1];
+        for (qsizetype i = 0; i + m <= n;) {
+            const unsigned char tail = Fold.lower[h[i + m - 1]];
+            if (tail == last) {
+                qsizetype k = m - 2;
+                while (k >= 0 && Fold.lower[h[i + k]] == q[k])
+                    --k;
+                if (k < 0)
+                    return true;
+            }
+            i += skip_[tail];
+        }
+        return false;
+    }
+    const QByteArray &Text() const { return needle_; }
+
+private:
+    QByteArray needle_;
+    std::array<unsigned char, 256> skip_;
+};
+
+bool equalFolded(const QByteArray &value, const QByteArray &lowerText) {
+    if (value.size() != lowerText.size())
+        return false;
+    for (qsizetype i = 0; i < value.size(); ++i)
+        if (Fold.lower[static_cast<unsigned char>(value[i])] != static_cast<unsigned char>(lowerText[i]))
             return false;
     return true;
 }
@@ -72,23 +142,47 @@ struct PreparedRow {
     const QList<QByteArray> *column;
     Op op;
     bool everyCard;
-    QList<QByteArray> texts;
+    QList<FoldedFinder> texts;
 
     bool Passes(qsizetype card) const {
         if (everyCard)
             return true;
-        const QByteArray raw = column && card < column->size() ? column->at(card) : QByteArray();
-        // ASCII text is compared in place; lower-casing a copy of every value
-        // costs more than the search.
-        if ((op == Op::Contains || op == Op::NotContains) && isAscii(raw)) {
-            for (const QByteArray &q : texts)
-                if (QLatin1StringView(raw).contains(QLatin1StringView(q), Qt::CaseInsensitive) == (op == Op::Contains))
+        static const QByteArray none;
+        const QByteArray &raw = column && card < column->size() ? column->at(card) : none;
+        // Numbers do not change with case.
+        if (op == Op::Greater || op == Op::Less) {
+            for (const FoldedFinder &q : texts)
+                if (passes(op, raw, q.Text()))
                     return true;
             return false;
         }
+        // ASCII values are compared in place; lower-casing a copy of every
+        // value costs more than the search.
+        if (op != Op::Unknown && isAscii(raw)) {
+            for (const FoldedFinder &q : texts) {
+                bool hit = false;
+                switch (op) {
+                case Op::Contains:
+                    hit = q.In(raw);
+                    break;
+                case Op::NotContains:
+                    hit = !q.In(raw);
+                    break;
+                case Op::Is:
+                    hit = equalFolded(raw, q.Text());
+                    break;
+                default:
+                    hit = !equalFolded(raw, q.Text());
+                    break;
+                }
+                if (hit)
+                    return true;
+            }
+            return false;
+        }
         const QByteArray v = MatchCase(raw);
-        for (const QByteArray &q : texts)
-            if (passes(op, v, q))
+        for (const FoldedFinder &q : texts)
+            if (passes(op, v, q.Text()))
                 return true;
         return false;
     }
@@ -122,7 +216,7 @@ QList<qsizetype> Search(const TIndexColumns &columns, const QString &gameName, c
     for (const TSearchRow &row : rows) {
         PreparedRow p{FieldColumn(columns, gameName, row.Field), parseOperator(row.Operator), row.Value.isEmpty(), {}};
         for (const QByteArray &text : row.Texts)
-            p.texts.append(MatchCase(text));
+            p.texts.append(FoldedFinder(MatchCase(text)));
         prepared.append(p);
     }
     const qsizetype count = columns.Count();

@@ -1,9 +1,11 @@
 #include "Cipher.h"
 
 #include <QRandomGenerator>
+#include <array>
 #include <botan/block_cipher.h>
 #include <botan/hash.h>
-#include <botan/stream_cipher.h>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -35,6 +37,23 @@ QByteArray randomBytes(int n) {
     return out;
 }
 
+// The text cipher's key digest: every command, log line and saved-game line
+// is enciphered under one of a few pass phrases, so the last few are kept.
+QByteArray textKey(const QByteArray &key) {
+    struct Known {
+        QByteArray key, digest;
+    };
+    thread_local Known known[4];
+    thread_local int next = 0;
+    for (const Known &k : known)
+        if (!k.digest.isEmpty() && k.key == key)
+            return k.digest;
+    Known &slot = known[next];
+    next = (next + 1) % 4;
+    slot = {key, Sha1Digest(key)};
+    return slot.digest;
+}
+
 void xorInto(char *target, const char *with, int n) {
     for (int i = 0; i < n; ++i)
         target[i] = char(target[i] ^ with[i]);
@@ -45,11 +64,29 @@ void xorInto(char *target, const char *with, int n) {
 QByteArray Rc4(const QByteArray &key, const QByteArray &data) {
     if (data.isEmpty())
         return {};
-    auto rc4 = Botan::StreamCipher::create_or_throw("RC4");
-    rc4->set_key(bytes(key), size_t(key.size()));
+    // Written out here: every command and log line is a short text under a
+    // fresh key, and the library's cipher object makes several kilobytes of
+    // key stream ahead on every keying. Key lengths as the library takes them.
+    if (key.isEmpty() || key.size() > 256)
+        throw std::invalid_argument("RC4 takes keys of 1 to 256 bytes");
+    std::array<quint8, 256> s;
+    for (int i = 0; i < 256; ++i)
+        s[size_t(i)] = quint8(i);
+    const auto *k = bytes(key);
+    const int n = int(key.size());
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[size_t(i)] + k[i % n]) & 0xFF;
+        std::swap(s[size_t(i)], s[size_t(j)]);
+    }
     QByteArray out = data;
-    rc4->cipher1(bytes(out), size_t(out.size()));
-    rc4->clear(); // wipes the key schedule
+    uint8_t *text = bytes(out);
+    for (qsizetype at = 0, i = 0, j = 0; at < out.size(); ++at) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[size_t(i)]) & 0xFF;
+        std::swap(s[size_t(i)], s[size_t(j)]);
+        text[at] ^= s[size_t((s[size_t(i)] + s[size_t(j)]) & 0xFF)];
+    }
+    s.fill(0); // no key schedule left behind
     return out;
 }
 
@@ -72,11 +109,11 @@ QByteArray SerpentEncryptBlock(const QByteArray &key, const QByteArray &block) {
 }
 
 QByteArray Encrypt(const QByteArray &Data, const QByteArray &Key) {
-    return Rc4(Sha1Digest(Key), Data).toBase64();
+    return Rc4(textKey(Key), Data).toBase64();
 }
 
 QByteArray Decrypt(const QByteArray &Data, const QByteArray &Key) {
-    return Rc4(Sha1Digest(Key), QByteArray::fromBase64(Data));
+    return Rc4(textKey(Key), QByteArray::fromBase64(Data));
 }
 
 bool EncryptStream(QByteArray &Data, const QByteArray &Key, const QByteArray &salt, const QByteArray &iv) {

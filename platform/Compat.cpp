@@ -1,6 +1,8 @@
 #include "Compat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -187,7 +189,21 @@ QStringList SplitLines(const QString &text) {
     return splitLinesImpl<QString, QStringList>(text);
 }
 QList<QByteArray> SplitLines(const QByteArray &text) {
-    return splitLinesImpl<QByteArray, QList<QByteArray>>(text);
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    if (std::memchr(p, '\r', size_t(text.size())))
+        return splitLinesImpl<QByteArray, QList<QByteArray>>(text);
+    // LF alone ends a line: the byte search runs far ahead of a loop over
+    // every byte (index columns are tens of megabytes).
+    QList<QByteArray> lines;
+    lines.reserve(std::count(p, end, '\n') + 1);
+    while (p < end) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        const char *stop = lf ? lf : end;
+        lines.append(QByteArray(p, stop - p));
+        p = lf ? lf + 1 : end;
+    }
+    return lines;
 }
 
 QStringList ReadDelimitedText(const QString &text, QChar delimiter, QChar quote, bool strictDelimiter) {

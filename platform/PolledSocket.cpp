@@ -17,6 +17,17 @@ void TLTcp::post(Kind kind, Socket s, const QString &message) {
             if (e.kind == Kind::Receive && e.socket == s)
                 return;
     events_.append({kind, s, message});
+    if (OnArrival && !arrivalPosted_) {
+        arrivalPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                arrivalPosted_ = false;
+                if (!events_.isEmpty() && OnArrival)
+                    OnArrival();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QString TLTcp::errorText(Socket s) const {

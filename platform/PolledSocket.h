@@ -1,8 +1,8 @@
 #pragma once
 // A TCP connection whose events (accept, receive, error, disconnect) reach
 // their handlers only while the owner polls it with CallAction, from a timer
-// or a wait loop. One object either listens (and holds the connections it
-// accepted) or dials out.
+// or a wait loop, or when OnArrival asks the owner to poll at once. One
+// object either listens (and holds the connections it accepted) or dials out.
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -28,6 +28,11 @@ public:
     std::function<void(Socket)> OnDisconnect;
     // The connection started by Dial is up.
     std::function<void(Socket)> OnConnect;
+    // Events are waiting. Called from the event loop soon after they are
+    // queued (never from inside the socket's own signal, so further data keeps
+    // being announced while a handler lets events run), once per batch; the
+    // owner polls now instead of on its next timer tick.
+    std::function<void()> OnArrival;
 
     // Listens on every local interface. False (and OnError on the next poll)
     // when it cannot.
@@ -81,4 +86,5 @@ private:
     QTcpSocket *client_ = nullptr;
     QList<Socket> accepted_;
     QList<Event> events_;
+    bool arrivalPosted_ = false;
 };

@@ -44,7 +44,7 @@ void TForm1::GiveColorPicture(TCard &card) {
     const QString key = "|" + card.Color;
     qint32 slot = qint32(CardNames.lastIndexOf(key));
     if (slot < 0 || slot >= CardList.size()) {
-        CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), card.Color)));
+        CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), card.Color)));
         CardNames.append(key);
         slot = qint32(CardList.size()) - 1;
     }

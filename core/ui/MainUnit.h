@@ -9,6 +9,7 @@
 #include "decks/GameFolder.h"
 #include "platform/SoundPlayer.h"
 #include "platform/ui/CountLabel.h"
+#include "tableview/CardBitmapCache.h"
 #include "tableview/PileLayout.h"
 
 #include <QHash>
@@ -727,9 +728,10 @@ public:
     QImage imgHiddenTop, imgHiddenBottom, imgHiddenHand, imgHiddenButtonBar;
     QWidget *TurnShape;
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
-    QList<QImage> CardList;    // card bitmaps, 80 x 111
-    QStringList CardNames;     // picture cache: entry i names CardList[i]
-    QImage BAShadow, BANormal; // alpha masks of dragged and placed cards
+    QList<QImage> CardList;       // card bitmaps, 80 x 111
+    QStringList CardNames;        // picture cache: entry i names CardList[i]
+    TCardBitmapCache BitmapCache; // card bitmaps by what they were made from; emptied with CardList
+    QImage BAShadow, BANormal;    // alpha masks of dragged and placed cards
 
     // Menus and items (objectName = the member's name).
     QMenu *Play1, *miGame, *Action1, *View1, *Show1, *Macros1, *miSocial, *Options1, *Connection1, *miDebugMenu,

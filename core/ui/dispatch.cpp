@@ -155,7 +155,7 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
         PreviousPacketNumber = CurrentPacketNumber;
         CurrentPacketNumber = packet;
         if (DebugMode->isChecked())
-            App.Form8->reDebug->appendPlainText(QString::fromUtf8(payload));
+            App.Form8->Echo(QString::fromUtf8(payload));
         if (payload.isEmpty())
             continue;
         LogFile.WriteLine(payload);

@@ -46,6 +46,16 @@ void TForm1::CreateSockets() {
     ClientSocket = new TLTCPClient(*this);
     connect(ServerTimer, &QTimer::timeout, this, [this] { Guarded([this] { ServerTimerTimer(); }); });
     connect(ClientTimer, &QTimer::timeout, this, [this] { Guarded([this] { ClientTimerTimer(); }); });
+    // A command is read as it arrives rather than on the next tick; the
+    // timers stay, and a socket nobody has started polling stays quiet.
+    ServerSocket->FCon.OnArrival = [this] {
+        if (ServerTimer->isActive())
+            Guarded([this] { ServerTimerTimer(); });
+    };
+    ClientSocket->FCon.OnArrival = [this] {
+        if (ClientTimer->isActive())
+            Guarded([this] { ClientTimerTimer(); });
+    };
     // The commands that start, test and end a connection.
     connect(miNewGame, &QAction::triggered, this, [this] { Guarded([this] { miNewGameClick(); }); });
     connect(miPing, &QAction::triggered, this, [this] { Guarded([this] { miPingClick(); }); });

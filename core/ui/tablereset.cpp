@@ -107,6 +107,7 @@ void TForm1::InitializeAll() {
     }
 
     CardList.clear();
+    BitmapCache.Clear();
     CardNames = QStringList();
 
     BAShadow.load(DataPath("Other\\Alpha.jpg"));

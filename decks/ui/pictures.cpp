@@ -65,7 +65,7 @@ void TForm1::SetCardPicture(const QString &Name, TCard &Card) {
     }
     if (Card.Color.isEmpty())
         Card.Color = GetCardInfo(CurrentGameFolder(), Name, "Color");
-    CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
+    CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
     CardNames.append(key);
     Card.PictureIndex = int(CardList.size()) - 1;
     Card.DefPic = true;
@@ -87,7 +87,7 @@ void TForm1::SetDeckPictures(TDeck &PrimaryDeck) {
             AddChatLine("The picture of " + card.Name + " could not be loaded; the default picture is shown.",
                         "Status");
         }
-        CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), card.Name, card.Color)));
+        CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), card.Name, card.Color)));
         CardNames.append(card.Name);
         card.PictureIndex = int(CardList.size()) - 1;
         card.DefPic = true;

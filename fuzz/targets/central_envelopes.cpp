@@ -5,6 +5,7 @@
 // between fields), each enveloped under the default pass phrase; odd: the
 // rest is a raw received chunk.
 #include "FuzzApp.h"
+#include "FuzzTable.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -14,8 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
-    TInstance &app = fuzz::instance();
-    static TLobbyGames *lobby = new TLobbyGames(app);
+    TInstance &app = fuzz::freshTable();
+    TLobbyGames *lobby = &fuzz::lobby();
     const QByteArray key = app.Form1->Passphrases.ServerEnvelopePassphrase;
     const QByteArray body = fuzz::bytes(data + 1, size - 1);
     QByteArray chunk;
@@ -40,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ServerField(m, 2);
         lobby->CentralServerCommand(m);
     }
-    fuzz::resetTable();
+    fuzz::settle();
     return 0;
 }

@@ -6,6 +6,7 @@
 // each framed under the sender's key as another copy of the program would;
 // odd: the rest is the raw message body.
 #include "FuzzApp.h"
+#include "FuzzTable.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/LobbyCommands.h"
@@ -16,12 +17,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
-    TInstance &app = fuzz::instance();
-    static TLobbyGames *lobby = [&] {
-        auto *l = new TLobbyGames(app);
-        l->SetAccount("Red@chat.example");
-        return l;
-    }();
+    TInstance &app = fuzz::freshTable();
+    TLobbyGames *lobby = &fuzz::lobby();
+    lobby->SetAccount("Red@chat.example");
     const QString sender = "Blue";
     const QByteArray body = fuzz::bytes(data + 1, size - 1);
     QByteArray message;
@@ -35,11 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     lobby->Partner = (data[0] & 2) ? sender : QString();
     lobby->ServerCommand(message, sender);
-    // The games list keeps one row per advertiser; drop them between inputs.
-    lobby->Games.Cancel(sender);
-    lobby->Games.ClearEntries();
-    lobby->RequestedHost.clear();
-    lobby->Partner.clear();
-    fuzz::resetTable();
+    fuzz::settle();
     return 0;
 }

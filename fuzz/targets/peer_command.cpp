@@ -7,6 +7,7 @@
 // works on plain commands. Odd: the rest is raw received bytes. The byte's
 // upper bits set the chunk length the transport cuts at.
 #include "FuzzApp.h"
+#include "FuzzTable.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -14,9 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
-    TForm1 &f = *fuzz::instance().Form1;
-    static const bool prepared = (fuzz::resetTable(), true);
-    (void)prepared;
+    // Each input starts from a fresh table, as a new game would.
+    TForm1 &f = *fuzz::freshTable().Form1;
     const bool raw = data[0] & 1;
     const qsizetype chunk = qsizetype(data[0] >> 1) * 7 + 1;
     const QByteArray body = fuzz::bytes(data + 1, size - 1);
@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     for (qsizetype at = 0; at < wire.size(); at += chunk)
         f.TessaroldeCommand(wire.mid(at, chunk));
-    // Each input starts from a fresh table, as a new game would.
-    fuzz::resetTable();
+    fuzz::settle();
     return 0;
 }

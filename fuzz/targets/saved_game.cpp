@@ -6,6 +6,7 @@
 // stay plain), so the fuzzer works on the content; odd: the rest are the
 // file's raw bytes.
 #include "FuzzApp.h"
+#include "FuzzTable.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/SavedGame.h"
@@ -14,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
-    TForm1 &f = *fuzz::instance().Form1;
+    TForm1 &f = *fuzz::freshTable().Form1;
     const TPassphrases &keys = f.Passphrases;
     const QByteArray body = fuzz::bytes(data + 1, size - 1);
     QList<QByteArray> lines;
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TakeOtherSeat(other);
     if (data[0] & 2) {
         f.RebuildFromSavedGame(game);
-        fuzz::resetTable();
+        fuzz::settle();
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 // sender's file holds them ("Tabletop" and "END" stay plain); first byte odd:
 // the lines are sent as they are.
 #include "FuzzApp.h"
+#include "FuzzTable.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -14,9 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
-    TForm1 &f = *fuzz::instance().Form1;
-    static const bool prepared = (fuzz::resetTable(), true);
-    (void)prepared;
+    TForm1 &f = *fuzz::freshTable().Form1;
     const QByteArray key = f.Passphrases.SaveLinePassphrase;
     const bool raw = data[0] & 1;
     QByteArray wire;
@@ -30,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     send("EndSaveFileTransmission|");
     f.ReceivingLoadedGame = true;
     f.TessaroldeCommand(wire);
-    fuzz::resetTable();
+    fuzz::settle();
     return 0;
 }

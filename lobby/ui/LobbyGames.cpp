@@ -24,6 +24,11 @@ TLobbyGames::TLobbyGames(TInstance &app)
     CentralServerTimer->setInterval(10);
     connect(CentralServerTimer, &QTimer::timeout, this,
             [this] { App.Form1->Guarded([this] { CentralServerSocket.CallAction(); }); });
+    // Relayed commands are read as they arrive, as the game socket's are.
+    CentralServerSocket.FCon.OnArrival = [this] {
+        if (CentralServerTimer->isActive())
+            App.Form1->Guarded([this] { CentralServerSocket.CallAction(); });
+    };
     GameBroadcast->setObjectName("GameBroadcast");
     GameBroadcast->setInterval(20000);
     connect(GameBroadcast, &QTimer::timeout, this, [this] { GameBroadcastTimer(); });

@@ -27,12 +27,13 @@ TDeck *TForm1::ZoneOfImage(const TLayeredImage *image) {
 }
 
 QImage TForm1::CardLayerPicture(const TCard &card) const {
+    // As stored: the bitmap cache knows the stored picture by its key.
     if (card.Flipped)
-        return ToCardFormat(imgFlipped);
+        return imgFlipped;
     if (card.PictureIndex < 0 || card.PictureIndex >= CardList.size() || CardList[card.PictureIndex].isNull())
         throw std::runtime_error("Card picture " + std::to_string(card.PictureIndex) + " of \"" +
                                  card.Name.toStdString() + "\" is not loaded");
-    return ToCardFormat(CardList[card.PictureIndex]);
+    return CardList[card.PictureIndex];
 }
 
 // The masks of repainted cards come from the tabletop files; where those are
@@ -61,8 +62,7 @@ TLayer TForm1::NewCardLayer(TCard &card, const QImage &mask, const QString &pict
 }
 
 void TForm1::SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask) {
-    layer.Bitmap = CardLayerPicture(card);
-    IntensityToAlpha(layer.Bitmap, maskOr(mask, imgSmallCard));
+    layer.Bitmap = BitmapCache.Masked(CardLayerPicture(card), maskOr(mask, imgSmallCard));
     layer.BitmapCenter = QPointF(layer.Bitmap.width() / 2.0, layer.Bitmap.height() / 2.0);
     layer.MasterAlpha = 255;
 }
@@ -128,10 +128,19 @@ void TForm1::CreateCard(TLayeredImage *Location, qint32 X, qint32 Y, const QStri
     card.CardSet = CardSet;
     card.Transform = Transform;
     card.Note = Note;
-    card.Text = GetCardText(game, Name);
-    card.Color = GetCardInfo(game, Name, "Color");
-    card.Cost = GetCardInfo(game, Name, "Cost");
-    card.Kind = GetCardInfo(game, Name, "Type");
+    // The card file once for its four fields.
+    QStringList lines;
+    if (ReadCardLines(game, Name, lines)) {
+        card.Text = CardTextFromLines(lines);
+        card.Color = CardFieldFromLines(lines, "Color");
+        card.Cost = CardFieldFromLines(lines, "Cost");
+        card.Kind = CardFieldFromLines(lines, "Type");
+    } else {
+        card.Text.clear();
+        card.Color.clear();
+        card.Cost.clear();
+        card.Kind.clear();
+    }
     card.Visible = true;
     card.Location = Location->Tag;
     card.Active = false;

@@ -15,6 +15,7 @@ void TForm1::FitTextToCard2(const TCard &Card, TLayeredImage *Location, int Laye
     options.LayerIndex = LayerIndex;
     if (Card.Flipped)
         options.MorphNumber = GetMorphNumber(Card.UniqueID);
-    DrawOverlay(Location->Layer(LayerIndex).Bitmap, CardOverlay(Card, options));
+    TLayer &layer = Location->Layer(LayerIndex);
+    layer.Bitmap = BitmapCache.WithOverlay(layer.Bitmap, CardOverlay(Card, options));
     Location->Changed();
 }

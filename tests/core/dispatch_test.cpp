@@ -54,6 +54,18 @@ TEST_F(OneTable, FramesAreEchoedLoggedAndEmptyOnesSkipped) {
     EXPECT_TRUE(f->SocketCommunications.isEmpty());
 }
 
+TEST_F(OneTable, TheEchoWaitsForItsWindowAndThenShowsEveryLineInOrder) {
+    f->TessaroldeCommand(frame(1, "Chat|Game|a|") + frame(2, "") + frame(3, "Chat|Game|b|"));
+    EXPECT_TRUE(app->Form8->reDebug->toPlainText().isEmpty()) << "not laid out while hidden";
+    app->Form8->show();
+    EXPECT_EQ(app->Form8->reDebug->toPlainText(), "Chat|Game|a|\n\nChat|Game|b|");
+    f->TessaroldeCommand(frame(4, "Chat|Game|c|"));
+    EXPECT_EQ(app->Form8->reDebug->toPlainText(), "Chat|Game|a|\n\nChat|Game|b|\nChat|Game|c|");
+    app->Form8->hide();
+    f->TessaroldeCommand(frame(5, "Chat|Game|d|"));
+    EXPECT_EQ(EchoedCommands(*app), QStringList({"Chat|Game|a|", "", "Chat|Game|b|", "Chat|Game|c|", "Chat|Game|d|"}));
+}
+
 TEST_F(OneTable, TheEchoKeepsTheNewestLinesAndNoPaneKeepsUndoRecords) {
     QByteArray flood;
     for (int i = 1; i <= DebugEchoLines + 50; ++i)
@@ -95,7 +107,7 @@ TEST_F(OneTable, HostileChunksLeaveTheTableAsItWasAndAGoodFrameStillWorks) {
     EXPECT_TRUE(ChatLines(*f).contains("Dropped damaged data received from the other player."));
     // The buffer let go of the unfinished rubbish, so a good frame gets through.
     f->SocketCommunications.clear();
-    app->Form8->reDebug->clear();
+    app->Form8->ClearEcho();
     f->TessaroldeCommand(frame(9, "UpdateDeckLabels|"));
     EXPECT_EQ(EchoedCommands(*app), QStringList({"UpdateDeckLabels|"}));
     EXPECT_EQ(f->lboHand->text(), "1");

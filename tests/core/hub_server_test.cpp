@@ -8,7 +8,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -111,4 +113,102 @@ TEST_F(Hub, APortInUseIsReportedAndAPortBeyond16BitsWraps) {
     EXPECT_TRUE(f->ServerSocket->FCon.Listening());
     f->ClientSocket->Run("127.0.0.1", QString::number(free));
     EXPECT_TRUE(f->ClientConnected());
+}
+
+namespace {
+
+// The host with a joiner on a plain socket, both timers slowed to an hour:
+// whatever reaches the table now was read as it arrived.
+struct HubWithoutTicks : Hub {
+    QTcpSocket joiner;
+    void SetUp() override {
+        Hub::SetUp();
+        host();
+        ASSERT_TRUE(WaitUntil([&] { return f->ClientConnected(); }));
+        joiner.connectToHost("127.0.0.1", port);
+        ASSERT_TRUE(joiner.waitForConnected(2000));
+        ASSERT_TRUE(WaitUntil([&] { return f->ServerSocket->FCon.Connections().size() == 2; }));
+        f->ServerTimer->setInterval(3600 * 1000);
+        f->ClientTimer->setInterval(3600 * 1000);
+    }
+    QByteArray frame(qint32 n, const QByteArray &command) const {
+        return CommandFrame(n, command, f->Passphrases.PeerCommandPassphrase);
+    }
+};
+
+} // namespace
+
+TEST_F(HubWithoutTicks, CommandsAreReadAsTheyArriveAndOnlyWhileTheSocketIsPolled) {
+    joiner.write(frame(1, "Chat|Game|first|"));
+    ASSERT_TRUE(WaitUntil([&] { return EchoedCommands(*app).contains("Chat|Game|first|"); }, 3000))
+        << "relayed by the hub and dispatched without a timer tick";
+
+    // A client nobody polls (its timer off) keeps what arrives until it is polled.
+    f->ClientTimer->stop();
+    joiner.write(frame(2, "Chat|Game|second|"));
+    PumpEvents(200);
+    EXPECT_FALSE(EchoedCommands(*app).contains("Chat|Game|second|"));
+    f->ClientTimer->start(10);
+    ASSERT_TRUE(WaitUntil([&] { return EchoedCommands(*app).contains("Chat|Game|second|"); }));
+
+    // Several frames in one chunk and one frame cut over two writes keep their order.
+    const QByteArray fifth = frame(5, "Chat|Game|fifth|");
+    joiner.write(frame(3, "Chat|Game|third|") + frame(4, "Chat|Game|fourth|") + fifth.left(20));
+    joiner.flush();
+    PumpEvents(50);
+    joiner.write(fifth.mid(20));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("fifth"); }));
+    const QStringList lines = ChatLines(*f);
+    EXPECT_EQ(lines.mid(lines.size() - 5), QStringList({"first", "second", "third", "fourth", "fifth"}));
+}
+
+namespace {
+
+// Runs a wait for the socket inside the error box, as a real box's event loop would.
+struct WaitingPrompts : TScriptedPrompts {
+    std::function<void()> duringError;
+    void ReportError(QWidget *w, const QString &message) override {
+        TScriptedPrompts::ReportError(w, message);
+        if (duringError)
+            std::exchange(duringError, nullptr)();
+    }
+};
+
+} // namespace
+
+// A handler that lets the event loop run gets the next chunk delivered inside
+// it; the frames still apply in the order they arrived.
+TEST(HubReentry, AChunkArrivingWhileAHandlerWaitsIsDispatchedInsideItInOrder) {
+    WaitingPrompts prompts;
+    TempFolder folder;
+    TInstance app(folder.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    f.InitializeAll();
+    const quint16 port = FreePort();
+    f.ServerTimer->start();
+    f.ServerSocket->Run(QString::number(port));
+    f.ClientTimer->start();
+    f.ClientSocket->Run("127.0.0.1", QString::number(port));
+    ASSERT_TRUE(WaitUntil([&] { return f.ClientConnected(); }));
+    QTcpSocket joiner;
+    joiner.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(joiner.waitForConnected(2000));
+    ASSERT_TRUE(WaitUntil([&] { return f.ServerSocket->FCon.Connections().size() == 2; }));
+    f.ServerTimer->setInterval(3600 * 1000);
+    f.ClientTimer->setInterval(3600 * 1000);
+    const auto frame = [&](qint32 n, const QByteArray &c) {
+        return CommandFrame(n, c, f.Passphrases.PeerCommandPassphrase);
+    };
+    bool deliveredInside = false;
+    prompts.duringError = [&] {
+        joiner.write(frame(3, "Chat|Game|third|"));
+        deliveredInside = WaitUntil([&] { return ChatLines(f).contains("third"); }, 3000);
+    };
+    joiner.write(frame(1, "SetName|x|bad|") + frame(2, "Chat|Game|second|"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(f).contains("third"); }));
+    EXPECT_TRUE(deliveredInside);
+    ASSERT_EQ(prompts.Errors.size(), 1);
+    const QStringList lines = ChatLines(f);
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"second", "third"}));
+    EXPECT_TRUE(f.SocketCommunications.isEmpty());
 }

@@ -291,5 +291,5 @@ TEST(Startup, MenuItemsReportTheirOutcome) {
     EXPECT_FALSE(app.Form8->isVisible());
     f.miShowDebugCommunications->trigger();
     EXPECT_TRUE(app.Form8->isVisible());
-    EXPECT_TRUE(app.Form8->reDebug->toPlainText().contains("Chat|Chat|Bob says: hi|"));
+    EXPECT_TRUE(app.Form8->reDebug->toPlainText().contains("Chat|Chat|Bob says: hi|")) << "shown with the window";
 }

@@ -3,7 +3,11 @@
 #include "deckbuilder/Search.h"
 #include "support/TempFolder.h"
 
+#include <QRandomGenerator>
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string_view>
 
 using namespace quillmarch;
 
@@ -180,5 +184,71 @@ TEST(Search, BundledFilterFilesFitTheIndex) {
         for (const QString &value : values)
             EXPECT_TRUE(ReadFilterFile(QueryFile(editor, field, value), lines, nullptr) && !lines.isEmpty())
                 << (field + " / " + value).toStdString();
+    }
+}
+
+// Random values and texts of few letters, so that partial matches, repeats
+// and both letter cases occur often: the search finds what the operator test
+// on the lower-cased value finds, for every operator, both combinations and
+// non-ASCII values too.
+TEST(Search, RandomColumnsAgreeWithTheOperatorTest) {
+    QRandomGenerator rng(20261217);
+    const char letters[] = "abAB -1\xc3\xa6";
+    const auto randomText = [&](int maxLength) {
+        QByteArray t;
+        for (int i = 0, n = rng.bounded(maxLength + 1); i < n; ++i) {
+            const int k = rng.bounded(int(sizeof(letters)) - 1);
+            t += letters[k];
+            if (letters[k] == '\xc3')
+                t += '\xa6';
+        }
+        return t;
+    };
+    const char *ops[] = {"contains", "does not contain", "is", "is not", "is greater than", "is less than"};
+    for (int round = 0; round < 200; ++round) {
+        TIndexColumns c;
+        for (int i = 0; i < 40; ++i) {
+            c.cName.append("Card " + QByteArray::number(i));
+            c.cTotal.append(randomText(round % 5 == 0 ? 300 : 12));
+            c.cText.append(randomText(4));
+            c.cMana.append(QByteArray::number(rng.bounded(-3, 9)));
+        }
+        QList<TSearchRow> rows;
+        const char *fields[] = {"Whole Card", "Card Text", "Converted Mana Cost"};
+        for (int r = 0, n = 1 + rng.bounded(3); r < n; ++r) {
+            const char *op = ops[rng.bounded(6)];
+            const char *field = fields[rng.bounded(3)];
+            QList<QByteArray> texts;
+            for (int k = 0, m = 1 + rng.bounded(2); k < m; ++k)
+                texts.append(std::string_view(op).find("than") != std::string_view::npos
+                                 ? QByteArray::number(rng.bounded(-2, 8))
+                                 : randomText(3));
+            rows.append({field, op, QString::fromUtf8(texts[0]).isEmpty() ? "x" : QString::fromUtf8(texts[0]), texts});
+        }
+        for (const bool any : {false, true}) {
+            QList<qsizetype> expected;
+            const auto rowPasses = [&](const TSearchRow &row, qsizetype card) {
+                const QList<QByteArray> &column = *FieldColumn(c, "Magic", row.Field);
+                for (const QByteArray &text : row.Texts)
+                    if (PassesOperator(row.Operator, MatchCase(column[card]), text))
+                        return true;
+                return false;
+            };
+            if (any) {
+                QSet<qsizetype> found;
+                for (const TSearchRow &row : rows)
+                    for (qsizetype card = 0; card < c.Count(); ++card)
+                        if (!found.contains(card) && rowPasses(row, card)) {
+                            found.insert(card);
+                            expected.append(card);
+                        }
+            } else {
+                for (qsizetype card = 0; card < c.Count(); ++card)
+                    if (std::all_of(rows.begin(), rows.end(),
+                                    [&](const TSearchRow &row) { return rowPasses(row, card); }))
+                        expected.append(card);
+            }
+            ASSERT_EQ(Search(c, "Magic", rows, any), expected) << "round " << round << (any ? " any" : " all");
+        }
     }
 }

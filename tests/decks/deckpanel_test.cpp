@@ -134,7 +134,7 @@ TEST_F(DeckPanel, FailedLoadKeepsDeckCodeAndRememberedFileTogether) {
     for (const auto &[file, content, detail] : broken) {
         SCOPED_TRACE(file);
         prompts.Messages.clear();
-        app->Form8->reDebug->clear();
+        app->Form8->ClearEcho();
         const QString path = content.isEmpty() ? folder.path() + "Games/Magic/Decks/" + file : deckFile(file, content);
         prompts.FileAnswers = {path};
         d->bLoadClick();
@@ -145,7 +145,7 @@ TEST_F(DeckPanel, FailedLoadKeepsDeckCodeAndRememberedFileTogether) {
                                            ? native + " could not be found; nothing was changed."
                                            : native + " is not a deck of this program, or it is damaged; nothing "
                                                       "was changed.");
-        const QString echo = app->Form8->reDebug->toPlainText();
+        const QString echo = app->Form8->EchoedText();
         EXPECT_TRUE(echo.startsWith("Deck " + native + ": ")) << echo.toStdString();
         EXPECT_TRUE(echo.contains(detail)) << echo.toStdString();
         EXPECT_EQ(shown(d->DeckGrid), rows);

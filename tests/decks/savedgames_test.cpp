@@ -194,7 +194,7 @@ TEST_F(SavedGames, BadFilesLeaveTheTableAsItWas) {
     const QString bad = QDir::toNativeSeparators(f->SavesFolder() + "bad.sav");
     for (const QByteArray &content : {noise, good.left(good.size() / 2)}) {
         folder.write("Games/Magic/Saves/bad.sav", content);
-        app->Form8->reDebug->clear();
+        app->Form8->ClearEcho();
         prompts.Messages.clear();
         prompts.FileAnswers = {f->SavesFolder() + "bad.sav"};
         f->LoadGame1Click();
@@ -202,7 +202,7 @@ TEST_F(SavedGames, BadFilesLeaveTheTableAsItWas) {
         const QString told = bad + " is not a saved game of this program, or it is damaged; nothing was changed.";
         EXPECT_EQ(prompts.Messages, QStringList({told}));
         EXPECT_EQ(ChatLines(*f).last(), told);
-        const QString detail = app->Form8->reDebug->toPlainText();
+        const QString detail = app->Form8->EchoedText();
         EXPECT_TRUE(detail.startsWith("Saved game " + bad + ": ")) << detail.toStdString();
         EXPECT_GT(detail.size(), ("Saved game " + bad + ": ").size());
     }

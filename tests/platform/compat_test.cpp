@@ -1,5 +1,6 @@
 #include "platform/Compat.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 TEST(Compat, StrToIntAcceptsDecimalAndRejectsTheRest) {
@@ -118,4 +119,21 @@ TEST(Compat, CommaTextDeckRows) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReadCommaText(QString::fromUtf8(c.line)), c.cells) << c.line;
+}
+
+// Byte text takes a faster way when it holds no carriage return; both ways
+// cut as the character text does, at random positions of every line ending.
+TEST(Compat, SplitLinesOfBytesCutsAsTextDoes) {
+    QRandomGenerator rng(31);
+    const char pieces[] = "ab\n\r";
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes;
+        const bool withReturns = round % 2 == 0;
+        for (int i = 0, n = rng.bounded(30); i < n; ++i)
+            bytes += pieces[rng.bounded(withReturns ? 4 : 3)];
+        QStringList fromBytes;
+        for (const QByteArray &line : SplitLines(bytes))
+            fromBytes.append(QString::fromLatin1(line));
+        ASSERT_EQ(fromBytes, SplitLines(QString::fromLatin1(bytes))) << bytes.toHex().constData();
+    }
 }

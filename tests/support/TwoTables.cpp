@@ -32,6 +32,21 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs) {
     return true;
 }
 
+bool AwaitEvents(const std::function<bool()> &condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    // The tick bounds the sleep when the condition changes without an event.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 void PumpEvents(int ms) {
     WaitUntil([] { return false; }, ms);
 }
@@ -58,7 +73,7 @@ QStringList ChatLines(TForm1 &form) {
 }
 
 QStringList EchoedCommands(TInstance &app) {
-    const QString text = app.Form8->reDebug->toPlainText();
+    const QString text = app.Form8->EchoedText();
     return text.isEmpty() ? QStringList() : text.split('\n');
 }
 

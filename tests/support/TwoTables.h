@@ -12,6 +12,9 @@
 
 // Runs the event loop until the condition holds; false after timeoutMs.
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+// The same, sleeping only until the next event (or a 1 ms tick) instead of
+// a fixed 1 ms between looks: for timing what the event loop delivers.
+bool AwaitEvents(const std::function<bool()> &condition, int timeoutMs = 5000);
 // Lets the event loop run for a while (to show that something does NOT happen).
 void PumpEvents(int ms);
 // A loopback port nobody listens on at the moment of asking.

@@ -1,5 +1,6 @@
 #include "TableFixture.h"
 #include "tableview/CardBitmap.h"
+#include "tableview/CardText.h"
 
 #include <QAction>
 #include <QTextEdit>
@@ -213,4 +214,43 @@ TEST(CardLayers, DebugMarksFollowTheMenu) {
     t.f.miShowCardPosition->setChecked(true);
     t.f.UpdateCard(t.f.Image32, t.zone(1), 100001);
     EXPECT_GT(whiteIn(positionLine), 10);
+}
+
+// Equal cards share one made bitmap; changing one card's layer leaves the
+// others as they were, and a shared bitmap is what making it afresh gives.
+TEST(CardLayers, EqualCardsShareTheirBitmapUntilOneChanges) {
+    TableFixture t;
+    t.picture("Bear", Green);
+    t.picture("Wolf", qRgb(90, 90, 90));
+    t.create(t.f.Image32, 1, "Bear", 100001, 80, 100);
+    t.create(t.f.Image32, 1, "Wolf", 100002, 180, 100);
+    t.create(t.f.Image32, 1, "Bear", 100003, 280, 100);
+    t.create(t.f.Image32, 1, "Bear", 100004, 380, 100, false, false, "3");
+    const auto layer = [&](int i) -> const QImage & { return t.f.Image32->Layer(i).Bitmap; };
+    EXPECT_EQ(layer(0).cacheKey(), layer(2).cacheKey());
+    EXPECT_NE(layer(0).cacheKey(), layer(1).cacheKey());
+    EXPECT_NE(layer(0), layer(3)) << "the counter is written on the fourth";
+
+    // Made without the cache, the bitmap is the same pixel for pixel.
+    TCard bear = t.zone(1).Self[0];
+    QImage fresh = ToCardFormat(t.f.CardList[bear.PictureIndex]);
+    IntensityToAlpha(fresh, t.f.imgSmallCard);
+    TOverlayOptions options;
+    options.LayerIndex = 0;
+    DrawOverlay(fresh, CardOverlay(bear, options));
+    EXPECT_EQ(layer(0), fresh);
+
+    const QImage before = layer(2);
+    t.f.SelectCard(t.f.Image32, t.zone(1), 100001);
+    EXPECT_NE(layer(0), before);
+    EXPECT_EQ(layer(2), before);
+    t.f.UpdateCard(t.f.Image32, t.zone(1), 100001);
+    EXPECT_EQ(layer(0), before);
+
+    // A new table forgets the made bitmaps with the pictures.
+    t.f.InitializeAll();
+    const int green = t.picture("Bear", Green);
+    t.create(t.f.Image32, 1, "Bear", 100005, 80, 100);
+    EXPECT_EQ(t.zone(1).Self[0].PictureIndex, green);
+    EXPECT_EQ(t.f.Image32->Layer(0).Bitmap, fresh);
 }
