@@ -282,6 +282,12 @@ protected:
             ASSERT_FALSE(me.f.PhaseList.isEmpty());
             ASSERT_TRUE(me.app.Form2->ReadDeckIntoGrids(me.folder.path() + "Games/Magic/Decks/" + decks[s]));
         }
+        // Identifiers, shuffles and random picks follow the run's seed, so that a seed replays.
+        const quint64 seed = Options().seed;
+        for (int s = 0; s < 2; ++s) {
+            seat(s).f.SeedShuffle(seed + quint64(s));
+            seat(s).f.SeedRandom(quint32(seed) + quint32(s) * 7919u);
+        }
         ASSERT_TRUE(t.ConnectThroughPanel());
         t.host->Form2->bPlay->click();
         t.joiner->Form2->bPlay->click();
@@ -291,10 +297,8 @@ protected:
                        !t.J().Player[0].Tabletop.Deck[ZoneLibrary].Self.isEmpty() && Settled();
             },
             10000));
-        for (int s = 0; s < 2; ++s) {
+        for (int s = 0; s < 2; ++s)
             seat(s).f.SnaptoGrid->setChecked(false);
-            seat(s).f.SeedShuffle(s + 7);
-        }
     }
 
     // Both sides have worked off every command the other sent.
@@ -316,7 +320,8 @@ protected:
             .arg(Options().seed)
             .arg(step)
             .arg(step + 1)
-            .arg(history.mid(qMax(0, int(history.size()) - 8)).join("\n  "));
+            .arg(history.mid(qMax(0, int(history.size()) - (qEnvironmentVariableIsSet("EVERY_ACTION_HISTORY") ? 100000 : 8)))
+                     .join("\n  "));
     }
 
     // Both tables alike, labels included, and no table complained.
