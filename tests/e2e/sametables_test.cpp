@@ -1,8 +1,10 @@
 // Two connected tables after single actions that once left them different:
 // the card on the other table carries every field the acting table has.
+#include "actions/ui/zones/GraveyardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "support/QtPrint.h"
+#include "platform/ui/LayeredImage.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
@@ -28,6 +30,37 @@ TEST_F(SameTables, ACreatedCardArrivesWithTheCreatorsCounters) {
         EXPECT_EQ(seen.Counters, made.Counters);
         EXPECT_EQ(seen.Name, made.Name);
         EXPECT_EQ(QPoint(seen.X, seen.Y), QPoint(made.X, made.Y));
+    }
+}
+
+TEST_F(SameTables, ACardTurnedDownInTheHandLandsTurnedDownInThePileOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    for (qint32 id : {100001, 100002, 100003})
+        DealBear(h, id, 40 + 100 * (id - 100000));
+    TLayeredImage *grave = t.host->formGrave->ttGrave;
+    h.VisualAddCard(grave, zone(h, 0, ZoneHand), zone(h, 0, ZoneGraveyard), 100001, false, true);
+    // Turned face down in the hand: the other table is not told.
+    h.PopupCard = h.FindCardByID(zone(h, 0, ZoneHand), 100002);
+    h.PopupCard.Location = ZoneHand;
+    h.Flip1Click();
+    ASSERT_TRUE(h.FindCardByID(zone(h, 0, ZoneHand), 100002).Flipped);
+    for (qint32 id : {100002, 100003}) {
+        SCOPED_TRACE(id);
+        // Dropped into the pile, under its one card.
+        h.MovedUID = id;
+        bool accept = true;
+        h.TImage32DragCard(grave, h.ttHand, 40, 20, accept);
+        ASSERT_TRUE(accept);
+        h.TImage32DragDrop(grave, h.ttHand, 40, 20);
+        h.EndDrag();
+        const TDeck &mine = zone(h, 0, ZoneGraveyard), &theirs = zone(j, 0, ZoneGraveyard);
+        ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(theirs, id) >= 0 && !j.ProcessingEffect; }));
+        PumpEvents(50);
+        EXPECT_EQ(h.FindCardByID(mine, id).Flipped, id == 100002);
+        EXPECT_EQ(j.FindCardByID(theirs, id).Flipped, id == 100002);
+        EXPECT_EQ(TableDifference(h, j), QString());
     }
 }
 
