@@ -1,5 +1,6 @@
 #include "SavedGame.h"
 
+#include "core/CardRules.h"
 #include "core/Strings.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
@@ -31,32 +32,6 @@ bool hasControl(const QString &text, bool allowLineBreaks) {
             return true;
     }
     return false;
-}
-
-// Card names end up in file names of the card database and the pictures.
-bool safeCardName(const QString &name) {
-    if (name.size() > 200 || hasControl(name, false) || name.contains('\\'))
-        return false;
-    for (const QString &part : name.split('/'))
-        if (part.trimmed() == "." || part.trimmed() == "..")
-            return false;
-    return true;
-}
-
-// Set codes name picture folders.
-bool safeSetCode(const QString &set) {
-    if (set.size() > 16)
-        return false;
-    for (QChar c : set)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != '_' && c != '-')
-            return false;
-    return true;
-}
-
-// Colours name default pictures.
-bool safeColour(const QString &colour) {
-    return colour.size() <= 64 && !hasControl(colour, false) && !colour.contains('\\') && !colour.contains('/') &&
-           !colour.contains("..");
 }
 
 bool boundedText(const QString &text, int limit, bool allowLineBreaks) {
@@ -231,10 +206,6 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
         error = "the card line has " + QString::number(f.size()) + " fields, not 18";
         return false;
     }
-    if (!safeCardName(card.Name)) {
-        error = "the card name is not acceptable";
-        return false;
-    }
     card.Text = unescapeField(f[1]);
     card.Cost = unescapeField(f[2]);
     card.Kind = unescapeField(f[3]);
@@ -245,21 +216,6 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     card.Transform = unescapeField(f[17]);
     if (f.size() > 18)
         card.Note = unescapeField(f[18]);
-    if (!safeSetCode(card.CardSet)) {
-        error = "the set code \"" + card.CardSet.left(40) + "\" is not acceptable";
-        return false;
-    }
-    if (!safeColour(card.Color)) {
-        error = "the colour is not acceptable";
-        return false;
-    }
-    if (!boundedText(card.Text, 20000, true) || !boundedText(card.Cost, 200, false) ||
-        !boundedText(card.Kind, 500, false) || !boundedText(card.Points, 500, true) ||
-        !boundedText(card.Counters, 2000, true) || !boundedText(card.Transform, 500, false) ||
-        !boundedText(card.Note, 20000, true)) {
-        error = "a text field is too long or holds control characters";
-        return false;
-    }
     qint32 owner = 0, controller = 0;
     if (!parseBool(f[8], card.Turned) || !parseBool(f[9], card.Attacking) || !parseBool(f[10], card.Untaps) ||
         !parseBool(f[11], card.Flipped) || !parseInt(f[12], card.UniqueID) || !parseInt(f[13], owner, 0, 1) ||
@@ -270,7 +226,9 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     }
     card.Owner = owner;
     card.Controller = std::uint8_t(controller);
-    return true;
+    // The rule the table holds every card to: a file holds nothing else.
+    error = CardRecordProblem(card);
+    return error.isEmpty();
 }
 
 QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineKey) {
@@ -441,6 +399,10 @@ void TakeOtherSeat(TSavedGame &game) {
     // Each side keeps the other's table in its own record's zone 7.
     std::swap(game.Players[0].Zones[ZoneTable], game.Players[1].Zones[ZoneOpponentTable]);
     std::swap(game.Players[0].Zones[ZoneOpponentTable], game.Players[1].Zones[ZoneTable]);
+    // The strip between the tables holds the arrows' middle records, kept in
+    // the local record: it changes sides with the tables, or the arrows would
+    // lose their middle and never be removed.
+    std::swap(game.Players[0].Zones[ZoneBar], game.Players[1].Zones[ZoneBar]);
     for (TSavedPlayer &p : game.Players)
         for (qint32 slot : {qint32(ZoneTable), qint32(ZoneOpponentTable)}) {
             TDeck &zone = p.Zones[slot];

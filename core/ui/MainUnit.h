@@ -112,6 +112,9 @@ public:
     static qint32 FieldInt(const QStringList &F, int i);
     qint32 FieldPlayer(const QStringList &F, int i) const;
     static qint32 FieldZone(const QStringList &F, int i);
+    // Drops the command when the card it would put on the table breaks the
+    // card rule (core/CardRules.h): a later save could not be read back.
+    static void RequireAcceptableCard(const QStringList &F, const TCard &card);
 
     // A received command's handler; F[0] is the keyword.
     using TCommandHandler = void (TForm1::*)(const QStringList &F);
@@ -364,7 +367,6 @@ private:
     QList<TLayeredImage *> ViewerImagesForDrops() const;
 
 public:
-
     // ---------------------------------------------------------------------
     // Popup menu, mouse wheel, arrows and selection markers, double-click (tableview/ui)
     // ---------------------------------------------------------------------
@@ -389,9 +391,9 @@ public:
             *ToBottomOfLibrary1 = nullptr, *GainControl1 = nullptr, *Flip1 = nullptr, *pmCounters = nullptr,
             *AddCounter1 = nullptr, *RemoveCounter1 = nullptr, *Counter1 = nullptr, *pmAddPlusOneOneCounter = nullptr,
             *pmRemovePlusOneOneCounter = nullptr, *pmAddMinusOneOneCounter = nullptr,
-            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr,
-            *miCreateToken = nullptr, *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr,
-            *ColorLace1 = nullptr, *pmShowHand = nullptr, *pmSetNote = nullptr;
+            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr, *miCreateToken = nullptr,
+            *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr, *ColorLace1 = nullptr,
+            *pmShowHand = nullptr, *pmSetNote = nullptr;
     // Connects a popup item to its action; items never connected stay hidden.
     void WirePopupItem(QAction *item, std::function<void()> action);
     bool ArrowIsPopup = false;
@@ -428,10 +430,11 @@ private:
     void DrawArrowSegment(TLayeredImage *Location, qint32 uid, qint32 FromX, qint32 FromY, qint32 X, qint32 Y,
                           bool pointerChecks);
     void SetArrowLayerVisible(qint32 zone, qint32 uid, bool visible);
+    // A table zone as the peer names it, on the local record: 1 and 7 change places.
+    static qint32 SenderTableZone(qint32 zone);
     QSet<QAction *> WiredPopupItems;
 
 public:
-
     // ---------------------------------------------------------------------
     // Card state: tap, untap, attack, counters, colour, note, controller, face-down, transform (actions/ui)
     // ---------------------------------------------------------------------
@@ -495,6 +498,8 @@ public:
     void ReceiveSetSecurityCode(const QStringList &F);
     // The colour values the table knows: what "SetColor|" may carry.
     static const QStringList &CardColors();
+    // The default picture of the card's colour, in the one slot kept for it.
+    void GiveColorPicture(TCard &card);
 
 private:
     // Card-state helpers (actions/ui/cardstate.cpp). Cards are found again by
@@ -523,7 +528,6 @@ private:
     void ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field);
 
 public:
-
     // ---------------------------------------------------------------------
     // Library and hand actions, moving by menu, revealing and viewing zones, zone viewers (actions/ui)
     // ---------------------------------------------------------------------
@@ -628,7 +632,6 @@ private:
     void ClickPhaseButton(int index, Qt::KeyboardModifiers shift);
 
 public:
-
     // ---------------------------------------------------------------------
     // Game set-up from the loaded decks (decks/ui)
     // ---------------------------------------------------------------------
@@ -678,6 +681,22 @@ public:
     qint64 SaveGameListBytes = 0;
 
     // ---------------------------------------------------------------------
+    // Comparing the two tables and taking the other table's game
+    // (core/ui/statedigest.cpp)
+    // ---------------------------------------------------------------------
+    void ConnectStateDigestMenus();
+    // Sends this table's digest; asked: from the menu, so an equal result is
+    // announced too.
+    void SendStateDigest(bool asked);
+    void ReceiveStateDigest(const QStringList &F);
+    // "Compare Tables" and "Resynchronise Tables".
+    void miCompareTablesClick();
+    void miResynchroniseClick();
+    // The packet number of the last command sent that changes the table:
+    // a digest that has not seen it speaks of an older table.
+    qint32 LastStatePacketSent = 0;
+
+    // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
     // ---------------------------------------------------------------------
 
@@ -717,7 +736,7 @@ public:
     QAction *miChat;
     QAction *miSetName, *SnaptoGrid, *miAutoarrangeHand, *miMuteSounds, *cbLoadPictures, *miWorkstationPictures,
         *miPicturesDirectory, *miCardGloss, *miClearLog, *DebugMode;
-    QAction *miPing, *Disconnect1;
+    QAction *miPing, *Disconnect1, *miCompareTables, *miResynchronise;
     QAction *miShowDebugCommunications, *miShowUID, *miShowCardPosition, *miShowLayers, *miShowDataStructures;
     QAction *miReadme;
     QList<QAction *> MacroItems() const;

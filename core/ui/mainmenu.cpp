@@ -1,6 +1,6 @@
 // The main window's menu bar: every menu and item in order, with shortcuts.
-#include "MainUnit.h"
 #include "Instance.h"
+#include "MainUnit.h"
 #include "Unit8.h"
 
 #include <QAction>
@@ -132,6 +132,8 @@ void TForm1::BuildMenus() {
     Connection1 = menu(bar, "Connection1", "Connection");
     miPing = item(Connection1, "miPing", "Ping");
     Disconnect1 = item(Connection1, "Disconnect1", "Disconnect");
+    miCompareTables = item(Connection1, "miCompareTables", "Compare Tables");
+    miResynchronise = item(Connection1, "miResynchronise", "Resynchronise Tables");
 
     miDebugMenu = menu(bar, "miDebugMenu", "Debug");
     miShowDebugCommunications = item(miDebugMenu, "miShowDebugCommunications", "Show Debug Communications");
@@ -170,7 +172,9 @@ void TForm1::BuildMenus() {
     });
 }
 
-QList<QAction *> TForm1::MacroItems() const { return {M1, M2, M3, M4, M5, M6, M7, M8, M9}; }
+QList<QAction *> TForm1::MacroItems() const {
+    return {M1, M2, M3, M4, M5, M6, M7, M8, M9};
+}
 
 void TForm1::SetShortcuts() {
     const struct {

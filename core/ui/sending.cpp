@@ -20,6 +20,7 @@ void TForm1::CloseGameLog() {
 void TForm1::SendData(const QString &data) {
     const QByteArray command = data.toUtf8();
     LogFile.WriteLine(command);
+    const qint32 before = PacketCount;
     if (ServerBasedGame) {
         ++PacketCount;
         const QString account = CentralServerSocket ? CentralServerSocket->AccountIdentifier() : QString();
@@ -35,6 +36,9 @@ void TForm1::SendData(const QString &data) {
         ++PacketCount;
         ClientSocket->FCon.SendMessage(CommandFrame(PacketCount, command, Passphrases.PeerCommandPassphrase));
     }
+    // Chat lines and digests leave the table as it is.
+    if (PacketCount != before && !command.startsWith("Chat|") && !command.startsWith("StateDigest|"))
+        LastStatePacketSent = PacketCount;
 }
 
 void TForm1::CreateSockets() {
