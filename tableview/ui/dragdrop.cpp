@@ -195,6 +195,9 @@ void TForm1::DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck) {
             if (tellFace)
                 SendData(QString(face ? "FlipCard|" : "UnflipCard|") + num(PlayerNumber) + "|" + num(dtag) + "|" +
                          num(moved) + "|");
+            // Both piles changed their counts, as a spawn's move does.
+            SendData("UpdateDeckLabels|");
+            UpdateDeckLabels();
         } else {
             ApplyIconDragFace(SDeck);
             VisualAddCard(Location, SDeck, DDeck, MovedUID, false, true);

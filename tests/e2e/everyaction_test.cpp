@@ -210,13 +210,13 @@ QString LabelsDiffer(TForm1 &own, TForm1 &other) {
 
 // "To Bottom of Library": a table card that is not the last one placed goes
 // astray on the other table, and the library labels stay one short.
-constexpr bool SkipToBottomOfLibrary = true;
+constexpr bool SkipToBottomOfLibrary = false;
 // Loads: labels, colours and arrows are not restored as they were.
-constexpr bool SkipLoads = true;
+constexpr bool SkipLoads = false;
 // "Delete Arrow" and arrows from a card the drawer does not own.
-constexpr bool SkipArrows = true;
+constexpr bool SkipArrows = false;
 // Drags started on an opponent's viewer.
-constexpr bool SkipDragsFromOpponentViewers = true;
+constexpr bool SkipDragsFromOpponentViewers = false;
 
 // ---------------------------------------------------------------------------
 
@@ -429,7 +429,9 @@ protected:
         else if (item == "miShowTopX" || item == "miLibraryTopCards" || item == "pmViewTopX" || item == "pmShowTop")
             s.prompts.InputAnswers = {QString::number(1 + pick(4))};
         else if (item == "miCreate" || item == "miCreateCard")
-            s.prompts.InputAnswers = {oneOf(names)};
+            // Now and then a name no saved game could hold: refused, nothing made.
+            s.prompts.InputAnswers = {chance(85) ? oneOf(names)
+                                                 : oneOf(QStringList{"..\\x", "a\\b", "..", QString(201, 'n')})};
         else if (item == "Counter1")
             s.prompts.InputAnswers = {oneOf(QStringList{"1", "3", "ab", "", "12345"})};
         else if (item == "SetPT1")
@@ -442,7 +444,7 @@ protected:
     void FillDialogs(Seat &s) {
         TForm6 &token = *s.app.Form6;
         if (token.isVisible()) {
-            token.ebName->setText(oneOf(QStringList{"Soldier", "Goblin", "Spirit"}));
+            token.ebName->setText(oneOf(QStringList{"Soldier", "Goblin", "Spirit", "Spirit", "..\\t"}));
             token.cbColor->setCurrentIndex(pick(token.cbColor->count()));
             token.ebPT->setText(oneOf(QStringList{"1/1", "2/2", "0/1"}));
             token.ebCopies->setText(QString::number(1 + pick(2)));

@@ -1,5 +1,6 @@
 // Two connected tables after single actions that once left them different:
 // the card on the other table carries every field the acting table has.
+#include "../actions/PhaseBarFolder.h"
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -62,6 +63,23 @@ TEST_F(SameTables, ACardTurnedDownInTheHandLandsTurnedDownInThePileOnBothTables)
         EXPECT_EQ(j.FindCardByID(theirs, id).Flipped, id == 100002);
         EXPECT_EQ(TableDifference(h, j), QString());
     }
+}
+
+TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    InstallPhaseBar(h, t.hostFolder);
+    InstallPhaseBar(j, t.joinerFolder);
+    FillLibrary(h, 3);
+    for (const QString phase : {"Main", "Draw", "Draw"}) {
+        SCOPED_TRACE(phase.toStdString());
+        TImageControl *button = PhaseButton(h, phase);
+        emit button->MouseUp(button, Qt::LeftButton, Qt::NoModifier, 5, 5);
+        PumpEvents(100);
+        EXPECT_EQ(h.CurrentPhase, "Main");
+        EXPECT_EQ(j.CurrentPhase, h.CurrentPhase);
+    }
+    // Both card draws happened.
+    EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
 }
 
 } // namespace
