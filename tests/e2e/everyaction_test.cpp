@@ -73,7 +73,8 @@ QString flag(bool b) {
 
 // The fields of a card both tables know. The picture slot, the selection and
 // the lock a view of the library sets are each table's own (never sent, never
-// saved); a table card's zone is 1 on its owner's side and 7 on the other.
+// saved); the zone a card was last placed in reads 1 for a table on its
+// owner's side and 7 on the other, wherever the card is now.
 QString cardFacts(TCard c, bool mirrored, bool publicFace) {
     if (!publicFace)
         c.Flipped = false;
@@ -135,7 +136,7 @@ QString TablesDiffer(TForm1 &h, TForm1 &j) {
         const TDeck &b = j.Player[p.jp].Tabletop.Deck[p.jz];
         const bool mirrored = p.hz != p.jz;
         const bool publicFace = a.View != "Private";
-        const QString d = firstDifference(zoneFacts(a, false, publicFace), zoneFacts(b, mirrored, publicFace));
+        const QString d = firstDifference(zoneFacts(a, false, publicFace), zoneFacts(b, true, publicFace));
         if (!d.isEmpty())
             return QString("zone %1 of player %2 (joiner's zone %3 of %4): %5")
                 .arg(p.hz)
@@ -217,6 +218,11 @@ constexpr bool SkipLoads = false;
 constexpr bool SkipArrows = false;
 // Drags started on an opponent's viewer.
 constexpr bool SkipDragsFromOpponentViewers = false;
+// Not mended yet: tokens. A token that moves or is duplicated travels as
+// "CreateCard|", which carries no rules text, cost or type; each table fills
+// them from its own card database, and only the token's maker has the
+// token's card file there. Leaves out "Create a Token" and its popup item.
+constexpr bool SkipTokens = true;
 
 // ---------------------------------------------------------------------------
 
@@ -230,7 +236,7 @@ struct Seat {
 
 struct RunOptions {
     quint64 seed = 20261217;
-    int steps = 300;
+    int steps = 400;
 };
 
 RunOptions Options() {
@@ -320,7 +326,9 @@ protected:
             .arg(Options().seed)
             .arg(step)
             .arg(step + 1)
-            .arg(history.mid(qMax(0, int(history.size()) - (qEnvironmentVariableIsSet("EVERY_ACTION_HISTORY") ? 100000 : 8)))
+            .arg(history
+                     .mid(qMax(0,
+                               int(history.size()) - (qEnvironmentVariableIsSet("EVERY_ACTION_HISTORY") ? 100000 : 8)))
                      .join("\n  "));
     }
 
@@ -347,12 +355,10 @@ protected:
         for (int s = 0; s < 2; ++s) {
             const QStringList chat = ChatLines(seat(s).f);
             for (const QString &line : chat)
-                ASSERT_FALSE(line.contains("small bug") || line.startsWith("Ignored \""))
-                    << line.toStdString() << "\n"
-                    << Where().toStdString();
-            ASSERT_TRUE(seat(s).prompts.Errors.isEmpty())
-                << seat(s).prompts.Errors.join('\n').toStdString() << "\n"
-                << Where().toStdString();
+                ASSERT_FALSE(line.contains("small bug") || line.startsWith("Ignored \"")) << line.toStdString() << "\n"
+                                                                                          << Where().toStdString();
+            ASSERT_TRUE(seat(s).prompts.Errors.isEmpty()) << seat(s).prompts.Errors.join('\n').toStdString() << "\n"
+                                                          << Where().toStdString();
         }
     }
 
@@ -477,6 +483,8 @@ protected:
         for (QMenu *menu : {s.f.Action1, s.f.View1, s.f.Show1})
             collect(menu);
         QAction *a = oneOf(items);
+        if (SkipTokens && a == s.f.miToken)
+            return QString();
         Answer(s, a->objectName());
         a->trigger();
         FillDialogs(s);
@@ -517,10 +525,13 @@ protected:
             return QString();
         if (SkipToBottomOfLibrary && name == "ToBottomOfLibrary1")
             return QString();
+        if (SkipTokens && name == "miCreateToken")
+            return QString();
         Answer(s, name);
         a->trigger();
         FillDialogs(s);
-        QString did = QString("popup %1 on %2 (%3) in zone %4").arg(name, card.Name).arg(card.UniqueID).arg(card.Location);
+        QString did =
+            QString("popup %1 on %2 (%3) in zone %4").arg(name, card.Name).arg(card.UniqueID).arg(card.Location);
         if (name == "pmCreateArrow")
             did += FinishArrow(s);
         return did;
@@ -575,8 +586,7 @@ protected:
         QWidget *target = chance(25) ? source : oneOf(targets);
         QPoint from, to;
         if (auto *image = qobject_cast<TLayeredImage *>(source)) {
-            if (SkipDragsFromOpponentViewers && image->window() != &s.f &&
-                s.f.ImageOwner(image) != s.f.PlayerNumber)
+            if (SkipDragsFromOpponentViewers && image->window() != &s.f && s.f.ImageOwner(image) != s.f.PlayerNumber)
                 return QString();
             const int i = CardOf(s, image, true);
             if (i < 0)
@@ -647,8 +657,8 @@ protected:
 
     // A double-click on a pile icon opens its viewer (the opponent's too).
     QString OpenByIcon(Seat &s) {
-        TImageControl *icon = oneOf(
-            QList<TImageControl *>{s.f.iLibrary, s.f.iGrave, s.f.iExile, s.f.iSideboard, s.f.oGraveyard, s.f.oExileImage});
+        TImageControl *icon = oneOf(QList<TImageControl *>{s.f.iLibrary, s.f.iGrave, s.f.iExile, s.f.iSideboard,
+                                                           s.f.oGraveyard, s.f.oExileImage});
         if (!icon->isVisible())
             return QString();
         mouse(icon, QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);

@@ -4,8 +4,8 @@
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "support/QtPrint.h"
 #include "platform/ui/LayeredImage.h"
+#include "support/QtPrint.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
