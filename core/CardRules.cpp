@@ -14,10 +14,6 @@ bool hasControl(const QString &text, bool allowLineBreaks) {
     return false;
 }
 
-bool boundedText(const QString &text, int limit, bool allowLineBreaks) {
-    return text.size() <= limit && !hasControl(text, allowLineBreaks);
-}
-
 // Set codes name picture folders.
 bool safeSetCode(const QString &set) {
     if (set.size() > 16)
@@ -35,6 +31,10 @@ bool safeColour(const QString &colour) {
 }
 
 } // namespace
+
+bool BoundedText(const QString &text, int limit, bool allowLineBreaks) {
+    return text.size() <= limit && !hasControl(text, allowLineBreaks);
+}
 
 QString CardNameProblem(const QString &name) {
     bool ok = name.size() <= MaxCardNameLength && !hasControl(name, false) && !name.contains('\\');
@@ -57,10 +57,10 @@ QString CardRecordProblem(const TCard &card) {
         return "the set code \"" + card.CardSet.left(40) + "\" is not acceptable";
     if (!safeColour(card.Color))
         return QStringLiteral("the colour is not acceptable");
-    if (!boundedText(card.Text, 20000, true) || !boundedText(card.Cost, 200, false) ||
-        !boundedText(card.Kind, 500, false) || !boundedText(card.Points, 500, true) ||
-        !boundedText(card.Counters, 2000, true) || !boundedText(card.Transform, 500, false) ||
-        !boundedText(card.Note, 20000, true))
+    if (!BoundedText(card.Text, 20000, true) || !BoundedText(card.Cost, 200, false) ||
+        !BoundedText(card.Kind, 500, false) || !BoundedText(card.Points, 500, true) ||
+        !BoundedText(card.Counters, 2000, true) || !BoundedText(card.Transform, 500, false) ||
+        !BoundedText(card.Note, 20000, true))
         return QStringLiteral("a text field is too long or holds control characters");
     if (card.Owner < 0 || card.Owner > 1 || card.Controller > 1)
         return QStringLiteral("the owner or controller is no player at the table");

@@ -9,6 +9,10 @@
 
 inline constexpr int MaxCardNameLength = 200;
 
+// A text of at most limit characters with no control character (line
+// breaks and tabs allowed where asked).
+bool BoundedText(const QString &text, int limit, bool allowLineBreaks);
+
 // Why the name cannot be a card's, or an empty text when it can: at most 200
 // characters, no control character, no "\" and no "." or ".." between "/".
 QString CardNameProblem(const QString &name);

@@ -24,20 +24,6 @@ QString unescapeField(const QString &text) {
     return Replace(PipeEscape, QStringLiteral("|"), text);
 }
 
-bool hasControl(const QString &text, bool allowLineBreaks) {
-    for (QChar c : text) {
-        if (allowLineBreaks && (c == '\n' || c == '\r' || c == '\t'))
-            continue;
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
-}
-
-bool boundedText(const QString &text, int limit, bool allowLineBreaks) {
-    return text.size() <= limit && !hasControl(text, allowLineBreaks);
-}
-
 // Reads the lines one by one, deciphering where the format says so.
 class TLineReader {
 public:
@@ -109,8 +95,8 @@ bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
     if (!in.text(header, error))
         return false;
     const QStringList h = header.split('|');
-    if (h.size() < 4 || !parseInt(h[1], zone.Tag, 0, ZoneCount - 1) || !boundedText(h[2], 64, false) ||
-        !boundedText(h[3], 64, false)) {
+    if (h.size() < 4 || !parseInt(h[1], zone.Tag, 0, ZoneCount - 1) || !BoundedText(h[2], 64, false) ||
+        !BoundedText(h[3], 64, false)) {
         error = "the heading of zone " + QString::number(d) + " is damaged";
         return false;
     }
@@ -140,7 +126,7 @@ bool parsePlayer(TLineReader &in, TSavedPlayer &player, QString &error) {
         return false;
     const int bar = int(heading.indexOf('|'));
     player.Name = bar < 0 ? QString() : heading.mid(bar + 1);
-    if (bar < 0 || !boundedText(player.Name, 200, false)) {
+    if (bar < 0 || !BoundedText(player.Name, 200, false)) {
         error = "a player heading is damaged";
         return false;
     }
@@ -312,14 +298,14 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
         return false;
     }
     in.text(g.PhaseName, error);
-    if (g.PhaseName.isEmpty() || !boundedText(g.PhaseName, 100, false)) {
+    if (g.PhaseName.isEmpty() || !BoundedText(g.PhaseName, 100, false)) {
         error = "the phase line is damaged";
         return false;
     }
     for (int i = 0; i < SavedChatLineCount; ++i) {
         QString line;
         in.text(line, error);
-        if (!boundedText(line, 100000, true)) {
+        if (!BoundedText(line, 100000, true)) {
             error = "chat line " + QString::number(i + 1) + " is damaged";
             return false;
         }
