@@ -9,6 +9,7 @@
 #include "support/TwoTables.h"
 
 #include <QAction>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +64,40 @@ TEST_F(SameTables, ACardTurnedDownInTheHandLandsTurnedDownInThePileOnBothTables)
         EXPECT_EQ(j.FindCardByID(theirs, id).Flipped, id == 100002);
         EXPECT_EQ(TableDifference(h, j), QString());
     }
+}
+
+TEST_F(SameTables, ADiscardAtRandomShowsOnTheOtherTablesGraveyardCount) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    for (qint32 id : {100001, 100002})
+        DealBear(h, id, 40 + 100 * (id - 100000));
+    for (const QString count : {"1", "2"}) {
+        h.BuryRandomCardsFromHand1->trigger();
+        EXPECT_EQ(h.lbiGrave->text(), count);
+        EXPECT_TRUE(WaitUntil([&] { return j.lboGraveyard->text() == count; })) << j.lboGraveyard->text().toStdString();
+        EXPECT_EQ(j.lboHand->text(), h.lbiGrave->text() == "1" ? "1" : "0");
+    }
+}
+
+TEST_F(SameTables, APileIconDroppedOnItselfChangesNothingOnEitherTable) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    TTabletop &mine = h.Player[0].Tabletop;
+    for (qint32 id = 100001; id <= 100012; ++id) {
+        DealBear(h, id, 40 + 10 * (id - 100000));
+        h.VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], id, true, true);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty(); }));
+    const QList<TCard> before = mine.Deck[ZoneLibrary].Self;
+    h.MovedUID = before.last().UniqueID;
+    h.TImageDragDrop(h.iLibrary, h.iLibrary, 5, 5);
+    h.EndDrag();
+    PumpEvents(200);
+    EXPECT_EQ(mine.Deck[ZoneLibrary].Self, before);
+    EXPECT_EQ(TableDifference(h, j), QString());
+    EXPECT_FALSE(ChatLines(j).join("\n").contains("small bug")) << ChatLines(j).join("\n").toStdString();
 }
 
 TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
