@@ -85,7 +85,8 @@ TEST_F(SameTables, APileIconDroppedOnItselfChangesNothingOnEitherTable) {
     PrepareBearTable(h, t.hostFolder);
     PrepareBearTable(j, t.joinerFolder);
     TTabletop &mine = h.Player[0].Tabletop;
-    for (qint32 id = 100001; id <= 100012; ++id) {
+    // Nine cards: the top one alone in the leftmost column, which closes up when it leaves.
+    for (qint32 id = 100001; id <= 100009; ++id) {
         DealBear(h, id, 40 + 10 * (id - 100000));
         h.VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], id, true, true);
     }
