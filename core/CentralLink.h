@@ -12,4 +12,6 @@ public:
     virtual void SendMessage(const QByteArray &text) = 0;
     // The chat account identifier: user name, "@", chat domain.
     virtual QString AccountIdentifier() const = 0;
+    // The link is up, so a relayed game can send.
+    virtual bool Connected() const { return true; }
 };

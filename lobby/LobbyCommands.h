@@ -35,3 +35,11 @@ inline constexpr int AdvertizeGameFields = 10;
 inline constexpr int CancelGameFields = 2;
 inline constexpr int BeginPlayRequestFields = 2;
 inline constexpr int BeginPlayAcceptFields = 3;
+
+// The host address field of an advert and of a join answer. A host on the
+// usual game port sends the bare address; on another port it adds ":" and
+// the port ("[address]:port" for an IPv6 address).
+QString HostEndpointText(const QString &address, quint16 port);
+// Reads that field: the address and the port (the usual one when none is
+// given). False when the address part is not an address.
+bool ReadHostEndpoint(const QString &text, QString &address, quint16 &port);

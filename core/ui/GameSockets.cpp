@@ -77,32 +77,63 @@ TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
     FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
     FCon.OnDisconnect = [this](TLTcp::Socket) { OnDs(); };
+    FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
+}
+
+bool TLTCPClient::beginDial(const QString &IPAddress, const QString &PortNumber, quint16 &port) {
+    if (!portOf(form_, PortNumber, port)) {
+        if (OnControlsUsable)
+            OnControlsUsable(false);
+        return false;
+    }
+    if (IPAddress != "127.0.0.1")
+        form_.AddChatLine("Attempting to handshake server...", "Status");
+    FQuit = false;
+    return true;
+}
+
+void TLTCPClient::handshake() {
+    form_.DirectConnect = true;
+    form_.AddChatLine("Handshake complete.", "Status");
+    if (OnHandshake)
+        OnHandshake();
 }
 
 void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
     quint16 port = 0;
-    if (!portOf(form_, PortNumber, port)) {
-        if (OnControlsUsable)
-            OnControlsUsable(false);
+    if (!beginDial(IPAddress, PortNumber, port))
         return;
-    }
-    const bool remote = IPAddress != "127.0.0.1";
-    if (remote)
-        form_.AddChatLine("Attempting to handshake server...", "Status");
-    FQuit = false;
-    const bool up = FCon.Connect(IPAddress, port, ConnectWaitMs);
-    if (!up) {
+    if (!FCon.Connect(IPAddress, port, ConnectWaitMs)) {
         // Delivers the failure to OnEr, which sets FQuit.
         FCon.CallAction();
         return;
     }
-    if (remote) {
-        form_.DirectConnect = true;
-        form_.AddChatLine("Handshake complete.", "Status");
-        if (OnHandshake)
-            OnHandshake();
-    }
+    if (IPAddress != "127.0.0.1")
+        handshake();
     QCoreApplication::processEvents();
+}
+
+void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
+    quint16 port = 0;
+    if (!beginDial(IPAddress, PortNumber, port))
+        return;
+    remoteDial_ = IPAddress != "127.0.0.1";
+    FCon.Dial(IPAddress, port);
+}
+
+void TLTCPClient::OnConnected() {
+    if (!remoteDial_)
+        return;
+    remoteDial_ = false;
+    handshake();
+}
+
+bool TLTCPClient::AbandonDial() {
+    if (!remoteDial_)
+        return false;
+    remoteDial_ = false;
+    FCon.Disconnect(true);
+    return true;
 }
 
 void TLTCPClient::OnRe() {
@@ -119,6 +150,7 @@ void TLTCPClient::OnDs() {
 
 void TLTCPClient::OnEr(const QString &msg) {
     FQuit = true;
+    remoteDial_ = false;
     if (OnControlsUsable)
         OnControlsUsable(false);
     if (msg == TLTcp::RefusedMessage()) {

@@ -357,16 +357,17 @@ void TForm1::FormDestroy() {
     if (Destroyed)
         return;
     Destroyed = true;
-    // The central-server link goes first.
-    if (App.xmppChatForm && App.xmppChatForm->Lobby)
-        App.xmppChatForm->Lobby->CloseCentralServer();
-    if (ClientConnected() && !Player.isEmpty()) {
+    // The farewell goes out first: a relayed game sends it through the
+    // central-server link, which is closed next.
+    if (GameLinkUp(*this) && !Player.isEmpty()) {
         const QString name = Player[PlayerNumber].Name;
         SendData("Chat|Status|" + name + " disconnects." + "|");
         AddChatLine(name + " disconnects.", "Status");
         SendData("TerminateConnection|" + name + "|");
     }
     QCoreApplication::processEvents();
+    if (App.xmppChatForm && App.xmppChatForm->Lobby)
+        App.xmppChatForm->Lobby->CloseCentralServer();
     TIniFile ini(SettingsFileName());
     ini.WriteInteger("Settings", "Width", Client->width());
     ini.WriteInteger("Settings", "Height", Client->height());

@@ -98,7 +98,7 @@ TEST(SavedTableScenario, BothPlayersMoveRecolourSaveAndLoadAndTheTablesStayAlike
         const qsizetype library = zone(*f, ZoneLibrary).Self.size();
         popupItem(*f, 1, "ToBottomOfLibrary1");
         EXPECT_EQ(zone(*f, ZoneLibrary).Self.size(), library + 1);
-        popupItem(*f, 0, "Red1");
+        popupItem(*f, 0, "Black1");
         ASSERT_TRUE(WaitUntil([&] { return TableDifference(t.H(), t.J()).isEmpty(); }))
             << TableDifference(t.H(), t.J()).toStdString();
     }
@@ -133,12 +133,13 @@ TEST(SavedTableScenario, BothPlayersMoveRecolourSaveAndLoadAndTheTablesStayAlike
         EXPECT_TRUE(labelsRight(f)) << f.lbiLibrary->text().toStdString() << " " << zone(f, ZoneLibrary).Self.size();
         EXPECT_FALSE(ChatLines(f).join('\n').contains("small bug")) << ChatLines(f).join('\n').toStdString();
         EXPECT_FALSE(ChatLines(f).join('\n').contains("The tables differ"));
-        // Both recoloured cards are red on both tables, in the red picture.
-        int red = 0;
+        // Both recoloured cards are black on both tables, in the black picture
+        // (black cards lie only in a sideboard of the demo decks).
+        int black = 0;
         for (int z : {ZoneTable, ZoneOpponentTable})
             for (const TCard &c : zone(f, z).Self)
-                if (c.Color == "Red" && f.CardNames.value(c.PictureIndex) == "|Red")
-                    ++red;
-        EXPECT_GE(red, 2);
+                if (c.Color == "Black" && f.CardNames.value(c.PictureIndex) == "|Black")
+                    ++black;
+        EXPECT_EQ(black, 2);
     }
 }
