@@ -270,6 +270,9 @@ public:
     // Sets the width of the window that holds a pile image and, unless
     // imageWidth is negative, of the image; images of the main window keep theirs.
     void SetPileWidth(TLayeredImage *image, qint32 windowWidth, qint32 imageWidth);
+    // The width a pile's window has in the shared layout (what "ResizeArea"
+    // carries), whatever size the viewer shows it at.
+    qint32 PileWindowWidth(const TLayeredImage *image) const;
     // Replays of the zone, move and card-creation commands (core/ui/zonereplay.cpp).
     void ReceiveReceiveDeck(const QStringList &F);
     void ReceiveAddCard(const QStringList &F);
@@ -317,6 +320,10 @@ public:
     void CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32 X, qint32 Y);
     void MoveRules(TLayeredImage *Location, qint32 X, qint32 Y);
     void DragRules(TLayeredImage *Location, qint32 X, qint32 Y);
+    // A card centre on either table moved where the whole card shows, clear
+    // of the image's edges and of the icons along its left; other images
+    // keep the point.
+    QPointF KeepOnFreeTable(TLayeredImage *Location, QPointF P, bool turned) const;
     void GrabMouseXY(qint32 ValX, qint32 ValY);
     void GrabLayerXY(double ValX, double ValY);
     // Removes the rubber band's two markers from the local player's zone and its image.
@@ -655,6 +662,9 @@ public:
     bool LoadGame(const QString &LoadedFileName);
     // Checks a parsed game's codes and loads, asks the peer, or refuses.
     void ChooseLoadedGame(const QString &FileName, bool resume);
+    // A file that is no readable saved game: a "Status" line naming it, the
+    // reader's detail in the Communications window; returns the line.
+    QString ReportUnloadableGame(const QString &FileName, const QString &detail);
     // The table from a parsed game (already checked in full).
     void RebuildFromSavedGame(const struct TSavedGame &game);
     // The table as a saved game (fills the opponent's hand cards anew).

@@ -196,7 +196,6 @@ void TForm1::SetShortcuts() {
         {miPing, Qt::CTRL | Qt::Key_G},
         {miDrawSeven, Qt::CTRL | Qt::Key_7},
         {miDrawX, Qt::CTRL | Qt::Key_8},
-        {miTakeTurnAndUntap, Qt::CTRL | Qt::Key_U},
         {miEndPhaseAndTurn, Qt::CTRL | Qt::Key_Return},
         {miDecrementPoison, Qt::CTRL | Qt::SHIFT | Qt::Key_Down},
         {miIncrementPoison, Qt::CTRL | Qt::SHIFT | Qt::Key_Up},
@@ -204,9 +203,7 @@ void TForm1::SetShortcuts() {
     };
     for (const auto &row : table)
         row.action->setShortcut(QKeySequence(row.keys));
-    // "Untap My Cards" and "Take Turn and Untap Phase" share Ctrl+U. Two
-    // window-wide shortcuts on one key would fire neither, so the key press
-    // goes to "Untap My Cards" (the first of the two in the menu); the other
-    // item shows the same key and answers it while its menu is open.
-    miTakeTurnAndUntap->setShortcutContext(Qt::WidgetShortcut);
+    // Ctrl+U belongs to "Untap My Cards" alone: two items on one key fire
+    // neither, and a key shown beside an item that does not answer it misleads.
+    miTakeTurnAndUntap->setShortcut(QKeySequence());
 }
