@@ -465,23 +465,27 @@ protected:
         }
     }
 
+    // The items a user can click in a menu and its submenus.
+    static QList<QAction *> ShownItems(QMenu *menu) {
+        QList<QAction *> items;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+                continue;
+            if (a->menu())
+                items += ShownItems(a->menu());
+            else
+                items.append(a);
+        }
+        return items;
+    }
+
     // ---------------------------------------------------------------------
     // The actions. Each returns what it did, or empty when it found nothing to do.
 
     QString MenuItem(Seat &s) {
         QList<QAction *> items;
-        std::function<void(QMenu *)> collect = [&](QMenu *menu) {
-            for (QAction *a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
-                    continue;
-                if (a->menu())
-                    collect(a->menu());
-                else
-                    items.append(a);
-            }
-        };
         for (QMenu *menu : {s.f.Action1, s.f.View1, s.f.Show1})
-            collect(menu);
+            items += ShownItems(menu);
         QAction *a = oneOf(items);
         if (SkipTokens && a == s.f.miToken)
             return QString();
@@ -504,18 +508,7 @@ protected:
         if (!s.f.popupTable->isVisible())
             return QString();
         const TCard card = s.f.PopupCard;
-        QList<QAction *> items;
-        std::function<void(QMenu *)> collect = [&](QMenu *menu) {
-            for (QAction *a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
-                    continue;
-                if (a->menu())
-                    collect(a->menu());
-                else
-                    items.append(a);
-            }
-        };
-        collect(s.f.popupTable);
+        const QList<QAction *> items = ShownItems(s.f.popupTable);
         s.f.popupTable->hide();
         if (items.isEmpty())
             return QString();
