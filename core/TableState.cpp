@@ -60,7 +60,8 @@ qint32 TTableState::FindArrowIndex(const TDeck &deck, qint32 uniqueID) const {
 
 void TTableState::BetterRandomize() {
     const QTime t = QTime::currentTime();
-    const quint32 ms = t.hour() * 3600000u + t.minute() * 60000u + t.second() * 1000u + t.msec();
+    const quint32 ms =
+        fixedSeed_ ? seedBase_ : t.hour() * 3600000u + t.minute() * 60000u + t.second() * 1000u + t.msec();
     // The count keeps two reseeds within one millisecond from replaying the
     // same numbers (cards made in a burst would otherwise share identifiers).
     random_.seed(ms ^ (++reseedCount_ * 0x9E3779B9u));

@@ -99,6 +99,12 @@ public:
     // Card identifiers and face-down numbers.
     qint32 GetUniqueID();
     void BetterRandomize();
+    // Makes the reseeds start from a fixed value instead of the clock, so that
+    // a test run replays the same identifiers and random picks.
+    void SeedRandom(quint32 seed) {
+        fixedSeed_ = true;
+        seedBase_ = seed;
+    }
     qint32 Random(qint32 range); // uniform in 0 .. range-1
     qint32 GetMorphNumber(qint32 uniqueID);
     void DeleteMorphNumber(qint32 uniqueID);
@@ -116,4 +122,6 @@ public:
 private:
     QRandomGenerator random_;
     quint32 reseedCount_ = 0;
+    bool fixedSeed_ = false;
+    quint32 seedBase_ = 0;
 };

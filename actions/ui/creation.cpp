@@ -61,8 +61,9 @@ void TForm1::miCreateClick() {
     SendData("Chat|Game|" + line + "|");
     AddChatLine(line, "Game");
     const QString me = QString::number(PlayerNumber);
+    // No counters, as the card here: a "0" would show as a counter on the other table.
     SendData("CreateCard|" + me + "|1|" + QString::number(x) + "|" + QString::number(y) + "|" + name + "|0|" +
-             QString::number(id) + "|0|0|" + me + "|" + me + "|-1|" + set + "|" + me + "|" + color + "|" + power +
+             QString::number(id) + "|0||" + me + "|" + me + "|-1|" + set + "|" + me + "|" + color + "|" + power +
              "|0|" + transform + "||");
 }
 

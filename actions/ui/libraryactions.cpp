@@ -237,6 +237,8 @@ void TForm1::BuryRandomCardsFromHand1Click() {
     SendData("AddCard|" + p + "|Tabletop|3|" + placed.Name + "|" + QString::number(placed.UniqueID) + "|" +
              placed.CardSet + "|" + placed.Color + "|" + placed.Points + "|" + placed.Counters + "|" +
              QString::number(placed.X) + "|" + QString::number(placed.Y) + "|");
+    // The other table counts the pile anew too.
+    SendData("UpdateDeckLabels|");
     UpdateDeckLabels();
     SendAndShowGameLine(Player[me].Name + " discards " + copy.Name + " at random.");
 }

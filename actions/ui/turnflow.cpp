@@ -111,7 +111,9 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
         }
     }
 
-    CurrentPhase = N;
+    // A draw-only click leaves the phase: the other table was not told of one.
+    if (phaseChange)
+        CurrentPhase = N;
     // The other table checks its game against this one at every phase change.
     if (phaseChange)
         SendStateDigest(false);

@@ -167,7 +167,14 @@ void TForm1::DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck) {
                 ProcessingMove = false;
                 return;
             }
+            const bool faceBefore = FindCardByID(SDeck, MovedUID).Flipped;
             ApplyIconDragFace(SDeck);
+            const bool face = FindCardByID(SDeck, MovedUID).Flipped;
+            // The other table copies the card from its own record of the
+            // source, which knows neither a face turned in a private zone nor
+            // one chosen for this drag: it is told the face the card lands with.
+            const bool tellFace = DDeck.View == "Public" && (SDeck.View == "Private" || face != faceBefore);
+            const qint32 moved = MovedUID;
             qint32 ins = FindInsertionIndex(DDeck.Owner, dtag, x, y);
             if (dtag == ZoneLibrary)
                 for (int f = int(DDeck.Self.size()) - 1; f >= 0; --f)
@@ -185,6 +192,12 @@ void TForm1::DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck) {
                 AddInconsistencyLine("DropCard CutIndex");
             else
                 CutCard(SDeck.Owner, SDeck.Tag, cut, SDeck.Group);
+            if (tellFace)
+                SendData(QString(face ? "FlipCard|" : "UnflipCard|") + num(PlayerNumber) + "|" + num(dtag) + "|" +
+                         num(moved) + "|");
+            // Both piles changed their counts, as a spawn's move does.
+            SendData("UpdateDeckLabels|");
+            UpdateDeckLabels();
         } else {
             ApplyIconDragFace(SDeck);
             VisualAddCard(Location, SDeck, DDeck, MovedUID, false, true);

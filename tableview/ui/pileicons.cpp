@@ -125,6 +125,9 @@ void TForm1::TImageDragDrop(TImageControl *Sender, QObject *Source, qint32, qint
         sourceTag = icon->Tag;
     if (sourceTag < 0 || !ZoneExists(PlayerNumber, sourceTag) || !ZoneExists(PlayerNumber, Sender->Tag))
         return;
+    // Dropped back on its own pile, the card stays where it was, as on a zone image.
+    if (sourceTag == Sender->Tag)
+        return;
     TLayeredImage *pile = Player[PlayerNumber].Tabletop.Self.value(Sender->Tag);
     if (!pile)
         return;

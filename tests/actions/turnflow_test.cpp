@@ -135,7 +135,8 @@ TEST_F(TurnFlow, ClickRulesOverTheBar) {
         EXPECT_EQ(zone(ZoneHand).Self.size() - hand, row.drew ? 1 : 0);
         EXPECT_EQ(library - zone(ZoneLibrary).Self.size(), row.drew ? 1 : 0);
         EXPECT_EQ(sent().contains("Chat|Game|Red draws a card.|"), row.drew);
-        EXPECT_EQ(f->CurrentPhase, row.button);
+        // A draw-only click leaves the phase as it was, as the other table has it.
+        EXPECT_EQ(f->CurrentPhase, row.changed ? row.button : row.current);
         if (row.changed)
             EXPECT_EQ(f->PhaseList[marked()]->HelpKeyword, row.button);
     }
@@ -149,7 +150,7 @@ TEST_F(TurnFlow, DrawOnlyClickLeavesMarksAndPicturesAndEmptyLibraryOnlyTellsTheU
     click("Draw");
     EXPECT_EQ(marked(), 1);
     EXPECT_EQ(activePicture(), 1);
-    EXPECT_EQ(f->CurrentPhase, "Draw");
+    EXPECT_EQ(f->CurrentPhase, "Untap");
     EXPECT_EQ(zone(ZoneHand).Self.size(), 1);
     EXPECT_EQ(f->LastDrawnUID, 150000);
 
@@ -240,8 +241,9 @@ TEST_F(TurnFlow, MenuCommandsClickTheBar) {
     // Replays move the game, not the own mark.
     receive("Phase|Main|");
     EXPECT_EQ(f->CurrentPhase, "Main");
+    // Onto the draw step out of the upkeep: a card, no phase change.
     f->miAdvancePhase->trigger();
-    EXPECT_EQ(f->CurrentPhase, "Draw");
+    EXPECT_EQ(f->CurrentPhase, "Main");
 
     // "Only": onto the Rotate button without untapping, onto the draw step
     // without drawing.

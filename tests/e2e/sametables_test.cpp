@@ -1,0 +1,121 @@
+// Two connected tables after single actions that once left them different:
+// the card on the other table carries every field the acting table has.
+#include "../actions/PhaseBarFolder.h"
+#include "actions/ui/zones/GraveyardViewer.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+#include "platform/ui/LayeredImage.h"
+#include "support/QtPrint.h"
+#include "support/TwoTables.h"
+
+#include <QAction>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SameTables : ::testing::Test {
+    TwoTables t;
+    void SetUp() override { ASSERT_TRUE(t.ConnectSockets()); }
+    TDeck &zone(TForm1 &f, qint32 player, qint32 z) { return f.Player[player].Tabletop.Deck[z]; }
+};
+
+TEST_F(SameTables, ACreatedCardArrivesWithTheCreatorsCounters) {
+    for (const QString name : {"Bear", "Nowhere Card"}) {
+        SCOPED_TRACE(name.toStdString());
+        t.hostPrompts.InputAnswers = {name};
+        t.H().miCreate->trigger();
+        const TCard made = zone(t.H(), 0, ZoneTable).Self.last();
+        const TDeck &mirror = zone(t.J(), 1, ZoneOpponentTable);
+        ASSERT_TRUE(WaitUntil([&] { return t.J().FindIndexByID(mirror, made.UniqueID) >= 0; }));
+        const TCard seen = t.J().FindCardByID(mirror, made.UniqueID);
+        EXPECT_EQ(seen.Counters, made.Counters);
+        EXPECT_EQ(seen.Name, made.Name);
+        EXPECT_EQ(QPoint(seen.X, seen.Y), QPoint(made.X, made.Y));
+    }
+}
+
+TEST_F(SameTables, ACardTurnedDownInTheHandLandsTurnedDownInThePileOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    for (qint32 id : {100001, 100002, 100003})
+        DealBear(h, id, 40 + 100 * (id - 100000));
+    TLayeredImage *grave = t.host->formGrave->ttGrave;
+    h.VisualAddCard(grave, zone(h, 0, ZoneHand), zone(h, 0, ZoneGraveyard), 100001, false, true);
+    // Turned face down in the hand: the other table is not told.
+    h.PopupCard = h.FindCardByID(zone(h, 0, ZoneHand), 100002);
+    h.PopupCard.Location = ZoneHand;
+    h.Flip1Click();
+    ASSERT_TRUE(h.FindCardByID(zone(h, 0, ZoneHand), 100002).Flipped);
+    for (qint32 id : {100002, 100003}) {
+        SCOPED_TRACE(id);
+        // Dropped into the pile, under its one card.
+        h.MovedUID = id;
+        bool accept = true;
+        h.TImage32DragCard(grave, h.ttHand, 40, 20, accept);
+        ASSERT_TRUE(accept);
+        h.TImage32DragDrop(grave, h.ttHand, 40, 20);
+        h.EndDrag();
+        const TDeck &mine = zone(h, 0, ZoneGraveyard), &theirs = zone(j, 0, ZoneGraveyard);
+        ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(theirs, id) >= 0 && !j.ProcessingEffect; }));
+        PumpEvents(50);
+        EXPECT_EQ(h.FindCardByID(mine, id).Flipped, id == 100002);
+        EXPECT_EQ(j.FindCardByID(theirs, id).Flipped, id == 100002);
+        EXPECT_EQ(TableDifference(h, j), QString());
+    }
+}
+
+TEST_F(SameTables, ADiscardAtRandomShowsOnTheOtherTablesGraveyardCount) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    for (qint32 id : {100001, 100002})
+        DealBear(h, id, 40 + 100 * (id - 100000));
+    for (const QString count : {"1", "2"}) {
+        h.BuryRandomCardsFromHand1->trigger();
+        EXPECT_EQ(h.lbiGrave->text(), count);
+        EXPECT_TRUE(WaitUntil([&] { return j.lboGraveyard->text() == count; })) << j.lboGraveyard->text().toStdString();
+        EXPECT_EQ(j.lboHand->text(), h.lbiGrave->text() == "1" ? "1" : "0");
+    }
+}
+
+TEST_F(SameTables, APileIconDroppedOnItselfChangesNothingOnEitherTable) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    TTabletop &mine = h.Player[0].Tabletop;
+    // Nine cards: the top one alone in the leftmost column, which closes up when it leaves.
+    for (qint32 id = 100001; id <= 100009; ++id) {
+        DealBear(h, id, 40 + 10 * (id - 100000));
+        h.VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], id, true, true);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty(); }));
+    const QList<TCard> before = mine.Deck[ZoneLibrary].Self;
+    h.MovedUID = before.last().UniqueID;
+    h.TImageDragDrop(h.iLibrary, h.iLibrary, 5, 5);
+    h.EndDrag();
+    PumpEvents(200);
+    EXPECT_EQ(mine.Deck[ZoneLibrary].Self, before);
+    EXPECT_EQ(TableDifference(h, j), QString());
+    EXPECT_FALSE(ChatLines(j).join("\n").contains("small bug")) << ChatLines(j).join("\n").toStdString();
+}
+
+TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    InstallPhaseBar(h, t.hostFolder);
+    InstallPhaseBar(j, t.joinerFolder);
+    FillLibrary(h, 3);
+    for (const QString phase : {"Main", "Draw", "Draw"}) {
+        SCOPED_TRACE(phase.toStdString());
+        TImageControl *button = PhaseButton(h, phase);
+        emit button->MouseUp(button, Qt::LeftButton, Qt::NoModifier, 5, 5);
+        PumpEvents(100);
+        EXPECT_EQ(h.CurrentPhase, "Main");
+        EXPECT_EQ(j.CurrentPhase, h.CurrentPhase);
+    }
+    // Both card draws happened.
+    EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
+}
+
+} // namespace
