@@ -145,6 +145,13 @@ bool ReadTextLines(const QString &path, QStringList &lines, QString *error) {
 }
 
 bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringList &lines) {
+    if (folder.TokenCards) {
+        const auto token = folder.TokenCards->constFind(TokenCardKey(cardName));
+        if (token != folder.TokenCards->constEnd()) {
+            lines = *token;
+            return true;
+        }
+    }
     const QString path = CardFilePath(folder, cardName);
     lines.clear();
     return !path.isEmpty() && ReadTextLines(path, lines);
@@ -190,6 +197,27 @@ QString GetCardText(const TGameFolder &folder, const QString &cardName) {
     return CardTextFromLines(lines);
 }
 
+namespace {
+QString tokenCardContent(const QString &name, const QString &color, const QString &cost, const QString &type,
+                         const QString &power, const QString &text) {
+    QString content =
+        QStringLiteral("Name: %1\nColor: %2\nCost: %3\nSets: TK\nType: %4\n").arg(name, color, cost, type);
+    if (!power.isEmpty())
+        content += QStringLiteral("Power: %1\n").arg(power);
+    content += QStringLiteral("Text: %1\n").arg(text);
+    return content;
+}
+} // namespace
+
+QStringList TokenCardLines(const QString &name, const QString &color, const QString &cost, const QString &type,
+                           const QString &power, const QString &text) {
+    return SplitLines(tokenCardContent(name, color, cost, type, power, text));
+}
+
+QString TokenCardKey(const QString &name) {
+    return CardLookupName(name).toLower();
+}
+
 bool WriteTokenCardFile(const TGameFolder &folder, const QString &name, const QString &color, const QString &cost,
                         const QString &type, const QString &power, const QString &text, QString *error) {
     const QString fileName = CardLookupName(name) + QStringLiteral(".card");
@@ -198,11 +226,7 @@ bool WriteTokenCardFile(const TGameFolder &folder, const QString &name, const QS
             *error = QStringLiteral("\"%1\" cannot be the name of a card file.").arg(name);
         return false;
     }
-    QString content =
-        QStringLiteral("Name: %1\nColor: %2\nCost: %3\nSets: TK\nType: %4\n").arg(name, color, cost, type);
-    if (!power.isEmpty())
-        content += QStringLiteral("Power: %1\n").arg(power);
-    content += QStringLiteral("Text: %1\n").arg(text);
+    const QString content = tokenCardContent(name, color, cost, type, power, text);
     QSaveFile file(databaseFolder(folder) + fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit()) {
         if (error)

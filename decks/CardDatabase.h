@@ -61,6 +61,12 @@ template <typename Card> void SetCardInfo(const TGameFolder &folder, Card &card)
         card.Transform = CardFieldFromLines(lines, QStringLiteral("Transform"));
 }
 
+// The lines of a token's card file, as WriteTokenCardFile writes them, and
+// the key TGameFolder::TokenCards holds them by.
+QStringList TokenCardLines(const QString &name, const QString &color, const QString &cost, const QString &type,
+                           const QString &power, const QString &text);
+QString TokenCardKey(const QString &name);
+
 // Writes a token's card file (Name, Color, Cost, "Sets: TK", Type, Power
 // when given, Text) where lookups of that name find it. False and a message
 // when the name cannot be a file name or the file cannot be written.

@@ -1,11 +1,17 @@
 #pragma once
 // Where one program instance finds the current game's data. Held by the
 // instance, handed to every reader, so two instances can read two folders.
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 struct TGameFolder {
     QString DataFolder; // the executable's folder (or a test's), ends in "/"
     QString GameName;   // folder under Games/ and settings section
+    // The card files of the tokens made in this game, by lowered lookup name,
+    // read before the database: only a token's maker has its file on disk,
+    // and both tables must know the token alike. Null when there are none.
+    const QHash<QString, QStringList> *TokenCards = nullptr;
 };
 
 // The folder Games\<GameName>\<sub>\ in platform form, ending in "/".

@@ -109,6 +109,7 @@ void TForm1::CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QStr
                          const QString &Color, const QString &Kind, const QString &PT, const QString &Text,
                          qint32 UniqueID, bool Turned, bool Flipped, bool Untaps, const QString &Counters, qint32 Owner,
                          TDeck &DDeck) {
+    TokenCards.insert(TokenCardKey(Name), TokenCardLines(Name, Color, CC, Kind, PT, Text));
     Location->BeginUpdate();
     TCard card;
     card.Name = Name;

@@ -211,6 +211,9 @@ public:
     // The zone an image shows, or null (found again after every yield).
     TDeck *ZoneOfImage(const TLayeredImage *image);
     TGameFolder CurrentGameFolder() const;
+    // The card file of every token made or received, so that a moved or
+    // duplicated token reads the same texts on both tables.
+    QHash<QString, QStringList> TokenCards;
     void DisplayCard(TLayeredImage *Location, qint32 X, qint32 Y, const TDeck &Deck, bool ProcessingEffect);
     void DisplayCard2(const TCard &DisplayCard);
     // The preview shows the current game's logo.

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 TGameFolder TForm1::CurrentGameFolder() const {
-    return TGameFolder{DataFolder, GameName};
+    return TGameFolder{DataFolder, GameName, &TokenCards};
 }
 
 TDeck *TForm1::ZoneOfImage(const TLayeredImage *image) {

@@ -222,7 +222,7 @@ constexpr bool SkipDragsFromOpponentViewers = false;
 // "CreateCard|", which carries no rules text, cost or type; each table fills
 // them from its own card database, and only the token's maker has the
 // token's card file there. Leaves out "Create a Token" and its popup item.
-constexpr bool SkipTokens = true;
+constexpr bool SkipTokens = false;
 
 // ---------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Two connected tables after single actions that once left them different:
 // the card on the other table carries every field the acting table has.
 #include "../actions/PhaseBarFolder.h"
+#include "actions/ui/TokenDialog.h"
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -9,7 +10,10 @@
 #include "support/TwoTables.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +103,49 @@ TEST_F(SameTables, APileIconDroppedOnItselfChangesNothingOnEitherTable) {
     EXPECT_EQ(mine.Deck[ZoneLibrary].Self, before);
     EXPECT_EQ(TableDifference(h, j), QString());
     EXPECT_FALSE(ChatLines(j).join("\n").contains("small bug")) << ChatLines(j).join("\n").toStdString();
+}
+
+// Only the maker has a token's card file: a token that is duplicated, or
+// moved so that the other table makes its record anew, keeps the texts the
+// maker gave it there too.
+TEST_F(SameTables, AMovedOrDuplicatedTokenKeepsItsTextsOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    TForm6 &dialog = *t.host->Form6;
+    dialog.show();
+    dialog.ebName->setText("Wisp");
+    dialog.ebCC->setText("1W");
+    dialog.cbColor->setCurrentIndex(dialog.cbColor->findText("White"));
+    dialog.ebType->setText("Creature - Spirit");
+    dialog.ebPT->setText("1/1");
+    dialog.ebText->setText("Flying.");
+    dialog.ebCopies->setText("1");
+    dialog.bCreate->click();
+    const TDeck &table = zone(h, 0, ZoneTable), &mirror = zone(j, 1, ZoneOpponentTable);
+    ASSERT_EQ(table.Self.size(), 1);
+    const qint32 token = table.Self.last().UniqueID;
+    ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(mirror, token) >= 0; }));
+    auto texts = [](const TCard &c) { return QStringList{c.Name, c.Text, c.Cost, c.Kind, c.Color, c.Points}; };
+
+    h.PopupCard = h.FindCardByID(table, token);
+    h.PopupCard.Location = ZoneTable;
+    h.miDuplicate->trigger();
+    ASSERT_EQ(table.Self.size(), 2);
+    const qint32 copy = table.Self.last().UniqueID;
+    ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(mirror, copy) >= 0 && !j.ProcessingEffect; }));
+    const TCard made = h.FindCardByID(table, copy);
+    EXPECT_TRUE(made.Text.contains("Flying.")) << made.Text.toStdString();
+    EXPECT_EQ(texts(j.FindCardByID(mirror, copy)), texts(made));
+
+    TLayeredImage *grave = t.host->formGrave->ttGrave;
+    h.VisualAddCard(grave, zone(h, 0, ZoneTable), zone(h, 0, ZoneGraveyard), token, false, true);
+    const TDeck &pile = zone(h, 0, ZoneGraveyard), &theirs = zone(j, 0, ZoneGraveyard);
+    ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(theirs, token) >= 0 && !j.ProcessingEffect; }));
+    const TCard buried = h.FindCardByID(pile, token);
+    EXPECT_EQ(buried.Cost, "1W");
+    EXPECT_EQ(texts(j.FindCardByID(theirs, token)), texts(buried));
+    EXPECT_EQ(TableDifference(h, j), QString());
 }
 
 TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
