@@ -237,6 +237,9 @@ void TForm1::BuryRandomCardsFromHand1Click() {
     SendData("AddCard|" + p + "|Tabletop|3|" + placed.Name + "|" + QString::number(placed.UniqueID) + "|" +
              placed.CardSet + "|" + placed.Color + "|" + placed.Points + "|" + placed.Counters + "|" +
              QString::number(placed.X) + "|" + QString::number(placed.Y) + "|");
+    // "AddCard|" has no note: it follows, as the face follows other moves.
+    if (!placed.Note.isEmpty())
+        SendCardCommand("SetNote", ZoneGraveyard, placed.UniqueID, {placed.Note});
     // The other table counts the pile anew too.
     SendData("UpdateDeckLabels|");
     UpdateDeckLabels();

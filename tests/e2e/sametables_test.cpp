@@ -84,6 +84,26 @@ TEST_F(SameTables, ADiscardAtRandomShowsOnTheOtherTablesGraveyardCount) {
     }
 }
 
+TEST_F(SameTables, ANoteOnAHandCardStaysWhenTheCardIsDiscardedAtRandom) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    DealBear(h, 100001, 140);
+    ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(zone(j, 0, ZoneHand), 100001) >= 0; }));
+    h.PopupCard = h.FindCardByID(zone(h, 0, ZoneHand), 100001);
+    h.PopupCard.Location = ZoneHand;
+    t.hostPrompts.InputAnswers = {"first strike"};
+    h.pmSetNote->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return j.FindCardByID(zone(j, 0, ZoneHand), 100001).Note == "first strike"; }));
+    h.BuryRandomCardsFromHand1->trigger();
+    const TDeck &theirs = zone(j, 0, ZoneGraveyard);
+    ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(theirs, 100001) >= 0 && !j.ProcessingEffect; }));
+    PumpEvents(50);
+    EXPECT_EQ(h.FindCardByID(zone(h, 0, ZoneGraveyard), 100001).Note, "first strike");
+    EXPECT_EQ(j.FindCardByID(theirs, 100001).Note, "first strike");
+    EXPECT_EQ(GameDifference(h, j), QString());
+}
+
 TEST_F(SameTables, APileIconDroppedOnItselfChangesNothingOnEitherTable) {
     TForm1 &h = t.H(), &j = t.J();
     PrepareBearTable(h, t.hostFolder);
