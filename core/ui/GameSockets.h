@@ -28,6 +28,8 @@ private:
     void OnDs(TLTcp::Socket s);
 
     TForm1 &form_;
+    // The other player's connections (not this program's own client).
+    QList<TLTcp::Socket> opponents_;
 };
 
 class TLTCPClient {

@@ -33,6 +33,7 @@ class TLayeredImage;
 class TLTCPServer;
 class TLTCPClient;
 class TCentralLink;
+class TGameLinkWatch;
 class TVirtualScreen;
 struct TLayer;
 
@@ -104,6 +105,11 @@ public:
     TLTCPClient *ClientSocket = nullptr;
     // The lobby's link to the central game server (null until the lobby has one).
     TCentralLink *CentralServerSocket = nullptr;
+    // Says when the game's link is lost and gets it back.
+    TGameLinkWatch *LinkWatch = nullptr;
+    // Where this program last dialled another program's game server.
+    QString LastDialAddress;
+    quint16 LastDialPort = 0;
 
     // Field readers for command handlers: a missing field or one that is not
     // a number ends the command with a conversion error; a player or zone
@@ -680,6 +686,9 @@ public:
     // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
     // ---------------------------------------------------------------------
+    // Set by a host that accepted a join: runs once, when the joiner's first
+    // command ("ServerBasedGame") arrives.
+    std::function<void()> OnPartnerArrived;
 
     // ---------------------------------------------------------------------
     // Components
@@ -717,7 +726,7 @@ public:
     QAction *miChat;
     QAction *miSetName, *SnaptoGrid, *miAutoarrangeHand, *miMuteSounds, *cbLoadPictures, *miWorkstationPictures,
         *miPicturesDirectory, *miCardGloss, *miClearLog, *DebugMode;
-    QAction *miPing, *Disconnect1;
+    QAction *miPing, *Disconnect1, *miReconnect, *miLeaveGame;
     QAction *miShowDebugCommunications, *miShowUID, *miShowCardPosition, *miShowLayers, *miShowDataStructures;
     QAction *miReadme;
     QList<QAction *> MacroItems() const;

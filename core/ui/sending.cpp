@@ -1,4 +1,5 @@
 // Sending commands, the game log and the socket timers.
+#include "GameLinkWatch.h"
 #include "GameSockets.h"
 #include "MainUnit.h"
 #include "core/CentralLink.h"
@@ -20,6 +21,11 @@ void TForm1::CloseGameLog() {
 void TForm1::SendData(const QString &data) {
     const QByteArray command = data.toUtf8();
     LogFile.WriteLine(command);
+    // Nothing goes into a link that is known to be down as if it went.
+    if (LinkWatch && LinkWatch->Down()) {
+        LinkWatch->NotSent();
+        return;
+    }
     if (ServerBasedGame) {
         ++PacketCount;
         const QString account = CentralServerSocket ? CentralServerSocket->AccountIdentifier() : QString();
@@ -40,12 +46,15 @@ void TForm1::SendData(const QString &data) {
 void TForm1::CreateSockets() {
     ServerSocket = new TLTCPServer(*this);
     ClientSocket = new TLTCPClient(*this);
+    LinkWatch = new TGameLinkWatch(*this);
     connect(ServerTimer, &QTimer::timeout, this, [this] { Guarded([this] { ServerTimerTimer(); }); });
     connect(ClientTimer, &QTimer::timeout, this, [this] { Guarded([this] { ClientTimerTimer(); }); });
     // The commands that start, test and end a connection.
     connect(miNewGame, &QAction::triggered, this, [this] { Guarded([this] { miNewGameClick(); }); });
     connect(miPing, &QAction::triggered, this, [this] { Guarded([this] { miPingClick(); }); });
     connect(Disconnect1, &QAction::triggered, this, [this] { Guarded([this] { Disconnect1Click(); }); });
+    connect(miReconnect, &QAction::triggered, this, [this] { Guarded([this] { LinkWatch->ReconnectByHand(); }); });
+    connect(miLeaveGame, &QAction::triggered, this, [this] { Guarded([this] { LinkWatch->LeaveGame(); }); });
 }
 
 bool TForm1::ClientConnected() const {

@@ -13,6 +13,7 @@
 #include "actions/ui/zones/SideboardViewer.h"
 #include "actions/ui/zones/LibraryViewer.h"
 #include "core/ui/Instance.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "decks/DeckRowsModel.h"
@@ -173,6 +174,7 @@ void TForm2::bPlayClick() {
     TxmppChatForm *lobby = App.xmppChatForm;
     if ((isVisible() && rbSolitaire->isChecked()) || (lobby && lobby->isVisible() && lobby->rbSolo->isChecked()))
         f.InitializeAll();
+    f.LinkWatch->GameStarted();
     f.DoneOnce = false;
     f.ViewingLoadedGame = false;
     f.MorphList.clear();

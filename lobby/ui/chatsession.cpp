@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -112,7 +113,7 @@ void TxmppChatForm::CreateXmpp() {
     Xmpp->OnUserJoinedRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
     Xmpp->OnUserLeftRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
     Xmpp->OnLogin = [](TXmpp *) {};
-    Xmpp->OnLogout = [](TXmpp *) {};
+    Xmpp->OnLogout = [this](TXmpp *) { Run([this] { ChatServerLost(); }); };
     Xmpp->OnStanza = [this](TXmpp *, TXMLTag *stanza) { Run([this, stanza] { HandleStanza(stanza); }); };
 }
 
@@ -140,6 +141,10 @@ void TxmppChatForm::bxDisconnectClick() {
     AddLobbyLine("You have disconnected.");
     sgNickList->setRowCount(0);
     GameBroadcast->stop();
+    ReplaceXmpp();
+}
+
+void TxmppChatForm::ReplaceXmpp() {
     // The old client may be inside its own event: it goes when that is done.
     TXmpp *old = Xmpp;
     old->OnError = nullptr;
@@ -149,9 +154,28 @@ void TxmppChatForm::bxDisconnectClick() {
     old->OnMessage = nullptr;
     old->OnRoster = nullptr;
     old->OnRoomList = nullptr;
+    old->OnLogout = nullptr;
     old->deleteLater();
     CreateXmpp();
     StreamSecured = RoomsJoined = SessionRequested = false;
+}
+
+void TxmppChatForm::ChatServerLost() {
+    // Only a session that was up is lost; a failed connect says so itself.
+    if (leaving_ || !RoomsJoined)
+        return;
+    AddLobbyLine("The connection to the chat server was lost.  The lobby is offline: nothing you type is sent, and "
+                 "your game advert is withdrawn.  Log in again to go on.");
+    lbLobbyOffline->show();
+    // Nobody sees the own advert any more.
+    if (Lobby->AdvertOpen())
+        GameBroadcast->stop();
+    Lobby->Games.Cancel(Lobby->OwnName);
+    gbFindGame->setEnabled(false);
+    gbCreateGame->setEnabled(false);
+    sgNickList->setRowCount(0);
+    bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+    ReplaceXmpp();
 }
 
 void TxmppChatForm::AddLobbyLine(const QString &line) {
@@ -222,6 +246,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         if (type == "result" && Query(Stanza, "jabber:iq:roster") && !RoomsJoined) {
             // Every account joins, whatever its roster holds.
             RoomsJoined = true;
+            lbLobbyOffline->hide();
             AddLobbyLine("Loading Chat...");
             Xmpp->JoinRoom("qtessdata");
             AddLobbyLine("Joining Games...");

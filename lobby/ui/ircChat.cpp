@@ -208,6 +208,14 @@ void TxmppChatForm::bDebugClick() {
 void TxmppChatForm::DirectConnectTimerTimer() {
     DirectConnectTimer->stop();
     TForm1 &f = *App.Form1;
+    if (!Lobby->JoiningHost.isEmpty()) {
+        // A join from the lobby: no table is reset before a route is there.
+        if (!f.DirectConnect && !Lobby->CentralServerSocket.Up()) {
+            Lobby->StopJoin();
+            return;
+        }
+        Lobby->StartJoinedGame();
+    }
     if (f.DirectConnect) {
         f.ServerBasedGame = false;
         f.SendData("ServerBasedGame|0|");

@@ -31,9 +31,11 @@ public:
     // The server process, 0 when it is not running.
     qint64 pid() const { return process_.processId(); }
 
+    // Ends the server (SIGTERM), as a server going away mid-session.
+    void stop();
+
 private:
     bool start();
-    void stop();
 
     TestCertificates certs_{{"localhost", "conference.localhost"}};
     QTemporaryDir dir_;
