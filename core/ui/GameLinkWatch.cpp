@@ -10,6 +10,7 @@ TGameLinkWatch::TGameLinkWatch(TForm1 &form) : QObject(&form), f_(form), timer_(
     timer_->setObjectName("GameLinkTimer");
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { f_.Guarded([this] { tick(); }); });
+    askClock_.start();
 }
 
 void TGameLinkWatch::say(const QString &line) {
@@ -149,6 +150,12 @@ void TGameLinkWatch::tick() {
         if (askedForTable_ && askAgainAt_ >= 0 && askClock_.elapsed() >= askAgainAt_) {
             askAgainAt_ = -1;
             askForTable();
+        } else if (askedForTable_ && askAgainAt_ < 0 && askClock_.elapsed() - lastAskAt_ > PartnerWaitMs) {
+            askedForTable_ = false;
+            f_.ReceivingLoadedGame = false;
+            say(opponent() + " has not sent the table.  Choose Connection > Reconnect to ask again, or Connection > "
+                             "Leave Game.");
+            stop();
         } else if (expectRequest_ && waitClock_.elapsed() > PartnerWaitMs) {
             expectRequest_ = false;
             say(opponent() + " has not asked for the table.  Choose Connection > Reconnect to ask for " + opponent() +
@@ -182,7 +189,8 @@ void TGameLinkWatch::tick() {
             nextStep();
             return;
         }
-        if (tries_ > 0 && tryClock_.elapsed() < RetryMs)
+        // A pause before every try: a link that has just dropped is seldom back at once.
+        if (tryClock_.elapsed() < RetryMs)
             return;
         ++tries_;
         tryRunning_ = true;
@@ -217,7 +225,8 @@ void TGameLinkWatch::tick() {
             nextStep();
             return;
         }
-        if (tries_ > 0 && tryClock_.elapsed() < RetryMs)
+        // A pause before every try: a link that has just dropped is seldom back at once.
+        if (tryClock_.elapsed() < RetryMs)
             return;
         ++tries_;
         tryRunning_ = true;
@@ -273,14 +282,14 @@ void TGameLinkWatch::askForTable() {
     // The route first: the other side may have played the game on the other one.
     const bool relayed = route_ == TRoute::Relay;
     f_.ServerBasedGame = relayed;
+    f_.DirectConnect = !relayed;
     f_.SendData(relayed ? "ServerBasedGame|-1|" : "ServerBasedGame|0|");
     f_.SaveGameList.clear();
     f_.SaveGameListBytes = 0;
     f_.ReceivingLoadedGame = true;
     askedForTable_ = true;
     ++asks_;
-    if (!askClock_.isValid())
-        askClock_.start();
+    lastAskAt_ = askClock_.elapsed();
     say("Asking " + opponent() + " to send the table again, so that both tables are equal again...");
     f_.SendData("ReconnectMePls|");
     timer_->start();

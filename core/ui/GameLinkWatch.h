@@ -90,6 +90,7 @@ private:
     bool expectRequest_ = false;
     int asks_ = 0;
     qint64 askAgainAt_ = -1;
+    qint64 lastAskAt_ = 0;
     QElapsedTimer askClock_;
     int unsent_ = 0;
 };

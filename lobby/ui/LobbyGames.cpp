@@ -18,8 +18,7 @@
 #include <QTimer>
 
 TLobbyGames::TLobbyGames(TInstance &app)
-    : App(app), CentralServerTimer(new QTimer(this)), GameBroadcast(new QTimer(this)),
-      CentralPingTimer(new QTimer(this)), JoinWait(new QTimer(this)) {
+    : App(app), CentralServerTimer(new QTimer(this)), GameBroadcast(new QTimer(this)), JoinWait(new QTimer(this)) {
     JoinWait->setObjectName("JoinWait");
     JoinWait->setSingleShot(true);
     connect(JoinWait, &QTimer::timeout, this, [this] {
@@ -44,13 +43,6 @@ TLobbyGames::TLobbyGames(TInstance &app)
     CentralServerSocket.OnStatus = [&f](const QString &line) { f.AddChatLine(line, "Status"); };
     CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
     CentralServerSocket.OnLost = [&f] { f.LinkWatch->CentralLost(); };
-    // Kept alive well inside the server's idle time-out.
-    CentralPingTimer->setObjectName("CentralPingTimer");
-    CentralPingTimer->setInterval(CentralPingMs);
-    connect(CentralPingTimer, &QTimer::timeout, this, [this] {
-        if (CentralServerSocket.Up())
-            CentralServerSocket.Send({"Ping"});
-    });
     CentralServerSocket.OnPeerFrames = [this, &f](const QByteArray &chunk) {
         // Frames reach the table only in a game the lobby handed off.
         if (!Partner.isEmpty())
@@ -116,8 +108,6 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
         const bool again = CentralServerSocket.Reconnecting();
         if (ok) {
             CentralServerSocket.CheckedIn();
-            if (!CentralPingTimer->isActive())
-                CentralPingTimer->start();
             App.Form1->LinkWatch->CentralBack();
         }
         if (again) {
@@ -359,7 +349,6 @@ void TLobbyGames::StopJoin() {
 
 void TLobbyGames::CloseCentralServer() {
     CentralServerTimer->stop();
-    CentralPingTimer->stop();
     CentralServerSocket.tiCentralServerConnect.stop();
     CentralServerSocket.FCon.Disconnect(true);
 }

@@ -24,9 +24,6 @@ public:
     TSTCPClient CentralServerSocket;
     // Polls the link every 10 ms once it has been dialled.
     QTimer *CentralServerTimer;
-    // Sends "Ping" on a checked-in link, well inside the server's idle time-out.
-    QTimer *CentralPingTimer;
-    int CentralPingMs = 60000;
     // Drops any earlier connection and starts dialling the central server
     // without waiting; the check-in ("Login" mode for an existing account,
     // else "Register") goes out once the link is up. False only when the

@@ -174,7 +174,9 @@ void TxmppChatForm::ChatServerLost() {
     gbFindGame->setEnabled(false);
     gbCreateGame->setEnabled(false);
     sgNickList->setRowCount(0);
-    bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+    // The account exists by now: the next log-in is into it.
+    cbAlreadyRegistered->setChecked(true);
+    cbAlreadyRegisteredClick();
     ReplaceXmpp();
 }
 

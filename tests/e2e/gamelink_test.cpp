@@ -15,6 +15,7 @@
 #include "support/TwoTables.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -137,7 +138,8 @@ TEST_F(DirectGameLink, ALostLinkIsSaidOnBothSidesAndTheTablesEndEqual) {
     EXPECT_TRUE(Said(t.J(), "Asking Red to send the table again"));
     EXPECT_TRUE(Said(t.H(), "Blue is connected to your table again."));
     EXPECT_TRUE(Said(t.H(), "Blue asked for the table: sending it"));
-    EXPECT_TRUE(Said(t.H(), "2 commands made while the link was down did not reach Blue."));
+    // A life change (the new total and its chat line) and a dealt card.
+    EXPECT_TRUE(Said(t.H(), "3 commands made while the link was down did not reach Blue."));
     // The host did not have to answer a question: it expected the request.
     EXPECT_FALSE(t.hostPrompts.Questions.contains("Reconnect Request"));
     EXPECT_EQ(GameDifference(t), QString());
@@ -176,6 +178,7 @@ TEST_F(DirectGameLink, AfterGivingUpTheUserReconnectsOrLeavesByHand) {
     EXPECT_EQ(GameDifference(t), QString());
 
     // Leaving ends the game on both sides; nobody tries to reconnect.
+    const qsizetype hostTries = ChatLines(t.H()).filter("Reconnecting").size();
     t.J().miLeaveGame->trigger();
     EXPECT_TRUE(Said(t.J(), "You left the game with Red.  Your table stays as it is."));
     EXPECT_TRUE(t.J().PlayerList.isEmpty());
@@ -185,7 +188,7 @@ TEST_F(DirectGameLink, AfterGivingUpTheUserReconnectsOrLeavesByHand) {
         EXPECT_FALSE(f->LinkWatch->Down());
         EXPECT_FALSE(f->LinkWatch->Trying());
     }
-    EXPECT_FALSE(Said(t.H(), "Reconnecting"));
+    EXPECT_EQ(ChatLines(t.H()).filter("Reconnecting").size(), hostTries);
 }
 
 TEST_F(DirectGameLink, AnUnexpectedRequestForTheTableIsStillAskedAbout) {
@@ -236,9 +239,11 @@ protected:
         t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
         for (TForm1 *f : {&t.H(), &t.J()}) {
             Quicken(*f);
-            for (TLobbyGames *l : lobbies)
-                l->CentralServerSocket.tiCentralServerConnect.setInterval(1000);
+            // Enough tries to outlast the server's restart.
+            f->LinkWatch->Attempts = 30;
         }
+        for (TLobbyGames *l : lobbies)
+            l->CentralServerSocket.tiCentralServerConnect.setInterval(1000);
     }
     void deliver(TLobbyGames *to, const QByteArray &body, const QString &from) {
         QTimer::singleShot(0, to, [to, body, from] { to->ServerCommand(body, from); });
@@ -297,7 +302,7 @@ TEST_F(RelayedGameLink, TheCentralServerStoppedMidGameIsSaidAndTheGameComesBack)
     EXPECT_EQ(t.J().Player[0].Life, 17);
     EXPECT_TRUE(t.H().ServerBasedGame && t.J().ServerBasedGame);
     // The lobby did not log in anew: no second chat session was started.
-    EXPECT_FALSE(LobbyPane(*t.host).contains("Connecting..."));
+    EXPECT_EQ(LobbyPane(*t.host).count("Connecting..."), 1);
 
     // The game is relayed again, both ways.
     DealBear(t.J(), 820, 220);
@@ -327,8 +332,9 @@ TEST_F(RelayedGameLink, AJoinThatNoRouteReachesStopsOnBothSidesAndResetsNoTable)
     EXPECT_EQ(TableRecords(t.J()), joiner);
     EXPECT_EQ(t.J().PlayerNumber, joinerSeat);
     EXPECT_FALSE(t.H().ServerBasedGame || t.J().ServerBasedGame);
-    EXPECT_TRUE(t.host->xmppChatForm->bCreateGame->isEnabled());
-    EXPECT_TRUE(t.joiner->xmppChatForm->bJoin->isEnabled());
+    // (Their group boxes wait for the chat rooms, which this stand-in has none of.)
+    EXPECT_TRUE(t.host->xmppChatForm->bCreateGame->isEnabledTo(t.host->xmppChatForm->gbCreateGame));
+    EXPECT_TRUE(t.joiner->xmppChatForm->bJoin->isEnabledTo(t.joiner->xmppChatForm->gbFindGame));
     EXPECT_TRUE(Lobby(*t.host).Partner.isEmpty());
     EXPECT_TRUE(Lobby(*t.joiner).Partner.isEmpty());
 }

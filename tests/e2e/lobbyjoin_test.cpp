@@ -88,7 +88,10 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
     // The host's reported address is a loopback one other than 127.0.0.1, so
     // the joiner's dial counts as a direct connection.
     advertiseAndJoin();
-    ASSERT_TRUE(WaitUntil([&] { return t.J().DirectConnect && t.H().ServerSocket->FCon.Connections().size() == 2; }));
+    // The host takes its seat when the joiner's first command arrives.
+    ASSERT_TRUE(WaitUntil([&] {
+        return t.J().DirectConnect && t.H().ServerSocket->FCon.Connections().size() == 2 && t.H().PlayerList.size() == 2;
+    }));
     expectSeats();
     EXPECT_TRUE(t.J().DirectConnect);
     EXPECT_FALSE(t.J().ServerBasedGame);

@@ -33,6 +33,8 @@ public:
 
     // Ends the server (SIGTERM), as a server going away mid-session.
     void stop();
+    // Starts it again with its accounts, on a new free port.
+    bool restart();
 
 private:
     bool start();
