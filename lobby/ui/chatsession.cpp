@@ -171,6 +171,10 @@ void TxmppChatForm::ChatServerLost() {
     if (Lobby->AdvertOpen())
         GameBroadcast->stop();
     Lobby->Games.Cancel(Lobby->OwnName);
+    // Closed as a cancelled advert; the two boxes keep them from use until
+    // the rooms are joined again.
+    bCreateGame->setEnabled(true);
+    bJoin->setEnabled(true);
     gbFindGame->setEnabled(false);
     gbCreateGame->setEnabled(false);
     sgNickList->setRowCount(0);

@@ -290,11 +290,11 @@ TEST_F(LobbyGames, ALostChatServerTakesTheLobbyOfflineUntilTheNextLogIn) {
     red.create("soon offline");
     ASSERT_EQ(red.listedCreators(), QStringList{red.l().ebUserName->text()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return red.l().sgNickList->rowCount() > 0; }, WaitMs));
-    EXPECT_FALSE(red.l().lbLobbyOffline->isVisibleTo(&red.l()));
+    EXPECT_FALSE(red.l().lbLobbyOffline->isVisibleTo(red.l().tsGames));
 
     own.stop();
     ASSERT_TRUE(red.waitLine("The connection to the chat server was lost.")) << red.trace();
-    EXPECT_TRUE(red.l().lbLobbyOffline->isVisibleTo(&red.l()));
+    EXPECT_TRUE(red.l().lbLobbyOffline->isVisibleTo(red.l().tsGames));
     EXPECT_EQ(red.l().lbLobbyOffline->text(),
               "The lobby is offline: the chat server was lost.  Log in again to see, create and join games.");
     // The own advert is withdrawn here, nobody can join or create meanwhile,
@@ -316,7 +316,7 @@ TEST_F(LobbyGames, ALostChatServerTakesTheLobbyOfflineUntilTheNextLogIn) {
     ASSERT_TRUE(own.restart()) << own.error().toStdString();
     TIniFile(red.f().SettingsFileName()).WriteString("Settings", "ChatPort", QString::number(own.port()));
     ASSERT_TRUE(red.logIn()) << red.trace();
-    EXPECT_FALSE(red.l().lbLobbyOffline->isVisibleTo(&red.l()));
+    EXPECT_FALSE(red.l().lbLobbyOffline->isVisibleTo(red.l().tsGames));
     EXPECT_TRUE(red.l().bCreateGame->isEnabled());
     EXPECT_TRUE(red.l().bJoin->isEnabled());
     EXPECT_EQ(red.l().bRegister->text(), "Logoff");
