@@ -12,6 +12,8 @@ public:
     virtual void SendMessage(const QByteArray &text) = 0;
     // The chat account identifier: user name, "@", chat domain.
     virtual QString AccountIdentifier() const = 0;
+    // The link is up, so a relayed game can send.
+    virtual bool Connected() const { return true; }
     // The link is connected and checked in.
     virtual bool Up() const { return true; }
     // A connection attempt is under way.

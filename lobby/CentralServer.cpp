@@ -7,31 +7,66 @@
 namespace {
 const QByteArray EnvelopeBegin = QByteArrayLiteral("ServerBegin ");
 const QByteArray EnvelopeEnd = QByteArrayLiteral(" ServerEnd");
+
+// The first envelope or peer frame that opens at or after from; -1 when none.
+qsizetype firstOpening(const QByteArray &buffer, qsizetype from) {
+    const qsizetype envelope = buffer.indexOf(EnvelopeBegin, from), frame = buffer.indexOf(FrameBegin, from);
+    return envelope < 0 ? frame : frame < 0 ? envelope : qMin(envelope, frame);
+}
 } // namespace
 
-TServerChunk ClassifyServerChunk(const QByteArray &chunk) {
-    if (chunk.contains("BeginCommand"))
-        return TServerChunk::PeerFrames;
-    if (chunk.contains("ServerBegin"))
-        return TServerChunk::Envelopes;
-    return TServerChunk::Dropped;
-}
-
-QList<QList<QByteArray>> ReadServerEnvelopes(const QByteArray &chunk, const QByteArray &key) {
-    QList<QList<QByteArray>> out;
-    QByteArray buffer = chunk;
-    for (qsizetype end; (end = buffer.indexOf(EnvelopeEnd)) >= 0;) {
-        // The envelope is expected at the front; whatever stands there is cut
-        // as its text and dropped with it when it does not decipher.
-        const QByteArray cipherText =
-            end > EnvelopeBegin.size() ? buffer.mid(EnvelopeBegin.size(), end - EnvelopeBegin.size()) : QByteArray();
-        buffer.remove(0, end + EnvelopeEnd.size());
-        const QByteArray plain = Decrypt(cipherText, key);
-        if (plain.isEmpty())
+QList<TServerStream::TItem> TServerStream::Feed(const QByteArray &chunk, bool &overflow) {
+    overflow = false;
+    QList<TItem> out;
+    buffer_ += chunk;
+    for (;;) {
+        const qsizetype start =
+            buffer_.startsWith(EnvelopeBegin) || buffer_.startsWith(FrameBegin) ? 0 : firstOpening(buffer_, 0);
+        if (start < 0) {
+            // Only the start of a marker that the next chunk completes is kept.
+            buffer_ = buffer_.right(FrameBegin.size() - 1);
+            searched_ = 0;
+            break;
+        }
+        if (start > 0) {
+            buffer_.remove(0, start);
+            searched_ = 0;
+        }
+        const bool peerFrame = buffer_.startsWith(FrameBegin);
+        const QByteArray &begin = peerFrame ? FrameBegin : EnvelopeBegin;
+        const QByteArray &end = peerFrame ? FrameEnd : EnvelopeEnd;
+        // What was searched before is not searched again, but for a marker
+        // that the last chunk cut.
+        const qsizetype from = qMax(begin.size(), searched_ - FrameBegin.size());
+        const qsizetype stop = buffer_.indexOf(end, from);
+        const qsizetype next = firstOpening(buffer_, qMax<qsizetype>(1, from));
+        // A message that another one starts inside was cut off: drop it.
+        if (next >= 0 && (stop < 0 || next < stop)) {
+            buffer_.remove(0, next);
+            searched_ = 0;
             continue;
-        out.append(SplitFields(plain));
+        }
+        if (stop < 0) {
+            searched_ = buffer_.size();
+            if (buffer_.size() > MaxServerMessageBytes) {
+                Clear();
+                overflow = true;
+            }
+            break;
+        }
+        if (peerFrame)
+            out.append({true, buffer_.left(stop + end.size())});
+        else
+            out.append({false, buffer_.mid(begin.size(), stop - begin.size())});
+        buffer_.remove(0, stop + end.size());
+        searched_ = 0;
     }
     return out;
+}
+
+QList<QByteArray> ReadServerEnvelope(const QByteArray &cipherText, const QByteArray &key) {
+    const QByteArray plain = Decrypt(cipherText, key);
+    return plain.isEmpty() ? QList<QByteArray>() : SplitFields(plain);
 }
 
 QByteArray ServerField(const QList<QByteArray> &fields, int index) {
@@ -92,6 +127,7 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
     attempting_ = true;
     reconnecting_ = false;
     checkedIn_ = false;
+    Stream.Clear();
     checkIn_ = checkIn;
     address_ = IPAddress;
     port_ = PortNumber;
@@ -157,18 +193,21 @@ void TSTCPClient::SendMessage(const QByteArray &text) {
 }
 
 void TSTCPClient::OnRe() {
-    const QByteArray chunk = FCon.GetMessage();
-    switch (ClassifyServerChunk(chunk)) {
-    case TServerChunk::PeerFrames:
-        if (OnPeerFrames)
-            OnPeerFrames(chunk);
-        break;
-    case TServerChunk::Envelopes:
-        for (const QList<QByteArray> &message : ReadServerEnvelopes(chunk, Key))
-            if (OnMessage)
-                OnMessage(message);
-        break;
-    case TServerChunk::Dropped:
-        break;
+    bool overflow = false;
+    const QList<TServerStream::TItem> items = Stream.Feed(FCon.GetMessage(), overflow);
+    for (const TServerStream::TItem &item : items) {
+        if (item.PeerFrame) {
+            if (OnPeerFrames)
+                OnPeerFrames(item.Text);
+        } else if (const QList<QByteArray> message = ReadServerEnvelope(item.Text, Key);
+                   !message.isEmpty() && OnMessage) {
+            OnMessage(message);
+        }
+    }
+    if (overflow) {
+        // A stream that never closes its message cannot be trusted further.
+        FCon.Disconnect(true);
+        status("The central server sent a message longer than " + QString::number(MaxServerMessageBytes) +
+               " bytes; the link to it is closed.");
     }
 }

@@ -14,15 +14,40 @@
 inline constexpr char DefaultCentralServerPort[] = "4447";
 inline constexpr char DefaultCentralServerAddress[] = "127.0.0.1";
 
-// What one received chunk holds. A chunk with a peer frame anywhere goes
-// whole to the peer dispatcher, even when it also carries envelopes.
-enum class TServerChunk { Dropped, PeerFrames, Envelopes };
-TServerChunk ClassifyServerChunk(const QByteArray &chunk);
+// The largest message (envelope or relayed peer frame) the link waits for;
+// an unfinished one past it is taken for a broken stream.
+inline constexpr qsizetype MaxServerMessageBytes = 256 * 1024;
 
-// The envelopes at the front of one chunk, deciphered and split into fields,
-// in order. An envelope cut by the transport is not reassembled: its part in
-// this chunk is dropped. Empty messages are skipped.
-QList<QList<QByteArray>> ReadServerEnvelopes(const QByteArray &chunk, const QByteArray &key);
+// The central server's byte stream cut into whole envelopes and whole peer
+// frames, in arrival order, however the transport cut it. Text outside them
+// is dropped.
+class TServerStream {
+public:
+    struct TItem {
+        // A peer frame ("BeginCommand " ... " EndCommand", as sent), else the
+        // cipher text of an envelope.
+        bool PeerFrame = false;
+        QByteArray Text;
+    };
+    // Appends one received chunk and returns what it completed. Sets
+    // overflow (and empties the buffer) when an unfinished message has grown
+    // past MaxServerMessageBytes.
+    QList<TItem> Feed(const QByteArray &chunk, bool &overflow);
+    void Clear() {
+        buffer_.clear();
+        searched_ = 0;
+    }
+    qsizetype Pending() const { return buffer_.size(); }
+
+private:
+    QByteArray buffer_;
+    // How much of the unfinished message has been searched for its end.
+    qsizetype searched_ = 0;
+};
+
+// An envelope's cipher text deciphered and split into fields; empty when it
+// deciphers to nothing.
+QList<QByteArray> ReadServerEnvelope(const QByteArray &cipherText, const QByteArray &key);
 
 // A reply's "ok" field: a number (0 false, else true) or True/False in any
 // letter case. Anything else, or a missing field, reads as false.
@@ -46,7 +71,7 @@ public:
 
     // Main-window "Status" lines: progress, errors, a lost connection.
     std::function<void(const QString &)> OnStatus;
-    // A received chunk that carries peer frames.
+    // Whole peer frames, in arrival order.
     std::function<void(const QByteArray &)> OnPeerFrames;
     // One message from the server, split into fields.
     std::function<void(const QList<QByteArray> &)> OnMessage;
@@ -64,7 +89,7 @@ public:
     bool Connecting() const override { return attempting_; }
     // Sends one message as an envelope (lost when the link is down).
     void Send(const QList<QByteArray> &fields);
-    bool Connected() const { return FCon.Connected(); }
+    bool Connected() const override { return FCon.Connected(); }
     // The server has answered a check-in on this connection with ok.
     void CheckedIn();
     // The attempt under way was started by Reconnect.
@@ -73,6 +98,8 @@ public:
     QByteArray CheckedInUser() const { return checkIn_.value(1); }
     // Delivers what has arrived since the last poll.
     void CallAction() { FCon.CallAction(); }
+    // What has arrived and is not yet a whole message.
+    TServerStream Stream;
 
     // TCentralLink
     void SendMessage(const QByteArray &text) override;

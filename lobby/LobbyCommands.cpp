@@ -3,6 +3,9 @@
 #include "core/Protocol.h"
 #include "platform/Cipher.h"
 
+#include <QHostAddress>
+#include <algorithm>
+
 QByteArray LobbyCheckNumber(bool debugMenuVisible, qint32 buildNumber) {
     return debugMenuVisible ? QByteArray("424242") : QByteArray::number(buildNumber);
 }
@@ -38,4 +41,38 @@ TLobbyRead ReadLobbyFrames(const QByteArray &text, const QByteArray &prefix, con
             out.Commands.append(SplitFields(command));
     }
     return out;
+}
+
+QString HostEndpointText(const QString &address, quint16 port) {
+    if (port == DefaultGamePort || address.isEmpty())
+        return address;
+    return (address.contains(':') ? "[" + address + "]" : address) + ":" + QString::number(port);
+}
+
+bool ReadHostEndpoint(const QString &text, QString &address, quint16 &port) {
+    address.clear();
+    port = DefaultGamePort;
+    if (!QHostAddress(text).isNull()) {
+        address = text;
+        return true;
+    }
+    const qsizetype colon = text.lastIndexOf(':');
+    if (colon <= 0)
+        return false;
+    QString head = text.left(colon);
+    const bool bracketed = head.startsWith('[') && head.endsWith(']');
+    if (bracketed)
+        head = head.mid(1, head.size() - 2);
+    const QString tail = text.mid(colon + 1);
+    bool ok = false;
+    const uint number = tail.toUInt(&ok);
+    const bool digits = !tail.isEmpty() && std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isDigit(); });
+    // An IPv6 address with a port is written in brackets, so its own colons
+    // are not read as the port's.
+    if (!ok || !digits || number == 0 || number > 65535 || bracketed != head.contains(':') ||
+        QHostAddress(head).isNull())
+        return false;
+    address = head;
+    port = quint16(number);
+    return true;
 }

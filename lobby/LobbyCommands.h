@@ -38,3 +38,11 @@ inline constexpr int BeginPlayAcceptFields = 3;
 // The joiner could reach the host by no route: the join stops on both sides.
 // A copy that does not know it ignores it, as any unknown keyword.
 inline constexpr int BeginPlayCancelFields = 2;
+
+// The host address field of an advert and of a join answer. A host on the
+// usual game port sends the bare address; on another port it adds ":" and
+// the port ("[address]:port" for an IPv6 address).
+QString HostEndpointText(const QString &address, quint16 port);
+// Reads that field: the address and the port (the usual one when none is
+// given). False when the address part is not an address.
+bool ReadHostEndpoint(const QString &text, QString &address, quint16 &port);

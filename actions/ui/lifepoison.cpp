@@ -1,5 +1,6 @@
 // The own life total and poison counter: menu commands, clicks on the own
 // icons, and the receivers that show the opponent's values.
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
@@ -50,7 +51,7 @@ void TForm1::SetUpLifeAndPoison() {
 void TForm1::AnnounceOwnCount(bool poison, const QString &value, const QString &bracket) {
     const QString line =
         Player[PlayerNumber].Name + " has " + value + (poison ? " poison counters. " : " life. ") + bracket;
-    if (ClientConnected()) {
+    if (GameLinkUp(*this)) {
         SendData(QString(poison ? "SetPoison|" : "SetLife|") + value + "|" + QString::number(PlayerNumber) + "|");
         SendData("Chat|Status|" + line + "|");
     }

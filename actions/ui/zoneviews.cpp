@@ -10,6 +10,7 @@
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/Protocol.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
@@ -72,7 +73,7 @@ void TForm1::oHandMouseMove(TImageControl *Sender) {
 
 // Lets the opponent look at one of the own zones.
 static void allowAccess(TForm1 &f, const QString &word, qint32 zone) {
-    if (!f.ClientConnected())
+    if (!GameLinkUp(f))
         return;
     const QString me = f.Player[f.PlayerNumber].Name;
     f.SendAndShowGameLine(me + " allows access to " + me + "'s " + word + ".");

@@ -97,6 +97,7 @@ TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
         if (form_.LinkWatch)
             form_.LinkWatch->ClientLost();
     };
+    FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
 }
 
 void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
@@ -131,6 +132,42 @@ void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
     QCoreApplication::processEvents();
 }
 
+void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
+    quint16 port = 0;
+    if (!portOf(form_, PortNumber, port)) {
+        if (OnControlsUsable)
+            OnControlsUsable(false);
+        return;
+    }
+    remoteDial_ = IPAddress != "127.0.0.1";
+    if (!form_.ServerSocket->FCon.Listening()) {
+        form_.LastDialAddress = IPAddress;
+        form_.LastDialPort = port;
+    }
+    if (remoteDial_)
+        form_.AddChatLine("Attempting to handshake server...", "Status");
+    FQuit = false;
+    FCon.Dial(IPAddress, port);
+}
+
+void TLTCPClient::OnConnected() {
+    if (!remoteDial_)
+        return;
+    remoteDial_ = false;
+    form_.DirectConnect = true;
+    form_.AddChatLine("Handshake complete.", "Status");
+    if (OnHandshake)
+        OnHandshake();
+}
+
+bool TLTCPClient::AbandonDial() {
+    if (!remoteDial_)
+        return false;
+    remoteDial_ = false;
+    FCon.Disconnect(true);
+    return true;
+}
+
 void TLTCPClient::OnRe() {
     const QByteArray m = FCon.GetMessage();
     if (!m.isEmpty())
@@ -145,6 +182,7 @@ void TLTCPClient::OnDs() {
 
 void TLTCPClient::OnEr(const QString &msg) {
     FQuit = true;
+    remoteDial_ = false;
     if (OnControlsUsable)
         OnControlsUsable(false);
     if (msg == TLTcp::RefusedMessage()) {

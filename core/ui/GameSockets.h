@@ -9,6 +9,11 @@
 
 class TForm1;
 
+// A game link is up: the relay's link to the central server in a relayed
+// game, else the game client (dialled, or looped back to the own hub). Every
+// command that needs the other table waits for it.
+bool GameLinkUp(const TForm1 &form);
+
 class TLTCPServer {
 public:
     explicit TLTCPServer(TForm1 &form);
@@ -41,6 +46,13 @@ public:
     TLTcp FCon;
 
     void Run(const QString &IPAddress, const QString &PortNumber);
+    // Dials without waiting: the window goes on meanwhile. A connection to a
+    // remote address then completes as Run's does, on a later poll; a
+    // failure reaches OnEr.
+    void Dial(const QString &IPAddress, const QString &PortNumber);
+    // Gives up a remote dial that has not completed its handshake yet (also
+    // one whose connection is up but not yet delivered). True when there was one.
+    bool AbandonDial();
 
     // How long Run waits for a connection before giving up.
     int ConnectWaitMs = 10000;
@@ -58,6 +70,9 @@ public:
 private:
     void OnRe();
     void OnEr(const QString &msg);
+    void OnConnected();
+    // A remote dial started by Dial awaits its handshake.
+    bool remoteDial_ = false;
 
     TForm1 &form_;
 };

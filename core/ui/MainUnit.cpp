@@ -2,10 +2,10 @@
 
 #include "GameSockets.h"
 #include "Instance.h"
+#include "core/Strings.h"
 #include "decks/ui/Macros.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
-#include "core/Strings.h"
 #include "platform/Compat.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
@@ -41,7 +41,9 @@ TLayeredImage *tableImage(QWidget *parent, const char *name, int x, int y, int w
     return image;
 }
 
-TImageControl *icon(QWidget *parent, const char *name) { return named(new TImageControl(parent), name); }
+TImageControl *icon(QWidget *parent, const char *name) {
+    return named(new TImageControl(parent), name);
+}
 
 QTimer *timer(QObject *parent, const char *name, int interval, bool enabled) {
     auto *t = named(new QTimer(parent), name);
@@ -165,7 +167,9 @@ void TForm1::BuildComponents() {
     Edit1->setFocus();
 }
 
-QString TForm1::SettingsFileName() const { return DataFolder + "Tessarolde.ini"; }
+QString TForm1::SettingsFileName() const {
+    return DataFolder + "Tessarolde.ini";
+}
 
 bool TForm1::IsDeveloperMachine() const {
     const QString marker =
@@ -173,9 +177,13 @@ bool TForm1::IsDeveloperMachine() const {
     return !marker.isEmpty() && QFileInfo::exists(DataFolder + LinSafe(marker));
 }
 
-QString TForm1::QuillmarchPath() const { return ExecutableFolder() + "Quillmarch"; }
+QString TForm1::QuillmarchPath() const {
+    return ExecutableFolder() + "Quillmarch";
+}
 
-void TForm1::Guarded(const std::function<void()> &handler) { RunGuarded(App.Prompts, this, handler); }
+void TForm1::Guarded(const std::function<void()> &handler) {
+    RunGuarded(App.Prompts, this, handler);
+}
 
 void TForm1::FormCreate() {
     MultiSelectList.resize(1);
@@ -273,8 +281,8 @@ void TForm1::SplitterMouseMove(int x, int) {
     if (!Splitting)
         return;
     Splitter->move(Splitter->x() + d, Splitter->y());
-    for (QWidget *w : {static_cast<QWidget *>(reChat), static_cast<QWidget *>(Edit1),
-                       static_cast<QWidget *>(imgCard), static_cast<QWidget *>(BGRAVirtualScreen)})
+    for (QWidget *w : {static_cast<QWidget *>(reChat), static_cast<QWidget *>(Edit1), static_cast<QWidget *>(imgCard),
+                       static_cast<QWidget *>(BGRAVirtualScreen)})
         w->resize(w->width() + d, w->height());
     for (QWidget *w : {static_cast<QWidget *>(ttNet1), static_cast<QWidget *>(ButtonBar),
                        static_cast<QWidget *>(ttHand), static_cast<QWidget *>(Image32)})
@@ -348,16 +356,17 @@ void TForm1::FormDestroy() {
     if (Destroyed)
         return;
     Destroyed = true;
-    // The central-server link goes first.
-    if (App.xmppChatForm && App.xmppChatForm->Lobby)
-        App.xmppChatForm->Lobby->CloseCentralServer();
-    if (ClientConnected() && !Player.isEmpty()) {
+    // The farewell goes out first: a relayed game sends it through the
+    // central-server link, which is closed next.
+    if (GameLinkUp(*this) && !Player.isEmpty()) {
         const QString name = Player[PlayerNumber].Name;
         SendData("Chat|Status|" + name + " disconnects." + "|");
         AddChatLine(name + " disconnects.", "Status");
         SendData("TerminateConnection|" + name + "|");
     }
     QCoreApplication::processEvents();
+    if (App.xmppChatForm && App.xmppChatForm->Lobby)
+        App.xmppChatForm->Lobby->CloseCentralServer();
     TIniFile ini(SettingsFileName());
     ini.WriteInteger("Settings", "Width", Client->width());
     ini.WriteInteger("Settings", "Height", Client->height());
@@ -378,7 +387,8 @@ void TForm1::miQuillmarchClick() {
 }
 
 void TForm1::miReadmeClick() {
-    const QString site = TIniFile(SettingsFileName()).ReadString("Settings", "ReadmeSite", "https://tessarolde.example.org");
+    const QString site =
+        TIniFile(SettingsFileName()).ReadString("Settings", "ReadmeSite", "https://tessarolde.example.org");
     const QString url = site + "/Tessarolde/Readme.html";
     if (!App.Prompts.OpenUrl(url))
         App.Prompts.ShowMessage(this, "Could not open the read-me page " + url +

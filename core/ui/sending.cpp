@@ -61,6 +61,12 @@ bool TForm1::ClientConnected() const {
     return ClientSocket && ClientSocket->FCon.Connected();
 }
 
+bool GameLinkUp(const TForm1 &f) {
+    if (f.ServerBasedGame)
+        return f.CentralServerSocket && f.CentralServerSocket->Connected();
+    return f.ClientConnected();
+}
+
 void TForm1::ServerTimerTimer() {
     ServerSocket->FCon.CallAction();
 }

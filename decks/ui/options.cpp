@@ -1,6 +1,7 @@
 // The Options menu: the check-mark toggles stored in the settings file, the
 // card gloss, the custom pictures folder and the player's name.
 #include "core/Strings.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/GameSettings.h"
@@ -112,7 +113,7 @@ void TForm1::SetName1Click() {
     if (auto *players = App.Form2->findChild<QListWidget *>("lbPlayers"))
         if (players->count() > 1 && PlayerNumber < players->count())
             players->item(PlayerNumber)->setText(name);
-    if (ClientConnected())
+    if (GameLinkUp(*this))
         SendData("SetName|" + QString::number(PlayerNumber) + "|" + name + "|");
     SendData("Chat|Status|" + old + " changes name to " + name + ".|");
     AddChatLine(old + " changes name to " + name + ".", "Status");

@@ -2,6 +2,7 @@
 // file, the deck security code check, and rebuilding the table from it.
 #include "core/Protocol.h"
 #include "core/Strings.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
@@ -153,8 +154,7 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
         App.Prompts.ShowMessage(this, text);
         return;
     }
-    // A relayed game has no connected client socket, yet an opponent.
-    const bool connected = ClientConnected() || ServerBasedGame;
+    const bool connected = GameLinkUp(*this);
     const bool debugShown = miDebugMenu->menuAction()->isVisible();
     const bool match0 = game.Code0 == Player.value(0).SecurityCode;
     const bool match1 = game.Code1 == Player.value(1).SecurityCode;

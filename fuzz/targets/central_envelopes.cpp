@@ -1,5 +1,5 @@
-// What the central game server sends: chunks classified, envelopes cut and
-// deciphered, and each message read by a real lobby.
+// What the central game server sends: the stream cut into envelopes and
+// frames, envelopes deciphered, and each message read by a real lobby.
 //
 // Input: first byte even: the rest are messages (LF between them, "|"
 // between fields), each enveloped under the default pass phrase; odd: the
@@ -25,9 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (const QByteArray &line : body.split('\n'))
             chunk += ServerEnvelope(line.split('|'), key);
     }
-    if (ClassifyServerChunk(chunk) != TServerChunk::Envelopes)
-        return 0;
-    for (const QList<QByteArray> &m : ReadServerEnvelopes(chunk, key)) {
+    // Fed in two pieces, as a cut anywhere must read the same.
+    TServerStream stream;
+    bool overflow = false;
+    QList<TServerStream::TItem> items = stream.Feed(chunk.left(chunk.size() / 2), overflow);
+    items += stream.Feed(chunk.mid(chunk.size() / 2), overflow);
+    for (const TServerStream::TItem &item : items) {
+        if (item.PeerFrame)
+            continue;
+        const QList<QByteArray> m = ReadServerEnvelope(item.Text, key);
+        if (m.isEmpty())
+            continue;
         ServerReplyOk(m, 1);
         ServerField(m, 2);
         lobby->CentralServerCommand(m);

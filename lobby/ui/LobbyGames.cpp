@@ -1,5 +1,6 @@
 #include "LobbyGames.h"
 
+#include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
@@ -7,6 +8,7 @@
 #include "decks/ui/Unit2.h"
 #include "ircChat.h"
 #include "lobby/LobbyCommands.h"
+#include "platform/Compat.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
 
@@ -161,7 +163,7 @@ void TLobbyGames::CreateGame(const QString &game, const QString &format, const Q
                              const QString &description, const QString &password) {
     BroadcastData = "AdvertizeGame|";
     for (const QString &field :
-         {OwnName, game, format, type, description, password, QString("2"), QString("0"), IPAddress})
+         {OwnName, game, format, type, description, password, QString("2"), QString("0"), hostEndpoint()})
         BroadcastData += field.toUtf8() + '|';
     if (!AdvertOpen() && SendRoom)
         SendRoom(xmppEncrypt(BroadcastData));
@@ -234,10 +236,11 @@ void TLobbyGames::receiveCancel(const QList<QByteArray> &f, const QString &sende
 
 void TLobbyGames::resetTable(const QString &host, const QString &joiner, qint32 own) {
     TForm1 &f = *App.Form1;
-    f.InitializeAll();
     f.PlayerList.clear();
     App.Form2->lbPlayers->clear();
+    // The reset binds the zone images to the seats, so the seat comes first.
     f.PlayerNumber = own;
+    f.InitializeAll();
     for (const QString &name : {host, joiner}) {
         f.PlayerList.append(name);
         App.Form2->lbPlayers->addItem(name);
@@ -259,7 +262,7 @@ void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QStr
     if (SendRoom)
         SendRoom(xmppEncrypt("CancelGame|" + OwnName.toUtf8() + "|"));
     if (SendPersonal)
-        SendPersonal(sender, xmppEncrypt("BeginPlayAccept|" + IPAddress.toUtf8() + "|" + OwnName.toUtf8() + "|"));
+        SendPersonal(sender, xmppEncrypt("BeginPlayAccept|" + hostEndpoint().toUtf8() + "|" + OwnName.toUtf8() + "|"));
     Partner = sender;
     // The table is reset when the joiner's table has connected (its first
     // command says the route), so a join that never connects leaves it be.
@@ -318,10 +321,24 @@ void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QStri
     if (!form.ClientTimer->isActive())
         form.ClientTimer->start();
     // An address that is none (no central server) is not dialled; the timer
-    // then makes the game relayed.
-    const QString address = QString::fromUtf8(f[1]);
-    if (!QHostAddress(address).isNull())
-        form.ClientSocket->Run(address, GamePort);
+    // then makes the game relayed. The dial does not wait: the window goes
+    // on and the timer counts from here.
+    QString address;
+    quint16 port = 0;
+    if (ReadHostEndpoint(QString::fromUtf8(f[1]), address, port))
+        form.ClientSocket->Dial(address, QString::number(port));
+}
+
+quint16 TLobbyGames::GamePortNumber() const {
+    try {
+        return PortNumber(GamePort);
+    } catch (const EConvertError &) {
+        return quint16(DefaultGamePort);
+    }
+}
+
+QString TLobbyGames::hostEndpoint() const {
+    return HostEndpointText(IPAddress, GamePortNumber());
 }
 
 void TLobbyGames::StartJoinedGame() {

@@ -43,6 +43,8 @@ public:
     // Endpoints, from [Settings] "GamePort" (hosts listen on it and joiners
     // dial it), "CentralServer" and "CentralServerPort".
     QString GamePort = "4747";
+    // GamePort as a number (the usual port when it is none).
+    quint16 GamePortNumber() const;
     QString CentralServerAddress = DefaultCentralServerAddress;
     QString CentralServerPort = DefaultCentralServerPort;
 
@@ -106,5 +108,8 @@ private:
     void hostGivesUpWaiting(const QString &why);
     void resetTable(const QString &host, const QString &joiner, qint32 own);
     void selectGame(const QString &game);
+    // The own address as adverts and join answers carry it, with the game
+    // port when that is not the usual one.
+    QString hostEndpoint() const;
     void lobbyLine(const QString &line);
 };

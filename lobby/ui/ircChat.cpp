@@ -2,6 +2,7 @@
 // show, the menu items that open it, and the direct-connect decision.
 #include "ircChat.h"
 
+#include "IrcLobbyView.h"
 #include "LobbyGames.h"
 #include "core/Strings.h"
 #include "core/ui/GameSockets.h"
@@ -10,7 +11,6 @@
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/ui/Unit2.h"
-#include "IrcLobbyView.h"
 #include "ircRaw.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
@@ -208,6 +208,13 @@ void TxmppChatForm::bDebugClick() {
 void TxmppChatForm::DirectConnectTimerTimer() {
     DirectConnectTimer->stop();
     TForm1 &f = *App.Form1;
+    // A dial still under way when the time is up is given up, so that a late
+    // connection cannot decide the route a second time.
+    if (!f.DirectConnect && f.ClientSocket->AbandonDial()) {
+        f.AddChatLine("Could not connect directly.", "Status");
+        if (Lobby->JoiningHost.isEmpty() || Lobby->CentralServerSocket.Up())
+            f.AddChatLine("Attempting to connect via the central server...", "Status");
+    }
     if (!Lobby->JoiningHost.isEmpty()) {
         // A join from the lobby: no table is reset before a route is there.
         if (!f.DirectConnect && !Lobby->CentralServerSocket.Up()) {

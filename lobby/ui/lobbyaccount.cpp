@@ -63,8 +63,9 @@ void TxmppChatForm::CentralServerRunDone(bool connected) {
     if (connected || Lobby->CentralServerSocket.Reconnecting())
         return;
     AddLobbyLine("You were unable to connect to the central server.  You will still be able to chat and join games.  "
-                 "You can also still host games if port 4747 is forwarded from your router to the computer you are "
-                 "using.");
+                 "You can also still host games if port " +
+                 QString::number(Lobby->GamePortNumber()) +
+                 " is forwarded from your router to the computer you are using.");
     PageControl->setCurrentWidget(tsChat);
     bxConnectClick();
 }

@@ -337,6 +337,8 @@ void TxmppChatForm::BuildTimers() {
     ExampleTimer = timer(this, "ExampleTimer", 30000);
     ExampleTimer->setProperty("Tag", 5);
     DirectConnectTimer = timer(this, "DirectConnectTimer", 2000);
+    // The relay takes over 2000 ms after the dial started, not up to 5% sooner.
+    DirectConnectTimer->setTimerType(Qt::PreciseTimer);
     ircTimer = timer(this, "ircTimer", 10);
     TopicTimer = timer(this, "TopicTimer", 500);
     JoinTimer = timer(this, "JoinTimer", 2000);

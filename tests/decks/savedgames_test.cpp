@@ -1,6 +1,7 @@
 // Saving a table and loading it back on a real (offscreen) table window: the
 // round trip, the choice between loading, asking and viewing, bad files, the
 // autosave and resuming from it after a restart.
+#include "core/CentralLink.h"
 #include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
 #include "decks/SavedGame.h"
@@ -186,6 +187,10 @@ TEST_F(SavedGames, BadFilesLeaveTheTableAsItWas) {
 }
 
 TEST_F(SavedGames, LoadingChoosesBetweenLoadingAskingViewingAndRefusing) {
+    struct : TCentralLink {
+        void SendMessage(const QByteArray &) override {}
+        QString AccountIdentifier() const override { return "Red@localhost"; }
+    } relay;
     fillTable();
     ASSERT_TRUE(f->SaveGame(savePath()));
     const QStringList saved = TableRecords(*f);
@@ -213,12 +218,17 @@ TEST_F(SavedGames, LoadingChoosesBetweenLoadingAskingViewingAndRefusing) {
         f->ViewingLoadedGame = false;
         f->AwaitingLoadAnswer = false;
         f->miDebugMenu->menuAction()->setVisible(row.debug);
-        // A relayed game counts as connected; with no central link nothing leaves.
+        // A relayed game whose central link is up counts as connected; the
+        // link leaves the commands in the game log only.
         f->ServerBasedGame = row.connected;
+        TCentralLink *const lobbyLink = f->CentralServerSocket;
+        if (row.connected)
+            f->CentralServerSocket = &relay;
         const int logBefore = int(logged().size());
         prompts.FileAnswers = {savePath()};
         f->LoadGame1Click();
         f->ServerBasedGame = false;
+        f->CentralServerSocket = lobbyLink;
         const QStringList sent = logged().mid(logBefore);
         const QString why = QString("debug %1 connected %2 codes %3 %4")
                                 .arg(row.debug)

@@ -6,10 +6,13 @@
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "support/FaultProxy.h"
 #include "support/QtPrint.h"
 #include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -18,6 +21,15 @@ namespace {
 
 TLobbyGames &lobby(TInstance &app) {
     return *app.xmppChatForm->Lobby;
+}
+
+// How long this thread has waited, ready to run, for a processor (ms): on a
+// busy machine that is the machine's delay, not the program's.
+double ReadyWaitMs() {
+    QFile stat("/proc/thread-self/schedstat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    return stat.readAll().split(' ').value(1).toDouble() / 1e6;
 }
 
 // Stands in for the chat service: room messages reach every lobby (the
@@ -86,8 +98,14 @@ protected:
 
 TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
     // The host's reported address is a loopback one other than 127.0.0.1, so
-    // the joiner's dial counts as a direct connection.
-    advertiseAndJoin();
+    // the joiner's dial counts as a direct connection. The joiner's own game
+    // port is another: it dials the one the host's advert names.
+    lobby(*t.joiner).GamePort = QString::number(FreePort());
+    lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+    ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
+    ASSERT_NE(lobby(*t.joiner).Games.Entry("Red"), nullptr);
+    EXPECT_EQ(lobby(*t.joiner).Games.Entry("Red")->TimeOutIP, "127.0.0.3:" + QString::number(t.port));
+    ASSERT_TRUE(lobby(*t.joiner).Join(0));
     // The host takes its seat when the joiner's first command arrives.
     ASSERT_TRUE(WaitUntil([&] {
         return t.J().DirectConnect && t.H().ServerSocket->FCon.Connections().size() == 2 && t.H().PlayerList.size() == 2;
@@ -109,7 +127,8 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
 }
 
 TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
-    lobby(*t.joiner).GamePort = QString::number(FreePort());
+    // Nothing takes the host's game port at its reported address.
+    lobby(*t.host).IPAddress = "::1";
     t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
     advertiseAndJoin();
     ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
@@ -147,4 +166,77 @@ TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
     EXPECT_TRUE(lobby(*t.joiner).Games.Rows().isEmpty());
     EXPECT_FALSE(ChatLines(t.J()).contains("Red says: sneaky"));
     EXPECT_EQ(central.RelayedCount(), 1);
+}
+
+TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
+    // The host's reported address drops every connection attempt unanswered,
+    // as a router that forwards nothing does.
+    FaultProxy silent("127.0.0.1", FreePort());
+    silent.SetAdmit(FaultProxy::Admit::Ignore);
+    ASSERT_TRUE(silent.Listen(t.port, QHostAddress::LocalHostIPv6));
+    lobby(*t.host).IPAddress = "::1";
+    QTimer &decision = *t.joiner->xmppChatForm->DirectConnectTimer;
+    ASSERT_EQ(decision.interval(), 2000);
+    ASSERT_EQ(decision.timerType(), Qt::PreciseTimer);
+
+    advertiseAndJoin();
+    ASSERT_TRUE(WaitUntil([&] { return decision.isActive(); }));
+    QElapsedTimer sinceDial, sinceBeat;
+    // The timer was started just before the dial: count from there.
+    const qint64 dialledBefore = decision.interval() - decision.remainingTime();
+    sinceDial.start();
+    sinceBeat.start();
+    // The longest gap between two beats of a 5 ms timer, less the time the
+    // thread stood ready while other programs had the processors.
+    double worstGap = 0, readyWait = ReadyWaitMs();
+    qint64 worstRawGap = 0, decidedAt = -1;
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (decidedAt >= 0)
+            return;
+        const qint64 gap = sinceBeat.restart();
+        const double waited = ReadyWaitMs();
+        worstGap = qMax(worstGap, gap - (waited - readyWait));
+        worstRawGap = qMax(worstRawGap, gap);
+        readyWait = waited;
+        if (t.J().ServerBasedGame)
+            decidedAt = dialledBefore + sinceDial.elapsed();
+    });
+    beat.start();
+    EXPECT_TRUE(t.J().ClientSocket->FCon.Dialling());
+    ASSERT_TRUE(WaitUntil([&] { return decidedAt >= 0; }, 8000));
+    EXPECT_LT(worstGap, 50) << "the window answers while the dial hangs";
+    EXPECT_LT(worstRawGap, 1000);
+    RecordProperty("worstGapMs", int(worstGap));
+    RecordProperty("relayAfterMs", int(decidedAt));
+    EXPECT_GE(decidedAt, 1995);
+    EXPECT_LT(decidedAt, 2600);
+    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
+    expectSeats();
+    const QStringList lines = ChatLines(t.J());
+    EXPECT_TRUE(lines.contains("Attempting to handshake server..."));
+    EXPECT_TRUE(lines.contains("Could not connect directly."));
+    EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
+    // The dial was given up: nothing connects late and decides again.
+    EXPECT_FALSE(t.J().ClientSocket->FCon.Dialling());
+    silent.SetAdmit(FaultProxy::Admit::Accept);
+    PumpEvents(300);
+    EXPECT_FALSE(t.J().DirectConnect);
+    EXPECT_EQ(ChatLines(t.J()).count("Handshake complete."), 0);
+}
+
+TEST_F(LobbyJoin, TheJoinerTakesItsSeatBeforeTheTableIsReset) {
+    // A program that has not played yet sits in seat 0.
+    t.J().PlayerNumber = 0;
+    t.J().InitializeAll();
+    lobby(*t.host).IPAddress = "::1";
+    advertiseAndJoin();
+    ASSERT_TRUE(WaitUntil([&] { return t.J().PlayerNumber == 1; }));
+    EXPECT_EQ(t.J().OpponentNumber, 0);
+    EXPECT_EQ(t.J().Player[1].Tabletop.Self.value(ZoneTable), t.J().Image32);
+    EXPECT_EQ(t.J().Player[1].Tabletop.Self.value(ZoneHand), t.J().ttHand);
+    EXPECT_EQ(t.J().Player[0].Tabletop.Self.value(ZoneTable), nullptr);
+    EXPECT_EQ(t.H().OpponentNumber, 1);
+    EXPECT_EQ(t.H().Player[0].Tabletop.Self.value(ZoneTable), t.H().Image32);
 }

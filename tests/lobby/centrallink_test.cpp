@@ -4,14 +4,17 @@
 #include "lobby/CentralServer.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
-#include "platform/ui/Prompts.h"
 #include "platform/Cipher.h"
+#include "platform/ui/Prompts.h"
 #include "support/CentralStandIn.h"
+#include "support/FaultProxy.h"
 #include "support/QtPrint.h"
 #include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 const QByteArray Key = "%7/\\KW,!(5|\\|\\8M";
@@ -58,24 +61,103 @@ struct Link {
 };
 } // namespace
 
-TEST(CentralEnvelopes, ChunksAreReadWholeAndInOrder) {
-    const auto read = ReadServerEnvelopes(
-        envelope("IPAddress|1.2.3.4") + envelope("IPAddress|5.6.7.8|") + envelope("LoginReply|1|fine|"), Key);
-    ASSERT_EQ(read.size(), 3);
-    EXPECT_EQ(read[0], (QList<QByteArray>{"IPAddress", "1.2.3.4"}));
-    EXPECT_EQ(read[1], (QList<QByteArray>{"IPAddress", "5.6.7.8"}));
-    EXPECT_EQ(read[2].value(0), "LoginReply");
+namespace {
+// What one stream read yields: "frame:" + the frame, or "envelope:" + its
+// fields joined with "/".
+QStringList readStream(const QList<QByteArray> &pieces, bool *overflowed = nullptr) {
+    TServerStream stream;
+    QStringList out;
+    for (const QByteArray &piece : pieces) {
+        bool overflow = false;
+        for (const TServerStream::TItem &item : stream.Feed(piece, overflow))
+            out.append(item.PeerFrame ? "frame:" + QString::fromLatin1(item.Text)
+                                      : "envelope:" + QString::fromUtf8(ReadServerEnvelope(item.Text, Key).join('/')));
+        if (overflow && overflowed)
+            *overflowed = true;
+    }
+    return out;
+}
 
-    // A split envelope is not reassembled: neither half yields a message.
-    const QByteArray whole = envelope("CheckInReply|1|hi|");
-    EXPECT_TRUE(ReadServerEnvelopes(whole.left(20), Key).isEmpty());
-    const auto rest = ReadServerEnvelopes(whole.mid(20), Key);
-    for (const auto &m : rest)
-        EXPECT_NE(m.value(0), "CheckInReply");
+QList<QByteArray> cutAt(const QByteArray &text, QList<qsizetype> cuts) {
+    QList<QByteArray> out;
+    qsizetype from = 0;
+    std::sort(cuts.begin(), cuts.end());
+    cuts.append(text.size());
+    for (qsizetype at : cuts) {
+        out.append(text.mid(from, at - from));
+        from = at;
+    }
+    return out;
+}
+} // namespace
 
-    EXPECT_EQ(ClassifyServerChunk(whole + "BeginCommand x EndCommand"), TServerChunk::PeerFrames);
-    EXPECT_EQ(ClassifyServerChunk(whole), TServerChunk::Envelopes);
-    EXPECT_EQ(ClassifyServerChunk("hello"), TServerChunk::Dropped);
+TEST(CentralStream, EnvelopesAndFramesAreReadWholeAndInOrderWhateverTheCut) {
+    const QByteArray frameA = "BeginCommand " + QByteArray(40, 'a') + " EndCommand";
+    const QByteArray frameB = "BeginCommand " + QByteArray(900, 'b') + " EndCommand";
+    const QByteArray stream = envelope("IPAddress|1.2.3.4") + frameA + envelope("IPAddress|5.6.7.8|") + frameB +
+                              frameA + envelope("LoginReply|1|fine|");
+    const QStringList expected = {"envelope:IPAddress/1.2.3.4",
+                                  "frame:" + frameA,
+                                  "envelope:IPAddress/5.6.7.8",
+                                  "frame:" + frameB,
+                                  "frame:" + frameA,
+                                  "envelope:LoginReply/1/fine"};
+    const qsizetype inBegin = stream.indexOf("BeginCommand") + 5, inEnd = stream.indexOf(" EndCommand") + 4;
+    const qsizetype inEnvelope = stream.indexOf("ServerBegin", 10) + 20, inMarker = stream.indexOf(" ServerEnd") + 3;
+    struct Case {
+        const char *name;
+        QList<QByteArray> pieces;
+    };
+    QList<Case> cases = {{"whole", {stream}},
+                         {"inside BeginCommand", cutAt(stream, {inBegin})},
+                         {"inside EndCommand", cutAt(stream, {inEnd})},
+                         {"inside an envelope and its end marker", cutAt(stream, {inEnvelope, inMarker})},
+                         {"every byte", cutAt(stream, [&] {
+                              QList<qsizetype> all;
+                              for (qsizetype i = 1; i < stream.size(); ++i)
+                                  all.append(i);
+                              return all;
+                          }())}};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 dice(seed);
+        QList<qsizetype> cuts;
+        for (qsizetype at = 1 + dice() % 100; at < stream.size(); at += 1 + dice() % 100)
+            cuts.append(at);
+        cases.append({"random", cutAt(stream, cuts)});
+    }
+    for (const Case &c : cases)
+        EXPECT_EQ(readStream(c.pieces), expected) << c.name;
+}
+
+TEST(CentralStream, TextOutsideMessagesIsDroppedAndAnUnfinishedMessageIsBounded) {
+    const QByteArray hi = envelope("CheckInReply|1|hi|");
+    // Noise before a message, and a message that another one cuts off.
+    EXPECT_EQ(readStream({"hello " + hi}), QStringList{"envelope:CheckInReply/1/hi"});
+    EXPECT_EQ(readStream({"BeginCommand abc", hi}), QStringList{"envelope:CheckInReply/1/hi"});
+    EXPECT_EQ(readStream({"ServerBegin abc", "BeginCommand x EndCommand"}),
+              QStringList{"frame:BeginCommand x EndCommand"});
+    EXPECT_TRUE(readStream({"no marker at all"}).isEmpty());
+
+    // An unfinished envelope or frame past the bound is an error; the stream
+    // then reads on from the next message.
+    for (const QByteArray &opening : {QByteArray("ServerBegin "), QByteArray("BeginCommand ")}) {
+        TServerStream stream;
+        bool overflow = false;
+        stream.Feed(opening, overflow);
+        qsizetype fed = opening.size();
+        while (!overflow && fed <= MaxServerMessageBytes + 4096) {
+            EXPECT_LE(stream.Pending(), MaxServerMessageBytes + 4096);
+            stream.Feed(QByteArray(4096, 'Q'), overflow);
+            fed += 4096;
+        }
+        EXPECT_TRUE(overflow) << opening.constData();
+        EXPECT_GT(fed, MaxServerMessageBytes);
+        EXPECT_EQ(stream.Pending(), 0);
+        const auto next = stream.Feed(hi, overflow);
+        EXPECT_FALSE(overflow);
+        ASSERT_EQ(next.size(), 1);
+        EXPECT_EQ(ReadServerEnvelope(next[0].Text, Key).value(0), "CheckInReply");
+    }
 }
 
 TEST(CentralEnvelopes, OkReadsNumbersAndWordsInAnyCase) {
@@ -127,6 +209,40 @@ TEST(CentralLink, AnUnreachableServerIsReportedAndAPortThatIsNoNumberSendsNothin
     EXPECT_FALSE(blue.c.Run("127.0.0.1", "44x7", {"CheckIn"}));
     EXPECT_EQ(blue.status.size(), 1);
     EXPECT_FALSE(blue.c.Connected());
+}
+
+TEST(CentralLink, ALinkThatCutsEveryByteReadsWholeMessagesAndAnEndlessOneClosesIt) {
+    CentralStandIn server;
+    server.reportedAddress = "10.1.2.3";
+    FaultProxy proxy("127.0.0.1", server.port());
+    proxy.Cut(1, 1);
+    ASSERT_TRUE(proxy.Listen());
+    Link red("Red@localhost");
+    ASSERT_TRUE(red.run("127.0.0.1", QString::number(proxy.port()), {"CheckIn", "Red", "pw", "Login"}));
+    ASSERT_TRUE(red.waitFor("CheckInReply"));
+    EXPECT_EQ(server.received.value(0), "CheckIn|Red|pw|Login|");
+    EXPECT_EQ(red.messages.value(0), (QList<QByteArray>{"IPAddress", "10.1.2.3"}));
+
+    // A relayed frame and an envelope back to back, a byte at a time.
+    const QByteArray frame = "BeginCommand " + QByteArray(300, 'z') + " EndCommand";
+    server.writeRaw("Red", frame);
+    server.sendTo("Red", {"LoginReply", "1", "fine"});
+    ASSERT_TRUE(red.waitFor("LoginReply"));
+    EXPECT_EQ(red.frames, frame);
+    EXPECT_EQ(red.messages.last(), (QList<QByteArray>{"LoginReply", "1", "fine"}));
+
+    // A message that never ends: past the bound the link is closed, with a
+    // line that says so.
+    proxy.Cut(0, 0);
+    server.writeRaw("Red", "ServerBegin " + QByteArray(MaxServerMessageBytes + 10, 'A'));
+    ASSERT_TRUE(WaitUntil([&] {
+        red.c.CallAction();
+        return !red.c.Connected();
+    }));
+    EXPECT_TRUE(red.status.contains("The central server sent a message longer than 262144 bytes; the link to it is "
+                                    "closed."))
+        << red.status.join('\n').toStdString();
+    EXPECT_EQ(red.c.Stream.Pending(), 0);
 }
 
 class CentralRelay : public OneTableTest {};

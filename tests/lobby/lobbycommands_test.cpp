@@ -137,3 +137,33 @@ TEST(GamesList, CancelTheMiddleOfThreeAndTimeOut) {
     quick.Advertize(advert("a"), "me");
     EXPECT_EQ(quick.Rows().size(), 1);
 }
+
+TEST(HostEndpoint, TheUsualPortIsLeftOutAndAnyOtherTravelsWithTheAddress) {
+    struct Case {
+        QString address;
+        quint16 port;
+        QString text;
+    } cases[] = {
+        {"203.0.113.7", 4747, "203.0.113.7"}, {"203.0.113.7", 5123, "203.0.113.7:5123"},
+        {"2001:db8::5", 4747, "2001:db8::5"}, {"2001:db8::5", 1000, "[2001:db8::5]:1000"},
+        {"::1", 65535, "[::1]:65535"},        {"", 5123, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(HostEndpointText(c.address, c.port), c.text);
+        QString address;
+        quint16 port = 0;
+        EXPECT_EQ(ReadHostEndpoint(c.text, address, port), !c.address.isEmpty()) << c.text.toStdString();
+        if (!c.address.isEmpty()) {
+            EXPECT_EQ(address, c.address);
+            EXPECT_EQ(port, c.port) << c.text.toStdString();
+        }
+    }
+    // Not an address, or a port that is none: nothing to dial.
+    for (const QString bad : {"", "host.example", "1.2.3.4:", "1.2.3.4:0", "1.2.3.4:65536", "1.2.3.4:+80",
+                              "1.2.3.4:80x", "2001:db8::5:80x", "[1.2.3.4]:80", "[2001:db8::5:80", ":80"}) {
+        QString address = "stale";
+        quint16 port = 1;
+        EXPECT_FALSE(ReadHostEndpoint(bad, address, port)) << bad.toStdString();
+        EXPECT_TRUE(address.isEmpty());
+    }
+}

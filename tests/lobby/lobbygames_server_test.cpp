@@ -173,6 +173,8 @@ TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", FreePort());
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
+    // Nothing takes the host's game port at its reported address.
+    red.games().IPAddress = "::1";
     blue.l().DirectConnectTimer->setInterval(500);
     red.create("relay me", "sesame");
     ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().size() == 1; }, WaitMs)) << blue.trace();
@@ -253,6 +255,10 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
     // The window is not held while the server is tried.
     EXPECT_LT(clock.elapsed(), 400);
     ASSERT_TRUE(alone.waitLine("You were unable to connect to the central server.")) << alone.trace();
+    // The hint names the game port this program hosts on.
+    EXPECT_TRUE(
+        alone.waitLine("host games if port " + QString::number(alone.games().GamePortNumber()) + " is forwarded"))
+        << alone.trace();
     EXPECT_EQ(alone.l().PageControl->currentWidget(), alone.l().tsChat);
     ASSERT_TRUE(alone.waitLine("Joining Games...")) << alone.trace();
 

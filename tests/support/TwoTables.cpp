@@ -199,6 +199,52 @@ QString TableDifference(TForm1 &h, TForm1 &j) {
     return QString();
 }
 
+namespace {
+
+QStringList cardStates(TForm1 &f, qint32 player, qint32 zone) {
+    QStringList out;
+    for (const TCard &c : f.Player[player].Tabletop.Deck[zone].Self)
+        out.append(QString("%1%2%3 [%4] [%5]")
+                       .arg(c.UniqueID)
+                       .arg(c.Turned ? " tapped" : "")
+                       .arg(c.Attacking ? " attacking" : "")
+                       .arg(c.Counters, c.Note));
+    return out;
+}
+
+} // namespace
+
+QString GameDifference(TForm1 &h, TForm1 &j) {
+    const QString places = TableDifference(h, j);
+    if (!places.isEmpty())
+        return places;
+    struct Pair {
+        qint32 player, hostZone, joinerPlayer, joinerZone;
+    };
+    QList<Pair> pairs = {{0, 1, 1, 7}, {0, 7, 1, 1}};
+    for (qint32 p = 0; p < 2; ++p)
+        for (qint32 z : {0, 3, 4, 5, 6})
+            pairs.append({p, z, p, z});
+    for (const Pair &pair : pairs) {
+        const QStringList a = cardStates(h, pair.player, pair.hostZone);
+        const QStringList b = cardStates(j, pair.joinerPlayer, pair.joinerZone);
+        if (a != b)
+            return QString("card states of player %1 zone %2:\n  %3\n  %4")
+                .arg(pair.player)
+                .arg(pair.hostZone)
+                .arg(a.join(", "), b.join(", "));
+    }
+    for (qint32 p = 0; p < 2; ++p)
+        if (h.Player[p].Life != j.Player[p].Life || h.Player[p].Poison != j.Player[p].Poison)
+            return QString("player %1 life/poison: %2/%3 against %4/%5")
+                .arg(p)
+                .arg(h.Player[p].Life)
+                .arg(h.Player[p].Poison)
+                .arg(j.Player[p].Life)
+                .arg(j.Player[p].Poison);
+    return QString();
+}
+
 QString UnpairedLayers(TForm1 &f) {
     for (const TPlayer &p : f.Player)
         for (qint32 z = 0; z < p.Tabletop.Self.size(); ++z)

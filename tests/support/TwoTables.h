@@ -36,6 +36,9 @@ void DealBear(TForm1 &f, qint32 id, qint32 x);
 // place, face) or a table, which is zone 1 on its owner's side and zone 7 on
 // the other. Empty when they agree.
 QString TableDifference(TForm1 &host, TForm1 &joiner);
+// TableDifference, and besides each card's tapped, attacking, counters and
+// note, and both players' life and poison. Empty when they agree.
+QString GameDifference(TForm1 &host, TForm1 &joiner);
 // A zone image whose layers do not match its cards in number or place; empty
 // when all do.
 QString UnpairedLayers(TForm1 &f);
