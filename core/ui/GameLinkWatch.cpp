@@ -215,7 +215,8 @@ void TGameLinkWatch::tick() {
             linkBack(TRoute::Relay, "Connected to the central server again.");
             return;
         }
-        if (tryRunning_ && link->Connecting() && tryClock_.elapsed() < AttemptWaitMs)
+        // Connected and checking in is still the same try.
+        if (tryRunning_ && (link->Connecting() || link->Connected()) && tryClock_.elapsed() < AttemptWaitMs)
             return;
         if (tryRunning_) {
             tryRunning_ = false;
@@ -252,8 +253,9 @@ void TGameLinkWatch::HubOpponentAccepted() {
 }
 
 void TGameLinkWatch::CentralBack() {
-    if (down_ && step_ < plan_.size() && plan_[step_] == TStep::Central)
-        tick();
+    // Back while this side waits or dials meanwhile: the relay is a route too.
+    if (down_ && plan_.contains(TStep::Central))
+        linkBack(TRoute::Relay, "Connected to the central server again.");
 }
 
 void TGameLinkWatch::linkBack(TRoute route, const QString &how) {

@@ -53,7 +53,7 @@ public:
 
     // Tries per route, the pause between tries, how long one try may take,
     // and how long the side that does not dial waits for the other.
-    int Attempts = 5;
+    int Attempts = 8;
     int RetryMs = 2000;
     int AttemptWaitMs = 5000;
     int PartnerWaitMs = 60000;
