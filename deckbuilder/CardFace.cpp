@@ -174,8 +174,9 @@ TCardFace ComposeFace(const TFaceRequest &r, const TCardFile &card) {
             const QByteArray &value;
             double x;
         } stats[] = {{"Integrity: ", integrity, 0.085}, {"Cunning: ", cunning, 0.35}, {"Strength: ", strength, 0.62}};
+        // A card type without a stat (a mission has none) shows no empty label.
         for (const auto &s : stats)
-            if (s.value != " ")
+            if (!s.value.trimmed().isEmpty())
                 t.append(box(s.label + s.value, 10, px(w * s.x), statTop, statRight, bottom));
         TFaceText setsText = box(sets, 9, px(w * 0.8), px(h * 0.2), w - 2 * px(w * 0.005), bottom);
         setsText.Grey = true;

@@ -72,6 +72,17 @@ bool ReadGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &dec
 
 namespace {
 
+// A line of a file as a message may quote it: control characters shown as
+// "?", long lines cut.
+QString ShownLine(const QString &line) {
+    constexpr qsizetype Longest = 60;
+    QString shown = line.left(Longest);
+    for (QChar &c : shown)
+        if (c.unicode() < 32 || c.unicode() == 127 || c == QChar::ReplacementCharacter)
+            c = u'?';
+    return line.size() > Longest ? shown + QStringLiteral("...") : shown;
+}
+
 // Why the bytes are no deck text, or "" when they may be one: a deck file is
 // UTF-8 text without NUL bytes whose rows are comma text (an empty file is
 // an empty deck).
@@ -120,8 +131,15 @@ bool ReadTessarolde2GridDeck(const QString &path, TGridDeck &deck, QString &erro
 
 bool ReadOldGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
     OldDeck old;
-    if (!old.LoadFromFile(path, &error))
+    if (!old.LoadFromFile(path, &error)) {
+        if (old.ErrorLine > 0)
+            error = QStringLiteral("The deck \"%1\" was not loaded: line %2 (\"%3\") is not a number of copies and a "
+                                   "card name, as in \"4 Forest\" (%4).")
+                        .arg(path)
+                        .arg(old.ErrorLine)
+                        .arg(ShownLine(old.ErrorLineText), error.endsWith('.') ? error.chopped(1) : error);
         return false;
+    }
     TGridDeck read;
     const int count = old.GetLinesCount();
     for (int i = 1; i <= count; ++i) {

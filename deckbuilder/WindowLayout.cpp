@@ -79,4 +79,27 @@ int MinimumHeight(const TWindowLayout &l) {
     return 205 + l.FilterModifier + 100;
 }
 
+TWindowLayout Stretched(const TWindowLayout &layout, int clientWidth) {
+    TWindowLayout l = layout;
+    const int extra = clientWidth - layout.Width;
+    if (extra <= 0)
+        return l;
+    const int toList = extra / 2, toDeck = extra - toList;
+    for (QRect *r : {&l.edDatabase, &l.DatabaseGrid})
+        r->setWidth(r->width() + toList);
+    // The slots' splitter images sit inside them and move with them.
+    for (QRect *r : {&l.SetsGrid, &l.Slot1, &l.Slot2, &l.Slot3, &l.lbDeck})
+        moveBy(*r, toList, 0);
+    for (QRect *r : {&l.edDeck, &l.DeckGrid}) {
+        moveBy(*r, toList, 0);
+        r->setWidth(r->width() + toDeck);
+    }
+    for (QRect *r : {&l.GroupBox2, &l.bSearch})
+        moveBy(*r, extra, 0);
+    for (QRect *r : {&l.sbSimple, &l.sbAdvanced})
+        moveBy(*r, toList, 0);
+    l.Width = clientWidth;
+    return l;
+}
+
 } // namespace quillmarch

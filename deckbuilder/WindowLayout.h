@@ -56,4 +56,10 @@ int FormResize(TWindowLayout &layout);
 // The smallest client height at which the grids keep a usable height.
 int MinimumHeight(const TWindowLayout &layout);
 
+// The places in a client area clientWidth wide. Width is the least the
+// columns need; room beyond it goes half to the card list and half to the
+// deck grid, the controls right of each follow, and the search boxes stay
+// centred between the button groups. Narrower: the layout as it is.
+TWindowLayout Stretched(const TWindowLayout &layout, int clientWidth);
+
 } // namespace quillmarch

@@ -85,26 +85,34 @@ bool OldDeck::OldLoadFromFile(const QString &fileName, QString *error) {
 }
 
 bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
+    ErrorLine = 0;
+    ErrorLineText.clear();
     const QStringList lines = SplitLines(DecodeText(content));
-    for (const QString &raw : lines) {
-        const QString line = TrimString(raw);
+    for (int number = 1; number <= lines.size(); ++number) {
+        const QString line = TrimString(lines[number - 1]);
         if (line.isEmpty())
             continue;
         qint16 qty = 0;
         QString name;
+        bool read = true;
         if (line.startsWith(QLatin1String("//"))) {
             if (Copy(line, 3, 6) == QLatin1String("NAME: "))
                 AddLine(dltDeckName, -1, Copy(line, 9, int(line.size())), 0);
             else
                 AddLine(dltComment, -1, Copy(line, 3, int(line.size())), 0);
         } else if (UpperCase(Copy(line, 1, 3)) == QLatin1String("SB:")) {
-            if (!splitCardLine(TrimString(Copy(line, 4, int(line.size()))), qty, name, error))
-                return false;
-            AddLine(dltSideboard, qty, name, 0);
+            read = splitCardLine(TrimString(Copy(line, 4, int(line.size()))), qty, name, error);
+            if (read)
+                AddLine(dltSideboard, qty, name, 0);
         } else {
-            if (!splitCardLine(line, qty, name, error))
-                return false;
-            AddLine(dltCard, qty, name, 0);
+            read = splitCardLine(line, qty, name, error);
+            if (read)
+                AddLine(dltCard, qty, name, 0);
+        }
+        if (!read) {
+            ErrorLine = number;
+            ErrorLineText = line;
+            return false;
         }
     }
     return true;

@@ -39,6 +39,10 @@ public:
 
     QList<TDeckLine> FLines;
     QString DeckName; // never set, as in the files' own reader
+    // Where the text form could not be read: the line's number (1 is the
+    // first; 0 when none failed) and its text, for a message that names it.
+    int ErrorLine = 0;
+    QString ErrorLineText;
 };
 
 // Security code over old deck lines: comments and deck names skipped, card

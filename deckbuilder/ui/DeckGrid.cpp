@@ -77,6 +77,9 @@ void TForm1::createDeckControls() {
     DeckGrid->verticalHeader()->setMinimumSectionSize(15);
     for (int c = 0; c < 4; ++c)
         DeckGrid->setColumnWidth(c, std::array{26, 22, 100, 35}[c]);
+    // The names take whatever the grid's width leaves, so a wider grid shows
+    // them whole.
+    DeckGrid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     DeckGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The narrow zone and quantity columns show their codes whole, not "...".
     DeckGrid->setTextElideMode(Qt::ElideNone);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTableWidget>
 
 namespace quillmarch {
 
@@ -35,6 +36,15 @@ void TForm1::InitIndexes() {
 
 void TForm1::initIndexesOnce() {
     DisplayCard(1, "TessaroldeLogo", QString());
+    // Nothing of the game shown before stays: the other slots' faces, its
+    // selected card and that card's printings.
+    displayLogoInVisibleSlots((Layout.Slot2Visible ? 1 : 0) | (Layout.Slot3Visible ? 2 : 0));
+    {
+        const QSignalBlocker block(SetsGrid);
+        SetsGrid->clearContents();
+    }
+    DBSelection.clear();
+    SetSelection.clear();
     resetFilterRows();
     const bool starTrek = IsStarTrek(GameName);
     listModel_->SetNames(nullptr);
@@ -64,6 +74,7 @@ void TForm1::initIndexesOnce() {
             report(result.error);
     }
     bAllClick();
+    roomForNames();
 }
 
 bool TForm1::buildProgress(qsizetype done, qsizetype total) {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -24,7 +26,7 @@ void TForm1::applyLayout() {
     // old height back into the layout being applied.
     const bool wasApplying = applyingLayout_;
     applyingLayout_ = true;
-    const TWindowLayout &l = Layout;
+    const TWindowLayout l = Stretched(Layout, Layout.Width + extraWidth_);
     edDatabase->setGeometry(l.edDatabase);
     DatabaseGrid->setGeometry(l.DatabaseGrid);
     SetsGrid->setGeometry(l.SetsGrid);
@@ -48,14 +50,40 @@ void TForm1::applyLayout() {
     bSearch->setGeometry(l.bSearch);
 
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-    setFixedWidth(l.Width);
-    setMinimumHeight(MinimumHeight(l) + menuHeight);
-    if (centralWidget()->height() != l.Height) {
-        requestedHeight_ = l.Height;
+    // The columns need Layout.Width; a wider window gives its room to the lists.
+    setMinimumSize(Layout.Width, MinimumHeight(l) + menuHeight);
+    if (centralWidget()->size() != QSize(l.Width, l.Height)) {
+        requestedSize_ = QSize(l.Width, l.Height);
         sinceRequest_.start();
         resize(l.Width, l.Height + menuHeight);
+        // Where the window system sizes at once, nothing is pending.
+        if (centralWidget()->size() == requestedSize_)
+            requestedSize_ = QSize();
     }
     applyingLayout_ = wasApplying;
+}
+
+void TForm1::roomForNames() {
+    const QFontMetrics metrics(DeckGrid->font());
+    int widest = 0;
+    for (const QByteArray &name : Columns.cName)
+        widest = qMax(widest, metrics.horizontalAdvance(QString::fromUtf8(name)));
+    QStyle *style = DeckGrid->style();
+    const int cellMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DeckGrid) + 1);
+    const int needed = widest + cellMargins + DeckGrid->columnWidth(0) + DeckGrid->columnWidth(1) +
+                       DeckGrid->columnWidth(3) + 2 * DeckGrid->frameWidth() +
+                       style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DeckGrid);
+    const int shortfall = needed - Stretched(Layout, Layout.Width + extraWidth_).DeckGrid.width();
+    if (shortfall <= 0)
+        return;
+    // The deck grid gets half of the room a wider window gives.
+    int extra = extraWidth_ + 2 * shortfall;
+    if (const QScreen *screen = this->screen())
+        extra = qMin(extra, screen->availableGeometry().width() - Layout.Width);
+    if (extra <= extraWidth_)
+        return;
+    extraWidth_ = extra;
+    applyLayout();
 }
 
 void TForm1::displayLogoInVisibleSlots(int visibleSlots) {
@@ -70,14 +98,15 @@ void TForm1::FormResize() {
         return;
     // The window system confirms a series of quick size requests one by one;
     // the sizes it reports on the way are already outdated.
-    const int height = centralWidget()->height();
-    if (requestedHeight_ >= 0 && height != requestedHeight_ && sinceRequest_.elapsed() < StaleResizeMs) {
+    const QSize size = centralWidget()->size();
+    if (requestedSize_.isValid() && size != requestedSize_ && sinceRequest_.elapsed() < StaleResizeMs) {
         // Should the window system settle on another size, that one holds.
         QTimer::singleShot(StaleResizeMs, this, [this] { FormResize(); });
         return;
     }
-    requestedHeight_ = -1;
-    Layout.Height = height;
+    requestedSize_ = QSize();
+    Layout.Height = size.height();
+    extraWidth_ = qMax(0, size.width() - Layout.Width);
     const int visible = quillmarch::FormResize(Layout);
     applyLayout();
     displayLogoInVisibleSlots(visible);

@@ -195,6 +195,9 @@ private:
     void importClipboard(TClipboardImport kind);
     void applyLayout();
     void displayLogoInVisibleSlots(int visibleSlots);
+    // Widens the window, within the screen, until the deck grid shows the
+    // longest card name of the game whole.
+    void roomForNames();
     void initIndexesOnce();
     bool buildProgress(qsizetype done, qsizetype total);
     void report(const QString &message);
@@ -216,7 +219,9 @@ private:
     bool closing_ = false;
     qint64 lastYield_ = 0;
     bool applyingLayout_ = false;
-    int requestedHeight_ = -1;
+    QSize requestedSize_; // invalid: no size request pending
+    // How much wider than the columns need the user made the window.
+    int extraWidth_ = 0;
     QElapsedTimer sinceRequest_;
     QSet<QString> reported_;
     TCardFacePainter painter_;

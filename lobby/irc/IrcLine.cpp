@@ -144,3 +144,7 @@ QString PaneText(const QByteArray &text) {
     out.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     return out;
 }
+
+bool IsChannelName(const QByteArray &target) {
+    return target.startsWith('#') || target.startsWith('&');
+}

@@ -50,6 +50,9 @@ struct TIrcMessage {
 };
 TIrcMessage ParseIrcMessage(const QByteArray &line);
 
+// A message target that names a channel rather than a user.
+bool IsChannelName(const QByteArray &target);
+
 // The nickname form of a player name: blanks become "_", characters a server
 // refuses (control characters, CR, LF, anything outside ASCII letters, digits
 // and "-[]\`_^{|}") are left out, a leading digit or "-" gets a "_" before it,

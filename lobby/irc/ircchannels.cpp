@@ -263,7 +263,9 @@ void TLIrcBot::RegisterSelf() {
 void TLIrcBot::SendMessage(const QString &Msg, const QString &Receiver) {
     if (!GetConnected())
         return;
-    addLine(FNick + ": " + Msg);
+    // A message to one user must not read as one to the whole channel.
+    const bool personal = !Receiver.isEmpty() && !IsChannelName(Receiver.toUtf8());
+    addLine(personal ? FNick + " (private message to " + Receiver + "): " + Msg : FNick + ": " + Msg);
     const QStringList receivers = Receiver.isEmpty() ? FChannels : QStringList{Receiver};
     for (const QString &r : receivers) {
         const TLIrcRec kept = FLastLine;

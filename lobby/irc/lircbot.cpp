@@ -15,10 +15,6 @@ const QSet<QByteArray> HiddenNumerics{"001", "002", "003", "004", "005", "251", 
                                       // the own whois and the connection count, which some servers add
                                       "250", "379"};
 
-bool IsChannelName(const QByteArray &target) {
-    return target.startsWith('#') || target.startsWith('&');
-}
-
 } // namespace
 
 TLIrcBot::TLIrcBot(const QString &Nick, const QString &Login, TLIrcView *view)
@@ -243,7 +239,10 @@ void TLIrcBot::display(const QList<QByteArray> &lines) {
         if (c == "PRIVMSG") {
             const QString sender = QString::fromUtf8(m.Nick());
             const QByteArray target = m.Params.value(0);
-            const QByteArray text = m.HasTrailing ? m.Trailing : m.Params.value(1);
+            QByteArray text = m.HasTrailing ? m.Trailing : m.Params.value(1);
+            // The identify mark says who the sender is, not what he wrote.
+            if (identifyMsg_ && (text.startsWith('+') || text.startsWith('-')))
+                text.remove(0, 1);
             const bool action = text.startsWith("\x01"
                                                 "ACTION");
             // Other client-to-client requests (version, ping) are not shown.

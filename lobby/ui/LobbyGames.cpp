@@ -187,8 +187,8 @@ void TLobbyGames::GameBroadcastTimer() {
 }
 
 void TLobbyGames::CancelGame() {
-    if (!AdvertOpen())
-        return;
+    // A log-off stops the repeats but leaves the advert posted, so the
+    // caller, not the timer, says whether there is one to cancel.
     GameBroadcast->stop();
     if (SendRoom)
         SendRoom(xmppEncrypt("CancelGame|" + OwnName.toUtf8() + "|"));

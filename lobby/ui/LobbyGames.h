@@ -69,6 +69,7 @@ public:
     bool AdvertOpen() const;
     void CreateGame(const QString &game, const QString &format, const QString &type, const QString &description,
                     const QString &password);
+    // Withdraws the own advert; called only while one is posted.
     void CancelGame();
     void GameBroadcastTimer();
     // Joins the advert of row (0-based among the adverts). typedPassword is

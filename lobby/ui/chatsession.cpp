@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,23 @@ const QByteArray NsMucOwner = "http://jabber.org/protocol/muc#owner";
 // A stored message the server replays (room history, offline messages).
 bool Delayed(TXMLTag *message) {
     return HasChildNS(message, "delay", "urn:xmpp:delay") || HasChildNS(message, "x", "jabber:x:delay");
+}
+
+// "(earlier, 14:02) " for a stored message, with the day when not today.
+QString HistoryMark(TXMLTag *message) {
+    QByteArray stamp;
+    const TXMLTagList children = message->ChildTags();
+    for (int i = 0; i < children.Count() && stamp.isEmpty(); ++i) {
+        TXMLTag *child = children.GetTag(i);
+        if ((child->Name() == "delay" && child->Namespace() == "urn:xmpp:delay") ||
+            (child->Name() == "x" && child->Namespace() == "jabber:x:delay"))
+            stamp = child->GetAttribute("stamp");
+    }
+    const QDateTime when = XEP82DateTimeToDateTime(stamp);
+    return "(earlier, " +
+           when.toString(when.date() == QDate::currentDate() ? QStringLiteral("hh:mm")
+                                                             : QStringLiteral("yyyy-MM-dd hh:mm")) +
+           ") ";
 }
 
 // Texts that would put the account password in the debug copies: the
@@ -238,6 +256,9 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         const QByteArray notice = cbAlreadyRegistered->isChecked() ? "Login" : "Register";
         SendCentralServerMessage({notice, ebUserName->text().toUtf8(), mePassword->text().toUtf8()});
         AddLobbyLine("Chat server login successful!");
+        // The account exists now: the next log-in must not register it again.
+        cbAlreadyRegistered->setChecked(true);
+        Registered = true;
         return;
     }
     if (name == "stream:features") {
@@ -357,13 +378,16 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
                 LobbyCommandReader(text.mid(begin, end + 10 - begin), sender);
             return;
         }
+        QString line;
         if (type == "chat")
-            AddLobbyLine(sender + " (private message): " + QString::fromUtf8(text));
+            line = sender + " (private message): " + QString::fromUtf8(text);
         else if (text == "This room is not anonymous")
             return;
         else if (sender.isEmpty())
-            AddLobbyLine(QString::fromUtf8(text));
+            line = QString::fromUtf8(text);
         else
-            AddLobbyLine(sender + ": " + QString::fromUtf8(text));
+            line = sender + ": " + QString::fromUtf8(text);
+        // The room replays its recent lines at every join; they are not new.
+        AddLobbyLine(Delayed(Stanza) ? HistoryMark(Stanza) + line : line);
     }
 }

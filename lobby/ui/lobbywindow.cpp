@@ -423,8 +423,12 @@ void TxmppChatForm::edChatKeyDown() {
     const QByteArray account = Xmpp->JabberID();
     const QByteArray domain = account.mid(account.indexOf('@') + 1);
     if (parts.Command == "/msg") {
-        if (parts.HasRest)
-            Xmpp->SendPersonalMessage(parts.Argument.toUtf8() + "@" + domain, parts.Rest.toUtf8());
+        if (!parts.HasRest)
+            return;
+        Xmpp->SendPersonalMessage(parts.Argument.toUtf8() + "@" + domain, parts.Rest.toUtf8());
+        // The server sends no copy back; the sender still sees what went to whom.
+        if (RoomsJoined)
+            AddLobbyLine(OwnName() + " (private message to " + parts.Argument + "): " + parts.Rest);
     } else if (parts.Command == "/say") {
         if (parts.HasRest)
             Xmpp->SendRoomMessage(parts.Argument.toUtf8() + "@" + Xmpp->FConference, parts.Rest.toUtf8());

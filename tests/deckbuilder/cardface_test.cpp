@@ -182,6 +182,33 @@ TEST(CardFace, StarTrekBoxes) {
     EXPECT_EQ(findText(face, "9/9"), nullptr); // power is drawn for "Magic" only
 }
 
+TEST(CardFace, StarTrekShowsOnlyTheStatsACardHas) {
+    TempFolder t;
+    const struct {
+        const char *card, *fields;
+        QStringList labels;
+    } rows[] = {
+        {"Mission", "Type: Mission\nSkills: Navigation\nText: Span 3.\n", {}},
+        {"Dilemma", "Type: Dilemma\nText: One crew member is stopped.\n", {}},
+        {"Blank", "Type: Mission\nIntegrity: \nCunning:\nStrength:  \n", {}},
+        {"Officer",
+         "Type: Personnel\nIntegrity: 7\nCunning: 6\nStrength: 3\n",
+         {"Integrity: 7", "Cunning: 6", "Strength: 3"}},
+        {"Partial", "Type: Personnel\nCunning: 4\n", {"Cunning: 4"}},
+    };
+    for (const auto &r : rows) {
+        t.write(QString("Games/Star Trek/Database/%1.card").arg(r.card), r.fields);
+        const TCardFace face = ComposeFace(request(t, "Star Trek", r.card, "ST1"));
+        ASSERT_TRUE(face.Drawn) << r.card;
+        QStringList labels;
+        for (const TFaceText &text : face.Layers[2].Texts)
+            for (const char *label : {"Integrity:", "Cunning:", "Strength:"})
+                if (text.Text.startsWith(label))
+                    labels << text.Text;
+        EXPECT_EQ(labels, r.labels) << r.card;
+    }
+}
+
 TEST(CardFace, PaintingReportsMissingPicturesOnce) {
     TempFolder t;
     WriteQuillmarchKit(t, "Magic");

@@ -36,6 +36,16 @@ struct DeckFolder : CardFolder {
         EXPECT_EQ(ReadGridDeck(game, path, deck, error), expectRead) << error.toStdString();
         return deck;
     }
+    // The message for a file that is refused; the deck in hand is kept.
+    QString refused(const QString &path) const {
+        TGridDeck deck;
+        deck.DeckName = "kept";
+        QString error;
+        EXPECT_FALSE(ReadGridDeck(game, path, deck, error));
+        EXPECT_EQ(deck.DeckName, "kept");
+        EXPECT_EQ(deck.Rows, QList<TDeckRow>{TDeckRow()});
+        return error;
+    }
 };
 
 } // namespace
@@ -136,14 +146,35 @@ TEST(DeckFiles, DeckFileThatIsNoTextIsRefused) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const QString path = f.write("bad.deck", c.content);
-        TGridDeck deck;
-        deck.DeckName = "kept";
-        QString error;
-        EXPECT_FALSE(ReadGridDeck(f.game, path, deck, error));
+        const QString error = f.refused(f.write("bad.deck", c.content));
         EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
         EXPECT_TRUE(error.contains("bad.deck"));
-        EXPECT_EQ(deck.DeckName, "kept");
+    }
+}
+
+TEST(DeckFiles, OldDeckWithJunkNamesTheFileAndTheLine) {
+    DeckFolder f;
+    const struct {
+        QByteArray content;
+        int line;
+        const char *shown, *detail;
+    } cases[] = {
+        {"this is not a deck\n", 1, "(\"this is not a deck\")", "\"this\" is not a valid integer value"},
+        {"//NAME: Burn\n4 Lightning Bolt\n\n\r\n4 Naturalize\nthis card\n2 Pyroblast\n", 6, "(\"this card\")",
+         "\"this\" is not a valid integer value"},
+        {"4 Lightning Bolt\r\nsb: x Pyroblast\r\n", 2, "(\"sb: x Pyroblast\")", "\"x\" is not a valid integer value"},
+        {"4 Lightning Bolt\n4\tForest\n", 2, "(\"4?Forest\")", "Error in reading deck"},
+        {"4 Lightning Bolt\n" + QByteArray(100, 'z') + " Forest\n", 2, "(\"" + QByteArray(60, 'z') + "...\")",
+         "is not a valid integer value"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString path = f.write("Junk.dec", c.content);
+        const QString error = f.refused(path);
+        EXPECT_TRUE(error.startsWith("The deck \"" + path + "\" was not loaded: line " + QString::number(c.line) + " "))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.shown))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.detail))) << error.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 // The deck builder's main window on a temporary program folder: settings,
 // the game menu, the options, the splitter and the index load or build.
+#include "deckbuilder/DeckModel.h"
 #include "deckbuilder/QuillmarchSettings.h"
 #include "deckbuilder/ui/CardSlot.h"
 #include "deckbuilder/ui/Indexing.h"
@@ -13,11 +14,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace quillmarch;
@@ -315,4 +323,124 @@ TEST(Quillmarch, TallWindowShowsSecondSlotWithTheLogo) {
     settle();
     EXPECT_EQ(form->BGRAVirtualScreen2->DisplayCount(), shown + 1);
     EXPECT_EQ(form->width(), 632); // the width stays with the columns
+}
+
+TEST(Quillmarch, WiderWindowGivesItsRoomToTheGridsAndShowsWholeNames) {
+    TempFolder t;
+    WriteQuillmarchKit(t, "Magic");
+    const QStringList names{"Vigil-Lantern Bearer", "Oldroot Hollowkeeper", "Embercoat Hound", "Forest"};
+    QList<TDeckRow> rows;
+    for (const QString &name : names)
+        t.write("Games/Magic/Database/" + name + ".card", "Name: " + name.toUtf8() + "\nColor: Red\nSets: LEA\n");
+    // More rows than the grid shows, so its scroll bar takes its room too.
+    for (int i = 0; i < 6; ++i)
+        for (const QString &name : names)
+            rows.append({"MD", "4", name, "LEA"});
+    TScriptedPrompts prompts;
+    TQuillmarch program(t.path(), &prompts);
+    TForm1 *form = program.Form1();
+    program.Show();
+    settle();
+    form->DeckRows->SetRows(rows);
+    settle();
+    ASSERT_TRUE(form->DeckGrid->verticalScrollBar()->isVisible());
+    const int margin =
+        2 * (form->DeckGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, form->DeckGrid) + 1);
+    auto namesWhole = [&] {
+        for (const QString &name : names)
+            EXPECT_LE(form->DeckGrid->fontMetrics().horizontalAdvance(name) + margin, form->DeckGrid->columnWidth(2))
+                << name.toStdString();
+    };
+    // The window opens wide enough for the game's longest name.
+    EXPECT_GT(form->width(), 632);
+    namesWhole();
+    const int menu = form->height() - form->centralWidget()->height();
+    const QRect designList = form->DatabaseGrid->geometry(), designDeck = form->DeckGrid->geometry();
+    const int designWidth = form->width(), designRightGap = designWidth - designDeck.right();
+    const int designSearchGap = designWidth - form->bSearch->geometry().right();
+    for (const int width : {designWidth, designWidth + 1, 900, 1400}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 700 + menu);
+        settle();
+        ASSERT_EQ(form->centralWidget()->size(), QSize(width, 700));
+        const QRect list = form->DatabaseGrid->geometry(), deck = form->DeckGrid->geometry();
+        // Both lists grow, by half the room each, and the deck grid reaches
+        // as close to the right edge as at the design size.
+        EXPECT_EQ(list.width() - designList.width() + deck.width() - designDeck.width(), width - designWidth);
+        EXPECT_LE(std::abs((list.width() - designList.width()) - (deck.width() - designDeck.width())), 1);
+        EXPECT_EQ(width - deck.right(), designRightGap);
+        EXPECT_EQ(form->edDeck->geometry().width(), deck.width());
+        EXPECT_EQ(width - form->bSearch->geometry().right(), designSearchGap);
+        EXPECT_GE(form->BGRAVirtualScreen->geometry().left(), list.right() + form->SetsGrid->width());
+        // No strip of bare window: the grid's own colour near the right edge.
+        const QImage shot = form->grab().toImage();
+        const QPoint insideDeck = deck.bottomRight() - QPoint(20, 20) + form->centralWidget()->pos();
+        const QPoint insideList = list.bottomRight() - QPoint(20, 20) + form->centralWidget()->pos();
+        const QColor base = form->DeckGrid->palette().color(QPalette::Base);
+        EXPECT_EQ(shot.pixelColor(insideDeck), base);
+        EXPECT_EQ(shot.pixelColor(insideList), base);
+        // The names column takes what the other columns leave.
+        const int others =
+            form->DeckGrid->columnWidth(0) + form->DeckGrid->columnWidth(1) + form->DeckGrid->columnWidth(3);
+        EXPECT_EQ(form->DeckGrid->columnWidth(2), form->DeckGrid->viewport()->width() - others);
+        namesWhole();
+    }
+    // A splitter drag keeps the room given: the window grows with the slot.
+    form->vSplitterMouseDown(0, 0);
+    form->vSplitterMouseMove(30, 0);
+    form->vSplitterMouseUp(30, 0);
+    settle();
+    EXPECT_EQ(form->width(), 1400 + 30);
+    EXPECT_EQ(form->width() - form->DeckGrid->geometry().right(), designRightGap);
+}
+
+TEST(Quillmarch, ChoosingAnotherGameLeavesNothingOfTheFirstShown) {
+    TempFolder t;
+    writeCards(t, "Magic", 3);
+    t.write("Games/Magic/Database/Twin Print.card", "Name: Twin Print\nColor: Red\nSets: LEA, 2ED\nType: Creature\n");
+    writeCards(t, "Star Trek", 2);
+    // Each game its own logo, so the faces tell them apart.
+    QImage blue(40, 56, QImage::Format_ARGB32);
+    blue.fill(QColor(30, 60, 220));
+    ASSERT_TRUE(blue.save(t.path() + "Games/Star Trek/GUI/Logo.png"));
+    TScriptedPrompts prompts;
+    TQuillmarch program(t.path(), &prompts);
+    TForm1 *form = program.Form1();
+    program.Show();
+    settle();
+    const int menu = form->height() - form->centralWidget()->height();
+    form->resize(form->width(), 1200 + menu);
+    settle();
+    ASSERT_TRUE(form->BGRAVirtualScreen2->isVisible());
+    ASSERT_TRUE(form->BGRAVirtualScreen3->isVisible());
+
+    // A Magic card in slot 2 and its printings in the sets list.
+    const QAbstractItemModel *list = form->DatabaseGrid->model();
+    for (int row = 0; row < list->rowCount(); ++row)
+        if (list->index(row, 0).data().toString() == "Twin Print")
+            form->DatabaseGrid->setCurrentIndex(list->index(row, 0));
+    ASSERT_EQ(form->DBSelection, "Twin Print");
+    ASSERT_EQ(form->SetsGrid->item(0, 0)->text(), "2ED");
+    form->SetsGrid->setCurrentCell(0, 0);
+    form->miDisplayCard2Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->BGRAVirtualScreen2->Card() == "Twin Print"; }, 3000));
+    const QImage magicLogo = form->BGRAVirtualScreen3->Face();
+
+    form->GameItemClick(gameEntry(form, "Star Trek"));
+    settle();
+    EXPECT_EQ(form->GameName, "Star Trek");
+    for (TCardSlot *slot : {form->BGRAVirtualScreen, form->BGRAVirtualScreen2, form->BGRAVirtualScreen3}) {
+        EXPECT_EQ(slot->Card(), "TessaroldeLogo");
+        EXPECT_NE(slot->Face(), magicLogo);
+        const QColor middle = slot->Face().pixelColor(slot->width() / 2, slot->height() / 2);
+        EXPECT_GT(middle.blue(), middle.red() + 80) << middle.name().toStdString();
+    }
+    EXPECT_EQ(form->BGRAVirtualScreen2->Face(), form->BGRAVirtualScreen->Face());
+    for (int row = 0; row < form->SetsGrid->rowCount(); ++row)
+        EXPECT_TRUE(!form->SetsGrid->item(row, 0) || form->SetsGrid->item(row, 0)->text().isEmpty()) << row;
+    EXPECT_TRUE(form->SetSelection.isEmpty());
+    // The first game's card is no longer the one Add takes.
+    EXPECT_TRUE(form->DBSelection.isEmpty());
+    form->bAddCard->click();
+    EXPECT_EQ(form->DeckRows->Rows(), QList<TDeckRow>{TDeckRow()});
 }

@@ -1,6 +1,9 @@
 #include "deckbuilder/WindowLayout.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace quillmarch;
 
@@ -88,5 +91,57 @@ TEST(WindowLayout, ResizePlacesControlsAndShowsSlots) {
         EXPECT_EQ(FormResize(t), r.visible) << r.height;
         EXPECT_EQ(t.Slot2Visible, (r.visible & 1) != 0);
         EXPECT_EQ(t.Slot3Visible, (r.visible & 2) != 0);
+    }
+}
+
+TEST(WindowLayout, WiderWindowGivesItsRoomToTheLists) {
+    // Design size, a widened slot, and filter rows; each at several widths.
+    TWindowLayout wide;
+    SplitterMove(wide, 67);
+    FormResize(wide);
+    TWindowLayout filters;
+    filters.FilterModifier = 23;
+    FormResize(filters);
+    TWindowLayout design;
+    FormResize(design);
+    for (const TWindowLayout *base : {&design, &wide, &filters}) {
+        const TWindowLayout &b = *base;
+        for (const int extra : {-40, 0, 1, 2, 101, 368, 1000}) {
+            const TWindowLayout l = Stretched(b, b.Width + extra);
+            const int room = std::max(extra, 0);
+            const std::string at = std::to_string(b.Width) + " + " + std::to_string(extra);
+            EXPECT_EQ(l.Width, b.Width + room) << at;
+            // All the room goes to the two lists, shared fairly.
+            const int toList = l.DatabaseGrid.width() - b.DatabaseGrid.width();
+            const int toDeck = l.DeckGrid.width() - b.DeckGrid.width();
+            EXPECT_EQ(toList + toDeck, room) << at;
+            EXPECT_LE(std::abs(toList - toDeck), 1) << at;
+            // The find box over the list and the sets keeps spanning both.
+            EXPECT_EQ(l.edDatabase.right(), l.SetsGrid.right()) << at;
+            EXPECT_EQ(l.edDeck.width(), l.DeckGrid.width()) << at;
+            // Left to right without overlap: list, sets, slot, deck.
+            EXPECT_EQ(l.SetsGrid.x(), l.DatabaseGrid.x() + l.DatabaseGrid.width()) << at;
+            EXPECT_EQ(l.Slot1.x() - (l.SetsGrid.x() + l.SetsGrid.width()), 3) << at;
+            EXPECT_EQ(l.DeckGrid.x() - (l.Slot1.x() + l.Slot1.width()), 3) << at;
+            EXPECT_EQ(l.Slot2.x(), l.Slot1.x()) << at;
+            EXPECT_EQ(l.Slot3.x(), l.Slot1.x()) << at;
+            EXPECT_EQ(l.lbDeck.x() - l.DeckGrid.x(), b.lbDeck.x() - b.DeckGrid.x()) << at;
+            // The right-hand controls keep their distance to the right edge.
+            for (auto r : {&TWindowLayout::DeckGrid, &TWindowLayout::GroupBox2, &TWindowLayout::bSearch})
+                EXPECT_EQ(l.Width - (l.*r).right(), b.Width - (b.*r).right()) << at;
+            // The search boxes stay centred between the button groups.
+            const int gapLeft = l.sbAdvanced.x() - l.GroupBox1.right();
+            const int gapRight = l.GroupBox2.x() - l.sbAdvanced.right();
+            EXPECT_LE(std::abs((gapLeft - gapRight) -
+                               ((b.sbAdvanced.x() - b.GroupBox1.right()) - (b.GroupBox2.x() - b.sbAdvanced.right()))),
+                      1)
+                << at;
+            // Heights and everything left of the list's edge stay as laid out.
+            EXPECT_EQ(l.DatabaseGrid.height(), b.DatabaseGrid.height()) << at;
+            EXPECT_EQ(l.Slot1.size(), b.Slot1.size()) << at;
+            EXPECT_EQ(l.GroupBox1, b.GroupBox1) << at;
+            EXPECT_EQ(l.bAll, b.bAll) << at;
+            EXPECT_EQ(l.vSplitter, b.vSplitter) << at;
+        }
     }
 }

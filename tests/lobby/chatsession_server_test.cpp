@@ -131,7 +131,9 @@ TEST(LobbyChatSession, RegistersJoinsBothRoomsAndChats) {
         ASSERT_TRUE(anna.waitNicks({"anna", "bert"})) << anna.nicks().join(',').toStdString();
         EXPECT_TRUE(anna.waitLine("bert has joined the room")) << anna.trace();
 
-        // A chat line goes to the room joined last and shows in both panes.
+        // A chat line goes to the room joined last and shows in both panes,
+        // once Bert is in that room (before, it would reach him as history).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return anna.l().Xmpp->FNicksInRoom.value(2).contains("bert"); }, WaitMs));
         anna.say("hello <all> & you");
         ASSERT_TRUE(bert.waitLine("anna: hello <all> & you")) << bert.trace();
         ASSERT_TRUE(anna.waitLine("anna: hello <all> & you")) << anna.trace();

@@ -192,6 +192,47 @@ TEST(IrcClient, RecordsOfChatLines) {
     }
 }
 
+TEST(IrcClient, IdentifyMarksAreNotShownOnceTheServerSendsThem) {
+    Client c("me", true);
+    QTcpSocket *wire = c.server.nextPendingConnection();
+    if (!wire && c.server.waitForNewConnection(5000))
+        wire = c.server.nextPendingConnection();
+    ASSERT_NE(wire, nullptr);
+    auto receive = [&](const QByteArray &lines, int count) {
+        c.view.lines.clear();
+        wire->write(lines);
+        wire->flush();
+        return QTest::qWaitFor(
+            [&] {
+                c.bot.CallAction();
+                return c.view.lines.size() >= count;
+            },
+            5000);
+    };
+    // Before the server agreed, a leading sign is what the sender typed.
+    ASSERT_TRUE(receive(":bob!u@h PRIVMSG #tessarolde :+5 points\r\n", 1));
+    EXPECT_EQ(c.view.lines, QStringList{"bob: +5 points"});
+    const struct {
+        QByteArray line;
+        QString shown;
+    } rows[] = {
+        {":bob!u@h PRIVMSG #tessarolde :+hello\r\n", "bob: hello"},
+        {":bob!u@h PRIVMSG #tessarolde :-hello\r\n", "bob: hello"},
+        {":bob!u@h PRIVMSG #tessarolde :--5 below\r\n", "bob: -5 below"},
+        {":bob!u@h PRIVMSG me :+psst\r\n", "bob (private message): psst"},
+        {":bob!u@h PRIVMSG me :-psst\r\n", "bob (private message): psst"},
+        {":bob!u@h PRIVMSG #tessarolde :+\x01"
+         "ACTION waves\x01\r\n",
+         "* bob waves"},
+    };
+    ASSERT_TRUE(receive(":irc CAP me ACK :identify-msg\r\n:bob!u@h PRIVMSG #tessarolde :+first\r\n", 1));
+    EXPECT_EQ(c.view.lines, QStringList{"bob: first"});
+    for (const auto &r : rows) {
+        ASSERT_TRUE(receive(r.line, 1)) << r.line.toStdString();
+        EXPECT_EQ(c.view.lines, QStringList{r.shown}) << r.line.toStdString();
+    }
+}
+
 TEST(IrcClient, MembershipKeepsListsAndGrid) {
     Client c("me");
     c.channel("#tessarolde");
@@ -288,7 +329,9 @@ TEST(IrcClient, RegistrationAndSendsStayOneLineEach) {
     EXPECT_EQ(c.sent[2], "PRIVMSG #wtessdata :all\r\n");
     EXPECT_EQ(c.sent[3].size(), MaxIrcLine);
     EXPECT_TRUE(c.sent[3].endsWith("xx\r\n"));
-    EXPECT_EQ(c.view.lines.value(0), "Ann_Marie: hi\r\nQUIT :x");
+    // The own copy of a message to one user reads as a private one.
+    EXPECT_EQ(c.view.lines.mid(0, 3), QStringList({"Ann_Marie (private message to bob): hi\r\nQUIT :x",
+                                                   "Ann_Marie: all", "Ann_Marie: " + QString(600, 'x')}));
     // Not connected: nothing goes out, the nickname is kept.
     Client off("bob");
     off.bot.SetNick("new nick");

@@ -129,6 +129,9 @@ TEST(IrcLobbyServer, TwoLobbiesRegisterJoinChatAndExchangeLobbyCommands) {
     EXPECT_TRUE(anna.pane().contains("anna: hello <all> & you"));
     bert.say("/msg anna just you");
     ASSERT_TRUE(anna.waitLine("bert (private message): just you")) << anna.trace();
+    // The sender's own copy reads as a private message, not as a channel line.
+    EXPECT_TRUE(bert.pane().contains("bert (private message to anna): just you")) << bert.trace();
+    EXPECT_FALSE(bert.pane().contains("bert: just you")) << bert.trace();
 
     // A lobby command on the data channel reaches the other lobby's reader
     // and is not shown.

@@ -7,6 +7,7 @@
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "lobby/xmpp/uxmpp.h"
 #include "platform/IniFile.h"
 #include "support/CentralProcess.h"
 #include "support/ProsodyServer.h"
@@ -27,6 +28,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -68,10 +70,17 @@ struct Player {
     bool waitLine(const QString &part) {
         return QTest::qWaitFor([&] { return pane().join('\n').contains(part); }, WaitMs);
     }
-    // Presses the log-in button and waits for the lobby rooms.
+    // Presses the log-in button and waits until the server has let this
+    // lobby into both rooms: what is said there from then on reaches it as
+    // new, not as the rooms' earlier lines, which lobby commands ignore.
     bool logIn() {
         l().bRegister->click();
-        return waitLine("Joining Games...") && QTest::qWaitFor([&] { return l().gbCreateGame->isEnabled(); }, WaitMs);
+        const QByteArray own = l().ebUserName->text().toUtf8();
+        auto inRooms = [&] {
+            return l().gbCreateGame->isEnabled() && l().Xmpp->FNicksInRoom.value(1).contains(own) &&
+                   l().Xmpp->FNicksInRoom.value(2).contains(own);
+        };
+        return waitLine("Joining Games...") && QTest::qWaitFor(inRooms, WaitMs);
     }
     QStringList listedCreators() {
         QStringList out;
@@ -326,4 +335,65 @@ TEST_F(LobbyGames, ALostChatServerTakesTheLobbyOfflineUntilTheNextLogIn) {
     EXPECT_TRUE(red.l().bCreateGame->isEnabled());
     EXPECT_TRUE(red.l().bJoin->isEnabled());
     EXPECT_EQ(red.l().bRegister->text(), "Logoff");
+}
+
+TEST_F(LobbyGames, LoggingOffAndInAgainLogsInCancelsAndKeepsTheChatStraight) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
+    const QString redName = red.l().ebUserName->text(), blueName = blue.l().ebUserName->text();
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    ASSERT_TRUE(blue.logIn()) << blue.trace();
+    // A registered account is one to log into from now on.
+    for (Player *p : {&red, &blue}) {
+        EXPECT_TRUE(p->l().cbAlreadyRegistered->isChecked());
+        EXPECT_TRUE(p->l().Registered);
+    }
+    auto count = [](Player &p, const QString &line) { return int(p.pane().count(line)); };
+    auto say = [](Player &p, const QString &text) {
+        p.l().edChat->setText(text);
+        QTest::keyClick(p.l().edChat, Qt::Key_Return);
+    };
+
+    say(blue, "before the break");
+    const QString roomLine = blueName + ": before the break";
+    ASSERT_TRUE(red.waitLine(roomLine)) << red.trace();
+    red.create("left behind");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators() == QStringList{redName}; }, WaitMs)) << blue.trace();
+
+    // Log off, then the same button logs in again: no second registration.
+    red.l().bRegister->click();
+    EXPECT_EQ(red.l().bRegister->text(), "Login");
+    ASSERT_EQ(count(red, "Joining Games..."), 1);
+    red.l().bRegister->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(red, "Joining Games...") == 2; }, WaitMs)) << red.trace();
+    ASSERT_TRUE(red.waitLine("Game server login successful!")) << red.trace();
+    EXPECT_FALSE(red.pane().join('\n').contains("already taken")) << red.trace();
+    EXPECT_EQ(count(red, "Chat server registration successful!"), 1) << red.trace();
+    EXPECT_EQ(red.l().bRegister->text(), "Logoff");
+
+    // The room's replayed lines are marked as earlier ones, not new lines.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList lines = red.pane();
+            return std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+                return l.startsWith("(earlier, ") && l.endsWith(") " + roomLine);
+            });
+        },
+        WaitMs))
+        << red.trace();
+    EXPECT_EQ(count(red, roomLine), 1) << red.trace();
+
+    // The advert posted before the log-off is still withdrawn everywhere.
+    EXPECT_FALSE(red.l().bCreateGame->isEnabled());
+    red.l().bCancelGame->click();
+    EXPECT_TRUE(red.l().bCreateGame->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().isEmpty(); }, WaitMs))
+        << blue.listedCreators().join(',').toStdString();
+
+    // A private message reads as one on both sides.
+    say(blue, "/msg " + redName + " just you");
+    ASSERT_TRUE(red.waitLine(blueName + " (private message): just you")) << red.trace();
+    EXPECT_TRUE(blue.pane().contains(blueName + " (private message to " + redName + "): just you")) << blue.trace();
+    EXPECT_FALSE(blue.pane().contains(blueName + ": just you")) << blue.trace();
+    EXPECT_FALSE(red.pane().contains(blueName + ": just you")) << red.trace();
 }
