@@ -100,23 +100,29 @@ TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
     FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
 }
 
-void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
-    quint16 port = 0;
+bool TLTCPClient::startDial(const QString &IPAddress, const QString &PortNumber, quint16 &port) {
     if (!portOf(form_, PortNumber, port)) {
         if (OnControlsUsable)
             OnControlsUsable(false);
-        return;
+        return false;
     }
-    const bool remote = IPAddress != "127.0.0.1";
     // A dial to another program (not this program's own hub) is where a
     // lost game link is dialled again.
     if (!form_.ServerSocket->FCon.Listening()) {
         form_.LastDialAddress = IPAddress;
         form_.LastDialPort = port;
     }
-    if (remote)
+    if (IPAddress != "127.0.0.1")
         form_.AddChatLine("Attempting to handshake server...", "Status");
     FQuit = false;
+    return true;
+}
+
+void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
+    quint16 port = 0;
+    if (!startDial(IPAddress, PortNumber, port))
+        return;
+    const bool remote = IPAddress != "127.0.0.1";
     const bool up = FCon.Connect(IPAddress, port, ConnectWaitMs);
     if (!up) {
         // Delivers the failure to OnEr, which sets FQuit.
@@ -134,19 +140,9 @@ void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
 
 void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
     quint16 port = 0;
-    if (!portOf(form_, PortNumber, port)) {
-        if (OnControlsUsable)
-            OnControlsUsable(false);
+    if (!startDial(IPAddress, PortNumber, port))
         return;
-    }
     remoteDial_ = IPAddress != "127.0.0.1";
-    if (!form_.ServerSocket->FCon.Listening()) {
-        form_.LastDialAddress = IPAddress;
-        form_.LastDialPort = port;
-    }
-    if (remoteDial_)
-        form_.AddChatLine("Attempting to handshake server...", "Status");
-    FQuit = false;
     FCon.Dial(IPAddress, port);
 }
 

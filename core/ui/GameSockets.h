@@ -71,6 +71,9 @@ private:
     void OnRe();
     void OnEr(const QString &msg);
     void OnConnected();
+    // What Run and Dial do first: the port, the dial to remember, the status
+    // line. False when the port is no number.
+    bool startDial(const QString &IPAddress, const QString &PortNumber, quint16 &port);
     // A remote dial started by Dial awaits its handshake.
     bool remoteDial_ = false;
 

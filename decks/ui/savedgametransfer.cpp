@@ -60,9 +60,10 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
     // It sends the whole table, hand and library order included: the user
     // decides, unless this side lost the link too and waits for the request.
     const bool expected = LinkWatch && LinkWatch->PeerAskedForTable();
-    if (!expected && App.Prompts.AskYesNo(this, "Reconnect Request",
+    if (!expected &&
+        App.Prompts.AskYesNo(this, "Reconnect Request",
                              "The opponent asks for the current game to be sent again.  Do you want to send it?") !=
-        TPrompts::Answer::Yes) {
+            TPrompts::Answer::Yes) {
         AddChatLine("Ignored a request to send the current game again.", "Status");
         return;
     }

@@ -178,9 +178,9 @@ void TxmppChatForm::BuildGamesPage() {
     tsGames = named(new QWidget, "tsGames");
     PageControl->addTab(tsGames, "Games");
     auto *page = new QVBoxLayout(tsGames);
-    lbLobbyOffline =
-        label(tsGames, "lbLobbyOffline", "The lobby is offline: the chat server was lost.  Log in again to see, create "
-                                         "and join games.");
+    lbLobbyOffline = label(tsGames, "lbLobbyOffline",
+                           "The lobby is offline: the chat server was lost.  Log in again to see, create "
+                           "and join games.");
     lbLobbyOffline->setWordWrap(true);
     lbLobbyOffline->hide();
     page->addWidget(lbLobbyOffline);

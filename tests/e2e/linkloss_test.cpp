@@ -12,6 +12,7 @@
 #include "support/CentralProcess.h"
 #include "support/QtPrint.h"
 #include "support/SavedRecords.h"
+#include "support/StandInChat.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
@@ -216,18 +217,9 @@ protected:
         lobbies = {&Lobby(*t.host), &Lobby(*t.joiner)};
         Lobby(*t.host).SetAccount("Red@localhost");
         Lobby(*t.joiner).SetAccount("Blue@localhost");
-        for (TLobbyGames *l : lobbies) {
+        for (TLobbyGames *l : lobbies)
             l->GamePort = QString::number(t.port);
-            l->SendRoom = [this, l](const QByteArray &body) {
-                for (TLobbyGames *to : lobbies)
-                    deliver(to, body, l->OwnName);
-            };
-            l->SendPersonal = [this, l](const QString &user, const QByteArray &body) {
-                for (TLobbyGames *to : lobbies)
-                    if (to->OwnName == user)
-                        deliver(to, body, l->OwnName);
-            };
-        }
+        WireStandInChat(lobbies);
         const QString port = QString::number(central.port());
         ASSERT_TRUE(Lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", false));
         ASSERT_TRUE(Lobby(*t.joiner).ConnectCentralServer("127.0.0.1", port, "Blue", "secret", false));
@@ -245,9 +237,6 @@ protected:
         }
         for (TLobbyGames *l : lobbies)
             l->CentralServerSocket.tiCentralServerConnect.setInterval(1000);
-    }
-    void deliver(TLobbyGames *to, const QByteArray &body, const QString &from) {
-        QTimer::singleShot(0, to, [to, body, from] { to->ServerCommand(body, from); });
     }
     void advertiseAndJoin() {
         Lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "relayed", "");
@@ -267,7 +256,8 @@ TEST_F(RelayedGameLink, TheCentralServerStoppedMidGameIsSaidAndTheGameComesBack)
     ASSERT_TRUE(WaitUntil([&] {
         return t.H().ServerBasedGame && t.J().ServerBasedGame && t.H().PlayerList.size() == 2 &&
                Said(t.H(), "Blue is ready to play.");
-    })) << Pane(t.H()) << "\n---\n"
+    })) << Pane(t.H())
+        << "\n---\n"
         << Pane(t.J());
     PrepareBearTable(t.H(), t.hostFolder);
     PrepareBearTable(t.J(), t.joinerFolder);
@@ -278,7 +268,8 @@ TEST_F(RelayedGameLink, TheCentralServerStoppedMidGameIsSaidAndTheGameComesBack)
     ASSERT_TRUE(WaitUntil([&] {
         return Said(t.H(), "The connection to the central server was lost, and your game with Blue ran through it.") &&
                Said(t.J(), "The connection to the central server was lost, and your game with Red ran through it.");
-    })) << Pane(t.H()) << "\n---\n"
+    })) << Pane(t.H())
+        << "\n---\n"
         << Pane(t.J());
     // Moves made meanwhile stay on their own table and are said to.
     const qint32 sent = t.H().PacketCount;
