@@ -50,6 +50,29 @@ QString firstSet(const TGameFolder &folder, const QString &name) {
     return GetCardInfo(folder, name, QStringLiteral("Sets")).left(3);
 }
 
+// The lines of a deck kept as plain text. Control bytes other than line
+// ends and tabs mean the file is something else (a picture, an archive, a
+// saved game): reading on would fill the grids with junk.
+bool readDeckText(const QString &path, QStringList &lines, QString &error) {
+    QByteArray bytes;
+    if (!ReadFileBytes(path, bytes, &error))
+        return false;
+    int line = 1;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\n')
+            ++line;
+        else if (u < 0x20 && u != '\t' && u != '\r' && u != '\f' && u != 0x1A) {
+            error = QStringLiteral("line %1 holds the control byte %2, so this is no text file")
+                        .arg(line)
+                        .arg(u, 2, 16, QLatin1Char('0'));
+            return false;
+        }
+    }
+    lines = SplitLines(DecodeText(bytes));
+    return true;
+}
+
 } // namespace
 
 TDeckFileFormat DeckFileFormat(const QString &path) {
@@ -88,7 +111,7 @@ TDeckRow Tessarolde2Row(const QString &line) {
 
 bool LoadTessarolde2Deck(const QString &path, TDeckContents &deck, QString &error) {
     QStringList lines;
-    if (!ReadTextLines(path, lines, &error))
+    if (!readDeckText(path, lines, error))
         return false;
     TDeckContents read;
     for (const QString &line : lines)
@@ -157,7 +180,7 @@ TMagicWorkstationLine ParseMagicWorkstationLine(const TGameFolder &folder, const
 
 bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
     QStringList lines;
-    if (!ReadTextLines(path, lines, &error))
+    if (!readDeckText(path, lines, error))
         return false;
     TDeckContents read;
     for (const QString &line : lines) {

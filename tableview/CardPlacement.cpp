@@ -103,3 +103,9 @@ QPoint HandCardPlace(const QString &kind, const QString &name, const QList<TTabl
     }
     return QPoint(W / 3, H / 3);
 }
+
+QRect FreeCardArea(const QSize &image, int iconsRight, bool turned) {
+    // Half the 80 x 111 card bitmap, rounded up, on its side when tapped.
+    const int halfW = turned ? 56 : 40, halfH = turned ? 40 : 56;
+    return QRect(QPoint(qMax(0, iconsRight) + halfW, halfH), QPoint(image.width() - halfW, image.height() - halfH));
+}

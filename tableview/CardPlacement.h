@@ -2,6 +2,8 @@
 // Where a card played from the hand by a double-click lands on the own table.
 #include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -23,3 +25,10 @@ struct TTableCardPlace {
 // kind and name; table lists the own table's cards from the top index down.
 QPoint HandCardPlace(const QString &kind, const QString &name, const QList<TTableCardPlace> &table, int W, int H,
                      const TOccupied &occupied);
+
+// Where a card's centre may stand on a table image of the given size so that
+// the whole card shows: clear of the image's edges (the phase bar and the
+// hand lie right beyond them) and right of the icon column that ends at
+// iconsRight. A tapped card lies on its side. Empty when the image is too
+// small for a whole card.
+QRect FreeCardArea(const QSize &image, int iconsRight, bool turned);

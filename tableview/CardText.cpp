@@ -7,6 +7,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 int StrCharPos(const QString &text, const QString &chars, int from) {
     for (int i = qMax(0, from); i < text.size(); ++i)
         if (chars.contains(text[i]))
@@ -105,26 +108,134 @@ int MeasureCardText(const QString &family, bool bold, int size, const QString &t
     return QFontMetrics(CardFont(family, bold, size)).horizontalAdvance(text);
 }
 
+int CardLineHeight(int size) {
+    return (size * 117 + 99) / 100;
+}
+
+QRgb PlateColorFor(QRgb text) {
+    auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(qRed(text)) + 0.7152 * linear(qGreen(text)) + 0.0722 * linear(qBlue(text));
+    return luminance < 0.18 ? PlateLight : PlateDark;
+}
+
+namespace {
+
+// The room the marks may use on the 80 x 111 card bitmap, inside its border.
+constexpr int MarkRight = 75;
+constexpr int MarkBottom = 108;
+constexpr int FaceTop = 19;
+
+// One mark: the lines plan[first .. first + count - 1].
+struct TMark {
+    int first = 0, count = 0;
+    bool present() const { return count > 0; }
+};
+
+TMark addMark(QList<TTextDraw> &plan, const QString &text, const TTextDraw &base, int lineStep) {
+    const int first = int(plan.size());
+    addLines(plan, text, base, lineStep);
+    return {first, int(plan.size()) - first};
+}
+
+// The box a mark's lines cover, with a pixel for the outline and one of
+// plate around them.
+QRect markBox(const QList<TTextDraw> &plan, const TMark &m, const TTextMeasure &measure) {
+    QRect box;
+    for (int i = m.first; i < m.first + m.count && i < plan.size(); ++i) {
+        const TTextDraw &d = plan[i];
+        if (d.Text.isEmpty())
+            continue;
+        box |= QRect(d.Pos, QSize(qMax(1, measure(d.Family, d.Bold, d.Size, d.Text)), CardLineHeight(d.Size)));
+    }
+    return box.isEmpty() ? box : box.adjusted(-2, -1, 2, 1);
+}
+
+void moveMark(QList<TTextDraw> &plan, const TMark &m, QPoint by) {
+    for (int i = m.first; i < m.first + m.count; ++i)
+        plan[i].Pos += by;
+}
+
+bool overlaps(const QRect &a, const QRect &b) {
+    return !a.isEmpty() && !b.isEmpty() && a.intersects(b);
+}
+
+// The note between top and bottom (inclusive): at its usual place when that
+// is free, else as low as it fits, else smaller, else cut short.
+void fitNote(QList<TTextDraw> &plan, const TMark &note, int top, int bottom, const TTextMeasure &measure) {
+    if (!note.present())
+        return;
+    const QStringList lines = [&] {
+        QStringList out;
+        for (int i = note.first; i < note.first + note.count; ++i)
+            out.append(plan[i].Text);
+        return out;
+    }();
+    const int usualY = plan[note.first].Pos.y();
+    auto place = [&](int size, int count, int y) {
+        for (int i = 0; i < note.count; ++i) {
+            TTextDraw &d = plan[note.first + i];
+            d.Size = size;
+            d.Pos.setY(y + i * (size - 2));
+            d.Text = i < count ? lines[i] : QString();
+        }
+        if (count < int(lines.size()) && count > 0)
+            plan[note.first + count - 1].Text += QChar(0x2026);
+    };
+    auto fits = [&](int count, int y) {
+        TMark shown{note.first, count};
+        const QRect box = markBox(plan, shown, measure);
+        return box.top() >= top && box.bottom() <= bottom;
+    };
+    for (int size = 12; size >= 8; --size) {
+        const int n = int(lines.size());
+        place(size, n, usualY);
+        if (fits(n, usualY))
+            return;
+        // Else as low as the room allows.
+        const int height = markBox(plan, {note.first, n}, measure).height();
+        const int y = bottom - height + 2;
+        place(size, n, y);
+        if (fits(n, y))
+            return;
+    }
+    // The smallest size: as many lines as the room takes, the last cut short.
+    for (int count = int(lines.size()) - 1; count >= 1; --count) {
+        place(8, count, top + 1);
+        if (fits(count, top + 1))
+            return;
+    }
+    place(8, 0, top + 1);
+}
+
+} // namespace
+
 QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options, const TTextMeasure &measure) {
     QList<TTextDraw> plan;
     const QString arial = QStringLiteral("Arial"), futura = QStringLiteral("Futura");
     const bool loyalty = card.Points.contains(QLatin1String("Loyalty"));
+    TMark top, points, counters, note;
 
     if (card.Flipped) {
         const bool untaps = card.Untaps;
-        addLines(plan, QString::number(options.MorphNumber),
-                 draw(arial, true, untaps ? 9 : 19, {17, 22}, untaps ? OverlayWhite : OverlayDarkYellow, false, 1), 10);
+        top = addMark(plan, QString::number(options.MorphNumber),
+                      draw(arial, true, untaps ? 9 : 19, {17, 22}, untaps ? OverlayWhite : OverlayDarkYellow, false, 1),
+                      10);
     } else {
         // Name, one size per line by its measured width.
         const QStringList lines =
             card.Name.isEmpty() ? QStringList() : WrapCardText(RevertIllegalCharacters(card.Name));
         const QRgb nameColor = !card.Untaps ? OverlayYellow : card.Attacking ? OverlayRed : OverlayWhite;
+        top.first = int(plan.size());
         for (int i = 0; i < lines.size(); ++i) {
             TTextDraw d = draw(futura, true, NameDrawSize(measure(futura, true, 10, lines[i])), {17, 22 + 12 * i},
                                nameColor, !card.DefPic, 2);
             d.Text = lines[i];
             plan.append(d);
         }
+        top.count = int(plan.size()) - top.first;
         if (options.ShowLayerNumber)
             addLines(plan, "Layer " + QString::number(options.LayerIndex),
                      draw(arial, false, 10, {20, 48}, OverlayWhite, false, 1), 10);
@@ -136,10 +247,10 @@ QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options, 
                      draw(arial, true, 14, {20, 70}, OverlayWhite, false, 1), 10);
         if (!loyalty) {
             const int x = card.Points.size() > 4 ? 25 : 40;
-            addLines(plan, card.Points,
-                     card.Attacking ? draw(futura, true, 13, {x, 72}, OverlayRed, true, 2)
-                                    : draw(futura, true, 13, {x, 72}, OverlayWhite, true, 1),
-                     10);
+            points = addMark(plan, card.Points,
+                             card.Attacking ? draw(futura, true, 13, {x, 72}, OverlayRed, true, 2)
+                                            : draw(futura, true, 13, {x, 72}, OverlayWhite, true, 1),
+                             10);
         }
     }
 
@@ -147,12 +258,60 @@ QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options, 
     if (!card.Counters.isEmpty() && !(card.Flipped && loyalty) && TryStrToInt(card.Counters, count) && count >= 1) {
         const int y = card.Flipped && !card.Attacking ? 75 : card.Counters.size() > 3 ? 79 : 72;
         const QRgb color = card.Attacking ? OverlayRed : card.Flipped ? OverlayFaceDownCounters : OverlayWhite;
-        addLines(plan, card.Counters, draw(arial, true, 16, {17, y}, color, true, 1), 10);
+        counters = addMark(plan, card.Counters, draw(arial, true, 16, {17, y}, color, true, 1), 10);
     }
 
     if (!card.Flipped && !card.Note.isEmpty())
-        addLines(plan, card.Note, draw(arial, true, 12, {17, 55}, card.Attacking ? OverlayRed : OverlayWhite, true, 1),
-                 10);
+        note = addMark(plan, card.Note,
+                       draw(arial, true, 12, {17, 55}, card.Attacking ? OverlayRed : OverlayWhite, true, 1), 10);
+
+    // Counters and power share the bottom row: power moves right; when that
+    // is not enough the counters go below it, as small as the border needs,
+    // and failing that above it.
+    if (points.present() && counters.present() &&
+        overlaps(markBox(plan, points, measure), markBox(plan, counters, measure))) {
+        const int room = MarkRight - markBox(plan, points, measure).right();
+        if (room > 0)
+            moveMark(plan, points, {room, 0});
+        const QRect p = markBox(plan, points, measure);
+        if (overlaps(p, markBox(plan, counters, measure))) {
+            const int y = p.bottom() + 2;
+            moveMark(plan, counters, {0, y - plan[counters.first].Pos.y()});
+            for (int size = 16; size >= 10 && markBox(plan, counters, measure).bottom() > MarkBottom; --size)
+                for (int i = counters.first; i < counters.first + counters.count; ++i)
+                    plan[i].Size = size;
+            const QRect c = markBox(plan, counters, measure);
+            if (c.bottom() > MarkBottom || overlaps(p, c)) {
+                for (int i = counters.first; i < counters.first + counters.count; ++i)
+                    plan[i].Size = 16;
+                moveMark(plan, counters, {0, p.top() - 1 - markBox(plan, counters, measure).bottom()});
+            }
+        }
+    }
+    const QRect nameBox = top.present() ? markBox(plan, top, measure) : QRect();
+    int bottom = MarkBottom;
+    for (const TMark *m : {&points, &counters})
+        if (m->present())
+            bottom = qMin(bottom, markBox(plan, *m, measure).top() - 1);
+    // Lower marks below the name: a counter pushed up must not cover it.
+    if (counters.present() && !nameBox.isEmpty()) {
+        const QRect c = markBox(plan, counters, measure);
+        if (overlaps(c, nameBox))
+            moveMark(plan, counters, {0, nameBox.bottom() + 1 - c.top()});
+    }
+    fitNote(plan, note, nameBox.isEmpty() ? FaceTop : nameBox.bottom() + 1, bottom, measure);
+
+    // Each mark's plate goes with its first line that shows.
+    for (const TMark *m : {&top, &points, &counters, &note})
+        for (int i = m->first; i < m->first + m->count; ++i)
+            if (!plan[i].Text.isEmpty()) {
+                plan[i].Plate = markBox(plan, *m, measure);
+                plan[i].PlateColor = PlateColorFor(plan[i].Color);
+                break;
+            }
+    // Lines the note had no room for are dropped.
+    plan.erase(std::remove_if(plan.begin(), plan.end(), [](const TTextDraw &d) { return d.Text.isEmpty(); }),
+               plan.end());
     return plan;
 }
 
@@ -162,6 +321,14 @@ void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan) {
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Plates first, so that no plate hides a text of another mark.
+    painter.setPen(Qt::NoPen);
+    for (const TTextDraw &d : plan)
+        if (!d.Plate.isEmpty()) {
+            painter.setBrush(QColor::fromRgba(d.PlateColor));
+            painter.drawRoundedRect(QRectF(d.Plate), 2, 2);
+        }
+    painter.setBrush(Qt::NoBrush);
     for (const TTextDraw &d : plan) {
         const QFont font = CardFont(d.Family, d.Bold, d.Size);
         painter.setFont(font);

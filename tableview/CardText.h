@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -34,6 +35,10 @@ struct TTextDraw {
     QRgb Color = 0xFFFFFFFF;
     bool Outline = false;
     int Antialias = 1;
+    // A plate behind the whole mark, so that it reads on any picture; set on
+    // the mark's first line only (empty on the others and on debug marks).
+    QRect Plate;
+    QRgb PlateColor = 0;
     bool operator==(const TTextDraw &) const = default;
 };
 
@@ -52,6 +57,13 @@ QFont CardFont(const QString &family, bool bold, int pixelSize);
 // Width in pixels of text in a font.
 using TTextMeasure = std::function<int(const QString &family, bool bold, int size, const QString &text)>;
 int MeasureCardText(const QString &family, bool bold, int size, const QString &text);
+// Height of a line of text at a size: ascent and descent of the card fonts,
+// the substitutes included.
+int CardLineHeight(int size);
+// The plate colour behind text of a colour: dark behind light text, light
+// behind dark text, opaque enough that the card's picture does not show
+// through.
+QRgb PlateColorFor(QRgb text);
 
 // Colours of the overlay.
 inline constexpr QRgb OverlayWhite = 0xFFFFFFFF;
@@ -60,9 +72,14 @@ inline constexpr QRgb OverlayRed = 0xFFFF0000;
 inline constexpr QRgb OverlayDarkYellow = 0xFFC0C000;
 inline constexpr QRgb OverlayFaceDownCounters = 0xF0000000;
 inline constexpr QRgb OverlayOutline = 0xFF000000;
+inline constexpr QRgb PlateDark = 0xF0000000;
+inline constexpr QRgb PlateLight = 0xF0FFFFFF;
 
 // What the overlay of a card draws, in order. A counters text that is not a
-// whole number is left out; everything else is still drawn.
+// whole number is left out; everything else is still drawn. The marks keep
+// their usual places unless they would cover one another: then power and
+// toughness move right, counters above them, and the note between the name
+// and them, smaller or cut short with an ellipsis when it has no room.
 QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options,
                              const TTextMeasure &measure = MeasureCardText);
 // Draws the plan onto a card bitmap.

@@ -100,7 +100,7 @@ TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
     FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
 }
 
-bool TLTCPClient::startDial(const QString &IPAddress, const QString &PortNumber, quint16 &port) {
+bool TLTCPClient::beginDial(const QString &IPAddress, const QString &PortNumber, quint16 &port) {
     if (!portOf(form_, PortNumber, port)) {
         if (OnControlsUsable)
             OnControlsUsable(false);
@@ -118,29 +118,30 @@ bool TLTCPClient::startDial(const QString &IPAddress, const QString &PortNumber,
     return true;
 }
 
+void TLTCPClient::handshake() {
+    form_.DirectConnect = true;
+    form_.AddChatLine("Handshake complete.", "Status");
+    if (OnHandshake)
+        OnHandshake();
+}
+
 void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
     quint16 port = 0;
-    if (!startDial(IPAddress, PortNumber, port))
+    if (!beginDial(IPAddress, PortNumber, port))
         return;
-    const bool remote = IPAddress != "127.0.0.1";
-    const bool up = FCon.Connect(IPAddress, port, ConnectWaitMs);
-    if (!up) {
+    if (!FCon.Connect(IPAddress, port, ConnectWaitMs)) {
         // Delivers the failure to OnEr, which sets FQuit.
         FCon.CallAction();
         return;
     }
-    if (remote) {
-        form_.DirectConnect = true;
-        form_.AddChatLine("Handshake complete.", "Status");
-        if (OnHandshake)
-            OnHandshake();
-    }
+    if (IPAddress != "127.0.0.1")
+        handshake();
     QCoreApplication::processEvents();
 }
 
 void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
     quint16 port = 0;
-    if (!startDial(IPAddress, PortNumber, port))
+    if (!beginDial(IPAddress, PortNumber, port))
         return;
     remoteDial_ = IPAddress != "127.0.0.1";
     FCon.Dial(IPAddress, port);
@@ -150,10 +151,7 @@ void TLTCPClient::OnConnected() {
     if (!remoteDial_)
         return;
     remoteDial_ = false;
-    form_.DirectConnect = true;
-    form_.AddChatLine("Handshake complete.", "Status");
-    if (OnHandshake)
-        OnHandshake();
+    handshake();
 }
 
 bool TLTCPClient::AbandonDial() {

@@ -71,9 +71,11 @@ private:
     void OnRe();
     void OnEr(const QString &msg);
     void OnConnected();
-    // What Run and Dial do first: the port, the dial to remember, the status
-    // line. False when the port is no number.
-    bool startDial(const QString &IPAddress, const QString &PortNumber, quint16 &port);
+    // The port, the dial to remember and the first status line of a dial;
+    // false (and the controls usable again) when the port is no number.
+    bool beginDial(const QString &IPAddress, const QString &PortNumber, quint16 &port);
+    // A remote host answered: the game is direct.
+    void handshake();
     // A remote dial started by Dial awaits its handshake.
     bool remoteDial_ = false;
 

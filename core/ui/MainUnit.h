@@ -273,6 +273,9 @@ public:
     // Sets the width of the window that holds a pile image and, unless
     // imageWidth is negative, of the image; images of the main window keep theirs.
     void SetPileWidth(TLayeredImage *image, qint32 windowWidth, qint32 imageWidth);
+    // The width a pile's window has in the shared layout (what "ResizeArea"
+    // carries), whatever size the viewer shows it at.
+    qint32 PileWindowWidth(const TLayeredImage *image) const;
     // Replays of the zone, move and card-creation commands (core/ui/zonereplay.cpp).
     void ReceiveReceiveDeck(const QStringList &F);
     void ReceiveAddCard(const QStringList &F);
@@ -320,6 +323,10 @@ public:
     void CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32 X, qint32 Y);
     void MoveRules(TLayeredImage *Location, qint32 X, qint32 Y);
     void DragRules(TLayeredImage *Location, qint32 X, qint32 Y);
+    // A card centre on either table moved where the whole card shows, clear
+    // of the image's edges and of the icons along its left; other images
+    // keep the point.
+    QPointF KeepOnFreeTable(TLayeredImage *Location, QPointF P, bool turned) const;
     void GrabMouseXY(qint32 ValX, qint32 ValY);
     void GrabLayerXY(double ValX, double ValY);
     // Removes the rubber band's two markers from the local player's zone and its image.
@@ -370,7 +377,6 @@ private:
     QList<TLayeredImage *> ViewerImagesForDrops() const;
 
 public:
-
     // ---------------------------------------------------------------------
     // Popup menu, mouse wheel, arrows and selection markers, double-click (tableview/ui)
     // ---------------------------------------------------------------------
@@ -395,9 +401,9 @@ public:
             *ToBottomOfLibrary1 = nullptr, *GainControl1 = nullptr, *Flip1 = nullptr, *pmCounters = nullptr,
             *AddCounter1 = nullptr, *RemoveCounter1 = nullptr, *Counter1 = nullptr, *pmAddPlusOneOneCounter = nullptr,
             *pmRemovePlusOneOneCounter = nullptr, *pmAddMinusOneOneCounter = nullptr,
-            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr,
-            *miCreateToken = nullptr, *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr,
-            *ColorLace1 = nullptr, *pmShowHand = nullptr, *pmSetNote = nullptr;
+            *pmRemoveMinusOneOneCounter = nullptr, *SetPT1 = nullptr, *miCreateCard = nullptr, *miCreateToken = nullptr,
+            *miDuplicate = nullptr, *Peek1 = nullptr, *DoesntUntapAsNormal1 = nullptr, *ColorLace1 = nullptr,
+            *pmShowHand = nullptr, *pmSetNote = nullptr;
     // Connects a popup item to its action; items never connected stay hidden.
     void WirePopupItem(QAction *item, std::function<void()> action);
     bool ArrowIsPopup = false;
@@ -437,7 +443,6 @@ private:
     QSet<QAction *> WiredPopupItems;
 
 public:
-
     // ---------------------------------------------------------------------
     // Card state: tap, untap, attack, counters, colour, note, controller, face-down, transform (actions/ui)
     // ---------------------------------------------------------------------
@@ -529,7 +534,6 @@ private:
     void ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field);
 
 public:
-
     // ---------------------------------------------------------------------
     // Library and hand actions, moving by menu, revealing and viewing zones, zone viewers (actions/ui)
     // ---------------------------------------------------------------------
@@ -634,7 +638,6 @@ private:
     void ClickPhaseButton(int index, Qt::KeyboardModifiers shift);
 
 public:
-
     // ---------------------------------------------------------------------
     // Game set-up from the loaded decks (decks/ui)
     // ---------------------------------------------------------------------
@@ -658,6 +661,9 @@ public:
     bool LoadGame(const QString &LoadedFileName);
     // Checks a parsed game's codes and loads, asks the peer, or refuses.
     void ChooseLoadedGame(const QString &FileName, bool resume);
+    // A file that is no readable saved game: a "Status" line naming it, the
+    // reader's detail in the Communications window; returns the line.
+    QString ReportUnloadableGame(const QString &FileName, const QString &detail);
     // The table from a parsed game (already checked in full).
     void RebuildFromSavedGame(const struct TSavedGame &game);
     // The table as a saved game (fills the opponent's hand cards anew).

@@ -13,3 +13,7 @@ TForm8::TForm8(TInstance &app) : TForm(app, "Form8", "Communications", 480, 360)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(reDebug);
 }
+
+void TForm8::AddDetail(const QString &line) {
+    reDebug->appendPlainText(line);
+}

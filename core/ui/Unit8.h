@@ -1,5 +1,6 @@
 #pragma once
-// "Communications": echoes received commands while "Debug Mode" is checked.
+// "Communications": echoes received commands while "Debug Mode" is checked,
+// and keeps the technical detail of files that could not be loaded.
 #include "Form.h"
 
 class QPlainTextEdit;
@@ -14,4 +15,7 @@ public:
     explicit TForm8(TInstance &app);
 
     QPlainTextEdit *reDebug;
+
+    // One line of detail behind a message the player was shown.
+    void AddDetail(const QString &line);
 };

@@ -3,10 +3,11 @@
 #include "core/Protocol.h"
 #include "platform/Compat.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QLineEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -35,13 +36,25 @@ QTextCharFormat coloured(const QColor &colour, bool italic = false) {
     return f;
 }
 
-// Enter on the chat input sends; the key never reaches the edit field.
+// Enter on the chat input sends; the key never reaches the edit field. The
+// window sees keys before its controls: a menu item's key (Ctrl+U, which a
+// desktop's line editing also takes to clear the line) goes to the item.
 class TChatInputFilter : public QObject {
 public:
     explicit TChatInputFilter(TForm1 &form) : QObject(&form), form_(form) {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const QKeySequence pressed(QKeyCombination(key->modifiers(), Qt::Key(key->key())));
+            for (const QAction *action : form_.findChildren<QAction *>())
+                if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                    key->ignore(); // not taken by the edit field: the shortcut fires
+                    return true;
+                }
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);

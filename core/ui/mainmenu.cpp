@@ -1,6 +1,6 @@
 // The main window's menu bar: every menu and item in order, with shortcuts.
-#include "MainUnit.h"
 #include "Instance.h"
+#include "MainUnit.h"
 #include "Unit8.h"
 
 #include <QAction>
@@ -173,7 +173,9 @@ void TForm1::BuildMenus() {
     });
 }
 
-QList<QAction *> TForm1::MacroItems() const { return {M1, M2, M3, M4, M5, M6, M7, M8, M9}; }
+QList<QAction *> TForm1::MacroItems() const {
+    return {M1, M2, M3, M4, M5, M6, M7, M8, M9};
+}
 
 void TForm1::SetShortcuts() {
     const struct {
@@ -195,7 +197,6 @@ void TForm1::SetShortcuts() {
         {miPing, Qt::CTRL | Qt::Key_G},
         {miDrawSeven, Qt::CTRL | Qt::Key_7},
         {miDrawX, Qt::CTRL | Qt::Key_8},
-        {miTakeTurnAndUntap, Qt::CTRL | Qt::Key_U},
         {miEndPhaseAndTurn, Qt::CTRL | Qt::Key_Return},
         {miDecrementPoison, Qt::CTRL | Qt::SHIFT | Qt::Key_Down},
         {miIncrementPoison, Qt::CTRL | Qt::SHIFT | Qt::Key_Up},
@@ -203,9 +204,7 @@ void TForm1::SetShortcuts() {
     };
     for (const auto &row : table)
         row.action->setShortcut(QKeySequence(row.keys));
-    // "Untap My Cards" and "Take Turn and Untap Phase" share Ctrl+U. Two
-    // window-wide shortcuts on one key would fire neither, so the key press
-    // goes to "Untap My Cards" (the first of the two in the menu); the other
-    // item shows the same key and answers it while its menu is open.
-    miTakeTurnAndUntap->setShortcutContext(Qt::WidgetShortcut);
+    // Ctrl+U belongs to "Untap My Cards" alone: two items on one key fire
+    // neither, and a key shown beside an item that does not answer it misleads.
+    miTakeTurnAndUntap->setShortcut(QKeySequence());
 }

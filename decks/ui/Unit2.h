@@ -12,6 +12,10 @@ class QTableView;
 class QTimer;
 class TLoadedDeck;
 
+// Tells the player that a deck file could not be used (which file, that the
+// loaded deck stayed) and puts the reader's detail in the Communications window.
+void ReportUnreadableDeck(TInstance &app, const QString &path, const QString &detail, QWidget *parent);
+
 class TForm2 : public TForm {
     Q_OBJECT
 public:

@@ -5,12 +5,15 @@
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "core/ui/Unit8.h"
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
+#include "decks/UnusableFile.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -62,6 +65,13 @@ int selectedRow(QTableView *view) {
 
 } // namespace
 
+void ReportUnreadableDeck(TInstance &app, const QString &path, const QString &detail, QWidget *parent) {
+    // The reader's words (and any junk the file held) go to the detail
+    // window; the player learns which file and that the deck stayed.
+    app.Form8->AddDetail("Deck " + QDir::toNativeSeparators(path) + ": " + detail);
+    app.Prompts.ShowMessage(parent, UnusableFileMessage(path, "a deck"));
+}
+
 void TForm2::BuildDeckPanel() {
     DeckPanel = new QWidget(this);
     DeckPanel->setObjectName("DeckPanel");
@@ -110,7 +120,7 @@ bool TForm2::ReadDeckIntoGrids(const QString &path, QWidget *parent) {
     TDeckContents deck;
     QString error;
     if (!LoadDeckFile(f.CurrentGameFolder(), path, deck, error)) {
-        App.Prompts.ShowMessage(parent ? parent : this, error);
+        ReportUnreadableDeck(App, path, error, parent ? parent : this);
         return false;
     }
     // Rows and code change together, so the code announced is the deck shown.

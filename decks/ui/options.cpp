@@ -113,8 +113,11 @@ void TForm1::SetName1Click() {
     if (auto *players = App.Form2->findChild<QListWidget *>("lbPlayers"))
         if (players->count() > 1 && PlayerNumber < players->count())
             players->item(PlayerNumber)->setText(name);
+    // The peer takes the new name without a line of its own: its "SetName"
+    // line says the player has connected, and the chat line below tells the
+    // rename. Every copy knows "SetNameSilent".
     if (GameLinkUp(*this))
-        SendData("SetName|" + QString::number(PlayerNumber) + "|" + name + "|");
+        SendData("SetNameSilent|" + QString::number(PlayerNumber) + "|" + name + "|");
     SendData("Chat|Status|" + old + " changes name to " + name + ".|");
     AddChatLine(old + " changes name to " + name + ".", "Status");
     if (App.xmppChatForm)

@@ -5,8 +5,10 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "core/ui/Unit8.h"
 #include "decks/CardDatabase.h"
 #include "decks/SavedGame.h"
+#include "decks/UnusableFile.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
@@ -125,8 +127,20 @@ void TForm1::SaveGame1Click() {
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += ".sav";
-    if (!SaveGame(name))
+    if (!SaveGame(name)) {
         App.Prompts.ShowMessage(this, "The game could not be saved to " + QDir::toNativeSeparators(name) + ".");
+        return;
+    }
+    AddChatLine("The game was saved to " + QDir::toNativeSeparators(name) + ".", "Status");
+}
+
+QString TForm1::ReportUnloadableGame(const QString &FileName, const QString &detail) {
+    // Which record of which zone broke is for the detail window; the player
+    // learns which file and that the table stayed as it was.
+    App.Form8->AddDetail("Saved game " + QDir::toNativeSeparators(FileName) + ": " + detail);
+    const QString text = UnusableFileMessage(FileName, "a saved game");
+    AddChatLine(text, "Status");
+    return text;
 }
 
 void TForm1::LoadGame1Click() {
@@ -148,10 +162,7 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
     QString error;
     if (!ReadSavedGameFile(FileName, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines, game,
                            error)) {
-        const QString text = "The saved game " + QDir::toNativeSeparators(FileName) + " could not be loaded: " + error +
-                             ". The table is unchanged.";
-        AddChatLine(text, "Status");
-        App.Prompts.ShowMessage(this, text);
+        App.Prompts.ShowMessage(this, ReportUnloadableGame(FileName, error));
         return;
     }
     const bool connected = GameLinkUp(*this);
@@ -186,9 +197,7 @@ bool TForm1::LoadGame(const QString &LoadedFileName) {
     QString error;
     if (!ReadSavedGameFile(LoadedFileName, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines,
                            game, error)) {
-        AddChatLine("The saved game " + QDir::toNativeSeparators(LoadedFileName) + " could not be loaded: " + error +
-                        ". The table is unchanged.",
-                    "Status");
+        ReportUnloadableGame(LoadedFileName, error);
         return false;
     }
     RebuildFromSavedGame(game);

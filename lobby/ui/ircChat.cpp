@@ -134,7 +134,7 @@ void TxmppChatForm::FormShow() {
     TDeckContents deck;
     QString error;
     if (!LoadDeckFile(TGameFolder{f.DataFolder, f.GameName}, path, deck, error)) {
-        App.Prompts.ShowMessage(this, error);
+        ReportUnreadableDeck(App, path, error, this);
         return;
     }
     App.Form2->LoadedDeck->Assign(deck);

@@ -22,6 +22,31 @@ QTransform TLayer::Transform(double imageScale) const {
     return t;
 }
 
+QPointF TLayeredImage::ToWidget(const QPointF &p) const {
+    return QPointF(p.x() * ViewSpread.x(), p.y() * ViewSpread.y()) + ViewOffset;
+}
+
+QPointF TLayeredImage::FromWidget(const QPointF &w) const {
+    const QPointF d = w - ViewOffset;
+    return QPointF(d.x() / ViewSpread.x(), d.y() / ViewSpread.y());
+}
+
+bool TLayeredImage::Outside(const QPointF &imagePoint) const {
+    const QPointF w = ToWidget(imagePoint);
+    return w.x() < 0 || w.x() > width() || w.y() < 0 || w.y() > height();
+}
+
+QTransform TLayeredImage::PaintTransform(const TLayer &layer) const {
+    if (ViewSpread == QPointF(1, 1) && ViewOffset.isNull())
+        return layer.Transform(ImageScale);
+    // The layer's own transform, moved so that its position lands where the
+    // view puts it.
+    const double s = layer.Scaled ? ImageScale : 1.0;
+    const QPointF at = layer.Position * s;
+    const QPointF shown = ToWidget(at);
+    return layer.Transform(ImageScale) * QTransform::fromTranslate(shown.x() - at.x(), shown.y() - at.y());
+}
+
 TLayeredImage::TLayeredImage(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -64,7 +89,7 @@ QRect TLayeredImage::LayerBounds(int index) const {
         return QRect();
     const TLayer &layer = layers_[index];
     // A pixel of margin for the smoothing of turned and scaled layers.
-    return layer.Transform(ImageScale).mapRect(QRectF(layer.Bitmap.rect())).toAlignedRect().adjusted(-2, -2, 2, 2);
+    return PaintTransform(layer).mapRect(QRectF(layer.Bitmap.rect())).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 int TLayeredImage::AddLayer(const TLayer &layer) {
@@ -106,7 +131,7 @@ bool TLayeredImage::HitTest(int index, const QPointF &point) const {
     if (layer.Bitmap.isNull())
         return false;
     bool invertible = false;
-    const QPointF local = layer.Transform(ImageScale).inverted(&invertible).map(point);
+    const QPointF local = PaintTransform(layer).inverted(&invertible).map(ToWidget(point));
     if (!invertible)
         return false;
     const QPoint p(int(std::floor(local.x())), int(std::floor(local.y())));
@@ -138,13 +163,13 @@ void TLayeredImage::PaintTo(QPainter &painter) {
         if (!layer.Visible || layer.Bitmap.isNull() || layer.MasterAlpha <= 0)
             continue;
         if (!clip.isNull() &&
-            !layer.Transform(ImageScale).mapRect(QRectF(layer.Bitmap.rect())).adjusted(-2, -2, 2, 2).intersects(clip))
+            !PaintTransform(layer).mapRect(QRectF(layer.Bitmap.rect())).adjusted(-2, -2, 2, 2).intersects(clip))
             continue;
         if (layer.PaintCacheKey != layer.Bitmap.cacheKey() || layer.PaintCache.isNull()) {
             layer.PaintCache = layer.Bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             layer.PaintCacheKey = layer.Bitmap.cacheKey();
         }
-        QTransform t = layer.Transform(ImageScale);
+        QTransform t = PaintTransform(layer);
         // Upright and quarter-turned layers at scale 1 land on whole pixels:
         // drawn without resampling they stay sharp and cost a plain copy.
         const bool square = t.type() <= QTransform::TxRotate && std::fmod(layer.Angle, 90.0) == 0 &&

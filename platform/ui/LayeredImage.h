@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QTransform>
 #include <QWidget>
@@ -51,6 +52,23 @@ public:
     QColor BackgroundColor = QColor(104, 148, 209);
     // Scale of the image: layers with Scaled set follow it.
     double ImageScale = 1;
+    // Where positions show on the widget: a point p of the image is drawn at
+    // p * ViewSpread + ViewOffset, while bitmaps keep their size. A viewer
+    // window spreads a pile's columns this way so that its cards stand side
+    // by side; the cards' positions, which the peer shares, stay as they are.
+    // Pointer positions handed to the table logic are image points.
+    QPointF ViewSpread{1, 1};
+    QPointF ViewOffset{0, 0};
+    QPointF ToWidget(const QPointF &imagePoint) const;
+    QPointF FromWidget(const QPointF &widgetPoint) const;
+    // Is the image point outside the widget's area (edges count as inside)?
+    bool Outside(const QPointF &imagePoint) const;
+    // The size the table logic reckons with (placing, clamping, gaps): the
+    // widget's own size unless a viewer sets the size its pile stands for.
+    QSize LogicalSize;
+    QSize LogicSize() const { return LogicalSize.isValid() ? LogicalSize : size(); }
+    // Bitmap coordinates of a layer to widget coordinates.
+    QTransform PaintTransform(const TLayer &layer) const;
 
     int LayerCount() const { return int(layers_.size()); }
     TLayer &Layer(int index) { return layers_[index]; }
@@ -71,8 +89,8 @@ public:
     // The area a layer covers on the image, in widget pixels.
     QRect LayerBounds(int index) const;
 
-    // Does the point hit layer index? Inside its transformed bitmap and, with
-    // AlphaHit set, on a pixel that is not fully transparent.
+    // Does the image point hit layer index? Inside its transformed bitmap and,
+    // with AlphaHit set, on a pixel that is not fully transparent.
     bool HitTest(int index, const QPointF &point) const;
     // The topmost visible layer that the point hits, or -1.
     int LayerAt(const QPointF &point) const;

@@ -29,12 +29,25 @@ void TForm1::SetPileWidth(TLayeredImage *image, qint32 windowWidth, qint32 image
     // The hand and the tables live in the main window: never resized from here.
     if (window == this || window == image)
         return;
-    if (auto *viewer = qobject_cast<TZoneForm *>(window))
-        viewer->SetClientWidth(windowWidth); // the viewers keep a fixed size otherwise
-    else
-        window->resize(qMax(windowWidth, 1), window->height());
+    if (auto *viewer = qobject_cast<TZoneForm *>(window)) {
+        // The widths are the pile's own; the viewer sizes its window to show
+        // the cards whole.
+        if (imageWidth >= 0)
+            image->LogicalSize.setWidth(qMax(imageWidth, 1));
+        viewer->SetPileWidth(windowWidth);
+        return;
+    }
+    window->resize(qMax(windowWidth, 1), window->height());
     if (imageWidth >= 0)
         image->resize(qMax(imageWidth, 1), image->height());
+}
+
+qint32 TForm1::PileWindowWidth(const TLayeredImage *image) const {
+    if (!image)
+        return 0;
+    if (auto *viewer = qobject_cast<const TZoneForm *>(image->window()))
+        return viewer->PileWidth;
+    return image->window()->width();
 }
 
 void TForm1::PlacePileLayers(TLayeredImage *image, const TDeck &pile, qint32 first, qint32 last) {
@@ -55,11 +68,11 @@ QPoint TForm1::PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan 
     case TPilePlacement::NewColumn:
         break;
     }
-    const qint32 windowWidth = image ? image->window()->width() + PileColumnStep : 0;
+    const qint32 windowWidth = image ? PileWindowWidth(image) + PileColumnStep : 0;
     if (send)
         SendData("ResizeArea|" + pileHead(pile) + QString::number(windowWidth) + "|");
     if (image)
-        SetPileWidth(image, windowWidth, image->width() + PileColumnStep);
+        SetPileWidth(image, windowWidth, image->LogicSize().width() + PileColumnStep);
     for (qint32 i = 0; i < shifted && i < pile.Self.size(); ++i) {
         TCard &card = pile.Self[i];
         const QPointF at = layerOrCard(image, pile.Self, i);
@@ -125,11 +138,11 @@ void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communica
         const TColumnScan scan = ScanColumns(pile.Self, 0, left - 1);
         if (scan.BottomRight == scan.BottomLeft && left >= PileColumnHeight) {
             // The leftmost column has emptied: the pile closes up by one column.
-            const qint32 windowWidth = image ? image->window()->width() - PileColumnStep : 0;
+            const qint32 windowWidth = image ? PileWindowWidth(image) - PileColumnStep : 0;
             if (Communicate)
                 SendData("ResizeArea|" + pileHead(pile) + QString::number(windowWidth) + "|");
             if (image)
-                SetPileWidth(image, windowWidth, image->width() - PileColumnStep);
+                SetPileWidth(image, windowWidth, image->LogicSize().width() - PileColumnStep);
             for (qint32 i = 0; i < left; ++i) {
                 TCard &card = pile.Self[i];
                 const QPointF at = layerOrCard(image, pile.Self, i);
@@ -143,7 +156,9 @@ void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communica
                 card.X -= PileColumnStep;
             }
         }
-        PlacePileLayers(image, pile, 0, left - 2);
+        // Every layer back on its card, the new top card's too: a gap opened
+        // under the pointer while its card was dragged out must not stay.
+        PlacePileLayers(image, pile, 0, left - 1);
     }
     if (image)
         image->Changed();

@@ -6,10 +6,12 @@
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmap.h"
+#include "tableview/CardPlacement.h"
 #include "tableview/ui/PointerRouter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <cmath>
 
 namespace {
@@ -126,8 +128,8 @@ void TForm1::TImage32MouseDown(TLayeredImage *Sender, Qt::MouseButton Button, Qt
     CardMouseDown(Sender, X, Y, Z);
 }
 
-void TForm1::TImage32MouseMove(TLayeredImage *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift,
-                               qint32 X, qint32 Y) {
+void TForm1::TImage32MouseMove(TLayeredImage *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, qint32 X,
+                               qint32 Y) {
     TDeck *Z = ImageZone(Sender);
     if (!Z)
         return;
@@ -236,9 +238,29 @@ void TForm1::MoveRules(TLayeredImage *Location, qint32 X, qint32 Y) {
     }
     if (SnaptoGrid->isChecked())
         P = QPointF(10.0 * RoundHalfEven(P.x() / 10), 10.0 * RoundHalfEven(P.y() / 10));
-    top.Position = P;
+    top.Position = KeepOnFreeTable(Location, P, std::fmod(std::abs(top.Angle), 180.0) == 90.0);
     // Only the copy moved: repaint where it was and where it is.
     Location->Changed(before.united(Location->LayerBounds(topIndex)));
+}
+
+QPointF TForm1::KeepOnFreeTable(TLayeredImage *Location, QPointF P, bool turned) const {
+    if (!Location || (Location != Image32 && Location != ttNet1))
+        return P;
+    // The icons stand in a column along the left edge, their counts on them.
+    int iconsRight = 0;
+    for (TImageControl *icon : Location->findChildren<TImageControl *>(Qt::FindDirectChildrenOnly))
+        if (icon->isVisibleTo(Location) && !icon->Picture.isNull() && icon->x() < 60)
+            iconsRight = qMax(iconsRight, icon->geometry().right() + 1);
+    for (QLabel *count : Location->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (count->isVisibleTo(Location) && !count->text().isEmpty() && count->x() < iconsRight)
+            iconsRight = qMax(iconsRight, count->geometry().right() + 1);
+    const double s = Location->ImageScale;
+    const QRect area = FreeCardArea(QSize(int(Location->width() / s), int(Location->height() / s)),
+                                    int(std::ceil(iconsRight / s)), turned);
+    if (area.isEmpty())
+        return P;
+    return QPointF(qBound(double(area.left()), P.x(), double(area.right())),
+                   qBound(double(area.top()), P.y(), double(area.bottom())));
 }
 
 void TForm1::DragRules(TLayeredImage *Location, qint32 X, qint32 Y) {
@@ -248,15 +270,17 @@ void TForm1::DragRules(TLayeredImage *Location, qint32 X, qint32 Y) {
     TLayer &top = Location->Layer(topIndex);
     const QRect before = Location->LayerBounds(topIndex);
     const double s = Location->ImageScale;
-    if (1 / s < X && X < Location->width() / s)
+    // The bounds are the widget's, where the pointer is seen.
+    const QPointF w = Location->ToWidget(QPointF(X, Y));
+    if (1 / s < w.x() && w.x() < Location->width() / s)
         top.Position.setX(X / s);
-    if (1 / s < Y && Y < Location->height() / s)
+    if (1 / s < w.y() && w.y() < Location->height() / s)
         top.Position.setY(Y / s);
     Location->Changed(before.united(Location->LayerBounds(topIndex)));
 }
 
 void TForm1::OpenPileGap(TLayeredImage *Location, const TDeck &Deck, qint32 X, qint32 Y, bool lockedMove) {
-    const double H = Location->height();
+    const double H = Location->LogicSize().height();
     Location->BeginUpdate();
     for (int i = 0; i <= Location->LayerCount() - 2 && i < Deck.Self.size(); ++i) {
         const TCard &C = Deck.Self[i];
@@ -354,8 +378,8 @@ void TForm1::CardMove(TLayeredImage *Location, qint32 &X, qint32 &Y, Qt::MouseBu
                 // In a pile the copy's centre follows the pointer itself.
                 DragRules(Location, X, Y);
                 OpenPileGap(Location, Deck, X, Y, false);
-                OutsideTopBottom = Y < 0 || Y > Location->height();
-                OutsideLeftRight = X < 0 || X > Location->width();
+                // Where the viewer shows the pointer: the window's edges.
+                OutsideTopBottom = Location->Outside(QPointF(X, Y));
                 if (OutsideTopBottom || OutsideLeftRight)
                     StartCardDrag(Location);
             }

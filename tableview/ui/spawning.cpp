@@ -61,8 +61,12 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
     SetCardInfo(CurrentGameFolder(), card);
     X = qMax(X, 27);
     Y = qMax(Y, 40);
-    X = qMin(X, Location->width() - 27);
-    Y = qMin(Y, Location->height() - 39);
+    X = qMin(X, Location->LogicSize().width() - 27);
+    Y = qMin(Y, Location->LogicSize().height() - 39);
+    // On a table the whole card shows, clear of the phase bar and the icons.
+    const QPointF kept = KeepOnFreeTable(Location, QPointF(X, Y), false);
+    X = qint32(kept.x());
+    Y = qint32(kept.y());
 
     // The layer is built before anything is sent or moved, so that a card
     // whose picture fails still arrives, and nothing is half done.

@@ -2,6 +2,10 @@
 #include "CardStateFixture.h"
 #include "core/ui/MainUnit.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -189,6 +193,46 @@ TEST_F(TapUntap, UntapMyCardsByOwnerAndUntapsFlag) {
     f->Action1->menuAction()->setVisible(false);
     f->miUntap->trigger();
     EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(TapUntap, CtrlUUntapsMyCards) {
+    f->Action1->menuAction()->setVisible(true);
+    f->show(); // resets the table
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->Player[0].Name = "Red";
+    put(100001, 1, true);
+    put(100002, 1, true);
+    int takeTurn = 0;
+    QObject::connect(f->miTakeTurnAndUntap, &QAction::triggered, [&] { ++takeTurn; });
+    sent();
+
+    // The chat input has the focus, and on X11 desktops line editing takes
+    // Ctrl+U to clear the line, as this stand-in does on any platform.
+    struct TLineEditingKeys : QObject {
+        bool eventFilter(QObject *, QEvent *e) override {
+            auto *key = static_cast<QKeyEvent *>(e);
+            if (e->type() == QEvent::ShortcutOverride && key->key() == Qt::Key_U &&
+                key->modifiers() == Qt::ControlModifier)
+                e->accept();
+            return false;
+        }
+    } lineEditing;
+    f->Edit1->installEventFilter(&lineEditing);
+    // The key as a player presses it, from the chat input and from the table.
+    QTest::keyClick(f->Edit1, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_FALSE(card(100001).Turned);
+    EXPECT_FALSE(card(100002).Turned);
+    EXPECT_EQ(angle(100001), 0);
+    EXPECT_EQ(sent().value(0), "Chat|Game|Red untaps all of Red's cards.|");
+    card(100002).Turned = true;
+    f->Image32->Layer(f->FindIndexByID(t->zone(1), 100002)).Angle = 270;
+    QTest::keyClick(f->Image32, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_FALSE(card(100002).Turned);
+    EXPECT_EQ(takeTurn, 0);
+    // The other item shows no key it does not answer.
+    EXPECT_TRUE(f->miTakeTurnAndUntap->shortcut().isEmpty());
+    EXPECT_EQ(f->miUntap->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
 }
 
 TEST_F(TapUntap, DoesntUntapAsNormalToggles) {

@@ -55,41 +55,66 @@ TEST(Startup, MenuBarHasEveryMenuAndShortcut) {
     QStringList menus;
     for (QAction *a : f.menuBar()->actions())
         menus.append(a->text());
-    EXPECT_EQ(menus, QStringList({"Play", "Game", "Action", "View", "Show", "Macros", "Social", "Options",
-                                  "Connection", "Debug", "About"}));
+    EXPECT_EQ(menus, QStringList({"Play", "Game", "Action", "View", "Show", "Macros", "Social", "Options", "Connection",
+                                  "Debug", "About"}));
     EXPECT_EQ(captions(f.Play1).first(), "Find && List Games...");
-    EXPECT_EQ(captions(f.Action1),
-              QStringList({"Shuffle Library", "Draw 7 Cards", "Draw X Cards", "Mulligan", "-", "Draw a Card",
-                           "Undo Draw", "Untap My Cards", "-", "Flip a Coin", "Roll a Die", "-", "Life", "Poison",
-                           "Discard Random Card From Hand", "Create a Card", "Create a Token", "-", "Advance Phase",
-                           "Advance Phase Only", "Take Turn and Untap Phase", "End Phase and End Turn"}));
+    EXPECT_EQ(captions(f.Action1), QStringList({"Shuffle Library",
+                                                "Draw 7 Cards",
+                                                "Draw X Cards",
+                                                "Mulligan",
+                                                "-",
+                                                "Draw a Card",
+                                                "Undo Draw",
+                                                "Untap My Cards",
+                                                "-",
+                                                "Flip a Coin",
+                                                "Roll a Die",
+                                                "-",
+                                                "Life",
+                                                "Poison",
+                                                "Discard Random Card From Hand",
+                                                "Create a Card",
+                                                "Create a Token",
+                                                "-",
+                                                "Advance Phase",
+                                                "Advance Phase Only",
+                                                "Take Turn and Untap Phase",
+                                                "End Phase and End Turn"}));
     EXPECT_EQ(captions(f.Options1),
-              QStringList({"Set Name...", "Wallpaper", "Icons", "Buttons", "Snap to Grid",
-                           "Automatically Arrange Hand", "Mute Sounds", "Use Custom Pictures",
-                           "Use Magic Workstation Pictures", "Change Pictures Directory", "Card Gloss...",
-                           "Clear Log File", "Debug Mode"}));
+              QStringList({"Set Name...", "Wallpaper", "Icons", "Buttons", "Snap to Grid", "Automatically Arrange Hand",
+                           "Mute Sounds", "Use Custom Pictures", "Use Magic Workstation Pictures",
+                           "Change Pictures Directory", "Card Gloss...", "Clear Log File", "Debug Mode"}));
     EXPECT_EQ(captions(f.Macros1).mid(2, 2), QStringList({"First Macro", "Second Macro"}));
     EXPECT_FALSE(f.Action1->menuAction()->isVisible());
     EXPECT_FALSE(f.Connection1->menuAction()->isVisible());
     EXPECT_FALSE(f.miDebugMenu->menuAction()->isVisible());
 
-    struct Row { QAction *a; const char *keys; };
-    const Row rows[] = {{f.miNewGame, "Ctrl+N"},          {f.miQuillmarch, "Ctrl+E"},
-                        {f.miUntap, "Ctrl+U"},            {f.miTakeTurnAndUntap, "Ctrl+U"},
-                        {f.miEndPhaseAndTurn, "Ctrl+Return"}, {f.miSetPoison, "Ctrl+Shift+L"},
-                        {f.miUndoDraw, "Ctrl+R"},         {f.OpponentsGraveyard1, "Alt+Shift+G"},
-                        {f.M9, "Alt+9"},                  {f.miAdvancePhaseOnly, "Ctrl+Alt+Space"}};
+    struct Row {
+        QAction *a;
+        const char *keys;
+    };
+    const Row rows[] = {{f.miNewGame, "Ctrl+N"},
+                        {f.miQuillmarch, "Ctrl+E"},
+                        {f.miUntap, "Ctrl+U"},
+                        {f.miTakeTurnAndUntap, ""},
+                        {f.miEndPhaseAndTurn, "Ctrl+Return"},
+                        {f.miSetPoison, "Ctrl+Shift+L"},
+                        {f.miUndoDraw, "Ctrl+R"},
+                        {f.OpponentsGraveyard1, "Alt+Shift+G"},
+                        {f.M9, "Alt+9"},
+                        {f.miAdvancePhaseOnly, "Ctrl+Alt+Space"}};
     for (const Row &r : rows)
         EXPECT_EQ(r.a->shortcut().toString(), r.keys) << r.a->text().toStdString();
 }
 
-TEST(Startup, SharedUntapShortcutReachesUntapMyCards) {
+TEST(Startup, CtrlUReachesUntapMyCardsOnly) {
     TempFolder t;
     TScriptedPrompts prompts;
     TInstance app(t.path(), &prompts);
     TForm1 &f = *app.Form1;
     f.show();
-    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     int untap = 0, takeTurn = 0;
     QObject::connect(f.miUntap, &QAction::triggered, [&] { ++untap; });
     QObject::connect(f.miTakeTurnAndUntap, &QAction::triggered, [&] { ++takeTurn; });
@@ -253,7 +278,8 @@ TEST(Startup, MenuItemsReportTheirOutcome) {
     prompts.BrowserPresent = false;
     f.miReadme->trigger();
     ASSERT_EQ(prompts.Messages.size(), 1);
-    EXPECT_TRUE(prompts.Messages[0].startsWith("Could not open the read-me page ")) << prompts.Messages[0].toStdString();
+    EXPECT_TRUE(prompts.Messages[0].startsWith("Could not open the read-me page "))
+        << prompts.Messages[0].toStdString();
     f.miShowLayers->trigger();
     EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Debug", "ShowLayerNumber", ""), "-1");
     f.miShowLayers->trigger();

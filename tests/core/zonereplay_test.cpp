@@ -113,8 +113,8 @@ TEST(ZoneReplay, CreatedCardsMoveCutAndClearOnThePeersPiles) {
     t.expectPeerInStep(t.peerGrave(), 3);
 
     t.receive("ResizeArea|1|3|130|");
-    EXPECT_EQ(t.peerGrave()->window()->width(), 130);
-    EXPECT_EQ(t.peerGrave()->width(), 130);
+    EXPECT_EQ(t.f.PileWindowWidth(t.peerGrave()), 130);
+    EXPECT_EQ(t.peerGrave()->LogicSize().width(), 130);
 
     t.receive("CloseDeck|1|Tabletop|3|");
     EXPECT_EQ(t.ids(t.peer(3)), QList<qint32>({200003, 200002}));
@@ -178,7 +178,7 @@ TEST(ZoneReplay, HostileFieldsChangeNothing) {
         Replay t;
         t.peerGraveyard(2);
         const auto before = t.f.Player;
-        const int width = t.peerGrave()->window()->width();
+        const int width = t.f.PileWindowWidth(t.peerGrave());
         const QSize mainSize = t.f.Image32->size();
         t.receive(row.command);
         const QString line = row.line;
@@ -189,7 +189,7 @@ TEST(ZoneReplay, HostileFieldsChangeNothing) {
                 EXPECT_EQ(t.f.Player[p].Tabletop.Deck[z].Locked, before[p].Tabletop.Deck[z].Locked);
             }
         EXPECT_EQ(t.peerGrave()->LayerCount(), 2);
-        EXPECT_EQ(t.peerGrave()->window()->width(), width);
+        EXPECT_EQ(t.f.PileWindowWidth(t.peerGrave()), width);
         EXPECT_EQ(t.f.Image32->size(), mainSize);
         EXPECT_TRUE(t.prompts.Errors.isEmpty());
     }

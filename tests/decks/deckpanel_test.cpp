@@ -3,6 +3,7 @@
 #include "CardFolder.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "core/ui/Unit8.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/ui/Unit2.h"
 #include "lobby/ui/ircChat.h"
@@ -10,9 +11,11 @@
 #include "support/DeckFileWriters.h"
 #include "support/TwoTables.h"
 
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -113,21 +116,38 @@ TEST_F(DeckPanel, FailedLoadKeepsDeckCodeAndRememberedFileTogether) {
     const qint32 code = f->SecurityCode;
     const QStringList rows = shown(d->DeckGrid);
 
+    // Bytes of no text at all, with a few commas and line ends among them.
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i)
+        noise.append(char((i * 73 + 11) % 256));
     const struct {
         const char *file;
         QByteArray content;
+        const char *detail; // what the Communications window tells
     } broken[] = {
-        {"quantity.deck", "MD,4,Mountain,M10\nMD,x,Lightning Bolt,M10\n"},
-        {"cut.cod", SampleCockatriceDeck("Red", kDeck).left(120)},
-        {"missing.dec", QByteArray()},
+        {"quantity.deck", "MD,4,Mountain,M10\nMD,x,Lightning Bolt,M10\n", "the quantity \"x\""},
+        {"noise.deck", noise, "control byte"},
+        {"noise.mwDeck", noise, "control byte"},
+        {"cut.cod", SampleCockatriceDeck("Red", kDeck).left(120), "Error in reading deck"},
+        {"missing.dec", QByteArray(), "Cannot open"},
     };
-    for (const auto &[file, content] : broken) {
+    for (const auto &[file, content, detail] : broken) {
         SCOPED_TRACE(file);
         prompts.Messages.clear();
+        app->Form8->reDebug->clear();
         const QString path = content.isEmpty() ? folder.path() + "Games/Magic/Decks/" + file : deckFile(file, content);
         prompts.FileAnswers = {path};
         d->bLoadClick();
-        EXPECT_EQ(prompts.Messages.size(), 1);
+        ASSERT_EQ(prompts.Messages.size(), 1);
+        // Which file, that it is no deck, that nothing changed; no junk.
+        const QString native = QDir::toNativeSeparators(path);
+        EXPECT_EQ(prompts.Messages[0], content.isEmpty()
+                                           ? native + " could not be found; nothing was changed."
+                                           : native + " is not a deck of this program, or it is damaged; nothing "
+                                                      "was changed.");
+        const QString echo = app->Form8->reDebug->toPlainText();
+        EXPECT_TRUE(echo.startsWith("Deck " + native + ": ")) << echo.toStdString();
+        EXPECT_TRUE(echo.contains(detail)) << echo.toStdString();
         EXPECT_EQ(shown(d->DeckGrid), rows);
         EXPECT_EQ(f->SecurityCode, code);
         EXPECT_EQ(deck->SecurityCode(), code);

@@ -4,6 +4,7 @@
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
+#include "core/ui/Unit8.h"
 #include "decks/SavedGame.h"
 #include "platform/Cipher.h"
 #include "platform/ui/ImageControl.h"
@@ -12,9 +13,11 @@
 #include "support/TwoTables.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,7 +186,26 @@ TEST_F(SavedGames, BadFilesLeaveTheTableAsItWas) {
 
     EXPECT_FALSE(f->LoadGame(f->SavesFolder() + "missing.sav"));
     expectUnchanged("missing file");
-    EXPECT_TRUE(ChatLines(*f).last().endsWith("The table is unchanged."));
+    EXPECT_EQ(ChatLines(*f).last(),
+              QDir::toNativeSeparators(f->SavesFolder() + "missing.sav") + " could not be found; nothing was changed.");
+
+    // From the menu: the file named, what it is not, that nothing changed;
+    // the reader's detail in the Communications window only.
+    const QString bad = QDir::toNativeSeparators(f->SavesFolder() + "bad.sav");
+    for (const QByteArray &content : {noise, good.left(good.size() / 2)}) {
+        folder.write("Games/Magic/Saves/bad.sav", content);
+        app->Form8->reDebug->clear();
+        prompts.Messages.clear();
+        prompts.FileAnswers = {f->SavesFolder() + "bad.sav"};
+        f->LoadGame1Click();
+        expectUnchanged("from the menu");
+        const QString told = bad + " is not a saved game of this program, or it is damaged; nothing was changed.";
+        EXPECT_EQ(prompts.Messages, QStringList({told}));
+        EXPECT_EQ(ChatLines(*f).last(), told);
+        const QString detail = app->Form8->reDebug->toPlainText();
+        EXPECT_TRUE(detail.startsWith("Saved game " + bad + ": ")) << detail.toStdString();
+        EXPECT_GT(detail.size(), ("Saved game " + bad + ": ").size());
+    }
 }
 
 TEST_F(SavedGames, LoadingChoosesBetweenLoadingAskingViewingAndRefusing) {
@@ -260,6 +282,9 @@ TEST_F(SavedGames, SaveGameMenuAddsTheExtensionAndMakesTheFolder) {
     prompts.FileAnswers = {f->SavesFolder() + "evening"};
     f->SaveGame1Click();
     EXPECT_TRUE(folder.exists("Games/Magic/Saves/evening.sav"));
+    // The Status pane says where the game went.
+    EXPECT_EQ(ChatLines(*f).last(),
+              "The game was saved to " + QDir::toNativeSeparators(f->SavesFolder() + "evening.sav") + ".");
     prompts.FileAnswers = {""}; // cancelled
     f->SaveGame1Click();
     EXPECT_TRUE(prompts.Messages.isEmpty());

@@ -78,10 +78,10 @@ TEST_F(CardStateE2E, TapCountersNoteColourControllerAndFlipShowTheSame) {
     EXPECT_EQ(mirror().Counters, here.Counters);
     EXPECT_EQ(mirror().Note, here.Note);
     EXPECT_EQ(mirrorAngle(), 270);
-    // The new colour's picture on both faces (the face's middle, left of the texts).
-    const QRgb ownFace = h.Image32->Layer(0).Bitmap.pixel(20, 30);
+    // The new colour's picture on both faces (left of the texts and their plates).
+    const QRgb ownFace = h.Image32->Layer(0).Bitmap.pixel(12, 60);
     EXPECT_EQ(qRed(ownFace) > 180 && qGreen(ownFace) < 60, true) << std::hex << ownFace;
-    EXPECT_EQ(t.J().ttNet1->Layer(0).Bitmap.pixel(20, 30), ownFace);
+    EXPECT_EQ(t.J().ttNet1->Layer(0).Bitmap.pixel(12, 60), ownFace);
 
     // Both tables drawn for a look: the host's own table and the joiner's
     // view of it hold the same tapped, attacking, noted red card.

@@ -87,3 +87,31 @@ TEST(TwoTablesConnection, ADialToAnotherAddressSetsTheGameUpOnce) {
                                            QStringList({"AddPlayer|Blue|"}));
     EXPECT_TRUE(ChatLines(t.J()).contains("Handshake complete."));
 }
+
+// "Set Name..." on either table renames that player on the other one and
+// says so once; a rename is no new connection.
+TEST(TwoTablesConnection, ARenameIsToldAsARenameOnBothSides) {
+    TwoTables t;
+    ASSERT_TRUE(t.ConnectThroughPanel());
+    const struct {
+        TForm1 *renaming, *other;
+        TScriptedPrompts *prompts;
+        qint32 seat;
+        const char *old, *now;
+    } rows[] = {{&t.H(), &t.J(), &t.hostPrompts, 0, "Red", "Crimson"},
+                {&t.J(), &t.H(), &t.joinerPrompts, 1, "Blue", "Azure"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.now);
+        r.prompts->InputAnswers = {r.now};
+        r.renaming->miSetName->trigger();
+        const QString told = QString(r.old) + " changes name to " + r.now + ".";
+        ASSERT_TRUE(WaitUntil([&] { return ChatLines(*r.other).contains(told); }));
+        PumpEvents(100);
+        EXPECT_EQ(r.other->Player[r.seat].Name, r.now);
+        EXPECT_EQ(ChatLines(*r.other).filter("has connected").size(), 0)
+            << ChatLines(*r.other).join("\n").toStdString();
+        EXPECT_EQ(ChatLines(*r.other).filter(told).size(), 1);
+        EXPECT_TRUE(ChatLines(*r.renaming).contains(told));
+    }
+    EXPECT_EQ(t.H().PlayerList.value(1), "Azure");
+}

@@ -16,8 +16,12 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
+// On a layered image pos is a point of the image, which a viewer window may
+// show spread out: the event comes where the window shows that point.
 inline void mouseEvent(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
                        Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    if (auto *image = qobject_cast<TLayeredImage *>(w))
+        pos = image->ToWidget(QPointF(pos)).toPoint();
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
     QCoreApplication::sendEvent(w, &e);
 }

@@ -3,6 +3,7 @@
 // colours and a card database in its temporary data folder.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
 #include "support/TempFolder.h"
@@ -46,6 +47,17 @@ struct TableFixture {
                 bool flipped = false, const QString &counters = QString(), const QString &points = QString()) {
         f.CreateCard(image, x, y, name, uid, turned, flipped, counters, f.PlayerNumber, zone(z), true, "M10",
                      f.PlayerNumber, QString(), points, false, QString(), QString());
+    }
+
+    // Icons 30 wide with pictures along a table's left edge, as the layout
+    // puts them (a window that is not shown has no layout).
+    void iconColumn(QWidget *table) {
+        for (TImageControl *icon : table->findChildren<TImageControl *>(Qt::FindDirectChildrenOnly)) {
+            QImage picture(30, 30, QImage::Format_ARGB32);
+            picture.fill(Qt::gray);
+            icon->SetPicture(picture);
+            icon->setGeometry(1, icon->y(), 30, 30);
+        }
     }
 
     // Layers equal cards on the main window's zone images.

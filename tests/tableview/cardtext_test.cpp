@@ -2,6 +2,7 @@
 #include "tableview/CardText.h"
 
 #include <QImage>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +19,15 @@ TCard faceUp(const QString &name) {
     c.DefPic = true;
     c.UniqueID = 123456;
     return c;
+}
+
+// The plan's texts with their plates left out, to compare with a row.
+QList<TTextDraw> texts(QList<TTextDraw> plan) {
+    for (TTextDraw &d : plan) {
+        d.Plate = QRect();
+        d.PlateColor = 0;
+    }
+    return plan;
 }
 
 const TTextDraw *find(const QList<TTextDraw> &plan, const QString &text) {
@@ -63,7 +73,7 @@ TEST(CardText, FaceUpOverlayPlan) {
     c.Y = 6;
     TOverlayOptions o;
     o.ShowPosition = true;
-    const QList<TTextDraw> plan = CardOverlay(c, o, fiveEach);
+    const QList<TTextDraw> plan = texts(CardOverlay(c, o, fiveEach));
     // "Grizzly " (8 characters, 40 px) and "Bears" (25 px): sizes 11 and 13.
     ASSERT_EQ(plan.size(), 6);
     EXPECT_EQ(plan[0], (TTextDraw{"Grizzly ", {17, 22}, "Futura", true, 11, OverlayWhite, false, 2}));
@@ -90,7 +100,9 @@ TEST(CardText, ColoursPositionsAndDebugMarks) {
     QList<TTextDraw> plan = CardOverlay(c, o, fiveEach);
     EXPECT_EQ(find(plan, "Ogre")->Color, OverlayYellow);
     EXPECT_TRUE(find(plan, "Ogre")->Outline); // a picture of its own: outlined name
-    EXPECT_EQ(find(plan, "10/10")->Pos, QPoint(25, 72));
+    // Five characters start at 25, where the four-digit counters below them
+    // would cover them: power and toughness move right, to the border.
+    EXPECT_EQ(find(plan, "10/10")->Pos, QPoint(75 - 2 - 25 + 1, 72));
     EXPECT_EQ(find(plan, "10/10")->Color, OverlayRed);
     EXPECT_EQ(find(plan, "10/10")->Antialias, 2);
     EXPECT_EQ(find(plan, "1234")->Pos, QPoint(17, 79));
@@ -127,7 +139,7 @@ TEST(CardText, LoyaltyAndFaceDownCards) {
     c.Flipped = true;
     TOverlayOptions o;
     o.MorphNumber = 2;
-    QList<TTextDraw> plan = CardOverlay(c, o, fiveEach);
+    QList<TTextDraw> plan = texts(CardOverlay(c, o, fiveEach));
     ASSERT_EQ(plan.size(), 1); // loyalty counters hide face down
     EXPECT_EQ(plan[0], (TTextDraw{"2", {17, 22}, "Arial", true, 9, OverlayWhite, false, 1}));
 
@@ -137,7 +149,7 @@ TEST(CardText, LoyaltyAndFaceDownCards) {
     d.Points = "2/2";
     d.Note = "secret";
     d.Counters = "5";
-    plan = CardOverlay(d, o, fiveEach);
+    plan = texts(CardOverlay(d, o, fiveEach));
     ASSERT_EQ(plan.size(), 2);
     EXPECT_EQ(plan[0].Size, 19);
     EXPECT_EQ(plan[0].Color, OverlayDarkYellow);
@@ -146,4 +158,150 @@ TEST(CardText, LoyaltyAndFaceDownCards) {
     plan = CardOverlay(d, o, fiveEach);
     EXPECT_EQ(plan[1].Pos, QPoint(17, 72));
     EXPECT_EQ(plan[1].Color, OverlayRed);
+}
+
+TEST(CardText, MarksMakeRoomForOneAnother) {
+    // A note of three lines above counters and power: it moves up between
+    // the name and them, at its usual size while that fits.
+    TCard c = faceUp("Ogre");
+    c.Points = "2/2";
+    c.Counters = "3";
+    c.Note = "watch the flank";
+    QList<TTextDraw> plan = CardOverlay(c, {}, fiveEach);
+    const TTextDraw *first = find(plan, "watch the ");
+    ASSERT_NE(first, nullptr);
+    const TTextDraw *last = find(plan, "flank");
+    ASSERT_NE(last, nullptr);
+    EXPECT_LT(last->Pos.y() + CardLineHeight(last->Size), 72);
+    EXPECT_GT(first->Pos.y(), 22 + CardLineHeight(13));
+
+    // No room for a long note: smaller, and cut short with an ellipsis.
+    c.Note = "first second third fourth fifth sixth seventh";
+    plan = CardOverlay(c, {}, fiveEach);
+    QStringList noteLines;
+    for (const TTextDraw &d : plan)
+        if (d.Family == "Arial" && d.Size < 16)
+            noteLines.append(d.Text);
+    ASSERT_FALSE(noteLines.isEmpty());
+    EXPECT_TRUE(noteLines.last().endsWith(QChar(0x2026))) << noteLines.join('|').toStdString();
+
+    // Every mark has a plate, the right one for its colour.
+    for (const TTextDraw &d : CardOverlay(c, {}, fiveEach))
+        if (!d.Plate.isEmpty())
+            EXPECT_EQ(d.PlateColor, PlateColorFor(d.Color)) << d.Text.toStdString();
+    EXPECT_EQ(PlateColorFor(OverlayRed), PlateDark);
+    EXPECT_EQ(PlateColorFor(OverlayWhite), PlateDark);
+    EXPECT_EQ(PlateColorFor(OverlayFaceDownCounters), PlateLight);
+}
+
+namespace {
+
+double luminance(QRgb c) {
+    auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The plan cut into its marks: each begins at an entry with a plate.
+QList<QList<TTextDraw>> marks(const QList<TTextDraw> &plan) {
+    QList<QList<TTextDraw>> out;
+    for (const TTextDraw &d : plan) {
+        if (!d.Plate.isEmpty() || out.isEmpty())
+            out.append(QList<TTextDraw>());
+        out.last().append(d);
+    }
+    return out;
+}
+
+} // namespace
+
+// Drawn with the machine's own fonts on cards of every colour: each mark's
+// text stands on its plate with a contrast of at least 4.5 to 1, shows in its
+// colour, and no two marks share a pixel.
+TEST(CardText, MarksReadOnEveryCardColourAndCoverNoOther) {
+    const QRgb cardColours[] = {qRgb(255, 255, 255), qRgb(0, 0, 0),     qRgb(255, 0, 0),   qRgb(200, 20, 20),
+                                qRgb(0, 160, 0),     qRgb(0, 0, 255),   qRgb(200, 160, 0), qRgb(128, 128, 128),
+                                qRgb(250, 240, 90),  qRgb(150, 120, 90)};
+    struct Row {
+        const char *name;
+        bool attacking, untaps, flipped, ownPicture;
+        const char *points, *counters, *note;
+    } rows[] = {
+        {"Embercoat Hound", true, true, false, false, "2/2", "3", "blocks first"},
+        {"Embercoat Hound", true, true, false, true, "10/10", "1234", "remember the second trigger"},
+        {"Ogre", false, false, false, false, "4/4", "12", "x"},
+        {"Anvilshoulder Brute", false, true, false, true, "3/5", "2", "a note of many words that cannot all fit here"},
+        {"Hidden", false, true, true, false, "2/2", "5", ""},
+        {"Hidden", true, false, true, false, "2/2", "5", ""},
+    };
+    for (const Row &r : rows)
+        for (QRgb colour : cardColours) {
+            SCOPED_TRACE(QString("%1 attacking %2 on #%3")
+                             .arg(r.name)
+                             .arg(r.attacking)
+                             .arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                             .toStdString());
+            TCard c = faceUp(r.name);
+            c.Attacking = r.attacking;
+            c.Untaps = r.untaps;
+            c.Flipped = r.flipped;
+            c.DefPic = !r.ownPicture;
+            c.Points = r.points;
+            c.Counters = r.counters;
+            c.Note = r.note;
+            TOverlayOptions o;
+            o.MorphNumber = 7;
+            const QList<TTextDraw> plan = CardOverlay(c, o);
+            const QList<QList<TTextDraw>> parts = marks(plan);
+            ASSERT_GE(parts.size(), r.flipped ? 2 : 4);
+
+            QImage card(80, 111, QImage::Format_ARGB32);
+            card.fill(colour);
+            QImage full = card;
+            DrawOverlay(full, plan);
+            // Each mark alone on a clear bitmap: where it puts paint.
+            QList<QImage> alone;
+            for (const QList<TTextDraw> &part : parts) {
+                QImage clear(80, 111, QImage::Format_ARGB32);
+                clear.fill(Qt::transparent);
+                DrawOverlay(clear, part);
+                alone.append(clear);
+            }
+            for (int a = 0; a < parts.size(); ++a) {
+                const TTextDraw &head = parts[a].first();
+                SCOPED_TRACE(head.Text.toStdString());
+                // The plate as the card shows it, read where no text lies.
+                QImage plateOnly = card;
+                QList<TTextDraw> bare = parts[a];
+                for (TTextDraw &d : bare)
+                    d.Text.clear();
+                DrawOverlay(plateOnly, bare);
+                const QPoint mid = head.Plate.center();
+                const QRgb plate = plateOnly.pixel(mid);
+                EXPECT_GE(contrast(head.Color, plate), 4.5);
+                // The text shows in its own colour on the card.
+                int ink = 0;
+                for (int y = head.Plate.top(); y <= head.Plate.bottom(); ++y)
+                    for (int x = head.Plate.left(); x <= head.Plate.right(); ++x)
+                        if (full.rect().contains(x, y) && contrast(full.pixel(x, y), head.Color) < 1.3 &&
+                            contrast(full.pixel(x, y), plate) > 3)
+                            ++ink;
+                EXPECT_GE(ink, 6);
+                for (int b = a + 1; b < parts.size(); ++b) {
+                    int shared = 0;
+                    for (int y = 0; y < 111; ++y)
+                        for (int x = 0; x < 80; ++x)
+                            if (qAlpha(alone[a].pixel(x, y)) > 0 && qAlpha(alone[b].pixel(x, y)) > 0)
+                                ++shared;
+                    EXPECT_EQ(shared, 0) << "with " << parts[b].first().Text.toStdString();
+                }
+            }
+        }
 }

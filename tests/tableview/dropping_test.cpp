@@ -180,7 +180,7 @@ TEST(PileReorder, ByMouseInTheLibraryNeverUnderTheFaceDownTop) {
     } rows[] = {
         // The top card to the top of the column: first in the pile.
         {{},
-         {40, 240},
+         {40, 210},
          {40, 20},
          "VisualInsertCard|0|6|0|0|6|100005|",
          "VisualCutCard|0|Tabletop|6|5|",

@@ -204,6 +204,7 @@ TEST(Layout, MainWindowAtTwoSizesAndWithCards) {
                  false, "", "");
     EXPECT_EQ(f.Image32->LayerCount(), 3);
     const QImage tableShot = f.Image32->grab().toImage();
-    EXPECT_EQ(tableShot.pixel(120, 130), QColor(40, 130, 60).darker(130).rgb());
+    // The face between the name and the marks at the bottom.
+    EXPECT_EQ(tableShot.pixel(130, 110), QColor(40, 130, 60).darker(130).rgb());
     save("table-with-cards.png");
 }

@@ -9,8 +9,9 @@ TEST(Piles, CardsFillColumnsOfEightAndTheNinthOpensANewColumn) {
     PileFixture t;
     const QList<qint32> ids = t.hand(17);
     TLayeredImage *g = t.grave();
-    QWidget *window = g->window();
-    const int imageWidth = g->width();
+    // The pile's widths in the shared layout: the viewer shows the cards
+    // at whatever size it needs.
+    const int imageWidth = g->LogicSize().width();
 
     struct Row {
         int cards;           // cards on the pile after the add
@@ -34,8 +35,8 @@ TEST(Piles, CardsFillColumnsOfEightAndTheNinthOpensANewColumn) {
         SCOPED_TRACE(row.cards);
         ASSERT_EQ(t.zone(3).Self.size(), row.cards);
         EXPECT_EQ(QPoint(t.zone(3).Self.last().X, t.zone(3).Self.last().Y), row.newest);
-        EXPECT_EQ(window->width(), row.windowWidth);
-        EXPECT_EQ(g->width(), imageWidth + row.widened);
+        EXPECT_EQ(t.f.PileWindowWidth(g), row.windowWidth);
+        EXPECT_EQ(g->LogicSize().width(), imageWidth + row.widened);
         t.expectInStep(g, 3);
         const QStringList sent = t.sent();
         EXPECT_EQ(t.sent("ResizeArea").size(), row.resizeCommands);
@@ -87,7 +88,7 @@ TEST(Piles, CuttingCardsClosesEmptiedColumnsAndMovesLaterCardsDown) {
         EXPECT_EQ(t.f.FindIndexByID(t.zone(3), cutID), -1);
         EXPECT_EQ(t.places(3).first(), row.expected[0]);
         EXPECT_EQ(t.places(3).last(), row.expected[1]);
-        EXPECT_EQ(t.grave()->window()->width(), row.windowWidth);
+        EXPECT_EQ(t.f.PileWindowWidth(t.grave()), row.windowWidth);
         EXPECT_EQ(t.sent("MoveCard").size(), row.moveCommands);
         EXPECT_EQ(t.sent("ResizeArea").size(), row.moveCommands ? 1 : 0);
         t.expectInStep(t.grave(), 3);
@@ -157,7 +158,7 @@ TEST(Piles, InsertingKeepsEveryCardInItsSlotAndTheLayersInStep) {
     EXPECT_EQ(t.zone(3).Self.size(), 9);
     EXPECT_EQ(t.places(3)[8], QPoint(40, 40));
     EXPECT_EQ(t.places(3)[0], QPoint(90, 40));
-    EXPECT_EQ(t.grave()->window()->width(), 130);
+    EXPECT_EQ(t.f.PileWindowWidth(t.grave()), 130);
     t.expectInStep(t.grave(), 3);
 }
 

@@ -62,20 +62,23 @@ TEST(PointerMove, ReleaseSendsRoundedFieldsStoresTruncatedAndBringsToTop) {
 }
 
 TEST(PointerMove, SnapToGridAndTheImageBorders) {
-    // ttNet1 is 423 x 144; the card starts at (100, 70).
+    // ttNet1 is 423 x 144 with its icons 30 wide at the left edge; the card
+    // starts at (100, 70). The whole card stays in view: its centre 40 from
+    // the sides (right of the icons) and 56 from the top and bottom.
     const struct {
         QPoint to;
         bool snap;
         QPoint lands;
     } rows[] = {
-        {{133, 87}, false, {133, 87}},  {{133, 87}, true, {130, 90}},    {{135, 85}, true, {140, 80}},
-        {{10, 10}, false, {28, 37}},    {{10, 10}, true, {30, 40}},      {{415, 140}, false, {395, 107}},
-        {{415, 140}, true, {400, 110}}, {{200, 140}, false, {200, 107}}, {{2, 70}, false, {28, 70}},
+        {{133, 87}, false, {133, 87}}, {{133, 87}, true, {130, 88}},   {{135, 85}, true, {140, 80}},
+        {{10, 10}, false, {71, 56}},   {{10, 10}, true, {71, 56}},     {{415, 140}, false, {383, 88}},
+        {{415, 140}, true, {383, 88}}, {{200, 140}, false, {200, 88}}, {{2, 70}, false, {71, 70}},
     };
     for (const auto &row : rows) {
         PointerTable t;
         t.f.SnaptoGrid->setChecked(row.snap);
         t.f.ttNet1->resize(423, 144);
+        t.iconColumn(t.f.ttNet1);
         t.card(t.f.ttNet1, 7, 100001, At.x(), At.y());
         press(t.f.ttNet1, At);
         drag(t.f.ttNet1, row.to);

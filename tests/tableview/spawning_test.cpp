@@ -7,12 +7,15 @@
 #include <map>
 
 TEST(Spawn, ThePositionIsClampedToTheImage) {
+    // The own table is 600 x 300 with its pile icons 30 wide at the left:
+    // the whole card shows, right of the icons and clear of the phase bar.
     struct Row {
         QPoint wanted, placed;
     };
     const Row rows[] = {
-        {{5, 5}, {27, 40}}, {{1000, 1000}, {573, 261}}, {{300, 150}, {300, 150}}, {{-50, 299}, {27, 261}}};
+        {{5, 5}, {71, 56}}, {{1000, 1000}, {560, 244}}, {{300, 150}, {300, 150}}, {{-50, 299}, {71, 244}}};
     PileFixture t;
+    t.iconColumn(t.f.Image32);
     const QList<qint32> ids = t.hand(4);
     for (int i = 0; i < 4; ++i) {
         t.f.SpawnCard(t.f.Image32, rows[i].wanted.x(), rows[i].wanted.y(), t.zone(0), t.zone(1), ids[i], true);

@@ -1,10 +1,15 @@
 #pragma once
 // A window that shows one zone in one layered image. It stays on top of the
-// program's other windows, keeps its size (a pile's width follows its
-// columns) and opens where the screen shows it.
+// program's other windows and opens where the screen shows it. It shows
+// whole cards: a pile's columns stand side by side, its rows as far apart as
+// the window allows (at least a card's name apart), and the window is at
+// least as large as that needs; a player may enlarge it. The cards' own
+// positions, which the peer shares, are not changed for this.
 #include "core/ui/Form.h"
 
 #include <QPoint>
+#include <QRectF>
+#include <QSize>
 
 class QTimer;
 class TLayeredImage;
@@ -17,8 +22,12 @@ public:
 
     TLayeredImage *Image;
 
-    // A pile window's width as its columns need it.
-    void SetClientWidth(int width);
+    // The width the pile's columns give the window in the shared layout
+    // (80 for one column, 50 more per column); sent to the peer as it is.
+    int PileWidth;
+    void SetPileWidth(int width);
+    // Places the zone's cards anew for the window's size.
+    void LayOutCards();
     // Where the window opens: centred on the main window unless a window says otherwise.
     virtual QPoint OpenPosition() const;
     // The position kept inside the available area of the screen the window opens on.
@@ -26,6 +35,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     virtual void FormShow() {}
     virtual void FormClose() {}
@@ -42,6 +52,20 @@ protected:
     // Chat lines of the viewer: sent first, or shown first.
     void SendAndShow(const QString &text);
     void ShowAndSend(const QString &text);
+
+private:
+    // The zone's cards as columns and rows: a pile's columns stand 50
+    // apart, a hand's cards as far as they stand apart.
+    struct TGrid {
+        int columns = 1, rows = 1;
+        double unitX = 50;
+    };
+    TGrid gridFor(const QRectF &span, int cards) const;
+    QSize minimumFor(const QRectF &span, const TGrid &g) const;
+    QSize requested_;        // the size this window last gave itself
+    bool userSized_ = false; // the player resized it: keep that size
+    bool layingOut_ = false;
+    bool layoutQueued_ = false;
 };
 
 #define TESS_ZONE_FORM(Class, imageMember)                                                                             \

@@ -1,0 +1,14 @@
+#include "UnusableFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString UnusableFileMessage(const QString &path, const QString &kind) {
+    const QFileInfo info(path);
+    const QString name = QDir::toNativeSeparators(path);
+    if (!info.exists())
+        return QStringLiteral("%1 could not be found; nothing was changed.").arg(name);
+    if (!info.isFile() || !info.isReadable())
+        return QStringLiteral("%1 could not be read; nothing was changed.").arg(name);
+    return QStringLiteral("%1 is not %2 of this program, or it is damaged; nothing was changed.").arg(name, kind);
+}

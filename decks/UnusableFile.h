@@ -1,0 +1,9 @@
+#pragma once
+// What a player is told when a file chosen to load cannot be used: which
+// file, why in words the player can act on, and that nothing changed. The
+// reader's own detail belongs in the Communications window, not here.
+#include <QString>
+
+// kind names what the file should have been, with its article: "a deck",
+// "a saved game".
+QString UnusableFileMessage(const QString &path, const QString &kind);
