@@ -6,9 +6,13 @@
 
 TTableState::TTableState() : random_(QRandomGenerator::securelySeeded()) {}
 
-QString TTableState::DataPath(const QString &backslashPath) const { return DataFolder + LinSafe(backslashPath); }
+QString TTableState::DataPath(const QString &backslashPath) const {
+    return DataFolder + LinSafe(backslashPath);
+}
 
-void TTableState::CutCard2(TDeck &deck, qint32 index) { deck.Self.removeAt(index); }
+void TTableState::CutCard2(TDeck &deck, qint32 index) {
+    deck.Self.removeAt(index);
+}
 
 void TTableState::BringToTop(TDeck &deck, qint32 index) {
     const TCard card = deck.Self.takeAt(index);
@@ -24,9 +28,13 @@ void TTableState::AddCard(TDeck &deck, const TCard &card) {
     deck.Self.append(card);
 }
 
-void TTableState::AddCardToBottom(TDeck &deck, const TCard &card) { deck.Self.prepend(card); }
+void TTableState::AddCardToBottom(TDeck &deck, const TCard &card) {
+    deck.Self.prepend(card);
+}
 
-TCard TTableState::FindCard(const TDeck &deck, qint32 index) const { return deck.Self.at(index); }
+TCard TTableState::FindCard(const TDeck &deck, qint32 index) const {
+    return deck.Self.at(index);
+}
 
 TCard TTableState::FindCardByID(const TDeck &deck, qint32 uniqueID) const {
     const qint32 i = FindIndexByID(deck, uniqueID);
@@ -41,6 +49,15 @@ qint32 TTableState::FindIndexByID(const TDeck &deck, qint32 uniqueID) const {
     return found;
 }
 
+qint32 TTableState::FindArrowIndex(const TDeck &deck, qint32 uniqueID) const {
+    // Arrow numbers come from the same counter as card numbers, and the peer
+    // sends any number it likes: only an arrow record may answer.
+    for (qint32 i = qint32(deck.Self.size()) - 1; i >= 0; --i)
+        if (deck.Self[i].UniqueID == uniqueID && deck.Self[i].Name == ArrowCardName)
+            return i;
+    return -1;
+}
+
 void TTableState::BetterRandomize() {
     const QTime t = QTime::currentTime();
     const quint32 ms = t.hour() * 3600000u + t.minute() * 60000u + t.second() * 1000u + t.msec();
@@ -49,7 +66,9 @@ void TTableState::BetterRandomize() {
     random_.seed(ms ^ (++reseedCount_ * 0x9E3779B9u));
 }
 
-qint32 TTableState::Random(qint32 range) { return range <= 0 ? 0 : qint32(random_.bounded(range)); }
+qint32 TTableState::Random(qint32 range) {
+    return range <= 0 ? 0 : qint32(random_.bounded(range));
+}
 
 qint32 TTableState::GetUniqueID() {
     for (;;) {
@@ -111,8 +130,8 @@ void TTableState::ResetPlayerRecords() {
         const char *view;
     };
     static const ZoneShape shapes[ZoneCount] = {
-        {"Hand", "Private"},      {"Tabletop", "Public"}, {"Tabletop", "Private"}, {"Graveyard", "Public"},
-        {"Exile", "Public"},      {"Sideboard", "Private"}, {"Library", "Private"}, {"Tabletop", "Public"},
+        {"Hand", "Private"}, {"Tabletop", "Public"},   {"Tabletop", "Private"}, {"Graveyard", "Public"},
+        {"Exile", "Public"}, {"Sideboard", "Private"}, {"Library", "Private"},  {"Tabletop", "Public"},
     };
     auto shape = [](TDeck &deck, qint32 zone, qint32 owner) {
         deck.Self.clear();

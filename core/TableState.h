@@ -93,6 +93,8 @@ public:
     TCard FindCard(const TDeck &deck, qint32 index) const;
     TCard FindCardByID(const TDeck &deck, qint32 uniqueID) const;
     qint32 FindIndexByID(const TDeck &deck, qint32 uniqueID) const;
+    // The last arrow record with that identifier, -1 if none; cards never match.
+    qint32 FindArrowIndex(const TDeck &deck, qint32 uniqueID) const;
 
     // Card identifiers and face-down numbers.
     qint32 GetUniqueID();

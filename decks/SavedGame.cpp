@@ -1,5 +1,6 @@
 #include "SavedGame.h"
 
+#include "core/CardRules.h"
 #include "core/Strings.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
@@ -21,46 +22,6 @@ QString escapeField(const QString &text) {
 
 QString unescapeField(const QString &text) {
     return Replace(PipeEscape, QStringLiteral("|"), text);
-}
-
-bool hasControl(const QString &text, bool allowLineBreaks) {
-    for (QChar c : text) {
-        if (allowLineBreaks && (c == '\n' || c == '\r' || c == '\t'))
-            continue;
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
-}
-
-// Card names end up in file names of the card database and the pictures.
-bool safeCardName(const QString &name) {
-    if (name.size() > 200 || hasControl(name, false) || name.contains('\\'))
-        return false;
-    for (const QString &part : name.split('/'))
-        if (part.trimmed() == "." || part.trimmed() == "..")
-            return false;
-    return true;
-}
-
-// Set codes name picture folders.
-bool safeSetCode(const QString &set) {
-    if (set.size() > 16)
-        return false;
-    for (QChar c : set)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != '_' && c != '-')
-            return false;
-    return true;
-}
-
-// Colours name default pictures.
-bool safeColour(const QString &colour) {
-    return colour.size() <= 64 && !hasControl(colour, false) && !colour.contains('\\') && !colour.contains('/') &&
-           !colour.contains("..");
-}
-
-bool boundedText(const QString &text, int limit, bool allowLineBreaks) {
-    return text.size() <= limit && !hasControl(text, allowLineBreaks);
 }
 
 // Reads the lines one by one, deciphering where the format says so.
@@ -134,8 +95,8 @@ bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
     if (!in.text(header, error))
         return false;
     const QStringList h = header.split('|');
-    if (h.size() < 4 || !parseInt(h[1], zone.Tag, 0, ZoneCount - 1) || !boundedText(h[2], 64, false) ||
-        !boundedText(h[3], 64, false)) {
+    if (h.size() < 4 || !parseInt(h[1], zone.Tag, 0, ZoneCount - 1) || !BoundedText(h[2], 64, false) ||
+        !BoundedText(h[3], 64, false)) {
         error = "the heading of zone " + QString::number(d) + " is damaged";
         return false;
     }
@@ -165,7 +126,7 @@ bool parsePlayer(TLineReader &in, TSavedPlayer &player, QString &error) {
         return false;
     const int bar = int(heading.indexOf('|'));
     player.Name = bar < 0 ? QString() : heading.mid(bar + 1);
-    if (bar < 0 || !boundedText(player.Name, 200, false)) {
+    if (bar < 0 || !BoundedText(player.Name, 200, false)) {
         error = "a player heading is damaged";
         return false;
     }
@@ -231,10 +192,6 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
         error = "the card line has " + QString::number(f.size()) + " fields, not 18";
         return false;
     }
-    if (!safeCardName(card.Name)) {
-        error = "the card name is not acceptable";
-        return false;
-    }
     card.Text = unescapeField(f[1]);
     card.Cost = unescapeField(f[2]);
     card.Kind = unescapeField(f[3]);
@@ -245,21 +202,6 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     card.Transform = unescapeField(f[17]);
     if (f.size() > 18)
         card.Note = unescapeField(f[18]);
-    if (!safeSetCode(card.CardSet)) {
-        error = "the set code \"" + card.CardSet.left(40) + "\" is not acceptable";
-        return false;
-    }
-    if (!safeColour(card.Color)) {
-        error = "the colour is not acceptable";
-        return false;
-    }
-    if (!boundedText(card.Text, 20000, true) || !boundedText(card.Cost, 200, false) ||
-        !boundedText(card.Kind, 500, false) || !boundedText(card.Points, 500, true) ||
-        !boundedText(card.Counters, 2000, true) || !boundedText(card.Transform, 500, false) ||
-        !boundedText(card.Note, 20000, true)) {
-        error = "a text field is too long or holds control characters";
-        return false;
-    }
     qint32 owner = 0, controller = 0;
     if (!parseBool(f[8], card.Turned) || !parseBool(f[9], card.Attacking) || !parseBool(f[10], card.Untaps) ||
         !parseBool(f[11], card.Flipped) || !parseInt(f[12], card.UniqueID) || !parseInt(f[13], owner, 0, 1) ||
@@ -270,7 +212,9 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     }
     card.Owner = owner;
     card.Controller = std::uint8_t(controller);
-    return true;
+    // The rule the table holds every card to: a file holds nothing else.
+    error = CardRecordProblem(card);
+    return error.isEmpty();
 }
 
 QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineKey) {
@@ -354,14 +298,14 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
         return false;
     }
     in.text(g.PhaseName, error);
-    if (g.PhaseName.isEmpty() || !boundedText(g.PhaseName, 100, false)) {
+    if (g.PhaseName.isEmpty() || !BoundedText(g.PhaseName, 100, false)) {
         error = "the phase line is damaged";
         return false;
     }
     for (int i = 0; i < SavedChatLineCount; ++i) {
         QString line;
         in.text(line, error);
-        if (!boundedText(line, 100000, true)) {
+        if (!BoundedText(line, 100000, true)) {
             error = "chat line " + QString::number(i + 1) + " is damaged";
             return false;
         }
@@ -441,6 +385,10 @@ void TakeOtherSeat(TSavedGame &game) {
     // Each side keeps the other's table in its own record's zone 7.
     std::swap(game.Players[0].Zones[ZoneTable], game.Players[1].Zones[ZoneOpponentTable]);
     std::swap(game.Players[0].Zones[ZoneOpponentTable], game.Players[1].Zones[ZoneTable]);
+    // The strip between the tables holds the arrows' middle records, kept in
+    // the local record: it changes sides with the tables, or the arrows would
+    // lose their middle and never be removed.
+    std::swap(game.Players[0].Zones[ZoneBar], game.Players[1].Zones[ZoneBar]);
     for (TSavedPlayer &p : game.Players)
         for (qint32 slot : {qint32(ZoneTable), qint32(ZoneOpponentTable)}) {
             TDeck &zone = p.Zones[slot];

@@ -1,5 +1,6 @@
 #include "TokenDialog.h"
 #include "actions/Tokens.h"
+#include "core/CardRules.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
@@ -100,6 +101,19 @@ QString TForm6::TokenProblem() const {
          {name, ebCC->text(), cbColor->currentText(), ebType->text(), ebPT->text(), ebText->text()})
         if (text.contains('|'))
             return "A token's texts cannot hold \"|\".";
+    TCard token;
+    token.Name = name;
+    token.Cost = ebCC->text();
+    token.Color = TokenColor(cbColor->currentText());
+    token.Kind = ebType->text();
+    token.Points = ebPT->text();
+    token.Text = ebText->text();
+    token.CardSet = "TK";
+    token.Owner = App.Form1->PlayerNumber;
+    token.Controller = std::uint8_t(App.Form1->PlayerNumber);
+    const QString record = CardRecordProblem(token);
+    if (!record.isEmpty())
+        return "The token cannot be made: " + record + ".";
     // A real card's file stays as it is; only a token's own file is rewritten.
     const TGameFolder game = App.Form1->CurrentGameFolder();
     if (CardFileExists(game, name) && GetCardInfo(game, name, "Sets").trimmed() != "TK")

@@ -25,12 +25,7 @@ void TForm1::ColorClick(const QString &value, const QString &word) {
         return;
     }
     card->Color = value;
-    // A slot of its own: other cards that showed the same picture keep it.
-    // Without that colour's picture the game's colourless one, as the other table does.
-    CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), value)));
-    CardNames.append("|" + value);
-    card->PictureIndex = int(CardList.size()) - 1;
-    card->DefPic = true;
+    GiveColorPicture(*card);
     const bool flipped = card->Flipped;
     const QString name = card->Name;
     UpdateCard(image, Player[PlayerNumber].Tabletop.Deck[zone], uid);
@@ -39,6 +34,22 @@ void TForm1::ColorClick(const QString &value, const QString &word) {
         AnnounceGameLine(" changes the color of a flipped card to " + word + ".");
     else
         AnnounceGameLine(" changes the color of " + name + " to " + word + ".");
+}
+
+void TForm1::GiveColorPicture(TCard &card) {
+    // One slot per colour, shared by every recoloured card: other cards that
+    // showed the card's former picture keep it, and recolouring again and
+    // again does not grow the list. Without that colour's picture the game's
+    // colourless one, as the other table does.
+    const QString key = "|" + card.Color;
+    qint32 slot = qint32(CardNames.lastIndexOf(key));
+    if (slot < 0 || slot >= CardList.size()) {
+        CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), card.Color)));
+        CardNames.append(key);
+        slot = qint32(CardList.size()) - 1;
+    }
+    card.PictureIndex = slot;
+    card.DefPic = true;
 }
 
 void TForm1::White1Click() {

@@ -2,6 +2,7 @@
 // name, a duplicate of a card, and tokens (built here, described in the token
 // dialog or received from the other table).
 #include "actions/ui/TokenDialog.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -40,6 +41,10 @@ void TForm1::miCreateClick() {
         App.Prompts.ShowMessage(this, "A card name cannot hold \"|\".");
         return;
     }
+    if (const QString problem = CardNameProblem(name); !problem.isEmpty()) {
+        App.Prompts.ShowMessage(this, "The card cannot be made: " + problem + ".");
+        return;
+    }
     const TGameFolder game = CurrentGameFolder();
     const qint32 id = NewCreatedID();
     const QString color = GetCardInfo(game, name, "Color");
@@ -73,9 +78,12 @@ void TForm1::miDuplicateClick() {
     if (!image)
         return;
     const qint32 id = NewCreatedID();
-    CreateCard(image, c.X + 10, c.Y + 10, c.Name, id, c.Turned, c.Flipped, c.Counters, c.Owner,
-               Player[PlayerNumber].Tabletop.Deck[c.Location], c.Untaps, c.CardSet, c.Controller, c.Color, c.Points,
-               c.Attacking, c.Transform, c.Note);
+    TDeck &zone = Player[PlayerNumber].Tabletop.Deck[c.Location];
+    CreateCard(image, c.X + 10, c.Y + 10, c.Name, id, c.Turned, c.Flipped, c.Counters, c.Owner, zone, c.Untaps,
+               c.CardSet, c.Controller, c.Color, c.Points, c.Attacking, c.Transform, c.Note);
+    // A copy of a recoloured card is of that colour, here as on the other table.
+    if (const qint32 i = FindIndexByID(zone, id); i >= 0 && !c.Color.isEmpty())
+        zone.Self[i].Color = c.Color;
     const QString me = QString::number(PlayerNumber);
     SendData("CreateCard|" + me + "|" + QString::number(c.Location) + "|" + QString::number(c.X + 10) + "|" +
              QString::number(c.Y + 10) + "|" + c.Name + "|" + flag(c.Flipped) + "|" + QString::number(id) + "|" +
@@ -158,6 +166,17 @@ void TForm1::ReceiveCreateToken(const QStringList &F) {
     const bool flipped = StrToBool(Field(F, 13));
     const bool untaps = StrToBool(Field(F, 14));
     const qint32 owner = FieldInt(F, 15);
+    TCard token;
+    token.Name = Field(F, 5);
+    token.Cost = Field(F, 6);
+    token.Color = Field(F, 7);
+    token.Kind = Field(F, 8);
+    token.Points = Field(F, 9);
+    token.Text = Field(F, 10);
+    token.CardSet = "TK";
+    token.Owner = owner;
+    token.Controller = std::uint8_t(owner < 0 || owner > 1 ? 255 : owner);
+    RequireAcceptableCard(F, token);
     const qint32 t = DefineNetworkedTabletops(zone, player);
     TLayeredImage *image = ZoneExists(PlayerNumber, t) ? Player[PlayerNumber].Tabletop.Self.value(t) : nullptr;
     if (!image)

@@ -54,10 +54,22 @@ void TForm1::pmMoveToLibraryBottomClick() {
     index = FindIndexByID(zone, id);
     if (index < 0)
         return;
-    SendData("VisualCutCard|" + QString::number(me) + "|Tabletop|" + QString::number(from) + "|" +
-             QString::number(index) + "|");
     const QString zoneName = zone.Name;
-    VisualCutCard(me, from, index, false);
+    if (from >= ZoneGraveyard && from <= ZoneLibrary) {
+        // A pile closes up behind the card, on both tables alike.
+        SendData("VisualCutCard|" + QString::number(me) + "|Tabletop|" + QString::number(from) + "|" +
+                 QString::number(index) + "|");
+        VisualCutCard(me, from, index, false);
+    } else {
+        // A table or hand card is named by its identifier: the other table
+        // may hold the zone's records in another order, or markers this one
+        // does not, so a place there could be another card or none.
+        SendData("CutCard|" + QString::number(me) + "|" + zone.Group + "|" + QString::number(from) + "|" +
+                 QString::number(id) + "|");
+        CutCard(me, from, index, zone.Group);
+    }
+    SendData("UpdateDeckLabels|");
+    UpdateDeckLabels();
     SendAndShowGameLine(Player[me].Name + " moves " + PopupCard.Name +
                         " to the bottom of his or her library from his or her " + zoneName + ".");
 }

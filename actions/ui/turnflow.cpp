@@ -76,7 +76,8 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
 
     WriteAutosave();
 
-    if (!IsDrawOnlyClick(CurrentPhase, button == Qt::RightButton, shiftHeld, D)) {
+    const bool phaseChange = !IsDrawOnlyClick(CurrentPhase, button == Qt::RightButton, shiftHeld, D);
+    if (phaseChange) {
         SendData("Phase|" + N + "|");
         PlaySoundFile(LinSafe(DataFolder + "Sounds\\" + PhaseSoundFile(turn)));
         if (N != CurrentPhase) {
@@ -111,6 +112,9 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
     }
 
     CurrentPhase = N;
+    // The other table checks its game against this one at every phase change.
+    if (phaseChange)
+        SendStateDigest(false);
 }
 
 void TForm1::PhaseItemRemoteClick(TImageControl *Sender) {

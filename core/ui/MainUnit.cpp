@@ -203,6 +203,7 @@ void TForm1::FormCreate() {
 
     ConnectSettingsMenus();
     ConnectSavedGameMenus();
+    ConnectStateDigestMenus();
     ScanGameFolders();
     for (QAction *a : miButtons->actions())
         if (a->text() == ButtonSet) {

@@ -118,6 +118,9 @@ public:
     static qint32 FieldInt(const QStringList &F, int i);
     qint32 FieldPlayer(const QStringList &F, int i) const;
     static qint32 FieldZone(const QStringList &F, int i);
+    // Drops the command when the card it would put on the table breaks the
+    // card rule (core/CardRules.h): a later save could not be read back.
+    static void RequireAcceptableCard(const QStringList &F, const TCard &card);
 
     // A received command's handler; F[0] is the keyword.
     using TCommandHandler = void (TForm1::*)(const QStringList &F);
@@ -440,6 +443,8 @@ private:
     void DrawArrowSegment(TLayeredImage *Location, qint32 uid, qint32 FromX, qint32 FromY, qint32 X, qint32 Y,
                           bool pointerChecks);
     void SetArrowLayerVisible(qint32 zone, qint32 uid, bool visible);
+    // A table zone as the peer names it, on the local record: 1 and 7 change places.
+    static qint32 SenderTableZone(qint32 zone);
     QSet<QAction *> WiredPopupItems;
 
 public:
@@ -506,6 +511,8 @@ public:
     void ReceiveSetSecurityCode(const QStringList &F);
     // The colour values the table knows: what "SetColor|" may carry.
     static const QStringList &CardColors();
+    // The default picture of the card's colour, in the one slot kept for it.
+    void GiveColorPicture(TCard &card);
 
 private:
     // Card-state helpers (actions/ui/cardstate.cpp). Cards are found again by
@@ -690,6 +697,22 @@ public:
     qint64 SaveGameListBytes = 0;
 
     // ---------------------------------------------------------------------
+    // Comparing the two tables and taking the other table's game
+    // (core/ui/statedigest.cpp)
+    // ---------------------------------------------------------------------
+    void ConnectStateDigestMenus();
+    // Sends this table's digest; asked: from the menu, so an equal result is
+    // announced too.
+    void SendStateDigest(bool asked);
+    void ReceiveStateDigest(const QStringList &F);
+    // "Compare Tables" and "Resynchronise Tables".
+    void miCompareTablesClick();
+    void miResynchroniseClick();
+    // The packet number of the last command sent that changes the table:
+    // a digest that has not seen it speaks of an older table.
+    qint32 LastStatePacketSent = 0;
+
+    // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
     // ---------------------------------------------------------------------
     // Set by a host that accepted a join: runs once, when the joiner's first
@@ -732,7 +755,7 @@ public:
     QAction *miChat;
     QAction *miSetName, *SnaptoGrid, *miAutoarrangeHand, *miMuteSounds, *cbLoadPictures, *miWorkstationPictures,
         *miPicturesDirectory, *miCardGloss, *miClearLog, *DebugMode;
-    QAction *miPing, *Disconnect1, *miReconnect, *miLeaveGame;
+    QAction *miPing, *Disconnect1, *miReconnect, *miLeaveGame, *miCompareTables, *miResynchronise;
     QAction *miShowDebugCommunications, *miShowUID, *miShowCardPosition, *miShowLayers, *miShowDataStructures;
     QAction *miReadme;
     QList<QAction *> MacroItems() const;

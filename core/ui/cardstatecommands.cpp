@@ -129,10 +129,7 @@ void TForm1::ReceiveSetColor(const QStringList &F) {
         return;
     }
     card->Color = color;
-    CardList.append(LoadDefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), color)));
-    CardNames.append("|" + color);
-    card->PictureIndex = int(CardList.size()) - 1;
-    card->DefPic = true;
+    GiveColorPicture(*card);
     if (image)
         UpdateCard(image, *deck, card->UniqueID);
 }
@@ -169,4 +166,5 @@ void TForm1::ReceiveSetPT(const QStringList &F) {
 void TForm1::ReceiveSetSecurityCode(const QStringList &F) {
     const qint32 player = FieldPlayer(F, 1);
     Player[player].SecurityCode = FieldInt(F, 2);
+    UpdateDeckLabels();
 }

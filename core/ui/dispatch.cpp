@@ -3,6 +3,7 @@
 #include "Instance.h"
 #include "MainUnit.h"
 #include "Unit8.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
 #include "platform/ui/Prompts.h"
@@ -69,6 +70,8 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"DontSendMeLoadedGamePls", &TForm1::ReceiveDontSendMeLoadedGamePls},
         {"ShouldIKeepTheSaveGame", &TForm1::ReceiveShouldIKeepTheSaveGame},
         {"YeahKeepIt", &TForm1::ReceiveYeahKeepIt},
+        // This program's own: a copy without it ignores the keyword.
+        {"StateDigest", &TForm1::ReceiveStateDigest},
     };
     return table;
 }
@@ -99,6 +102,13 @@ qint32 TForm1::FieldZone(const QStringList &F, int i) {
         throw EDroppedCommand(
             QString("Ignored \"%1\" from the other player: there is no zone %2.").arg(F[0]).arg(z).toStdString());
     return z;
+}
+
+void TForm1::RequireAcceptableCard(const QStringList &F, const TCard &card) {
+    const QString problem = CardRecordProblem(card);
+    if (!problem.isEmpty())
+        throw EDroppedCommand(
+            QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
 }
 
 void TForm1::AddInconsistencyLine(const QString &routine) {

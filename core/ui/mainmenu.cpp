@@ -135,6 +135,8 @@ void TForm1::BuildMenus() {
     // After a lost link: try again now, or give the game up.
     miReconnect = item(Connection1, "miReconnect", "Reconnect");
     miLeaveGame = item(Connection1, "miLeaveGame", "Leave Game");
+    miCompareTables = item(Connection1, "miCompareTables", "Compare Tables");
+    miResynchronise = item(Connection1, "miResynchronise", "Resynchronise Tables");
 
     miDebugMenu = menu(bar, "miDebugMenu", "Debug");
     miShowDebugCommunications = item(miDebugMenu, "miShowDebugCommunications", "Show Debug Communications");

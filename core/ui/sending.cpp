@@ -26,6 +26,7 @@ void TForm1::SendData(const QString &data) {
         LinkWatch->NotSent();
         return;
     }
+    const qint32 before = PacketCount;
     if (ServerBasedGame) {
         ++PacketCount;
         const QString account = CentralServerSocket ? CentralServerSocket->AccountIdentifier() : QString();
@@ -41,6 +42,9 @@ void TForm1::SendData(const QString &data) {
         ++PacketCount;
         ClientSocket->FCon.SendMessage(CommandFrame(PacketCount, command, Passphrases.PeerCommandPassphrase));
     }
+    // Chat lines and digests leave the table as it is.
+    if (PacketCount != before && !command.startsWith("Chat|") && !command.startsWith("StateDigest|"))
+        LastStatePacketSent = PacketCount;
 }
 
 void TForm1::CreateSockets() {

@@ -25,6 +25,24 @@ double fieldCoordinate(const QStringList &F, int i, bool &inRange) {
     return value;
 }
 
+// The fields of a received card that the card rule looks at.
+TCard ReceivedCardFields(const QString &name, const QString &set, const QString &color, const QString &points,
+                         const QString &counters, const QString &transform, const QString &note, qint32 owner,
+                         qint32 controller) {
+    TCard card;
+    card.Name = name;
+    card.CardSet = set;
+    card.Color = color;
+    card.Points = points;
+    card.Counters = counters;
+    card.Transform = transform;
+    card.Note = note;
+    card.Owner = owner;
+    // Out of a seat's range stays out of it in the narrow field.
+    card.Controller = std::uint8_t(controller < 0 || controller > 1 ? 255 : controller);
+    return card;
+}
+
 } // namespace
 
 void TForm1::ReceiveReceiveDeck(const QStringList &F) {
@@ -43,6 +61,7 @@ void TForm1::ReceiveReceiveDeck(const QStringList &F) {
         card.Controller = std::uint8_t(owner);
         card.Visible = false;
         card.Untaps = true;
+        RequireAcceptableCard(F, card);
         card.DefPic = !(cbLoadPictures->isChecked() && CustomPictureExists(card));
         cards.append(card);
     }
@@ -71,6 +90,7 @@ void TForm1::AddReplayedCard(const QStringList &F, int kind) {
     card.Untaps = true;
     card.Owner = player;
     card.Controller = std::uint8_t(player);
+    RequireAcceptableCard(F, card);
     SetCardInfo(CurrentGameFolder(), card);
 
     qint32 p = player, t = zone;
@@ -93,8 +113,7 @@ void TForm1::AddReplayedCard(const QStringList &F, int kind) {
         AddCard(deck, card);
         // A card put on a shown pile (a discard) gets its layer there, as on the sender's table.
         AddTopCardLayer(Player[p].Tabletop.Self.value(t), deck);
-    }
-    else if (kind == AddInserted)
+    } else if (kind == AddInserted)
         InsertCard(deck, card, index);
     else
         AddCardToBottom(deck, card);
@@ -247,14 +266,21 @@ void TForm1::ReceiveCreateCard(const QStringList &F) {
     const QString color = Field(F, 15), points = Field(F, 16);
     const bool attacking = StrToBool(Field(F, 17));
     const QString transform = Field(F, 18), note = Field(F, 19);
+    RequireAcceptableCard(F,
+                          ReceivedCardFields(name, set, color, points, counters, transform, note, owner, controller));
     const qint32 p = DefineNetworkedPlayers(zone, sender), t = DefineNetworkedTabletops(zone, sender);
     TLayeredImage *image = ZoneExists(p, t) ? Player[p].Tabletop.Self.value(t) : nullptr;
     if (!image) {
         AddInconsistencyLine("Communications CreateCard");
         return;
     }
-    CreateCard(image, x, y, name, id, turned, flipped, counters, owner, Player[p].Tabletop.Deck[t], untaps, set,
-               controller, color, points, attacking, transform, note);
+    TDeck &deck = Player[p].Tabletop.Deck[t];
+    CreateCard(image, x, y, name, id, turned, flipped, counters, owner, deck, untaps, set, controller, color, points,
+               attacking, transform, note);
+    // The sender's card keeps a colour set with "Change Color" when it moves;
+    // so does this copy of it.
+    if (const qint32 i = FindIndexByID(deck, id); i >= 0 && !color.isEmpty())
+        deck.Self[i].Color = color;
 }
 
 void TForm1::ReceiveChangeAndRedrawCard(const QStringList &F) {
@@ -273,6 +299,8 @@ void TForm1::ReceiveChangeAndRedrawCard(const QStringList &F) {
     const QString color = Field(F, 15), points = Field(F, 16);
     const bool attacking = StrToBool(Field(F, 17));
     const QString transform = Field(F, 18);
+    RequireAcceptableCard(
+        F, ReceivedCardFields(name, set, color, points, counters, transform, QString(), owner, controller));
     const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
     const qint32 index = ZoneExists(p, t) ? FindIndexByID(Player[p].Tabletop.Deck[t], id) : -1;
     if (index < 0) {

@@ -231,6 +231,16 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     InitializeAll();
     Player[0].SecurityCode = game.Code0;
     Player[1].SecurityCode = game.Code1;
+    // The phase before the cards: its replay removes every arrow, and the
+    // saved arrows are yet to come. A name the current phase bar does not
+    // know is passed over.
+    CurrentPhase = QStringLiteral("None");
+    if (game.PhaseName != "None")
+        for (TImageControl *button : PhaseList)
+            if (button->objectName() == "bi" + game.PhaseName) {
+                PhaseItemRemoteClick(button);
+                break;
+            }
     for (const QString &line : game.ChatLines)
         if (line != BlankChatLine)
             AddChatLine(line, "Comment");
@@ -289,9 +299,15 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
                 placed.Text = card.Text;
                 placed.Cost = card.Cost;
                 placed.Kind = card.Kind;
+                // A colour other than the card database's was set with
+                // "Change Color": the card shows that colour's picture again.
+                const bool recoloured =
+                    CardColors().contains(card.Color) && placed.Color.trimmed() != card.Color.trimmed();
                 placed.Color = card.Color;
                 placed.Counters = card.Counters;
-                if (differs)
+                if (recoloured)
+                    GiveColorPicture(placed);
+                if (differs || recoloured)
                     UpdateCard(image, zone, card.UniqueID);
             }
             image->EndUpdate();
@@ -318,16 +334,7 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     ttHand->update();
     ttNet1->update();
     TurnShape->setVisible(own.Turn);
-
-    // The phase last, replayed on the rebuilt table; a name the current phase
-    // bar does not know is passed over.
-    CurrentPhase = QStringLiteral("None");
-    if (game.PhaseName != "None")
-        for (TImageControl *button : PhaseList)
-            if (button->objectName() == "bi" + game.PhaseName) {
-                PhaseItemRemoteClick(button);
-                break;
-            }
+    UpdateDeckLabels();
 
     // Commands that arrived during the rebuild are worked off next.
     QTimer::singleShot(0, this, [this] {

@@ -65,6 +65,7 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
                              "The opponent asks for the current game to be sent again.  Do you want to send it?") !=
             TPrompts::Answer::Yes) {
         AddChatLine("Ignored a request to send the current game again.", "Status");
+        SendData("Chat|Status|" + EscapeChat(Player.value(PlayerNumber).Name) + " does not send the game again.|");
         return;
     }
     const QString copy = SavesFolder() + "reconnect.bak";

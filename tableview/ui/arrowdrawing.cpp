@@ -12,7 +12,7 @@ void TForm1::SetArrowLayerVisible(qint32 zone, qint32 uid, bool visible) {
     TLayeredImage *image = ArrowImage(zone);
     if (!image)
         return;
-    const qint32 i = FindIndexByID(Player[PlayerNumber].Tabletop.Deck[zone], uid);
+    const qint32 i = FindArrowIndex(Player[PlayerNumber].Tabletop.Deck[zone], uid);
     if (i < 0 || i >= image->LayerCount() || image->Layer(i).Visible == visible)
         return;
     image->Layer(i).Visible = visible;
@@ -38,7 +38,7 @@ void TForm1::DrawArrowSegment(TLayeredImage *Location, qint32 uid, qint32 FromX,
     if (uid <= 0 || !(tag == ZoneTable || tag == ZoneBar || tag >= ZoneOpponentTable) || !ZoneExists(PlayerNumber, tag))
         return;
     const TDeck &Deck = Player[PlayerNumber].Tabletop.Deck[tag];
-    qint32 idx = FindIndexByID(Deck, uid);
+    qint32 idx = FindArrowIndex(Deck, uid);
     if (idx < 0 || idx >= Location->LayerCount())
         return;
     const qint32 startZone = Deck.Self[idx].Location;
@@ -53,7 +53,7 @@ void TForm1::DrawArrowSegment(TLayeredImage *Location, qint32 uid, qint32 FromX,
     if (seg.nearerZone >= 0)
         DrawArrowSegment(ArrowImage(seg.nearerZone), uid, FromX, FromY, X, qint32(std::lround(Y + seg.shiftY)),
                          pointerChecks);
-    idx = FindIndexByID(Deck, uid);
+    idx = FindArrowIndex(Deck, uid);
     if (idx < 0 || idx >= Location->LayerCount())
         return;
 

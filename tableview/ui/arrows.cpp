@@ -153,7 +153,7 @@ void TForm1::ArrowMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &
         if (!ZoneExists(PlayerNumber, zone))
             continue;
         TDeck &z = Player[PlayerNumber].Tabletop.Deck[zone];
-        const qint32 i = FindIndexByID(z, ArrowUID);
+        const qint32 i = FindArrowIndex(z, ArrowUID);
         if (i >= 0) {
             z.Self[i].X = ArrowFromCard.UniqueID;
             z.Self[i].Y = ArrowToCard.UniqueID;
@@ -181,7 +181,7 @@ void TForm1::DrawArrowBetween(TLayeredImage *, qint32 FromID, qint32 ToID, TDeck
         if (!ZoneExists(PlayerNumber, zone))
             continue;
         TDeck &z = Player[PlayerNumber].Tabletop.Deck[zone];
-        const qint32 i = FindIndexByID(z, ArrowID);
+        const qint32 i = FindArrowIndex(z, ArrowID);
         if (i >= 0) {
             z.Self[i].X = FromID;
             z.Self[i].Y = ToID;
@@ -200,10 +200,10 @@ void TForm1::DeleteArrows() {
         if (bar.Self[i].Name == ArrowCardName) {
             const qint32 uid = bar.Self[i].UniqueID;
             DeleteArrow(uid);
-            if (FindIndexByID(bar, uid) >= 0)
+            if (FindArrowIndex(bar, uid) >= 0)
                 break; // nothing could be removed: stop rather than loop
         }
-    if (PerformingArrow && FindIndexByID(bar, ArrowUID) < 0)
+    if (PerformingArrow && FindArrowIndex(bar, ArrowUID) < 0)
         PerformingArrow = false;
 }
 
@@ -237,19 +237,24 @@ void TForm1::ReceiveCreateArrow(const QStringList &F) {
             QString("Ignored \"CreateArrow\" from the other player: the arrow number %1 is not valid.")
                 .arg(id)
                 .toStdString());
-    const qint32 p = DefineNetworkedPlayers(zone, owner), t = DefineNetworkedTabletops(zone, owner);
-    TLayeredImage *image = ZoneExists(p, t) ? Player[p].Tabletop.Self.value(t) : nullptr;
+    // The sender's table view, whoever owns the card: its table is this
+    // side's zone 7 and the other way round, as the drawing replay maps it.
+    const qint32 t = SenderTableZone(zone);
+    TLayeredImage *image = ZoneExists(PlayerNumber, t) ? Player[PlayerNumber].Tabletop.Self.value(t) : nullptr;
     if (!image || (t != ZoneTable && t != ZoneOpponentTable)) {
         AddInconsistencyLine("Communications CreateArrow");
         return;
     }
-    CreateArrow(image, x, y, label, owner, Player[p].Tabletop.Deck[t], controller, id, false);
+    CreateArrow(image, x, y, label, owner, Player[PlayerNumber].Tabletop.Deck[t], controller, id, false);
+}
+
+qint32 TForm1::SenderTableZone(qint32 zone) {
+    return zone == ZoneTable ? qint32(ZoneOpponentTable) : zone == ZoneOpponentTable ? qint32(ZoneTable) : zone;
 }
 
 void TForm1::ReceiveDrawArrowBetween(const QStringList &F) {
-    auto local = [](qint32 z) { return z == ZoneTable ? qint32(ZoneOpponentTable) : z == ZoneOpponentTable ? 1 : z; };
     const qint32 fromID = FieldInt(F, 2), toID = FieldInt(F, 3);
-    const qint32 fz = local(FieldZone(F, 4)), tz = local(FieldZone(F, 5));
+    const qint32 fz = SenderTableZone(FieldZone(F, 4)), tz = SenderTableZone(FieldZone(F, 5));
     const qint32 id = FieldInt(F, 8);
     if (!ZoneExists(PlayerNumber, fz) || !ZoneExists(PlayerNumber, tz))
         return;

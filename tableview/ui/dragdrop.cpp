@@ -198,19 +198,16 @@ void TForm1::DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck) {
 
 void TForm1::EndDrag() {
     SingleTabletopDragInProcess = false;
-    // Only the image list is copied: a copy of the whole player record kept
-    // over the loop would share its zones, and the zone lookups would then
-    // move the record's zones to new storage under the callers' feet.
-    const QList<TLayeredImage *> images = PlayerNumber >= 0 && PlayerNumber < Player.size()
-                                              ? Player[PlayerNumber].Tabletop.Self
-                                              : QList<TLayeredImage *>();
-    for (TLayeredImage *image : images) {
-        TDeck *zone = image ? ImageZone(image) : nullptr;
-        if (zone && image->LayerCount() > zone->Self.size()) {
-            FreeDragCopy(image);
-            DoneOnce = false;
+    // Every record's images, each against its own record's zone: a drag may
+    // start on a viewer of the opponent's piles.
+    for (qint32 p = 0; p < Player.size(); ++p)
+        for (qint32 z = 0; z < Player[p].Tabletop.Self.size(); ++z) {
+            TLayeredImage *image = Player[p].Tabletop.Self[z];
+            if (image && ZoneExists(p, z) && image->LayerCount() > Player[p].Tabletop.Deck[z].Self.size()) {
+                FreeDragCopy(image);
+                DoneOnce = false;
+            }
         }
-    }
     MultiTabletopDragInProcess = false;
 }
 

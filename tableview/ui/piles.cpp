@@ -120,6 +120,16 @@ void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communica
     const qint32 n = qint32(pile.Self.size());
     if (Index < 0 || Index >= n)
         return;
+    if (t < ZoneGraveyard || t > ZoneLibrary) {
+        // Cards on a table or in a hand lie where they were put: only the
+        // card and its layer go, the others keep their places.
+        pile.Self.removeAt(Index);
+        if (image && Index < image->LayerCount()) {
+            image->DeleteLayer(Index);
+            image->Changed();
+        }
+        return;
+    }
 
     // Every card above the cut moves down one index and one slot.
     const QList<TCard> copy = pile.Self;

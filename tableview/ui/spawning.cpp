@@ -168,7 +168,7 @@ void TForm1::DeleteArrow(qint32 UniqueID) {
         if (!ZoneExists(PlayerNumber, zone))
             continue;
         TDeck &deck = Player[PlayerNumber].Tabletop.Deck[zone];
-        const qint32 i = FindIndexByID(deck, UniqueID);
+        const qint32 i = FindArrowIndex(deck, UniqueID);
         if (i < 0)
             continue;
         if (TLayeredImage *image = Player[PlayerNumber].Tabletop.Self.value(zone))

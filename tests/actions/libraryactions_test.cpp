@@ -349,7 +349,8 @@ TEST_F(Library, ToBottomOfLibraryFromTheTableAndFromTheLibrary) {
     EXPECT_TRUE(zone(1).Self.isEmpty());
     const QStringList out = sent();
     const int insert = out.indexOf("VisualInsertCard|0|6|0|0|1|700001|");
-    const int cut = out.indexOf("VisualCutCard|0|Tabletop|1|0|");
+    // A table card is named by its identifier; a pile card by its place.
+    const int cut = out.indexOf("CutCard|0|Tabletop|1|700001|");
     const int chat =
         out.indexOf("Chat|Game|Red moves Bear to the bottom of his or her library from his or her Tabletop.|");
     EXPECT_GE(insert, 0);

@@ -62,7 +62,7 @@ const QList<Sender> &senders() {
              p.InputAnswers = {"Renamed"};
              f.SetName1Click();
          },
-         [](TForm1 &f) { return "SetName|" + seat(f) + "|Renamed|"; }},
+         [](TForm1 &f) { return "SetNameSilent|" + seat(f) + "|Renamed|"; }},
         {"saved game offered",
          [](TForm1 &f, TScriptedPrompts &p) {
              const QString file = f.SavesFolder() + "offer.sav";

@@ -22,6 +22,9 @@ TEST(TurnAndTokens, TheOtherTableFollowsATurnAndGetsTheTokens) {
         QDir().mkpath(folder->path() + "Games/Magic/Database");
     ASSERT_TRUE(t.ConnectThroughPanel());
     FillLibrary(t.H(), 3);
+    // The joiner's copy of that library, as a deal would have sent it: the
+    // tables compare their games at every phase change.
+    t.J().Player[0].Tabletop.Deck[ZoneLibrary].Self = t.H().Player[0].Tabletop.Deck[ZoneLibrary].Self;
 
     for (const QString &phase : TestPhases()) {
         SCOPED_TRACE(phase.toStdString());

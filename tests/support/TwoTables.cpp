@@ -257,8 +257,10 @@ QString UnpairedLayers(TForm1 &f) {
                         .arg(p.Number)
                         .arg(image->LayerCount())
                         .arg(deck.Self.size());
+                // An arrow's record keeps the numbers of its two cards in X and Y.
                 for (int i = 0; i < deck.Self.size(); ++i)
-                    if (image->Layer(i).Position != QPointF(deck.Self[i].X, deck.Self[i].Y))
+                    if (deck.Self[i].Name != ArrowCardName &&
+                        image->Layer(i).Position != QPointF(deck.Self[i].X, deck.Self[i].Y))
                         return QString("seat %1 zone %2: layer %3 off its card").arg(f.PlayerNumber).arg(z).arg(i);
             }
     return QString();

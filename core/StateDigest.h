@@ -1,0 +1,63 @@
+#pragma once
+// A short fingerprint of the game as one table sees it: the phase, life and
+// poison of both players and, for every zone of both players, its card count,
+// a 64-bit hash and a 16-bit hash per card. The other table builds its own
+// and compares: equal hashes mean equal zones; the per-card hashes point at
+// the first card that differs. Zones are named the same way on both sides:
+// zone 1 of a seat is that seat's own table, whichever record holds it here.
+//
+// Hidden zones (hand, sideboard, library) count only which cards lie there
+// and in what order; the open zones (tables, graveyard, exile) also every
+// field both tables keep in step. Arrows and selection markers are left out:
+// they are drawings, and each side removes them on its own.
+#include "TableState.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+inline const QString StateDigestKeyword = QStringLiteral("StateDigest");
+
+struct TZoneDigest {
+    qint32 Seat = 0;
+    qint32 Zone = 0;
+    qint32 Count = 0;
+    quint64 Hash = 0;
+    QList<quint16> Cards;
+    bool operator==(const TZoneDigest &) const = default;
+};
+
+struct TStateDigest {
+    // The number of the last command the sender had received from this side
+    // when it built the digest: the digest speaks for that moment only.
+    qint32 Seen = 0;
+    // Asked for from the menu: an equal result is announced too.
+    bool Asked = false;
+    QString Phase;
+    qint32 Life[2] = {0, 0};
+    qint32 Poison[2] = {0, 0};
+    // Seat 0 then seat 1, zones 0, 1, 3, 4, 5, 6 each.
+    QList<TZoneDigest> Zones;
+};
+
+// The zones in digest order, as (seat, zone) pairs.
+const QList<QPair<qint32, qint32>> &DigestZones();
+// The local zone that holds a seat's zone (a seat's table is zone 1 or 7 of
+// the local record); null when the table has no such zone.
+const TDeck *DigestDeck(const TTableState &state, qint32 seat, qint32 zone);
+
+TStateDigest MakeStateDigest(const TTableState &state);
+// "StateDigest|..." with every field ended by "|".
+QString StateDigestCommand(const TStateDigest &digest);
+// From the fields of a received command (F[0] the keyword); false when a
+// field is missing or damaged.
+bool ParseStateDigest(const QStringList &F, TStateDigest &digest);
+
+// True when both describe the same game.
+bool SameState(const TStateDigest &a, const TStateDigest &b);
+
+// One plain sentence part per difference, naming the zone and, in the open
+// zones, the first card that differs as this table holds it. mine is this
+// table's digest of state; theirName the other player's name.
+QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &mine, const TTableState &state,
+                             const QString &theirName);

@@ -1,0 +1,286 @@
+// The state digest: two tables holding the same game from opposite seats
+// digest alike, whatever each keeps for itself (pictures, arrows, texts from
+// its own card database); any single change of what both keep in step makes
+// them differ and is named; the command text reads back as it was written.
+#include "core/StateDigest.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+using Dice = std::mt19937;
+
+QString pick(Dice &dice, const QStringList &from) {
+    return from[dice() % from.size()];
+}
+
+TCard randomCard(Dice &dice, qint32 uid) {
+    TCard c;
+    c.UniqueID = uid;
+    c.Name = pick(dice, {"Bear", "Island", "Forest", "Hill Giant", "Fire/Ice"});
+    c.X = qint32(dice() % 700);
+    c.Y = qint32(dice() % 400);
+    c.Turned = dice() % 2;
+    c.Attacking = dice() % 2;
+    c.Untaps = dice() % 2;
+    c.Flipped = dice() % 2;
+    c.Owner = qint32(dice() % 2);
+    c.Controller = std::uint8_t(dice() % 2);
+    c.Color = pick(dice, {"Red", "Green", " Colorless", ""});
+    c.Points = pick(dice, {"2/2", "", "3/3"});
+    c.Counters = pick(dice, {"", "1", "+1/+1 x2"});
+    c.CardSet = pick(dice, {"M10", "TS1", ""});
+    c.Transform = pick(dice, {"", "Other Face"});
+    c.Note = pick(dice, {"", "a note", "blocks | first"});
+    return c;
+}
+
+// What each table keeps for itself only: changed at random on a copy.
+void scrambleLocalFields(Dice &dice, TCard &c) {
+    c.PictureIndex = qint32(dice() % 50);
+    c.DefPic = dice() % 2;
+    c.Visible = dice() % 2;
+    c.Active = dice() % 2;
+    c.Locked = dice() % 2;
+    c.Selected = dice() % 2;
+    c.Location = qint32(dice() % 8);
+    c.Text = pick(dice, {"", "Rules text.", " "});
+    c.Cost = pick(dice, {"", "1G"});
+    c.Kind = pick(dice, {"", "Creature - Bear"});
+}
+
+TTableState emptyTable(qint32 seat) {
+    TTableState s;
+    s.PlayerLimit = 2;
+    s.PlayerNumber = seat;
+    s.OpponentNumber = 1 - seat;
+    s.ResetPlayerRecords();
+    s.Player[0].Name = "Red";
+    s.Player[1].Name = "Blue";
+    return s;
+}
+
+// The table of a seat in a state: zone 1 or 7 of the local record.
+TDeck &tableOf(TTableState &s, qint32 seat) {
+    return s.Player[s.PlayerNumber].Tabletop.Deck[seat == s.PlayerNumber ? ZoneTable : ZoneOpponentTable];
+}
+TDeck &zoneOf(TTableState &s, qint32 seat, qint32 zone) {
+    return zone == ZoneTable ? tableOf(s, seat) : s.Player[seat].Tabletop.Deck[zone];
+}
+
+struct Pair {
+    TTableState seat0 = emptyTable(0), seat1 = emptyTable(1);
+};
+
+// One game as seat 0 and seat 1 hold it: every zone alike, each table's own
+// fields scrambled, and arrows drawn here and there on the tables.
+Pair randomGame(Dice &dice, int maxCards = 30) {
+    Pair g;
+    g.seat0.CurrentPhase = g.seat1.CurrentPhase = pick(dice, {"None", "Main", "Draw", "TurnPass"});
+    for (qint32 p = 0; p < 2; ++p) {
+        g.seat0.Player[p].Life = g.seat1.Player[p].Life = qint32(dice() % 40) - 5;
+        g.seat0.Player[p].Poison = g.seat1.Player[p].Poison = qint32(dice() % 10);
+    }
+    qint32 uid = 100000;
+    const int cards = int(dice() % (maxCards + 1));
+    for (int i = 0; i < cards; ++i) {
+        const qint32 seat = qint32(dice() % 2);
+        const qint32 zone = QList<qint32>{0, 1, 3, 4, 5, 6}[dice() % 6];
+        TCard card = randomCard(dice, ++uid);
+        TDeck &a = zoneOf(g.seat0, seat, zone), &b = zoneOf(g.seat1, seat, zone);
+        const qsizetype at = dice() % (a.Self.size() + 1);
+        scrambleLocalFields(dice, card);
+        a.Self.insert(at, card);
+        scrambleLocalFields(dice, card);
+        b.Self.insert(at, card);
+    }
+    for (TTableState *s : {&g.seat0, &g.seat1})
+        for (qint32 z : {ZoneTable, ZoneBar, ZoneOpponentTable})
+            if (dice() % 3 == 0) {
+                TCard arrow;
+                arrow.Name = ArrowCardName;
+                arrow.UniqueID = ++uid;
+                TDeck &deck = s->Player[s->PlayerNumber].Tabletop.Deck[z];
+                deck.Self.insert(dice() % (deck.Self.size() + 1), arrow);
+            }
+    return g;
+}
+
+TStateDigest roundTrip(const TStateDigest &d) {
+    QStringList fields = StateDigestCommand(d).split('|');
+    fields.removeLast(); // the empty rest after the last "|"
+    TStateDigest back;
+    EXPECT_TRUE(ParseStateDigest(fields, back));
+    return back;
+}
+
+} // namespace
+
+TEST(StateDigest, TenThousandEqualGamesDigestAlikeFromBothSeats) {
+    Dice dice(2804);
+    for (int round = 0; round < 10000; ++round) {
+        const Pair g = randomGame(dice);
+        const TStateDigest a = MakeStateDigest(g.seat0), b = MakeStateDigest(g.seat1);
+        ASSERT_TRUE(SameState(a, b)) << "round " << round << ": "
+                                     << StateDifferences(b, a, g.seat0, "Blue").join("; ").toStdString();
+        ASSERT_TRUE(SameState(roundTrip(a), b)) << "round " << round;
+        ASSERT_TRUE(StateDifferences(b, a, g.seat0, "Blue").isEmpty());
+    }
+}
+
+TEST(StateDigest, EverySingleChangeOfWhatBothTablesKeepMakesThemDiffer) {
+    using Change = std::function<bool(TTableState &, Dice &)>;
+    // A change to a random card of a zone; false when the zone is empty.
+    auto onCard = [](qint32 zone, std::function<void(TCard &)> change) -> Change {
+        return [zone, change](TTableState &s, Dice &dice) {
+            TDeck &deck = zoneOf(s, qint32(dice() % 2), zone);
+            QList<int> real;
+            for (int i = 0; i < deck.Self.size(); ++i)
+                if (deck.Self[i].Name != ArrowCardName)
+                    real.append(i);
+            if (real.isEmpty())
+                return false;
+            change(deck.Self[real[dice() % real.size()]]);
+            return true;
+        };
+    };
+    const struct {
+        const char *field;
+        Change change;
+        const char *named; // a part of the line that must name it
+    } changes[] = {
+        {"table X", onCard(1, [](TCard &c) { c.X += 1; }), "'s table"},
+        {"table Y", onCard(1, [](TCard &c) { c.Y -= 1; }), "'s table"},
+        {"Turned", onCard(1, [](TCard &c) { c.Turned = !c.Turned; }), "'s table"},
+        {"Attacking", onCard(1, [](TCard &c) { c.Attacking = !c.Attacking; }), "'s table"},
+        {"Untaps", onCard(1, [](TCard &c) { c.Untaps = !c.Untaps; }), "'s table"},
+        {"Flipped", onCard(1, [](TCard &c) { c.Flipped = !c.Flipped; }), "'s table"},
+        {"Owner", onCard(1, [](TCard &c) { c.Owner = 1 - c.Owner; }), "'s table"},
+        {"Controller", onCard(1, [](TCard &c) { c.Controller = std::uint8_t(1 - c.Controller); }), "'s table"},
+        {"Color", onCard(1, [](TCard &c) { c.Color += "x"; }), "'s table"},
+        {"Points", onCard(1, [](TCard &c) { c.Points += "1"; }), "'s table"},
+        {"Counters", onCard(1, [](TCard &c) { c.Counters += "1"; }), "'s table"},
+        {"CardSet", onCard(1, [](TCard &c) { c.CardSet += "A"; }), "'s table"},
+        {"Transform", onCard(1, [](TCard &c) { c.Transform += "b"; }), "'s table"},
+        {"Note", onCard(1, [](TCard &c) { c.Note += "!"; }), "'s table"},
+        {"table Name", onCard(1, [](TCard &c) { c.Name += "s"; }), "'s table"},
+        {"table UniqueID", onCard(1, [](TCard &c) { c.UniqueID += 7; }), "'s table"},
+        {"graveyard X", onCard(3, [](TCard &c) { c.X += 50; }), "'s graveyard"},
+        {"graveyard Counters", onCard(3, [](TCard &c) { c.Counters = "9"; }), "'s graveyard"},
+        {"exile Flipped", onCard(4, [](TCard &c) { c.Flipped = !c.Flipped; }), "'s exile"},
+        {"hand Name", onCard(0, [](TCard &c) { c.Name += "s"; }), "'s hand"},
+        {"hand UniqueID", onCard(0, [](TCard &c) { c.UniqueID += 1; }), "'s hand"},
+        {"sideboard UniqueID", onCard(5, [](TCard &c) { c.UniqueID += 1; }), "'s sideboard"},
+        {"library Name", onCard(6, [](TCard &c) { c.Name = "Other"; }), "'s library"},
+        {"library order",
+         [](TTableState &s, Dice &dice) {
+             TDeck &d = zoneOf(s, qint32(dice() % 2), ZoneLibrary);
+             for (int i = 0; i + 1 < d.Self.size(); ++i)
+                 if (d.Self[i].UniqueID != d.Self[i + 1].UniqueID || d.Self[i].Name != d.Self[i + 1].Name) {
+                     d.Self.swapItemsAt(i, i + 1);
+                     return true;
+                 }
+             return false;
+         },
+         "'s library"},
+        {"a card gone",
+         [](TTableState &s, Dice &dice) {
+             TDeck &d = zoneOf(s, qint32(dice() % 2), QList<qint32>{0, 1, 3, 4, 5, 6}[dice() % 6]);
+             for (int i = 0; i < d.Self.size(); ++i)
+                 if (d.Self[i].Name != ArrowCardName) {
+                     d.Self.removeAt(i);
+                     return true;
+                 }
+             return false;
+         },
+         " sees "},
+        {"a card moved to another zone",
+         [](TTableState &s, Dice &dice) {
+             const qint32 seat = qint32(dice() % 2);
+             TDeck &from = zoneOf(s, seat, ZoneTable);
+             for (int i = 0; i < from.Self.size(); ++i)
+                 if (from.Self[i].Name != ArrowCardName) {
+                     zoneOf(s, seat, ZoneGraveyard).Self.append(from.Self.takeAt(i));
+                     return true;
+                 }
+             return false;
+         },
+         "'s graveyard"},
+        {"life of seat 0", [](TTableState &s, Dice &) { return ++s.Player[0].Life, true; }, "Red's life"},
+        {"life of seat 1", [](TTableState &s, Dice &) { return --s.Player[1].Life, true; }, "Blue's life"},
+        {"poison of seat 0", [](TTableState &s, Dice &) { return ++s.Player[0].Poison, true; }, "Red's poison"},
+        {"poison of seat 1", [](TTableState &s, Dice &) { return ++s.Player[1].Poison, true; }, "Blue's poison"},
+        {"phase", [](TTableState &s, Dice &) { return s.CurrentPhase += "x", true; }, "the phase"},
+    };
+    Dice dice(1231);
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.field);
+        int tried = 0;
+        for (int round = 0; round < 400 && tried < 150; ++round) {
+            Pair g = randomGame(dice, 40);
+            // Either side may be the one that changed.
+            TTableState &changed = dice() % 2 ? g.seat1 : g.seat0;
+            TTableState &kept = &changed == &g.seat0 ? g.seat1 : g.seat0;
+            if (!c.change(changed, dice))
+                continue;
+            ++tried;
+            const TStateDigest theirs = roundTrip(MakeStateDigest(changed));
+            const TStateDigest mine = MakeStateDigest(kept);
+            ASSERT_FALSE(SameState(theirs, mine)) << "round " << round;
+            const QString line = StateDifferences(theirs, mine, kept, "Other").join("; ");
+            ASSERT_TRUE(line.contains(c.named)) << line.toStdString();
+        }
+        EXPECT_GE(tried, 50);
+    }
+}
+
+TEST(StateDigest, TheDifferenceNamesTheOpenCardButNotAHiddenOne) {
+    Pair g;
+    for (TTableState *s : {&g.seat0, &g.seat1}) {
+        for (int i = 0; i < 3; ++i) {
+            TCard c;
+            c.UniqueID = 100001 + i;
+            c.Name = "Bear";
+            c.X = 100 * (i + 1);
+            tableOf(*s, 0).Self.append(c);
+            c.UniqueID = 200001 + i;
+            c.Name = "Secret";
+            s->Player[1].Tabletop.Deck[ZoneHand].Self.append(c);
+        }
+    }
+    tableOf(g.seat1, 0).Self[1].X = 500;                  // seat 1 holds Red's card 2 elsewhere
+    g.seat1.Player[1].Tabletop.Deck[0].Self.removeLast(); // and one card less in its own hand
+    const QStringList lines = StateDifferences(MakeStateDigest(g.seat1), MakeStateDigest(g.seat0), g.seat0, "Blue");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Red's table: the cards differ, first at Bear (100002)");
+    EXPECT_EQ(lines[1], "Blue's hand: Red sees 3 cards, Blue sees 2, first at card 3 from the bottom");
+    EXPECT_FALSE(lines.join(' ').contains("Secret"));
+}
+
+TEST(StateDigest, ADamagedDigestIsNotRead) {
+    Dice dice(7);
+    const Pair g = randomGame(dice, 20);
+    QStringList good = StateDigestCommand(MakeStateDigest(g.seat0)).split('|');
+    good.removeLast();
+    TStateDigest d;
+    ASSERT_TRUE(ParseStateDigest(good, d));
+    const struct {
+        const char *what;
+        std::function<void(QStringList &)> damage;
+    } cases[] = {
+        {"a zone missing", [](QStringList &f) { f.removeLast(); }},
+        {"life not a number", [](QStringList &f) { f[4] = "many"; }},
+        {"zone out of order", [](QStringList &f) { f.swapItemsAt(8, 9); }},
+        {"count above the cards", [](QStringList &f) { f[8] = "0:0:5:1f:"; }},
+        {"hash not hex", [](QStringList &f) { f[9] = "0:1:0:xyz:"; }},
+        {"card hash not hex", [](QStringList &f) { f[10] = "0:3:1:1f:zzzz"; }},
+        {"negative count", [](QStringList &f) { f[8] = "0:0:-1:1f:"; }},
+    };
+    for (const auto &c : cases) {
+        QStringList f = good;
+        c.damage(f);
+        EXPECT_FALSE(ParseStateDigest(f, d)) << c.what;
+    }
+}

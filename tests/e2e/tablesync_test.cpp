@@ -1,0 +1,342 @@
+// Two connected tables stay alike through the moves, saves and commands that
+// used to split them: the bottom of the library from the middle of a table,
+// a saved game loaded back (counts, colours, arrows), arrow commands naming
+// cards, a drag refused everywhere, cards the save could not read back, and
+// the labels and pictures of received state commands.
+#include "TableSyncFixture.h"
+#include "actions/ui/TokenDialog.h"
+#include "actions/ui/zones/OpponentGraveyardViewer.h"
+#include "core/Protocol.h"
+#include "core/ui/GameSockets.h"
+#include "decks/SavedGame.h"
+#include "platform/ui/Prompts.h"
+#include "tableview/ui/PointerRouter.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+struct TableSync : TableSyncFixture {
+    // The seat's three table cards at x 100, 200, 300 and two library cards.
+    void threeOnTheTable(int seat) {
+        deal(seat, 5);
+        toLibrary(seat, 4);
+        toLibrary(seat, 5);
+        for (int n = 1; n <= 3; ++n)
+            play(seat, n, 100 * n, 120);
+    }
+    QList<QPoint> places(const TDeck &deck) {
+        QList<QPoint> out;
+        for (const TCard &c : deck.Self)
+            out.append(QPoint(c.X, c.Y));
+        return out;
+    }
+    // A command as the other table would send it, straight into this table.
+    void receive(TForm1 &f, const QString &command) {
+        f.TessaroldeCommand(CommandFrame(900000 + ++fed, command.toUtf8(), f.Passphrases.PeerCommandPassphrase));
+    }
+    int fed = 0;
+    static QList<QList<TCard>> cardsOf(TForm1 &f) {
+        QList<QList<TCard>> out;
+        for (const TPlayer &p : f.Player)
+            for (const TDeck &d : p.Tabletop.Deck)
+                out.append(d.Self);
+        return out;
+    }
+};
+
+} // namespace
+
+struct BottomCase {
+    int seat, card; // the mover and its table card 1, 2 or 3 (placed in that order)
+};
+struct ToBottomOfLibrary : TableSync, ::testing::WithParamInterface<BottomCase> {};
+
+TEST_P(ToBottomOfLibrary, MovesThatCardOnlyAndKeepsBothTablesAlike) {
+    const BottomCase c = GetParam();
+    threeOnTheTable(0);
+    threeOnTheTable(1);
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    TForm1 &mover = side(c.seat), &other = side(1 - c.seat);
+    const qint32 moved = id(c.seat, c.card);
+    const TDeck &table = zone(mover, ZoneTable);
+    QList<QPoint> kept = places(table);
+    kept.removeAt(mover.FindIndexByID(table, moved));
+
+    popup(c.seat, ZoneTable, moved);
+    mover.pmMoveToLibraryBottomClick();
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    EXPECT_FALSE(complained(mover)) << ChatLines(mover).join('\n').toStdString();
+    EXPECT_FALSE(complained(other)) << ChatLines(other).join('\n').toStdString();
+    // The other cards lie where they lay, on both tables.
+    EXPECT_EQ(places(zone(mover, ZoneTable)), kept);
+    EXPECT_EQ(places(zone(other, ZoneOpponentTable)), kept);
+    const TDeck &library = mover.Player[c.seat].Tabletop.Deck[ZoneLibrary];
+    ASSERT_EQ(library.Self.size(), 3);
+    EXPECT_EQ(library.Self[0].UniqueID, moved);
+    EXPECT_EQ(other.Player[c.seat].Tabletop.Deck[ZoneLibrary].Self[0].UniqueID, moved);
+    EXPECT_EQ(mover.FindIndexByID(zone(mover, ZoneTable), moved), -1);
+    EXPECT_EQ(other.FindIndexByID(zone(other, ZoneOpponentTable), moved), -1);
+    // The counts on both tables.
+    EXPECT_EQ(mover.lbiLibrary->text(), "3");
+    EXPECT_TRUE(WaitUntil([&] { return other.lboLibrary->text() == "3"; })) << other.lboLibrary->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSeatsEveryPlace, ToBottomOfLibrary,
+                         ::testing::Values(BottomCase{0, 2}, BottomCase{1, 2}, BottomCase{0, 1}, BottomCase{1, 1},
+                                           BottomCase{0, 3}, BottomCase{1, 3}));
+
+struct LoadCase {
+    int saver; // the seat that saves and loads; both tables load it
+    bool autosave;
+};
+struct SavedGameLoaded : TableSync, ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(SavedGameLoaded, ComesBackWithItsCountsColoursAndArrows) {
+    const LoadCase c = GetParam();
+    {
+        threeOnTheTable(0);
+        threeOnTheTable(1);
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        TForm1 &saver = side(c.saver);
+        TImageControl *main = PhaseButton(saver, "Main");
+        emit main->MouseUp(main, Qt::LeftButton, Qt::NoModifier, 5, 5);
+        ASSERT_TRUE(WaitUntil([&] { return side(1 - c.saver).CurrentPhase == "Main"; }));
+
+        // Red recolours its middle card, Blue its first one.
+        popup(0, ZoneTable, id(0, 2));
+        t.H().Red1Click();
+        popup(1, ZoneTable, id(1, 1));
+        t.J().Red1Click();
+        // An arrow from Red's card 3 to Blue's card 3.
+        popup(0, ZoneTable, id(0, 3));
+        t.H().GrabMouseXY(300, 120);
+        t.H().pmCreateArrowClick();
+        const qint32 arrow = t.H().ArrowUID;
+        t.H().TImage32MouseMove(t.H().ttNet1, Qt::NoButton, Qt::NoModifier, 320, 150);
+        t.H().TImage32MouseDown(t.H().ttNet1, Qt::LeftButton, Qt::NoModifier, 300, 120);
+        ASSERT_TRUE(WaitUntil([&] { return t.J().FindArrowIndex(zone(t.J(), ZoneBar), arrow) >= 0; }));
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+
+        const QString file = c.autosave ? saver.AutosaveFileName() : saver.SavesFolder() + "middle.sav";
+        ASSERT_TRUE(saver.SaveGame(file));
+        // Play goes on: more cards into both libraries, so the counts change.
+        for (int seat = 0; seat < 2; ++seat) {
+            deal(seat, 2, 6);
+            toLibrary(seat, 6);
+            toLibrary(seat, 7);
+        }
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        ASSERT_EQ(zone(t.H(), ZoneLibrary).Self.size(), 4);
+
+        TScriptedPrompts &prompts = c.saver ? t.joinerPrompts : t.hostPrompts;
+        if (c.autosave) {
+            saver.miResumeGameClick();
+        } else {
+            prompts.FileAnswers = {file};
+            saver.LoadGame1Click();
+        }
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return ChatLines(t.H()).contains("Finished loading saved game.") &&
+                       ChatLines(t.J()).contains("Finished loading saved game.");
+            },
+            10000));
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+
+        for (int seat = 0; seat < 2; ++seat) {
+            TForm1 &f = side(seat);
+            SCOPED_TRACE(seat);
+            ASSERT_EQ(zone(f, ZoneLibrary).Self.size(), 2);
+            EXPECT_EQ(f.lbiLibrary->text(), "2");
+            EXPECT_EQ(f.lboLibrary->text(), "2");
+            EXPECT_EQ(f.lbiGrave->text(), "0");
+            EXPECT_EQ(f.CurrentPhase, "Main");
+            // Both recoloured cards are red and drawn red, whichever table saved.
+            for (const auto &[owner, n] : {std::pair{0, 2}, std::pair{1, 1}}) {
+                const TDeck &table = zone(f, owner == seat ? ZoneTable : ZoneOpponentTable);
+                const TCard card = f.FindCardByID(table, id(owner, n));
+                EXPECT_EQ(card.Color, "Red");
+                ASSERT_TRUE(card.PictureIndex >= 0 && card.PictureIndex < f.CardList.size());
+                EXPECT_EQ(f.CardNames[card.PictureIndex], "|Red");
+                EXPECT_GT(qRed(f.CardList[card.PictureIndex].pixel(40, 55)), 180);
+            }
+            // The arrow is back on the three images.
+            for (int z : {ZoneTable, ZoneBar, ZoneOpponentTable})
+                EXPECT_GE(f.FindArrowIndex(zone(f, z), arrow), 0) << z;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSeatsBothCommands, SavedGameLoaded,
+                         ::testing::Values(LoadCase{0, false}, LoadCase{1, false}, LoadCase{0, true},
+                                           LoadCase{1, true}));
+
+TEST_F(TableSync, ArrowCommandsTouchOnlyArrowsAndNameTheSendersTable) {
+    threeOnTheTable(0);
+    threeOnTheTable(1);
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    TForm1 &h = t.H(), &j = t.J();
+
+    // A "DeleteArrow|" naming a card leaves the card on both tables.
+    for (const qint32 card : {id(0, 2), id(1, 2)}) {
+        h.SendData("DeleteArrow|" + QString::number(card) + "|");
+        receive(h, "DeleteArrow|" + QString::number(card) + "|");
+    }
+    PumpEvents(200);
+    EXPECT_TRUE(inStep()) << difference().toStdString();
+    EXPECT_EQ(zone(h, ZoneTable).Self.size(), 3);
+    EXPECT_EQ(zone(j, ZoneTable).Self.size(), 3);
+
+    // Blue controls a card Red owns on Blue's table and starts an arrow there:
+    // on Red's side it starts on Blue's table, zone 7, not on Red's own.
+    j.CreateCard(j.Image32, 450, 120, "Bear", id(0, 50), false, false, "", 0, zone(j, ZoneTable), true, "M10", 1, "",
+                 "2/2", false, "", "");
+    j.SendData(QString("CreateCard|0|1|450|120|Bear|0|%1|0||0|1|-1|M10|1||2/2|0|||").arg(id(0, 50)));
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    popup(1, ZoneTable, id(0, 50));
+    j.GrabMouseXY(450, 120);
+    j.pmCreateArrowClick();
+    const qint32 arrow = j.ArrowUID;
+    ASSERT_TRUE(WaitUntil([&] { return h.FindArrowIndex(zone(h, ZoneBar), arrow) >= 0; }));
+    for (int z : {ZoneTable, ZoneBar, ZoneOpponentTable}) {
+        const qint32 i = h.FindArrowIndex(zone(h, z), arrow);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(zone(h, z).Self[i].Location, ZoneOpponentTable) << z;
+    }
+    // A received arrow number that is a card's leaves the card alone too.
+    receive(h, QString("DrawArrowBetween|1|%1|%2|1|7|0|0|%3|").arg(id(1, 1)).arg(id(0, 1)).arg(id(0, 3)));
+    EXPECT_EQ(h.FindCardByID(zone(h, ZoneTable), id(0, 3)).X, 300);
+}
+
+TEST_F(TableSync, ADragFromTheOpponentsViewerThatNoTargetTakesLeavesNothingBehind) {
+    // Blue's graveyard holds a card Red controls (Red took it, then it died).
+    TForm1 &h = t.H(), &j = t.J();
+    const qint32 taken = id(1, 1);
+    j.CreateCard(j.Player[1].Tabletop.Self[ZoneGraveyard], 40, 45, "Bear", taken, false, false, "", 1,
+                 zone(j, ZoneGraveyard), true, "M10", 0, "", "2/2", false, "", "");
+    j.SendData(QString("CreateCard|1|3|40|45|Bear|0|%1|0||1|1|-1|M10|0||2/2|0|||").arg(taken));
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+
+    TLayeredImage *viewer = h.Player[1].Tabletop.Self[ZoneGraveyard];
+    viewer->resize(viewer->window()->size());
+    TDeck &pile = h.Player[1].Tabletop.Deck[ZoneGraveyard];
+    ASSERT_EQ(viewer->LayerCount(), 1);
+    const int sent = int(GameLogLines(t.hostFolder).size());
+    // Pressed, carried off the viewer and let go where every target refuses it.
+    h.CardMouseDown(viewer, 40, 45, pile);
+    qint32 x = 55, y = 60;
+    h.CardMove(viewer, x, y, Qt::LeftButton, pile);
+    x = -80;
+    y = 60;
+    h.CardMove(viewer, x, y, Qt::LeftButton, pile);
+    ASSERT_TRUE(h.PointerRouter->Dragging());
+    bool accept = true;
+    h.TImage32DragCard(h.Image32, viewer, 200, 150, accept);
+    EXPECT_FALSE(accept);
+    h.PointerRouter->DragDropAt(QPoint(-30000, -30000));
+    EXPECT_EQ(viewer->LayerCount(), pile.Self.size());
+    EXPECT_EQ(h.Image32->LayerCount(), zone(h, ZoneTable).Self.size());
+    // The next hover over the viewer sends nothing and moves nothing.
+    for (const QPoint at : {QPoint(40, 30), QPoint(40, 70)}) {
+        x = at.x();
+        y = at.y();
+        h.CardMove(viewer, x, y, Qt::NoButton, pile);
+    }
+    const QStringList after = GameLogLines(t.hostFolder).mid(sent);
+    EXPECT_TRUE(after.filter("VisualInsertCard|").isEmpty()) << after.join('\n').toStdString();
+    EXPECT_TRUE(after.filter("VisualCutCard|").isEmpty()) << after.join('\n').toStdString();
+    PumpEvents(100);
+    EXPECT_TRUE(inStep()) << difference().toStdString();
+    EXPECT_EQ(pile.Self.size(), 1);
+}
+
+TEST_F(TableSync, ACardTheSaveCouldNotReadBackIsRefusedWhereverItComesFrom) {
+    const QString long201(201, QChar('x'));
+    // Typed into "Create a Card": refused with a message, nothing sent.
+    for (const QString &name : {QString("a\\b"), QString("../Bear"), QString("x/.."), long201}) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        t.hostPrompts.InputAnswers = {name};
+        const qsizetype before = zone(t.H(), ZoneTable).Self.size();
+        t.H().miCreateClick();
+        EXPECT_EQ(zone(t.H(), ZoneTable).Self.size(), before);
+        EXPECT_TRUE(t.hostPrompts.Messages.last().contains("cannot be made"));
+    }
+    // A name as long as allowed, with a "/" of a split card, is taken and saved.
+    t.hostPrompts.InputAnswers = {QString(190, QChar('y')) + "/Half"};
+    t.H().miCreateClick();
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    // A token whose texts are longer than a save reads back.
+    TForm6 &dialog = *t.host->Form6;
+    t.H().miToken->trigger();
+    dialog.ebName->setText("Soldier");
+    dialog.ebCC->setText(QString(201, QChar('1')));
+    dialog.ebCopies->setText("1");
+    dialog.bCreate->click();
+    EXPECT_TRUE(t.hostPrompts.Messages.last().contains("The token cannot be made"));
+
+    // From the other table: names, texts and owners outside the rule.
+    const struct {
+        const char *what;
+        QString command;
+    } hostile[] = {
+        {"token owner 5", "CreateToken|1|1|100|100|Soldier|0|White|Creature|1/1||260001|0|0|-1|5|"},
+        {"token owner -1", "CreateToken|1|1|100|100|Soldier|0|White|Creature|1/1||260002|0|0|-1|-1|"},
+        {"token name ..", "CreateToken|1|1|100|100|..|0|White|Creature|1/1||260003|0|0|-1|1|"},
+        {"token cost",
+         "CreateToken|1|1|100|100|Soldier|" + QString(201, '1') + "|White|Creature|1/1||260004|0|0|-1|1|"},
+        {"card name \\", "CreateCard|1|1|100|100|a\\b|0|260005|0||1|1|-1|M10|1||2/2|0|||"},
+        {"card name long", "CreateCard|1|1|100|100|" + long201 + "|0|260006|0||1|1|-1|M10|1||2/2|0|||"},
+        {"card owner 3", "CreateCard|1|1|100|100|Bear|0|260007|0||3|1|-1|M10|1||2/2|0|||"},
+        {"card controller 9", "CreateCard|1|1|100|100|Bear|0|260008|0||1|1|-1|M10|9||2/2|0|||"},
+        {"deck name", "ReceiveDeck|1|Tabletop|6|Bear|260009|M10|..\\x|260010|M10|"},
+        {"added card set", "AddCard|1|Tabletop|0|Bear|260011|..|||||100|100|"},
+        {"redrawn name", QString("ChangeAndRedrawCard|1|1|0|0|../x|0|%1|0||1|1|-1|M10|1||2/2|0||").arg(id(1, 1))},
+    };
+    deal(1, 1);
+    play(1, 1, 100, 100);
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    for (const auto &h : hostile) {
+        SCOPED_TRACE(h.what);
+        const QList<QList<TCard>> zones = cardsOf(t.H());
+        receive(t.H(), h.command);
+        EXPECT_EQ(cardsOf(t.H()), zones);
+        EXPECT_TRUE(ChatLines(t.H()).last().startsWith("Ignored \"")) << ChatLines(t.H()).last().toStdString();
+    }
+    // Whatever was taken, the save reads back.
+    ASSERT_TRUE(t.H().SaveGame(t.H().SavesFolder() + "check.sav"));
+    QList<QByteArray> lines;
+    TSavedGame game;
+    QString error;
+    EXPECT_TRUE(ReadSavedGameFile(t.H().SavesFolder() + "check.sav", t.H().Passphrases.SaveStreamPassphrase,
+                                  t.H().Passphrases.SaveLinePassphrase, lines, game, error))
+        << error.toStdString();
+}
+
+TEST_F(TableSync, ReceivedCodesRefreshTheLabelsAndColoursReuseTheirPicture) {
+    deal(1, 3);
+    toLibrary(1, 3);
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    TForm1 &h = t.H();
+    h.lboLibrary->setText("stale");
+    receive(h, "SetSecurityCode|1|4242|");
+    EXPECT_EQ(h.Player[1].SecurityCode, 4242);
+    EXPECT_EQ(h.lboLibrary->text(), "1");
+
+    play(1, 1, 100, 100);
+    play(1, 2, 200, 100);
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    const qsizetype pictures = h.CardList.size();
+    for (int round = 0; round < 20; ++round)
+        for (const char *colour : {"Red", "Green", "Colorless"})
+            for (int n : {1, 2})
+                receive(h, QString("SetColor|1|1|%1|%2|").arg(id(1, n)).arg(colour));
+    // One slot per colour, however often a colour is set.
+    EXPECT_LE(h.CardList.size(), pictures + 3);
+    const TCard card = h.FindCardByID(zone(h, ZoneOpponentTable), id(1, 1));
+    EXPECT_EQ(card.Color, "Colorless");
+    EXPECT_EQ(h.CardNames[card.PictureIndex], "|Colorless");
+}
