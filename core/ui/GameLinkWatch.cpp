@@ -123,6 +123,16 @@ void TGameLinkWatch::startPlan() {
     tick();
 }
 
+bool TGameLinkWatch::beginTry() {
+    // A pause before every try: a link that has just dropped is seldom back at once.
+    if (tryClock_.elapsed() < RetryMs)
+        return false;
+    ++tries_;
+    tryRunning_ = true;
+    tryClock_.restart();
+    return true;
+}
+
 void TGameLinkWatch::nextStep() {
     ++step_;
     tries_ = 0;
@@ -189,12 +199,8 @@ void TGameLinkWatch::tick() {
             nextStep();
             return;
         }
-        // A pause before every try: a link that has just dropped is seldom back at once.
-        if (tryClock_.elapsed() < RetryMs)
+        if (!beginTry())
             return;
-        ++tries_;
-        tryRunning_ = true;
-        tryClock_.restart();
         say(QString("Reconnecting: dialling %1 at %2 port %3 (try %4 of %5)...")
                 .arg(opponent(), f_.LastDialAddress)
                 .arg(f_.LastDialPort)
@@ -226,12 +232,8 @@ void TGameLinkWatch::tick() {
             nextStep();
             return;
         }
-        // A pause before every try: a link that has just dropped is seldom back at once.
-        if (tryClock_.elapsed() < RetryMs)
+        if (!beginTry())
             return;
-        ++tries_;
-        tryRunning_ = true;
-        tryClock_.restart();
         say(QString("Reconnecting: calling the central server (try %1 of %2)...").arg(tries_).arg(Attempts));
         link->Reconnect();
         return;

@@ -65,6 +65,8 @@ private:
     void startPlan();
     void tick();
     void nextStep();
+    // Starts the next try once the pause since the last one has passed.
+    bool beginTry();
     void linkBack(TRoute route, const QString &how);
     void askForTable();
     void giveUp();
