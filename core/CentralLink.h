@@ -14,4 +14,13 @@ public:
     virtual QString AccountIdentifier() const = 0;
     // The link is up, so a relayed game can send.
     virtual bool Connected() const { return true; }
+    // The link is connected and checked in.
+    virtual bool Up() const { return true; }
+    // A connection attempt is under way.
+    virtual bool Connecting() const { return false; }
+    // The link has been checked in before, so it knows where and as whom to
+    // connect again.
+    virtual bool CanReconnect() const { return false; }
+    // Dials again and checks in with the account it had; returns at once.
+    virtual void Reconnect() {}
 };

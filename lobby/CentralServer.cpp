@@ -83,8 +83,18 @@ bool ServerReplyOk(const QList<QByteArray> &fields, int index) {
 
 TSTCPClient::TSTCPClient() {
     FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
-    FCon.OnError = [this](const QString &msg, TLTcp::Socket) { status(msg); };
-    FCon.OnDisconnect = [this](TLTcp::Socket) { status("Connection lost."); };
+    FCon.OnError = [this](const QString &msg, TLTcp::Socket) {
+        status(msg);
+        // A try to get a lost link back ends at once when the dial failed.
+        if (reconnecting_ && attempting_ && !FCon.Dialling() && !FCon.Connected())
+            endAttempt();
+    };
+    FCon.OnDisconnect = [this](TLTcp::Socket) {
+        checkedIn_ = false;
+        status("Connection lost.");
+        if (OnLost)
+            OnLost();
+    };
     FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
     tiCentralServerConnect.setObjectName("tiCentralServerConnect");
     tiCentralServerConnect.setSingleShot(true);
@@ -121,8 +131,12 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
     }
     FQuit = false;
     attempting_ = true;
+    reconnecting_ = false;
+    checkedIn_ = false;
     Stream.Clear();
     checkIn_ = checkIn;
+    address_ = IPAddress;
+    port_ = PortNumber;
     // No blocking wait: the poll delivers the connection, the timer the
     // give-up, and the window stays responsive meanwhile.
     tiCentralServerConnect.start();
@@ -143,6 +157,20 @@ void TSTCPClient::OnConnected() {
         OnRunDone(true);
 }
 
+void TSTCPClient::Reconnect() {
+    QList<QByteArray> checkIn = checkIn_;
+    // The account exists by now, whatever the first check-in was.
+    if (checkIn.size() > 3)
+        checkIn[3] = "Login";
+    if (Run(address_, port_, checkIn))
+        reconnecting_ = true;
+}
+
+void TSTCPClient::CheckedIn() {
+    checkedIn_ = everCheckedIn_ = true;
+    reconnecting_ = false;
+}
+
 void TSTCPClient::tiCentralServerConnectTimer() {
     if (!attempting_)
         return;
@@ -151,6 +179,11 @@ void TSTCPClient::tiCentralServerConnectTimer() {
     FCon.CallAction();
     if (!attempting_)
         return;
+    endAttempt();
+}
+
+void TSTCPClient::endAttempt() {
+    tiCentralServerConnect.stop();
     attempting_ = false;
     FQuit = true;
     FCon.Disconnect(true);

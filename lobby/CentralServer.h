@@ -83,16 +83,24 @@ public:
     // The attempt started by Run has ended: connected (and checked in) or
     // given up when the time-out ran out.
     std::function<void(bool connected)> OnRunDone;
+    // The connection dropped.
+    std::function<void()> OnLost;
 
     // Starts connecting and returns at once; the check-in goes out as soon
     // as the link is up (the owner keeps polling with CallAction). False
     // when the port is not a number.
     bool Run(const QString &IPAddress, const QString &PortNumber, const QList<QByteArray> &checkIn);
     // An attempt is under way.
-    bool Connecting() const { return attempting_; }
+    bool Connecting() const override { return attempting_; }
     // Sends one message as an envelope (lost when the link is down).
     void Send(const QList<QByteArray> &fields);
     bool Connected() const override { return FCon.Connected(); }
+    // The server has answered a check-in on this connection with ok.
+    void CheckedIn();
+    // The attempt under way was started by Reconnect.
+    bool Reconnecting() const { return reconnecting_; }
+    // The user name of the last check-in.
+    QByteArray CheckedInUser() const { return checkIn_.value(1); }
     // Delivers what has arrived since the last poll.
     void CallAction() { FCon.CallAction(); }
     // What has arrived and is not yet a whole message.
@@ -101,12 +109,21 @@ public:
     // TCentralLink
     void SendMessage(const QByteArray &text) override;
     QString AccountIdentifier() const override { return Account; }
+    bool Up() const override { return checkedIn_ && FCon.Connected(); }
+    bool CanReconnect() const override { return everCheckedIn_; }
+    // Dials the last address again and checks in to the existing account.
+    void Reconnect() override;
 
 private:
     void OnRe();
     void OnConnected();
     void tiCentralServerConnectTimer();
+    void endAttempt();
     QList<QByteArray> checkIn_;
+    QString address_, port_;
     bool attempting_ = false;
+    bool reconnecting_ = false;
+    bool checkedIn_ = false;
+    bool everCheckedIn_ = false;
     void status(const QString &line);
 };

@@ -35,6 +35,9 @@ inline constexpr int AdvertizeGameFields = 10;
 inline constexpr int CancelGameFields = 2;
 inline constexpr int BeginPlayRequestFields = 2;
 inline constexpr int BeginPlayAcceptFields = 3;
+// The joiner could reach the host by no route: the join stops on both sides.
+// A copy that does not know it ignores it, as any unknown keyword.
+inline constexpr int BeginPlayCancelFields = 2;
 
 // The host address field of an advert and of a join answer. A host on the
 // usual game port sends the bare address; on another port it adds ":" and

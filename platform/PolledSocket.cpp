@@ -167,6 +167,10 @@ bool TLTcp::Listening() const {
     return server_ && server_->isListening();
 }
 
+quint16 TLTcp::LocalPort() const {
+    return client_ ? client_->localPort() : 0;
+}
+
 QString TLTcp::PeerAddress(Socket s) const {
     if (!s)
         return {};

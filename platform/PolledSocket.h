@@ -55,6 +55,8 @@ public:
     // Accepted connections, oldest first.
     QList<Socket> Connections() const { return accepted_; }
     QString PeerAddress(Socket s) const;
+    // The local port of the outgoing connection (0 without one).
+    quint16 LocalPort() const;
 
     // Queues text on a connection (the outgoing one when s is null); returns
     // the number of bytes accepted.

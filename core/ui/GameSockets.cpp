@@ -1,10 +1,12 @@
 #include "GameSockets.h"
 
+#include "GameLinkWatch.h"
 #include "MainUnit.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
 
 #include <QCoreApplication>
+#include <QTcpSocket>
 
 namespace {
 
@@ -33,6 +35,7 @@ void TLTCPServer::Run(const QString &PortNumber) {
     quint16 port = 0;
     if (!portOf(form_, PortNumber, port))
         return;
+    opponents_.clear();
     if (FCon.Listen(port))
         form_.AddChatLine("Server starting...", "Status");
 }
@@ -49,6 +52,17 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
         form_.AddChatLine("Ready and waiting for players to connect...", "Status");
     else
         form_.AddChatLine("Connection accepted from " + address, "Status");
+    // Every connection but this program's own loopback client is the other
+    // player's.
+    const QList<TLTcp::Socket> open = FCon.Connections();
+    opponents_.removeIf([&open](TLTcp::Socket o) { return !open.contains(o); });
+    const bool own = address == "127.0.0.1" && form_.ClientSocket && form_.ClientSocket->FCon.Connected() &&
+                     s->peerPort() == form_.ClientSocket->FCon.LocalPort();
+    if (own)
+        return;
+    opponents_.append(s);
+    if (form_.LinkWatch)
+        form_.LinkWatch->HubOpponentAccepted();
 }
 
 void TLTCPServer::OnRe(TLTcp::Socket s) {
@@ -69,14 +83,20 @@ void TLTCPServer::OnEr(const QString &msg) {
     form_.AddChatLine(msg, "Status");
 }
 
-void TLTCPServer::OnDs(TLTcp::Socket) {
+void TLTCPServer::OnDs(TLTcp::Socket s) {
     form_.AddChatLine("Lost connection", "Status");
+    if (opponents_.removeAll(s) > 0 && form_.LinkWatch)
+        form_.LinkWatch->HubOpponentLost();
 }
 
 TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
     FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
-    FCon.OnDisconnect = [this](TLTcp::Socket) { OnDs(); };
+    FCon.OnDisconnect = [this](TLTcp::Socket) {
+        OnDs();
+        if (form_.LinkWatch)
+            form_.LinkWatch->ClientLost();
+    };
     FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
 }
 
@@ -85,6 +105,12 @@ bool TLTCPClient::beginDial(const QString &IPAddress, const QString &PortNumber,
         if (OnControlsUsable)
             OnControlsUsable(false);
         return false;
+    }
+    // A dial to another program (not this program's own hub) is where a
+    // lost game link is dialled again.
+    if (!form_.ServerSocket->FCon.Listening()) {
+        form_.LastDialAddress = IPAddress;
+        form_.LastDialPort = port;
     }
     if (IPAddress != "127.0.0.1")
         form_.AddChatLine("Attempting to handshake server...", "Status");

@@ -33,6 +33,8 @@ private:
     void OnDs(TLTcp::Socket s);
 
     TForm1 &form_;
+    // The other player's connections (not this program's own client).
+    QList<TLTcp::Socket> opponents_;
 };
 
 class TLTCPClient {
@@ -69,8 +71,8 @@ private:
     void OnRe();
     void OnEr(const QString &msg);
     void OnConnected();
-    // The port and the first status line of a dial; false (and the controls
-    // usable again) when the port is no number.
+    // The port, the dial to remember and the first status line of a dial;
+    // false (and the controls usable again) when the port is no number.
     bool beginDial(const QString &IPAddress, const QString &PortNumber, quint16 &port);
     // A remote host answered: the game is direct.
     void handshake();

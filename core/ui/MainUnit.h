@@ -34,6 +34,7 @@ class TLayeredImage;
 class TLTCPServer;
 class TLTCPClient;
 class TCentralLink;
+class TGameLinkWatch;
 class TVirtualScreen;
 struct TLayer;
 
@@ -105,6 +106,11 @@ public:
     TLTCPClient *ClientSocket = nullptr;
     // The lobby's link to the central game server (null until the lobby has one).
     TCentralLink *CentralServerSocket = nullptr;
+    // Says when the game's link is lost and gets it back.
+    TGameLinkWatch *LinkWatch = nullptr;
+    // Where this program last dialled another program's game server.
+    QString LastDialAddress;
+    quint16 LastDialPort = 0;
 
     // Field readers for command handlers: a missing field or one that is not
     // a number ends the command with a conversion error; a player or zone
@@ -713,6 +719,9 @@ public:
     // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
     // ---------------------------------------------------------------------
+    // Set by a host that accepted a join: runs once, when the joiner's first
+    // command ("ServerBasedGame") arrives.
+    std::function<void()> OnPartnerArrived;
 
     // ---------------------------------------------------------------------
     // Components
@@ -751,7 +760,7 @@ public:
     QAction *miChat;
     QAction *miSetName, *SnaptoGrid, *miAutoarrangeHand, *miMuteSounds, *cbLoadPictures, *miWorkstationPictures,
         *miPicturesDirectory, *miCardGloss, *miClearLog, *DebugMode;
-    QAction *miPing, *Disconnect1, *miCompareTables, *miResynchronise;
+    QAction *miPing, *Disconnect1, *miReconnect, *miLeaveGame, *miCompareTables, *miResynchronise;
     QAction *miShowDebugCommunications, *miShowUID, *miShowCardPosition, *miShowLayers, *miShowDataStructures;
     QAction *miReadme;
     QList<QAction *> MacroItems() const;

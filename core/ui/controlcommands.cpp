@@ -1,4 +1,5 @@
 // Receivers of the connection and control commands.
+#include "GameLinkWatch.h"
 #include "GameSockets.h"
 #include "Instance.h"
 #include "MainUnit.h"
@@ -9,6 +10,8 @@
 #include <QPushButton>
 
 void TForm1::ReceiveTerminateConnection(const QStringList &) {
+    // Ended on purpose: nothing to reconnect.
+    LinkWatch->Ended();
     const bool wasUp = ClientConnected();
     ClientSocket->FCon.Disconnect(true);
     ServerSocket->FCon.Disconnect(true);
@@ -62,7 +65,13 @@ void TForm1::ReceiveSetPlayers(const QStringList &F) {
 }
 
 void TForm1::ReceiveServerBasedGame(const QStringList &F) {
-    ServerBasedGame = StrToBool(Field(F, 1));
+    const bool relayed = StrToBool(Field(F, 1));
+    if (OnPartnerArrived) {
+        const std::function<void()> arrived = std::move(OnPartnerArrived);
+        OnPartnerArrived = nullptr;
+        arrived();
+    }
+    ServerBasedGame = relayed;
 }
 
 void TForm1::ReceivePing(const QStringList &) {

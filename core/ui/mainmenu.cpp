@@ -132,6 +132,9 @@ void TForm1::BuildMenus() {
     Connection1 = menu(bar, "Connection1", "Connection");
     miPing = item(Connection1, "miPing", "Ping");
     Disconnect1 = item(Connection1, "Disconnect1", "Disconnect");
+    // After a lost link: try again now, or give the game up.
+    miReconnect = item(Connection1, "miReconnect", "Reconnect");
+    miLeaveGame = item(Connection1, "miLeaveGame", "Leave Game");
     miCompareTables = item(Connection1, "miCompareTables", "Compare Tables");
     miResynchronise = item(Connection1, "miResynchronise", "Resynchronise Tables");
 

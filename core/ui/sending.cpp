@@ -1,4 +1,5 @@
 // Sending commands, the game log and the socket timers.
+#include "GameLinkWatch.h"
 #include "GameSockets.h"
 #include "MainUnit.h"
 #include "core/CentralLink.h"
@@ -20,6 +21,11 @@ void TForm1::CloseGameLog() {
 void TForm1::SendData(const QString &data) {
     const QByteArray command = data.toUtf8();
     LogFile.WriteLine(command);
+    // Nothing goes into a link that is known to be down as if it went.
+    if (LinkWatch && LinkWatch->Down()) {
+        LinkWatch->NotSent();
+        return;
+    }
     const qint32 before = PacketCount;
     if (ServerBasedGame) {
         ++PacketCount;
@@ -44,6 +50,7 @@ void TForm1::SendData(const QString &data) {
 void TForm1::CreateSockets() {
     ServerSocket = new TLTCPServer(*this);
     ClientSocket = new TLTCPClient(*this);
+    LinkWatch = new TGameLinkWatch(*this);
     connect(ServerTimer, &QTimer::timeout, this, [this] { Guarded([this] { ServerTimerTimer(); }); });
     connect(ClientTimer, &QTimer::timeout, this, [this] { Guarded([this] { ClientTimerTimer(); }); });
     // A command is read as it arrives rather than on the next tick; the
@@ -60,6 +67,8 @@ void TForm1::CreateSockets() {
     connect(miNewGame, &QAction::triggered, this, [this] { Guarded([this] { miNewGameClick(); }); });
     connect(miPing, &QAction::triggered, this, [this] { Guarded([this] { miPingClick(); }); });
     connect(Disconnect1, &QAction::triggered, this, [this] { Guarded([this] { Disconnect1Click(); }); });
+    connect(miReconnect, &QAction::triggered, this, [this] { Guarded([this] { LinkWatch->ReconnectByHand(); }); });
+    connect(miLeaveGame, &QAction::triggered, this, [this] { Guarded([this] { LinkWatch->LeaveGame(); }); });
 }
 
 bool TForm1::ClientConnected() const {

@@ -3,15 +3,16 @@
 // step sent to the peer, the security code announced and the library shuffled.
 #include "Unit2.h"
 
+#include "actions/ui/zones/ExileViewer.h"
+#include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/LibraryViewer.h"
 #include "actions/ui/zones/OpponentExileViewer.h"
 #include "actions/ui/zones/OpponentGraveyardViewer.h"
 #include "actions/ui/zones/OpponentHandViewer.h"
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
-#include "actions/ui/zones/GraveyardViewer.h"
-#include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
-#include "actions/ui/zones/LibraryViewer.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
@@ -173,6 +174,7 @@ void TForm2::bPlayClick() {
     TxmppChatForm *lobby = App.xmppChatForm;
     if ((isVisible() && rbSolitaire->isChecked()) || (lobby && lobby->isVisible() && lobby->rbSolo->isChecked()))
         f.InitializeAll();
+    f.LinkWatch->GameStarted();
     f.DoneOnce = false;
     f.ViewingLoadedGame = false;
     f.MorphList.clear();

@@ -2,6 +2,7 @@
 // and the commands that start a fresh game instead. A transfer is only sent
 // when this side offered it, and only kept when this side's user accepted it.
 #include "core/Protocol.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/SavedGame.h"
@@ -56,10 +57,13 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
 }
 
 void TForm1::ReceiveReconnectMePls(const QStringList &) {
-    // It sends the whole table, hand and library order included: the user decides.
-    if (App.Prompts.AskYesNo(this, "Reconnect Request",
+    // It sends the whole table, hand and library order included: the user
+    // decides, unless this side lost the link too and waits for the request.
+    const bool expected = LinkWatch && LinkWatch->PeerAskedForTable();
+    if (!expected &&
+        App.Prompts.AskYesNo(this, "Reconnect Request",
                              "The opponent asks for the current game to be sent again.  Do you want to send it?") !=
-        TPrompts::Answer::Yes) {
+            TPrompts::Answer::Yes) {
         AddChatLine("Ignored a request to send the current game again.", "Status");
         SendData("Chat|Status|" + EscapeChat(Player.value(PlayerNumber).Name) + " does not send the game again.|");
         return;
@@ -107,7 +111,10 @@ void TForm1::TransmitLoadedGame() {
     RebuildFromSavedGame(game);
 }
 
-void TForm1::ReceiveBeginSaveFileTrasmission(const QStringList &) {}
+void TForm1::ReceiveBeginSaveFileTrasmission(const QStringList &) {
+    if (ReceivingLoadedGame && LinkWatch)
+        LinkWatch->TableComing();
+}
 
 void TForm1::ReceiveSaveFileTransmission(const QStringList &F) {
     if (!ReceivingLoadedGame)
@@ -154,6 +161,8 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     TakeOtherSeat(game);
     RebuildFromSavedGame(game);
     postAndSend(*this, "Finished loading saved game.");
+    if (LinkWatch)
+        LinkWatch->TableLoaded();
 }
 
 void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {

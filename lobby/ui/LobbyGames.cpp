@@ -1,6 +1,7 @@
 #include "LobbyGames.h"
 
 #include "core/Protocol.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -19,7 +20,15 @@
 #include <QTimer>
 
 TLobbyGames::TLobbyGames(TInstance &app)
-    : App(app), CentralServerTimer(new QTimer(this)), GameBroadcast(new QTimer(this)) {
+    : App(app), CentralServerTimer(new QTimer(this)), GameBroadcast(new QTimer(this)), JoinWait(new QTimer(this)) {
+    JoinWait->setObjectName("JoinWait");
+    JoinWait->setSingleShot(true);
+    connect(JoinWait, &QTimer::timeout, this, [this] {
+        App.Form1->Guarded([this] {
+            hostGivesUpWaiting(ArrivingJoiner + "'s table did not connect to yours, directly or through the central "
+                                                "server.");
+        });
+    });
     CentralServerTimer->setObjectName("CentralServerTimer");
     CentralServerTimer->setInterval(10);
     connect(CentralServerTimer, &QTimer::timeout, this,
@@ -40,6 +49,7 @@ TLobbyGames::TLobbyGames(TInstance &app)
     CentralServerSocket.Key = f.Passphrases.ServerEnvelopePassphrase;
     CentralServerSocket.OnStatus = [&f](const QString &line) { f.AddChatLine(line, "Status"); };
     CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
+    CentralServerSocket.OnLost = [&f] { f.LinkWatch->CentralLost(); };
     CentralServerSocket.OnPeerFrames = [this, &f](const QByteArray &chunk) {
         // Frames reach the table only in a game the lobby handed off and
         // not while that game runs over a direct connection; the server
@@ -97,14 +107,30 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
         lobbyLine(ServerReplyOk(m, 1) ? "Game server login successful!"
                                       : "Game server login failed with error: " + QString::fromUtf8(ServerField(m, 2)));
     } else if (name == "ForwardPacketReply") {
-        if (!ServerReplyOk(m, 1))
+        if (!ServerReplyOk(m, 1)) {
             App.Form1->AddChatLine("Your opponent is no longer connected.", "Status");
+            App.Form1->LinkWatch->RelayUndelivered();
+        }
     } else if (name == "CheckInReply") {
-        // A new link of a player in a game names the partner again.
-        if (ServerReplyOk(m, 1) && !Partner.isEmpty())
-            CentralServerSocket.Send({"GamePartner", Partner.toUtf8()});
+        const bool ok = ServerReplyOk(m, 1);
+        const QString message = QString::fromUtf8(ServerField(m, 2));
+        const bool again = CentralServerSocket.Reconnecting();
+        if (ok) {
+            CentralServerSocket.CheckedIn();
+            // A new link of a player in a game names the partner again, before
+            // anything is relayed over it.
+            if (!Partner.isEmpty())
+                CentralServerSocket.Send({"GamePartner", Partner.toUtf8()});
+            App.Form1->LinkWatch->CentralBack();
+        }
+        if (again) {
+            // A lost link came back: the lobby's log-in is not repeated.
+            if (!ok)
+                App.Form1->AddChatLine("The central server did not let you in again: " + message, "Status");
+            return;
+        }
         if (OnCheckInReply)
-            OnCheckInReply(ServerReplyOk(m, 1), QString::fromUtf8(ServerField(m, 2)));
+            OnCheckInReply(ok, message);
     }
 }
 
@@ -127,6 +153,8 @@ void TLobbyGames::ServerCommand(const QByteArray &command, const QString &nickna
             receiveBeginPlayRequest(f, nickname);
         else if (keyword == "BeginPlayAccept")
             receiveBeginPlayAccept(f, nickname);
+        else if (keyword == "BeginPlayCancel")
+            receiveBeginPlayCancel(f, nickname);
     }
     // A peer frame is read only from the player of the game the lobby set up.
     if (!read.PeerCommand.isEmpty() && !Partner.isEmpty() && nickname == Partner)
@@ -253,7 +281,43 @@ void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QStr
     if (SendPersonal)
         SendPersonal(sender, xmppEncrypt("BeginPlayAccept|" + hostEndpoint().toUtf8() + "|" + OwnName.toUtf8() + "|"));
     SetPartner(sender);
-    resetTable(OwnName, sender, 0);
+    // The table is reset when the joiner's table has connected (its first
+    // command says the route), so a join that never connects leaves it be.
+    ArrivingJoiner = sender;
+    TForm1 &form = *App.Form1;
+    form.OnPartnerArrived = [this] { joinerArrived(); };
+    JoinWait->start(JoinWaitMs);
+    lobbyLine(sender + " is joining your game: waiting for " + sender + "'s table to connect...");
+}
+
+void TLobbyGames::joinerArrived() {
+    const QString joiner = ArrivingJoiner;
+    ArrivingJoiner.clear();
+    JoinWait->stop();
+    resetTable(OwnName, joiner, 0);
+}
+
+void TLobbyGames::hostGivesUpWaiting(const QString &why) {
+    if (ArrivingJoiner.isEmpty())
+        return;
+    const QString joiner = ArrivingJoiner;
+    ArrivingJoiner.clear();
+    JoinWait->stop();
+    App.Form1->OnPartnerArrived = nullptr;
+    if (Partner == joiner)
+        Partner.clear();
+    const QString line = "The game with " + joiner + " did not start: " + why + "  Your table is unchanged.";
+    lobbyLine(line);
+    App.Form1->AddChatLine(line, "Status");
+    if (OnJoinStopped)
+        OnJoinStopped();
+}
+
+void TLobbyGames::receiveBeginPlayCancel(const QList<QByteArray> &f, const QString &sender) {
+    if (f.size() < BeginPlayCancelFields || QString::fromUtf8(f[1]) != sender || sender != ArrivingJoiner)
+        return;
+    hostGivesUpWaiting(sender + "'s table could not reach yours: there is no direct connection, and the central "
+                                "server that would relay the game is not connected.");
 }
 
 void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QString &sender) {
@@ -263,11 +327,13 @@ void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QStri
         return;
     RequestedHost.clear();
     SetPartner(sender);
+    JoiningHost = sender;
     TForm1 &form = *App.Form1;
     form.PacketCount = form.CurrentPacketNumber = form.PreviousPacketNumber = 0;
-    resetTable(sender, OwnName, 1);
     form.DirectConnect = false;
     form.ServerBasedGame = false;
+    form.LastDialAddress.clear();
+    lobbyLine(sender + " accepted: connecting to " + sender + "'s table...");
     App.xmppChatForm->DirectConnectTimer->start();
     if (!form.ClientTimer->isActive())
         form.ClientTimer->start();
@@ -290,6 +356,29 @@ quint16 TLobbyGames::GamePortNumber() const {
 
 QString TLobbyGames::hostEndpoint() const {
     return HostEndpointText(IPAddress, GamePortNumber());
+}
+
+void TLobbyGames::StartJoinedGame() {
+    const QString host = JoiningHost;
+    JoiningHost.clear();
+    resetTable(host, OwnName, 1);
+}
+
+void TLobbyGames::StopJoin() {
+    const QString host = JoiningHost;
+    JoiningHost.clear();
+    if (Partner == host)
+        Partner.clear();
+    App.Form1->ClientSocket->FCon.Disconnect(true);
+    const QString line = "Could not join " + host + "'s game: " + host +
+                         "'s table could not be reached directly, and the central server that would relay the game "
+                         "is not connected.  Your table is unchanged.";
+    lobbyLine(line);
+    App.Form1->AddChatLine(line, "Status");
+    if (SendPersonal)
+        SendPersonal(host, xmppEncrypt("BeginPlayCancel|" + OwnName.toUtf8() + "|"));
+    if (OnJoinStopped)
+        OnJoinStopped();
 }
 
 void TLobbyGames::CloseCentralServer() {

@@ -85,12 +85,31 @@ public:
     // The host this side asked to join, until it answers.
     QString RequestedHost;
 
+    // Joiner: the host that accepted, until the route to its table is chosen.
+    // The table is reset only once a route is there.
+    QString JoiningHost;
+    // Takes seat 1, resets the table and hands the game to it.
+    void StartJoinedGame();
+    // Neither a direct connection nor the central server reaches the host:
+    // the join stops on both sides and no table is reset.
+    void StopJoin();
+    // Host: the player whose join was accepted, until its table connects;
+    // the host's table is reset only then.
+    QString ArrivingJoiner;
+    QTimer *JoinWait;
+    int JoinWaitMs = 20000;
+    // A join stopped before any table was reset.
+    std::function<void()> OnJoinStopped;
+
 private:
     QByteArray checkNumber() const;
     void receiveAdvertize(const QList<QByteArray> &f, const QString &sender);
     void receiveCancel(const QList<QByteArray> &f, const QString &sender);
     void receiveBeginPlayRequest(const QList<QByteArray> &f, const QString &sender);
     void receiveBeginPlayAccept(const QList<QByteArray> &f, const QString &sender);
+    void receiveBeginPlayCancel(const QList<QByteArray> &f, const QString &sender);
+    void joinerArrived();
+    void hostGivesUpWaiting(const QString &why);
     void resetTable(const QString &host, const QString &joiner, qint32 own);
     void selectGame(const QString &game);
     // The own address as adverts and join answers carry it, with the game

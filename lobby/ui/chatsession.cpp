@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -144,7 +145,7 @@ void TxmppChatForm::CreateXmpp() {
     Xmpp->OnUserJoinedRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
     Xmpp->OnUserLeftRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
     Xmpp->OnLogin = [](TXmpp *) {};
-    Xmpp->OnLogout = [](TXmpp *) {};
+    Xmpp->OnLogout = [this](TXmpp *) { Run([this] { ChatServerLost(); }); };
     Xmpp->OnStanza = [this](TXmpp *, TXMLTag *stanza) { Run([this, stanza] { HandleStanza(stanza); }); };
 }
 
@@ -173,6 +174,10 @@ void TxmppChatForm::bxDisconnectClick() {
     AddLobbyLine("You have disconnected.");
     sgNickList->setRowCount(0);
     GameBroadcast->stop();
+    ReplaceXmpp();
+}
+
+void TxmppChatForm::ReplaceXmpp() {
     // The old client may be inside its own event: it goes when that is done.
     TXmpp *old = Xmpp;
     old->OnError = nullptr;
@@ -182,9 +187,34 @@ void TxmppChatForm::bxDisconnectClick() {
     old->OnMessage = nullptr;
     old->OnRoster = nullptr;
     old->OnRoomList = nullptr;
+    old->OnLogout = nullptr;
     old->deleteLater();
     CreateXmpp();
     StreamSecured = RoomsJoined = SessionRequested = false;
+}
+
+void TxmppChatForm::ChatServerLost() {
+    // Only a session that was up is lost; a failed connect says so itself.
+    if (leaving_ || !RoomsJoined)
+        return;
+    AddLobbyLine("The connection to the chat server was lost.  The lobby is offline: nothing you type is sent, and "
+                 "your game advert is withdrawn.  Log in again to go on.");
+    lbLobbyOffline->show();
+    // Nobody sees the own advert any more.
+    if (Lobby->AdvertOpen())
+        GameBroadcast->stop();
+    Lobby->Games.Cancel(Lobby->OwnName);
+    // Closed as a cancelled advert; the two boxes keep them from use until
+    // the rooms are joined again.
+    bCreateGame->setEnabled(true);
+    bJoin->setEnabled(true);
+    gbFindGame->setEnabled(false);
+    gbCreateGame->setEnabled(false);
+    sgNickList->setRowCount(0);
+    // The account exists by now: the next log-in is into it.
+    cbAlreadyRegistered->setChecked(true);
+    cbAlreadyRegisteredClick();
+    ReplaceXmpp();
 }
 
 void TxmppChatForm::AddLobbyLine(const QString &line) {
@@ -258,6 +288,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         if (type == "result" && Query(Stanza, "jabber:iq:roster") && !RoomsJoined) {
             // Every account joins, whatever its roster holds.
             RoomsJoined = true;
+            lbLobbyOffline->hide();
             AddLobbyLine("Loading Chat...");
             Xmpp->JoinRoom("qtessdata");
             AddLobbyLine("Joining Games...");

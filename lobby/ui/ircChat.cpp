@@ -209,7 +209,16 @@ void TxmppChatForm::DirectConnectTimerTimer() {
     // connection cannot decide the route a second time.
     if (!f.DirectConnect && f.ClientSocket->AbandonDial()) {
         f.AddChatLine("Could not connect directly.", "Status");
-        f.AddChatLine("Attempting to connect via the central server...", "Status");
+        if (Lobby->JoiningHost.isEmpty() || Lobby->CentralServerSocket.Up())
+            f.AddChatLine("Attempting to connect via the central server...", "Status");
+    }
+    if (!Lobby->JoiningHost.isEmpty()) {
+        // A join from the lobby: no table is reset before a route is there.
+        if (!f.DirectConnect && !Lobby->CentralServerSocket.Up()) {
+            Lobby->StopJoin();
+            return;
+        }
+        Lobby->StartJoinedGame();
     }
     if (f.DirectConnect) {
         f.ServerBasedGame = false;

@@ -71,6 +71,8 @@ public:
     QComboBox *cbGame, *cbFormat, *cbType;
     QLineEdit *ebDescription, *ebPassword, *ebPlayers, *ebSpectators;
     QPushButton *bCreateGame, *bCancelGame;
+    // Shown while the chat server is lost: the lists are not current.
+    QLabel *lbLobbyOffline;
     QWidget *pnDeck;
     QLabel *lbDeckName;
     QPushButton *bGamesLoadDeck;
@@ -138,6 +140,8 @@ public:
     void HandleStanza(TXMLTag *Stanza);
     // Adds a line to the lobby's text pane.
     void AddLobbyLine(const QString &line);
+    // The chat server dropped the connection the user had not ended.
+    void ChatServerLost();
     // Shows one joined room's members in sgNickList.
     void ShowNickList(int room);
     // The own account name (before "@"), from the user name field.
@@ -233,6 +237,8 @@ private:
     void BuildTimers();
     void ConnectHandlers();
     void CreateXmpp();
+    // A fresh chat client in place of the current one.
+    void ReplaceXmpp();
     void Run(const std::function<void()> &handler);
     void SendCentralServerMessage(const QList<QByteArray> &fields);
 

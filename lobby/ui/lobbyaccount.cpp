@@ -48,12 +48,20 @@ void TxmppChatForm::bRegisterClick() {
         return;
     }
     Lobby->SetAccount(user + "@" + ChatHost());
+    // After a lost chat server the central-server link may still be up, and
+    // carry a relayed game: it is kept, only the chat logs in again.
+    if (Lobby->CentralServerSocket.Up() && Lobby->CentralServerSocket.CheckedInUser() == user.toUtf8()) {
+        PageControl->setCurrentWidget(tsChat);
+        bxConnectClick();
+        return;
+    }
     Lobby->ConnectCentralServer(Lobby->CentralServerAddress, Lobby->CentralServerPort, user, mePassword->text(),
                                 cbAlreadyRegistered->isChecked());
 }
 
 void TxmppChatForm::CentralServerRunDone(bool connected) {
-    if (connected)
+    // A try to get a lost link back is the table's business, not a log-in.
+    if (connected || Lobby->CentralServerSocket.Reconnecting())
         return;
     AddLobbyLine("You were unable to connect to the central server.  You will still be able to chat and join games.  "
                  "You can also still host games if port " +

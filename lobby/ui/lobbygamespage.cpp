@@ -47,6 +47,10 @@ void TxmppChatForm::ConnectLobbyGames() {
         bJoin->setEnabled(true);
         hide();
     };
+    Lobby->OnJoinStopped = [this] {
+        bCreateGame->setEnabled(true);
+        bJoin->setEnabled(true);
+    };
     Lobby->Games.OnChanged = [this] { ShowGamesList(); };
     auto on = [this](QPushButton *b, void (TxmppChatForm::*handler)()) {
         connect(b, &QPushButton::clicked, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });

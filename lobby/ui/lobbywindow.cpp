@@ -178,6 +178,12 @@ void TxmppChatForm::BuildGamesPage() {
     tsGames = named(new QWidget, "tsGames");
     PageControl->addTab(tsGames, "Games");
     auto *page = new QVBoxLayout(tsGames);
+    lbLobbyOffline = label(tsGames, "lbLobbyOffline",
+                           "The lobby is offline: the chat server was lost.  Log in again to see, create "
+                           "and join games.");
+    lbLobbyOffline->setWordWrap(true);
+    lbLobbyOffline->hide();
+    page->addWidget(lbLobbyOffline);
 
     gbFindGame = named(new QGroupBox("Find Game", tsGames), "gbFindGame");
     auto *find = new QGridLayout(gbFindGame);
@@ -409,6 +415,10 @@ void TxmppChatForm::edChatKeyDown() {
         return;
     if (IrcChatInput(input))
         return;
+    if (!RoomsJoined) {
+        AddLobbyLine("Not sent: you are not connected to the chat server.  Log in to chat.");
+        return;
+    }
     const TChatInput parts = SplitChatInput(input);
     const QByteArray account = Xmpp->JabberID();
     const QByteArray domain = account.mid(account.indexOf('@') + 1);

@@ -90,7 +90,10 @@ TEST(CentralProgram, TakesItsLimitsFromTheSettingsFile) {
     EXPECT_TRUE(central.log().contains("limits: 5000 connections, 2 per address, check-in within 1 s"))
         << central.log().toStdString();
     CentralClient first, second, third;
-    ASSERT_TRUE(first.connectTo(central.port()) && second.connectTo(central.port()) && third.connectTo(central.port()));
+    ASSERT_TRUE(first.connectTo(central.port()) && second.connectTo(central.port()));
+    // The server may close the third before its dial has even been told it
+    // is connected.
+    third.connectTo(central.port());
     // The third from one address is refused; the two others, never checked
     // in, are closed a second later.
     for (CentralClient *c : {&third, &first, &second})

@@ -9,6 +9,7 @@
 #include "support/CentralClient.h"
 #include "support/FaultProxy.h"
 #include "support/QtPrint.h"
+#include "support/StandInChat.h"
 #include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
@@ -47,18 +48,9 @@ protected:
         lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         lobby(*t.host).SetAccount("Red@localhost");
         lobby(*t.joiner).SetAccount("Blue@localhost");
-        for (TLobbyGames *l : lobbies) {
+        for (TLobbyGames *l : lobbies)
             l->GamePort = QString::number(t.port);
-            l->SendRoom = [this, l](const QByteArray &body) {
-                for (TLobbyGames *to : lobbies)
-                    deliver(to, body, l->OwnName);
-            };
-            l->SendPersonal = [this, l](const QString &user, const QByteArray &body) {
-                for (TLobbyGames *to : lobbies)
-                    if (to->OwnName == user)
-                        deliver(to, body, l->OwnName);
-            };
-        }
+        WireStandInChat(lobbies);
         const QString port = QString::number(central.Port());
         ASSERT_TRUE(lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", false));
         ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.host).IPAddress.isEmpty(); }));
@@ -69,9 +61,6 @@ protected:
         // table takes for its own loopback; another loopback address stands
         // for the host's public one.
         lobby(*t.host).IPAddress = "127.0.0.3";
-    }
-    void deliver(TLobbyGames *to, const QByteArray &body, const QString &from) {
-        QTimer::singleShot(0, to, [to, body, from] { to->ServerCommand(body, from); });
     }
     // The host advertises, the joiner sees the advert and joins it.
     void advertiseAndJoin() {
@@ -108,7 +97,11 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
     ASSERT_NE(lobby(*t.joiner).Games.Entry("Red"), nullptr);
     EXPECT_EQ(lobby(*t.joiner).Games.Entry("Red")->TimeOutIP, "127.0.0.3:" + QString::number(t.port));
     ASSERT_TRUE(lobby(*t.joiner).Join(0));
-    ASSERT_TRUE(WaitUntil([&] { return t.J().DirectConnect && t.H().ServerSocket->FCon.Connections().size() == 2; }));
+    // The host takes its seat when the joiner's first command arrives.
+    ASSERT_TRUE(WaitUntil([&] {
+        return t.J().DirectConnect && t.H().ServerSocket->FCon.Connections().size() == 2 &&
+               t.H().PlayerList.size() == 2;
+    }));
     expectSeats();
     EXPECT_TRUE(t.J().DirectConnect);
     EXPECT_FALSE(t.J().ServerBasedGame);

@@ -326,6 +326,53 @@ TEST_F(LobbyGames, AdvertsCountAsSentByTheAccountNotTheNickname) {
     EXPECT_EQ(blue.listedCreators(), (QStringList{host, own}));
 }
 
+TEST_F(LobbyGames, ALostChatServerTakesTheLobbyOfflineUntilTheNextLogIn) {
+    // This test stops its chat server: it has one of its own.
+    ProsodyServer own;
+    ASSERT_TRUE(own.ok()) << own.error().toStdString();
+    struct Swap {
+        ProsodyServer *shared;
+        ~Swap() { chat = shared; }
+    } swap{chat};
+    chat = &own;
+    Player red(name("red"), "pw", FreePanelPort());
+    chat = swap.shared;
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    red.create("soon offline");
+    ASSERT_EQ(red.listedCreators(), QStringList{red.l().ebUserName->text()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return red.l().sgNickList->rowCount() > 0; }, WaitMs));
+    EXPECT_FALSE(red.l().lbLobbyOffline->isVisibleTo(red.l().tsGames));
+
+    own.stop();
+    ASSERT_TRUE(red.waitLine("The connection to the chat server was lost.")) << red.trace();
+    EXPECT_TRUE(red.l().lbLobbyOffline->isVisibleTo(red.l().tsGames));
+    EXPECT_EQ(red.l().lbLobbyOffline->text(),
+              "The lobby is offline: the chat server was lost.  Log in again to see, create and join games.");
+    // The own advert is withdrawn here, nobody can join or create meanwhile,
+    // and the member list is no longer shown as if current.
+    EXPECT_TRUE(red.listedCreators().isEmpty());
+    EXPECT_FALSE(red.games().AdvertOpen());
+    EXPECT_FALSE(red.l().bCreateGame->isEnabled());
+    EXPECT_FALSE(red.l().bJoin->isEnabled());
+    EXPECT_EQ(red.l().sgNickList->rowCount(), 0);
+    EXPECT_EQ(red.l().bRegister->text(), "Login");
+    // A typed line says it was not sent.
+    red.l().edChat->setText("anyone there?");
+    QTest::keyClick(red.l().edChat, Qt::Key_Return);
+    EXPECT_TRUE(red.waitLine("Not sent: you are not connected to the chat server.  Log in to chat.")) << red.trace();
+    // The central-server link is another server's and stays up.
+    EXPECT_TRUE(red.games().CentralServerSocket.Up());
+
+    // Logging in again brings the lobby back.
+    ASSERT_TRUE(own.restart()) << own.error().toStdString();
+    TIniFile(red.f().SettingsFileName()).WriteString("Settings", "ChatPort", QString::number(own.port()));
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    EXPECT_FALSE(red.l().lbLobbyOffline->isVisibleTo(red.l().tsGames));
+    EXPECT_TRUE(red.l().bCreateGame->isEnabled());
+    EXPECT_TRUE(red.l().bJoin->isEnabled());
+    EXPECT_EQ(red.l().bRegister->text(), "Logoff");
+}
+
 TEST_F(LobbyGames, LoggingOffAndInAgainLogsInCancelsAndKeepsTheChatStraight) {
     const quint16 gamePort = FreePanelPort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);

@@ -6,22 +6,39 @@
 #include <QThread>
 #include <csignal>
 
-CentralProcess::CentralProcess(const QString &dataFolder) {
-    const QString bin = qEnvironmentVariable("TESS_BIN_DIR", TESS_DEFAULT_BIN_DIR);
+CentralProcess::CentralProcess(const QString &dataFolder)
+    : dataFolder_(dataFolder.isEmpty() ? data_.path() : dataFolder) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
         port_ = FreePort();
-        process_.start(bin + "/TessaroldeCentral",
-                       {"--port", QString::number(port_), "--data", dataFolder.isEmpty() ? data_.path() : dataFolder,
-                        "--listen", "127.0.0.1"});
-        if (!process_.waitForStarted(5000))
+        if (!start())
             return;
-        ok_ = WaitUntil([&] { return log().contains("listening on"); }, 5000);
-        if (!ok_) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
     }
+}
+
+bool CentralProcess::start() {
+    const QString bin = qEnvironmentVariable("TESS_BIN_DIR", TESS_DEFAULT_BIN_DIR);
+    log_.clear();
+    process_.start(bin + "/TessaroldeCentral",
+                   {"--port", QString::number(port_), "--data", dataFolder_, "--listen", "127.0.0.1"});
+    if (!process_.waitForStarted(5000))
+        return false;
+    ok_ = WaitUntil([&] { return log().contains("listening on"); }, 5000);
+    if (!ok_) {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+    return true;
+}
+
+bool CentralProcess::restart() {
+    stop();
+    ok_ = false;
+    // The port was just given up; a moment may pass before it can be taken again.
+    for (int attempt = 0; attempt < 5 && !ok_; ++attempt)
+        if (!start())
+            return false;
+    return ok_;
 }
 
 CentralProcess::~CentralProcess() {

@@ -20,11 +20,16 @@ public:
     qint64 pid() const { return process_.processId(); }
     // Sends SIGTERM and waits; the exit code, or -1 when it had to be killed.
     int stop();
+    // Starts the program again on the same port and data folder (its
+    // accounts kept); true once it listens.
+    bool restart();
     // Everything the program has written so far.
     QByteArray log();
 
 private:
+    bool start();
     TempFolder data_;
+    QString dataFolder_;
     QProcess process_;
     quint16 port_ = 0;
     bool ok_ = false;

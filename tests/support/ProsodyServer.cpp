@@ -59,3 +59,9 @@ Component "conference.localhost" "muc"
 void ProsodyServer::stop() {
     StopServerProcess(process_);
 }
+
+bool ProsodyServer::restart() {
+    stop();
+    ok_ = start();
+    return ok_;
+}

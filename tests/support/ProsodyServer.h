@@ -31,9 +31,13 @@ public:
     // The server process, 0 when it is not running.
     qint64 pid() const { return process_.processId(); }
 
+    // Ends the server (SIGTERM), as a server going away mid-session.
+    void stop();
+    // Starts it again with its accounts, on a new free port.
+    bool restart();
+
 private:
     bool start();
-    void stop();
 
     TestCertificates certs_{{"localhost", "conference.localhost"}};
     QTemporaryDir dir_;

@@ -1,0 +1,332 @@
+// A game whose link drops: both tables say which link was lost, nothing goes
+// into the dead link, the program gets a link back (the same route first,
+// then the other) and asks for the other table, so both tables end equal.
+// Direct games over loopback; relayed games through the real central server
+// program, stopped and started again on the same port. A join that can reach
+// the host by no route stops without resetting either table.
+#include "core/ui/GameLinkWatch.h"
+#include "core/ui/GameSockets.h"
+#include "core/ui/MainUnit.h"
+#include "lobby/ui/LobbyGames.h"
+#include "lobby/ui/ircChat.h"
+#include "support/CentralProcess.h"
+#include "support/QtPrint.h"
+#include "support/SavedRecords.h"
+#include "support/StandInChat.h"
+#include "support/TwoTables.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Said(TForm1 &f, const QString &part) {
+    return ChatLines(f).join('\n').contains(part);
+}
+
+std::string Pane(TForm1 &f) {
+    return ChatLines(f).join('\n').toStdString();
+}
+
+TLobbyGames &Lobby(TInstance &app) {
+    return *app.xmppChatForm->Lobby;
+}
+
+QStringList LobbyPane(TInstance &app) {
+    QStringList lines;
+    for (QTextBlock b = app.xmppChatForm->RichMemo1->document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+void Quicken(TForm1 &f) {
+    f.LinkWatch->RetryMs = 300;
+    f.LinkWatch->AttemptWaitMs = 2000;
+    f.LinkWatch->PartnerWaitMs = 20000;
+}
+
+// The two tables show the same game: every zone, both tables, life and poison.
+QString GameDifference(TwoTables &t) {
+    const QString zones = TableDifference(t.H(), t.J());
+    if (!zones.isEmpty())
+        return zones;
+    for (qint32 p = 0; p < 2; ++p)
+        if (t.H().Player[p].Life != t.J().Player[p].Life || t.H().Player[p].Poison != t.J().Player[p].Poison)
+            return QString("life or poison of player %1: %2/%3 against %4/%5")
+                .arg(p)
+                .arg(t.H().Player[p].Life)
+                .arg(t.H().Player[p].Poison)
+                .arg(t.J().Player[p].Life)
+                .arg(t.J().Player[p].Poison);
+    return QString();
+}
+
+// A few moves on both tables, sent as the table sends them.
+void PlaySomeMoves(TwoTables &t, qint32 firstId) {
+    DealBear(t.H(), firstId, 100);
+    DealBear(t.J(), firstId + 1, 140);
+    t.H().miLifeDownClick();
+    t.H().miLifeDownClick();
+    t.H().miIncrementPoisonClick();
+}
+
+class DirectGameLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(t.ConnectThroughPanel());
+        for (TForm1 *f : {&t.H(), &t.J()}) {
+            Quicken(*f);
+            f->Player[0].Name = "Red";
+            f->Player[1].Name = "Blue";
+        }
+        PrepareBearTable(t.H(), t.hostFolder);
+        PrepareBearTable(t.J(), t.joinerFolder);
+        PlaySomeMoves(t, 700);
+        ASSERT_TRUE(WaitUntil([&] { return GameDifference(t).isEmpty(); })) << GameDifference(t).toStdString();
+    }
+
+    // Cuts the joiner's connection at the host's hub; both ends see it close.
+    void CutLink() {
+        const quint16 joinerPort = t.J().ClientSocket->FCon.LocalPort();
+        for (TLTcp::Socket s : t.H().ServerSocket->FCon.Connections())
+            if (s->peerPort() == joinerPort)
+                s->abort();
+    }
+
+    bool bothSayLost() {
+        return Said(t.H(), "Blue's connection to your table was lost.") &&
+               Said(t.J(), "The direct connection to Red's table was lost.");
+    }
+
+    TwoTables t;
+};
+
+} // namespace
+
+TEST_F(DirectGameLink, ALostLinkIsSaidOnBothSidesAndTheTablesEndEqual) {
+    t.J().LinkWatch->RetryMs = 1500;
+    CutLink();
+    ASSERT_TRUE(WaitUntil([&] { return bothSayLost(); })) << Pane(t.H()) << "\n---\n" << Pane(t.J());
+    EXPECT_TRUE(Said(t.H(), "Moves made now do not reach Blue's table; your table stays as it is."));
+    EXPECT_TRUE(Said(t.J(), "Moves made now do not reach Red's table; your table stays as it is."));
+    EXPECT_TRUE(t.H().LinkWatch->Down());
+    EXPECT_TRUE(t.J().LinkWatch->Down());
+    // The tables stay as they were.
+    EXPECT_EQ(t.H().Player[0].Tabletop.Deck[ZoneHand].Self.size(), 1);
+    EXPECT_EQ(t.J().Player[0].Life, 18);
+
+    // The host's own loopback client is still up, but nothing goes out now.
+    const qint32 sent = t.H().PacketCount;
+    t.H().miLifeDownClick();
+    DealBear(t.H(), 710, 180);
+    EXPECT_EQ(t.H().PacketCount, sent);
+    EXPECT_TRUE(Said(t.H(), "Not sent: the link to Blue's table is down, so this shows only on your table."));
+    // The joiner plays on too; its table is replaced by the host's later.
+    t.J().miLifeUpClick();
+
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); }, 15000))
+        << Pane(t.H()) << "\n---\n"
+        << Pane(t.J());
+    EXPECT_TRUE(Said(t.J(), "Reconnecting: dialling Red at 127.0.0.1 port " + QString::number(t.port) + " (try 1 of"));
+    EXPECT_TRUE(Said(t.J(), "Connected to Red's table again."));
+    EXPECT_TRUE(Said(t.J(), "Asking Red to send the table again"));
+    EXPECT_TRUE(Said(t.H(), "Blue is connected to your table again."));
+    EXPECT_TRUE(Said(t.H(), "Blue asked for the table: sending it"));
+    // A life change (the new total and its chat line) and a dealt card.
+    EXPECT_TRUE(Said(t.H(), "3 commands made while the link was down did not reach Blue."));
+    // The host did not have to answer a question: it expected the request.
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Reconnect Request"));
+    EXPECT_EQ(GameDifference(t), QString());
+    EXPECT_EQ(t.J().Player[0].Life, 17);
+    EXPECT_EQ(t.J().Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
+    EXPECT_EQ(t.J().PlayerNumber, 1);
+    EXPECT_FALSE(t.H().LinkWatch->Down() || t.J().LinkWatch->Down());
+    EXPECT_FALSE(t.H().LinkWatch->Trying() || t.J().LinkWatch->Trying());
+
+    // The game goes on over the new connection, both ways.
+    DealBear(t.J(), 720, 220);
+    t.H().miLifeUpClick();
+    ASSERT_TRUE(WaitUntil([&] { return GameDifference(t).isEmpty(); })) << GameDifference(t).toStdString();
+    EXPECT_EQ(t.J().Player[0].Life, 18);
+}
+
+TEST_F(DirectGameLink, AfterGivingUpTheUserReconnectsOrLeavesByHand) {
+    // The host cannot be dialled for now: every try is refused.
+    const quint16 hostPort = t.J().LastDialPort;
+    t.J().LastDialPort = FreePort();
+    t.J().LinkWatch->Attempts = 2;
+    t.H().LinkWatch->PartnerWaitMs = 30000;
+    CutLink();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Could not reconnect to Red."); }, 15000)) << Pane(t.J());
+    EXPECT_TRUE(Said(t.J(), "(try 2 of 2)"));
+    EXPECT_FALSE(Said(t.J(), "(try 3 of"));
+    EXPECT_TRUE(Said(t.J(), "Choose Connection > Reconnect to try again, or Connection > Leave Game."));
+    EXPECT_FALSE(t.J().LinkWatch->Trying());
+    EXPECT_TRUE(t.J().LinkWatch->Down());
+    EXPECT_TRUE(Said(t.H(), "Reconnecting: waiting for Blue to connect again..."));
+
+    // By hand, once the host can be reached again.
+    t.J().LastDialPort = hostPort;
+    t.J().miReconnect->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); }, 15000)) << Pane(t.J());
+    EXPECT_EQ(GameDifference(t), QString());
+
+    // Leaving ends the game on both sides; nobody tries to reconnect.
+    const qsizetype hostTries = ChatLines(t.H()).filter("Reconnecting").size();
+    t.J().miLeaveGame->trigger();
+    EXPECT_TRUE(Said(t.J(), "You left the game with Red.  Your table stays as it is."));
+    EXPECT_TRUE(t.J().PlayerList.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "Client lost connection"); })) << Pane(t.H());
+    PumpEvents(300);
+    for (TForm1 *f : {&t.H(), &t.J()}) {
+        EXPECT_FALSE(f->LinkWatch->Down());
+        EXPECT_FALSE(f->LinkWatch->Trying());
+    }
+    EXPECT_EQ(ChatLines(t.H()).filter("Reconnecting").size(), hostTries);
+}
+
+TEST_F(DirectGameLink, AnUnexpectedRequestForTheTableIsStillAskedAbout) {
+    // The link is up: the Reconnect item asks for the other table, and the
+    // other user decides.
+    t.hostPrompts.YesNoAnswers = {TPrompts::Answer::Yes};
+    const QString before = GameDifference(t);
+    t.J().miReconnect->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); })) << Pane(t.J());
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Reconnect Request"));
+    EXPECT_EQ(GameDifference(t), before);
+}
+
+namespace {
+
+// Two programs that meet through the lobby (the chat service stood in for:
+// room messages reach every lobby, personal messages their addressee) and
+// play through the real central server program.
+class RelayedGameLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(central.ok()) << central.log().toStdString();
+        t.host->xmppChatForm->ebUserName->setText("Red");
+        t.joiner->xmppChatForm->ebUserName->setText("Blue");
+        lobbies = {&Lobby(*t.host), &Lobby(*t.joiner)};
+        Lobby(*t.host).SetAccount("Red@localhost");
+        Lobby(*t.joiner).SetAccount("Blue@localhost");
+        for (TLobbyGames *l : lobbies)
+            l->GamePort = QString::number(t.port);
+        WireStandInChat(lobbies);
+        const QString port = QString::number(central.port());
+        ASSERT_TRUE(Lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", false));
+        ASSERT_TRUE(Lobby(*t.joiner).ConnectCentralServer("127.0.0.1", port, "Blue", "secret", false));
+        ASSERT_TRUE(WaitUntil([&] {
+            return Lobby(*t.host).CentralServerSocket.Up() && Lobby(*t.joiner).CentralServerSocket.Up();
+        })) << Pane(t.H());
+        // Nothing takes the host's game port at its reported address: the
+        // game is relayed.
+        Lobby(*t.host).IPAddress = "::1";
+        t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
+        for (TForm1 *f : {&t.H(), &t.J()}) {
+            Quicken(*f);
+            // Enough tries to outlast the server's restart.
+            f->LinkWatch->Attempts = 30;
+        }
+        for (TLobbyGames *l : lobbies)
+            l->CentralServerSocket.tiCentralServerConnect.setInterval(1000);
+    }
+    void advertiseAndJoin() {
+        Lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "relayed", "");
+        ASSERT_TRUE(WaitUntil([&] { return Lobby(*t.joiner).Games.Rows().size() == 1; }));
+        ASSERT_TRUE(Lobby(*t.joiner).Join(0));
+    }
+
+    CentralProcess central;
+    TwoTables t{"Red", "Blue"};
+    QList<TLobbyGames *> lobbies;
+};
+
+} // namespace
+
+TEST_F(RelayedGameLink, TheCentralServerStoppedMidGameIsSaidAndTheGameComesBack) {
+    advertiseAndJoin();
+    ASSERT_TRUE(WaitUntil([&] {
+        return t.H().ServerBasedGame && t.J().ServerBasedGame && t.H().PlayerList.size() == 2 &&
+               Said(t.H(), "Blue is ready to play.");
+    })) << Pane(t.H())
+        << "\n---\n"
+        << Pane(t.J());
+    PrepareBearTable(t.H(), t.hostFolder);
+    PrepareBearTable(t.J(), t.joinerFolder);
+    PlaySomeMoves(t, 800);
+    ASSERT_TRUE(WaitUntil([&] { return GameDifference(t).isEmpty(); })) << GameDifference(t).toStdString();
+
+    central.stop();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Said(t.H(), "The connection to the central server was lost, and your game with Blue ran through it.") &&
+               Said(t.J(), "The connection to the central server was lost, and your game with Red ran through it.");
+    })) << Pane(t.H())
+        << "\n---\n"
+        << Pane(t.J());
+    // Moves made meanwhile stay on their own table and are said to.
+    const qint32 sent = t.H().PacketCount;
+    DealBear(t.H(), 810, 180);
+    t.H().miLifeDownClick();
+    EXPECT_EQ(t.H().PacketCount, sent);
+    EXPECT_TRUE(Said(t.H(), "Not sent: the link to Blue's table is down"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Said(t.H(), "Reconnecting: calling the central server (try 2 of") &&
+               Said(t.J(), "Reconnecting: calling the central server (try 2 of");
+    })) << Pane(t.J());
+
+    ASSERT_TRUE(central.restart()) << central.log().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); }, 20000))
+        << Pane(t.H()) << "\n---\n"
+        << Pane(t.J());
+    for (TForm1 *f : {&t.H(), &t.J()})
+        EXPECT_TRUE(Said(*f, "Connected to the central server again.")) << Pane(*f);
+    EXPECT_TRUE(Said(t.H(), "Blue asked for the table: sending it"));
+    EXPECT_EQ(GameDifference(t), QString());
+    EXPECT_EQ(t.J().Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
+    EXPECT_EQ(t.J().Player[0].Life, 17);
+    EXPECT_TRUE(t.H().ServerBasedGame && t.J().ServerBasedGame);
+    // The lobby did not log in anew: no second chat session was started.
+    EXPECT_EQ(LobbyPane(*t.host).count("Connecting..."), 1);
+
+    // The game is relayed again, both ways.
+    DealBear(t.J(), 820, 220);
+    t.H().miLifeUpClick();
+    ASSERT_TRUE(WaitUntil([&] { return GameDifference(t).isEmpty(); })) << GameDifference(t).toStdString();
+}
+
+TEST_F(RelayedGameLink, AJoinThatNoRouteReachesStopsOnBothSidesAndResetsNoTable) {
+    // Both players have something on their tables before the join.
+    PrepareBearTable(t.H(), t.hostFolder);
+    PrepareBearTable(t.J(), t.joinerFolder);
+    DealBear(t.H(), 900, 100);
+    DealBear(t.J(), 901, 100);
+    const QStringList host = TableRecords(t.H()), joiner = TableRecords(t.J());
+    const qint32 joinerSeat = t.J().PlayerNumber;
+
+    advertiseAndJoin();
+    central.stop();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Could not join Red's game"); })) << Pane(t.J());
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "The game with Blue did not start"); })) << Pane(t.H());
+    EXPECT_TRUE(Said(t.J(), "the central server that would relay the game is not connected.  Your table is "
+                            "unchanged."));
+    EXPECT_TRUE(LobbyPane(*t.joiner).join('\n').contains("Could not join Red's game"));
+    EXPECT_TRUE(LobbyPane(*t.host).join('\n').contains("The game with Blue did not start"));
+    EXPECT_FALSE(Said(t.J(), "is ready to play."));
+    EXPECT_EQ(TableRecords(t.H()), host);
+    EXPECT_EQ(TableRecords(t.J()), joiner);
+    EXPECT_EQ(t.J().PlayerNumber, joinerSeat);
+    EXPECT_FALSE(t.H().ServerBasedGame || t.J().ServerBasedGame);
+    // (Their group boxes wait for the chat rooms, which this stand-in has none of.)
+    EXPECT_TRUE(t.host->xmppChatForm->bCreateGame->isEnabledTo(t.host->xmppChatForm->gbCreateGame));
+    EXPECT_TRUE(t.joiner->xmppChatForm->bJoin->isEnabledTo(t.joiner->xmppChatForm->gbFindGame));
+    EXPECT_TRUE(Lobby(*t.host).Partner.isEmpty());
+    EXPECT_TRUE(Lobby(*t.joiner).Partner.isEmpty());
+}
