@@ -4,9 +4,9 @@
 // from client processes of their own (commands per second, latency, server
 // memory per connection).
 #include "central/AccountStore.h"
+#include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "core/ui/Unit8.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "support/CentralClient.h"

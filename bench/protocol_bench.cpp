@@ -1,9 +1,9 @@
 // Frames built and cut per second, and the loopback time from SendData on
 // one program to the dispatcher of the other, through the host's hub.
 #include "core/Protocol.h"
+#include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "core/ui/Unit8.h"
 #include "support/TwoTables.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // accepts (typed, from a peer), what it sends, what it writes into a saved
 // game and what it reads back, so that nothing on the table can make a later
 // save unreadable. Names, set codes and colours also end up in file names.
-#include "Unit1.h"
+#include "TableRecords.h"
 
 #include <QString>
 

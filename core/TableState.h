@@ -2,7 +2,7 @@
 // Everything one program instance knows about the table that needs no window:
 // the player records, the protocol counters and the shared flags. The main
 // window derives from it, so the names read as the window's own fields.
-#include "Unit1.h"
+#include "TableRecords.h"
 
 #include <QDateTime>
 #include <QPoint>

@@ -2,7 +2,7 @@
 // The pure parts of starting a game from the loaded deck: which cards go to
 // which zone, where each card lies in its pile, and the card command sent.
 #include "DeckRows.h"
-#include "core/Unit1.h"
+#include "core/TableRecords.h"
 
 #include <QPoint>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // text. This unit turns a table into those lines and back, with no window.
 // Everything read from a file or a peer is checked here, before any table
 // is touched.
-#include "core/Unit1.h"
+#include "core/TableRecords.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 // counters, note, face-down number and the debug marks. The plan of what to
 // draw is worked out apart from the drawing, so it can be checked without
 // depending on the fonts a machine has.
-#include "core/Unit1.h"
+#include "core/TableRecords.h"
 
 #include <QFont>
 #include <QImage>

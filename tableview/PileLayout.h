@@ -2,7 +2,7 @@
 // Where cards stand in a stacked pile and in an arranged row, and the order a
 // shuffle gives: the arithmetic behind the pile, spawn and shuffle routines,
 // kept apart from the windows.
-#include "core/Unit1.h"
+#include "core/TableRecords.h"
 
 #include <QList>
 #include <QPointF>

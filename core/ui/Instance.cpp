@@ -1,7 +1,7 @@
 #include "Instance.h"
 
+#include "CommunicationsWindow.h"
 #include "MainUnit.h"
-#include "Unit8.h"
 #include "actions/ui/DataStructuresView.h"
 #include "actions/ui/DieRollDialog.h"
 #include "actions/ui/TokenDialog.h"
@@ -15,7 +15,7 @@
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
 #include "decks/ui/Macros.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "lobby/ui/ircRaw.h"
 #include "platform/DataFolder.h"

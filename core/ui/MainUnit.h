@@ -4,8 +4,8 @@
 // data (core/TableState.h).
 #include "core/GameLog.h"
 #include "core/Passphrases.h"
+#include "core/TableRecords.h"
 #include "core/TableState.h"
-#include "core/Unit1.h"
 #include "decks/GameFolder.h"
 #include "platform/SoundPlayer.h"
 #include "platform/ui/CountLabel.h"

@@ -1,7 +1,7 @@
 // The main window's connection commands: "Direct Connect...", "Ping", "Disconnect".
 #include "Instance.h"
 #include "MainUnit.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "Instance.h"
 #include "MainUnit.h"
 #include "core/Protocol.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "platform/Compat.h"
 
 #include <QPushButton>

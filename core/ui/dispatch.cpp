@@ -1,8 +1,8 @@
 // The receive side: buffer, frame cut, decipher, game log, field split and the
 // keyword table.
+#include "CommunicationsWindow.h"
 #include "Instance.h"
 #include "MainUnit.h"
-#include "Unit8.h"
 #include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"

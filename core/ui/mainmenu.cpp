@@ -1,7 +1,7 @@
 // The main window's menu bar: every menu and item in order, with shortcuts.
+#include "CommunicationsWindow.h"
 #include "Instance.h"
 #include "MainUnit.h"
-#include "Unit8.h"
 
 #include <QAction>
 #include <QMenu>

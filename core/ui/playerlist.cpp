@@ -2,7 +2,7 @@
 #include "core/PlayerList.h"
 #include "Instance.h"
 #include "MainUnit.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 
 #include <QListWidget>
 

@@ -1,5 +1,5 @@
 // The New Game dialog's connection panel: host, dial or play alone.
-#include "Unit2.h"
+#include "NewGameDialog.h"
 
 #include "core/PlayerList.h"
 #include "core/Protocol.h"

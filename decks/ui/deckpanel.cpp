@@ -1,11 +1,11 @@
 // The New Game dialog's deck panel: loading a deck file into the grids that
 // this dialog and the lobby share, the card preview and sideboard swaps.
-#include "Unit2.h"
+#include "NewGameDialog.h"
 
 #include "core/Strings.h"
+#include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "core/ui/Unit8.h"
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/UnusableFile.h"

@@ -1,7 +1,7 @@
 // Game set-up: both players' zone records, then the own library, sideboard
 // and (for "Star Trek") exile filled face down from the loaded deck, every
 // step sent to the peer, the security code announced and the library shuffled.
-#include "Unit2.h"
+#include "NewGameDialog.h"
 
 #include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/GraveyardViewer.h"

@@ -6,7 +6,7 @@
 #include "core/ui/MainUnit.h"
 #include "decks/GameSettings.h"
 #include "decks/ui/Macros.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/Compat.h"
 #include "platform/IniFile.h"

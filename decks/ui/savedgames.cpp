@@ -2,10 +2,10 @@
 // file, the deck security code check, and rebuilding the table from it.
 #include "core/Protocol.h"
 #include "core/Strings.h"
+#include "core/ui/CommunicationsWindow.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "core/ui/Unit8.h"
 #include "decks/CardDatabase.h"
 #include "decks/SavedGame.h"
 #include "decks/UnusableFile.h"

@@ -1,7 +1,7 @@
 // Card files as both programs read them: the table program's field and text
 // readers (and a card filled from its file), the deck builder's card file.
 #include "FuzzApp.h"
-#include "core/Unit1.h"
+#include "core/TableRecords.h"
 #include "deckbuilder/CardReader.h"
 #include "decks/CardDatabase.h"
 #include "decks/GameFolder.h"

@@ -5,7 +5,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "ircChat.h"
 #include "lobby/LobbyCommands.h"
 #include "platform/Compat.h"

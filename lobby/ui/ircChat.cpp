@@ -10,7 +10,7 @@
 #include "core/ui/MainUnit.h"
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "ircRaw.h"
 #include "lobby/PasswordStore.h"
 #include "lobby/xmpp/uxmpp.h"

@@ -5,7 +5,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "lobby/LobbyText.h"
 #include "lobby/xmpp/uxmpp.h"
 

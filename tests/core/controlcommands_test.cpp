@@ -4,7 +4,7 @@
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
@@ -156,8 +156,7 @@ TEST_F(Control, AHugePlayerListIsRefusedAtOnce) {
         receive(("SetPlayers|" + wire + "|").toUtf8());
         EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
         EXPECT_EQ(f->PlayerNumber, 1);
-        EXPECT_EQ(ChatLines(*f).last(),
-                  "Ignored a list of 16000 players from the other player: this table seats 2.");
+        EXPECT_EQ(ChatLines(*f).last(), "Ignored a list of 16000 players from the other player: this table seats 2.");
         EXPECT_TRUE(app->Form2->isVisible()) << "a refused list starts no game";
     }
 

@@ -1,9 +1,9 @@
 // The receive side and the send routes of one program, fed directly.
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
+#include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "core/ui/Unit8.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
 #include "support/TwoTables.h"

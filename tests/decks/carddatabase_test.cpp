@@ -1,5 +1,5 @@
 #include "CardFolder.h"
-#include "core/Unit1.h"
+#include "core/TableRecords.h"
 #include "decks/CardDatabase.h"
 
 #include <QDir>

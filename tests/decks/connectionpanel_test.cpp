@@ -1,7 +1,7 @@
 // The New Game dialog's connection panel without a peer.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "support/TwoTables.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The New Game dialog's deck panel: loading into the grids both windows show,
 // the remembered deck, and swapping between main deck and sideboard.
 #include "CardFolder.h"
+#include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "core/ui/Unit8.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/IniFile.h"
 #include "support/DeckFileWriters.h"

@@ -5,7 +5,7 @@
 #include "core/ui/MainUnit.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/GameSetup.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/BundledData.h"

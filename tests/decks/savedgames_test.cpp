@@ -3,8 +3,8 @@
 // autosave and resuming from it after a restart.
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
+#include "core/ui/CommunicationsWindow.h"
 #include "core/ui/MainUnit.h"
-#include "core/ui/Unit8.h"
 #include "decks/SavedGame.h"
 #include "platform/Cipher.h"
 #include "platform/ui/ImageControl.h"

@@ -13,7 +13,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/SavedGame.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/BundledData.h"

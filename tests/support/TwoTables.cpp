@@ -1,10 +1,10 @@
 #include "TwoTables.h"
 #include "ServerProcess.h"
 
+#include "core/ui/CommunicationsWindow.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
-#include "core/ui/Unit8.h"
-#include "decks/ui/Unit2.h"
+#include "decks/ui/NewGameDialog.h"
 #include "platform/Cipher.h"
 #include "platform/ui/LayeredImage.h"
 

@@ -1,4 +1,4 @@
-#include "Unit8.h"
+#include "CommunicationsWindow.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>

@@ -75,6 +75,8 @@ public:
     // Game set-up from the loaded deck (decks/ui/gamesetup.cpp)
     // ---------------------------------------------------------------------
     void bPlayClick();
+
+    // On showing: the last deck read again, the address field cleared (decks/ui/NewGameDialog.cpp).
     void FormShow();
 
 protected:

@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "NewGameDialog.h"
 
 #include "decks/DeckRowsModel.h"
 
