@@ -1,5 +1,4 @@
 #include "CardStateText.h"
-#include "core/CardAnimation.h"
 
 #include <limits>
 
@@ -73,8 +72,8 @@ bool FitsCommandField(const QString &text) {
     return !text.contains('|');
 }
 
-int RunQuarterTurn(const std::function<qint64(int step)> &frame) {
-    if (!AnimateCards) {
+int RunQuarterTurn(bool animate, const std::function<qint64(int step)> &frame) {
+    if (!animate) {
         frame(90);
         return 0;
     }

@@ -40,5 +40,5 @@ bool FitsCommandField(const QString &text);
 // degrees as the frame before took milliseconds, and the turn jumps to its
 // end once a frame took longer than the degrees still to go or its 500 ms
 // are used up. Returns the degrees of the final jump (the frames and the
-// jump add up to 90).
-int RunQuarterTurn(const std::function<qint64(int step)> &frame);
+// jump add up to 90). Without animate it is one frame of 90 degrees.
+int RunQuarterTurn(bool animate, const std::function<qint64(int step)> &frame);

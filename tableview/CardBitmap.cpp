@@ -1,5 +1,4 @@
 #include "CardBitmap.h"
-#include "core/CardAnimation.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -89,8 +88,8 @@ QImage MakeCardBack() {
     return back;
 }
 
-int RunFade(int &masterAlpha, int direction, const std::function<qint64()> &frame) {
-    if (!AnimateCards) {
+int RunFade(int &masterAlpha, int direction, bool animate, const std::function<qint64()> &frame) {
+    if (!animate) {
         masterAlpha += direction * 254;
         frame();
         return 1;

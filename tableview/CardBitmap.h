@@ -35,5 +35,6 @@ QImage ToCardFormat(const QImage &image);
 // Each frame moves the alpha by as many levels as the frame before took
 // milliseconds, and the fade jumps to its end when a frame took longer than
 // the levels still to go or when its 500 ms are used up. It ends 254 levels
-// from where it started. Returns the number of frames.
-int RunFade(int &masterAlpha, int direction, const std::function<qint64()> &frame);
+// from where it started. Returns the number of frames. Without animate it is
+// one frame at its end.
+int RunFade(int &masterAlpha, int direction, bool animate, const std::function<qint64()> &frame);

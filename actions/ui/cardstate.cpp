@@ -66,7 +66,7 @@ void TForm1::QuarterTurn(TLayeredImage *Location, qint32 UniqueID, int direction
     };
     QElapsedTimer clock;
     clock.start();
-    RunQuarterTurn([&](int step) -> qint64 {
+    RunQuarterTurn(App.AnimateCards, [&](int step) -> qint64 {
         const qint64 before = clock.elapsed();
         if (TLayer *layer = layerOf()) {
             layer->Angle += direction * step;

@@ -40,6 +40,10 @@ public:
 
     QString DataFolder;
     TPrompts &Prompts;
+    // Fades and quarter turns of cards wait on the clock (up to half a second
+    // each). With this off, as the fuzz harness sets it, each is one frame at
+    // its end state.
+    bool AnimateCards = true;
 
     TForm1 *Form1 = nullptr;
     TForm2 *Form2 = nullptr;

@@ -4,7 +4,6 @@
 // records, every control of every window, the timers and the data folder.
 #include "FuzzTable.h"
 #include "FuzzApp.h"
-#include "core/CardAnimation.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -499,8 +498,6 @@ Kit &theKit() {
     if (kit)
         return *kit;
     ensureApp();
-    // A fade or a turn would cost each input half a second of waiting.
-    AnimateCards = false;
     const QString folder = tableFolder();
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -510,6 +507,8 @@ Kit &theKit() {
     ini.close();
     kit = new Kit;
     kit->app = std::make_unique<TInstance>(folder, &prompts());
+    // A fade or a turn would cost each input half a second of waiting.
+    kit->app->AnimateCards = false;
     // The start-up timers (the first repaint) run out before the state is
     // recorded, so that none fires in the middle of a later input.
     QElapsedTimer waited;

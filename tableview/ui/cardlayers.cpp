@@ -243,7 +243,7 @@ void TForm1::Fade(TLayeredImage *Location, qint32 UniqueID, int direction) {
     // frame shorter than a millisecond may still count one when it crosses a tick.
     QElapsedTimer clock;
     clock.start();
-    RunFade(alpha, direction, [&]() -> qint64 {
+    RunFade(alpha, direction, App.AnimateCards, [&]() -> qint64 {
         const qint64 before = clock.elapsed();
         apply();
         Location->repaint();

@@ -2,7 +2,6 @@
 // variants and the two input queries.
 #include "CardStateFixture.h"
 #include "actions/CardStateText.h"
-#include "core/CardAnimation.h"
 #include "core/ui/MainUnit.h"
 
 #include <functional>
@@ -69,7 +68,7 @@ TEST(CardStateText, QuarterTurnAlwaysAddsUpToNinety) {
     };
     for (const auto &r : rows) {
         int turned = 0, frames = 0;
-        const int jump = RunQuarterTurn([&](int step) {
+        const int jump = RunQuarterTurn(true, [&](int step) {
             turned += step;
             ++frames;
             // A clock that never advances would never end: give up the test then.
@@ -79,22 +78,22 @@ TEST(CardStateText, QuarterTurnAlwaysAddsUpToNinety) {
         EXPECT_LT(frames, 100000) << r.name;
     }
     int first = 0;
-    EXPECT_EQ(RunQuarterTurn([&](int step) {
-                  first = first ? first : step;
-                  return qint64(100);
-              }),
+    EXPECT_EQ(RunQuarterTurn(true,
+                             [&](int step) {
+                                 first = first ? first : step;
+                                 return qint64(100);
+                             }),
               89);
     EXPECT_EQ(first, 1);
 
-    AnimateCards = false;
     int turned = 0, frames = 0;
-    EXPECT_EQ(RunQuarterTurn([&](int step) {
-                  turned += step;
-                  ++frames;
-                  return qint64(0);
-              }),
+    EXPECT_EQ(RunQuarterTurn(false,
+                             [&](int step) {
+                                 turned += step;
+                                 ++frames;
+                                 return qint64(0);
+                             }),
               0);
-    AnimateCards = true;
     EXPECT_EQ(turned, 90);
     EXPECT_EQ(frames, 1);
 }

@@ -1,4 +1,3 @@
-#include "core/CardAnimation.h"
 #include "tableview/CardBitmap.h"
 
 #include <QList>
@@ -45,7 +44,7 @@ TEST(CardBitmap, FadeRunsFromOneEndToTheOther) {
     int alpha = 255;
     QList<int> seen;
     int ms = 0;
-    const int frames = RunFade(alpha, -1, [&] {
+    const int frames = RunFade(alpha, -1, true, [&] {
         seen.append(alpha);
         return qint64(++ms);
     });
@@ -56,21 +55,19 @@ TEST(CardBitmap, FadeRunsFromOneEndToTheOther) {
         EXPECT_LE(seen[i], seen[i - 1]);
 
     int in = 1;
-    RunFade(in, +1, [] { return qint64(3); });
+    RunFade(in, +1, true, [] { return qint64(3); });
     EXPECT_EQ(in, 255);
 }
 
 TEST(CardBitmap, FadeWithoutAnimationIsOneFrameAtItsEnd) {
-    AnimateCards = false;
     int alpha = 255, frames = 0, seen = -1;
-    EXPECT_EQ(RunFade(alpha, -1,
+    EXPECT_EQ(RunFade(alpha, -1, false,
                       [&] {
                           ++frames;
                           seen = alpha;
                           return qint64(0);
                       }),
               1);
-    AnimateCards = true;
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(alpha, 1);
@@ -81,16 +78,16 @@ TEST(CardBitmap, FadeEndsWhenItsTimeIsUsedUp) {
     // the modulus by a spent budget must not be reached.
     const QList<qint64> script = {0, 0, 0, 500, 0, 0};
     int i = 0, alpha = 255;
-    RunFade(alpha, -1, [&] { return script.value(i++, 0); });
+    RunFade(alpha, -1, true, [&] { return script.value(i++, 0); });
     EXPECT_EQ(alpha, 1);
     EXPECT_EQ(i, 4);
 
     // Frames that always take 0 ms still end, once 500 ms are over.
     int beyond = 255, calls = 0;
-    RunFade(beyond, -1, [&] { return qint64(++calls < 1000 ? 0 : 600); });
+    RunFade(beyond, -1, true, [&] { return qint64(++calls < 1000 ? 0 : 600); });
     EXPECT_EQ(beyond, 1);
 
     int slow = 255;
-    EXPECT_EQ(RunFade(slow, -1, [] { return qint64(300); }), 1); // one frame longer than the levels left
+    EXPECT_EQ(RunFade(slow, -1, true, [] { return qint64(300); }), 1); // one frame longer than the levels left
     EXPECT_EQ(slow, 1);
 }

@@ -1,3 +1,0 @@
-#include "CardAnimation.h"
-
-bool AnimateCards = true;
