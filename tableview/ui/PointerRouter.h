@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>
 
-class QWidget;
 class TForm1;
 class TImageControl;
 class TLayeredImage;
