@@ -4,6 +4,10 @@
 
 #include <QTime>
 
+quint64 SecureShuffleSeed() {
+    return QRandomGenerator::system()->generate64();
+}
+
 TTableState::TTableState() : random_(QRandomGenerator::securelySeeded()) {}
 
 QString TTableState::DataPath(const QString &backslashPath) const {

@@ -13,6 +13,9 @@
 inline constexpr qint32 CARD_LAYERTYPE = 1;
 inline constexpr qint32 SELECT_LAYERTYPE = 2;
 
+// A seed for the shuffle's generator from the system's secure random source.
+quint64 SecureShuffleSeed();
+
 class TTableState {
 public:
     TTableState();

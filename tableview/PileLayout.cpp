@@ -1,6 +1,5 @@
 #include "PileLayout.h"
 
-#include <QRandomGenerator>
 #include <cmath>
 
 TColumnScan ScanColumns(const QList<TCard> &cards, qint32 first, qint32 last) {
@@ -82,8 +81,4 @@ TRowSpacing ArrangeRow(qint32 width, qint32 n) {
         row.x0 = origin();
     }
     return row;
-}
-
-quint64 SecureShuffleSeed() {
-    return QRandomGenerator::system()->generate64();
 }

@@ -60,6 +60,3 @@ template <typename Generator> QList<qint32> ShufflePermutation(qint32 n, Generat
     }
     return perm;
 }
-
-// A seed for the shuffle's generator from the system's secure random source.
-quint64 SecureShuffleSeed();

@@ -9,6 +9,7 @@
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "tableview/CardBitmapCache.h"
 
 const QStringList &TForm1::CardColors() {
     static const QStringList colors = {"White", "Blue", "Black", "Red", "Green", "Gold", "Artifact", "Colorless"};
@@ -44,7 +45,7 @@ void TForm1::GiveColorPicture(TCard &card) {
     const QString key = "|" + card.Color;
     qint32 slot = qint32(CardNames.lastIndexOf(key));
     if (slot < 0 || slot >= CardList.size()) {
-        CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), card.Color)));
+        CardList.append(BitmapCache->DefaultPicture(DefaultPictureFile(CurrentGameFolder(), QString(), card.Color)));
         CardNames.append(key);
         slot = qint32(CardList.size()) - 1;
     }

@@ -7,6 +7,7 @@
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
 #include "tableview/CardBitmap.h"
+#include "tableview/PileLayout.h"
 
 #include <QAction>
 

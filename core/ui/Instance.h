@@ -1,6 +1,8 @@
 #pragma once
 // One running copy of the game-table program: its data folder, its prompts
 // and its eighteen windows. Tests create two side by side in one process.
+// The windows are named here only; app/ui/Instance.cpp builds them, so that
+// core/ needs none of the other folders' headers.
 #include <QList>
 #include <QString>
 #include <memory>

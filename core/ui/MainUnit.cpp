@@ -3,9 +3,6 @@
 #include "GameSockets.h"
 #include "Instance.h"
 #include "core/Strings.h"
-#include "decks/ui/Macros.h"
-#include "lobby/ui/LobbyGames.h"
-#include "lobby/ui/ircChat.h"
 #include "platform/Compat.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
@@ -54,19 +51,6 @@ QTimer *timer(QObject *parent, const char *name, int interval, bool enabled) {
 }
 
 } // namespace
-
-TForm1::TForm1(TInstance &app) : QMainWindow(nullptr), App(app) {
-    setObjectName("Form1");
-    DataFolder = app.DataFolder;
-    BuildComponents();
-    BuildMenus();
-    FormCreate();
-}
-
-TForm1::~TForm1() {
-    delete ClientSocket;
-    delete ServerSocket;
-}
 
 TCountLabel *TForm1::MakeCountLabel(QWidget *parent, const QString &name, int pixelHeight, const QColor &color) {
     auto *label = new TCountLabel(parent);
@@ -185,86 +169,6 @@ void TForm1::Guarded(const std::function<void()> &handler) {
     RunGuarded(App.Prompts, this, handler);
 }
 
-void TForm1::FormCreate() {
-    MultiSelectList.resize(1);
-    // The table area is black; the menu bar keeps the desktop's colours.
-    QPalette palette = Client->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    Client->setPalette(palette);
-    Client->setAutoFillBackground(true);
-
-    PhaseList.clear();
-    PhaseAnnounce.clear();
-    PhaseShape.clear();
-    PhaseTurn.clear();
-    PhaseDraw.clear();
-    PhaseRotate.clear();
-    PhaseCombat.clear();
-
-    ConnectSettingsMenus();
-    ConnectSavedGameMenus();
-    ConnectStateDigestMenus();
-    ScanGameFolders();
-    for (QAction *a : miButtons->actions())
-        if (a->text() == ButtonSet) {
-            ButtonItemClick(a);
-            break;
-        }
-
-    CreateSoundThreads();
-    BetterRandomize();
-
-    QFont chatFont = reChat->font();
-    chatFont.setPointSize(9);
-    reChat->setFont(chatFont);
-
-    SetShortcuts();
-    miDebugMenu->menuAction()->setVisible(IsDeveloperMachine() || QFileInfo::exists(DataFolder + "ChatDebug.txt"));
-
-    CreateSockets();
-    SetUpChatInput();
-    SetUpLifeAndPoison();
-    SetUpCardState();
-    SetUpChance();
-    SetUpTurnFlowAndCreation();
-    SetUpLibraryActions();
-    SocketCommunications.clear();
-    ProcessingEffect = false;
-    ProcessingDrag = false;
-    PlayerList.clear();
-
-    const QString backdrops = DataPath("Tabletops\\" + TabletopSet + "\\");
-    imgHiddenTop.load(backdrops + "Top.jpg");
-    imgHiddenBottom.load(backdrops + "Middle.jpg");
-    imgHiddenHand.load(backdrops + "Bottom.jpg");
-    imgHiddenButtonBar.load(backdrops + "Bar.jpg");
-
-    MorphList.clear();
-    OpenGameLog();
-    ApplyStoredSettings();
-}
-
-void TForm1::ApplyStoredSettings() {
-    TIniFile ini(SettingsFileName());
-    const int width = ini.ReadInteger("Settings", "Width", 640);
-    const int height = ini.ReadInteger("Settings", "Height", 480);
-    // The stored size is the client area's; the menu bar comes on top of it.
-    resize(qMax(width, 160), qMax(height, 31) + menuBar()->sizeHint().height());
-    Client->resize(qMax(width, 160), qMax(height, 31));
-    GlossLevel = ini.ReadInteger("Settings", "CardGlossLevel", 20);
-
-    const int preview = BGRAVirtualScreen->width();
-    const int stored = ini.ReadInteger("Settings", "DisplayCardWidth", preview);
-    SplitterMouseDown(preview, 0);
-    SplitterMouseMove(stored, 0);
-    SplitterMouseUp(stored, 0);
-
-    const QStringList defaults = TMacroForm::DefaultCaptions();
-    const QList<QAction *> macros = MacroItems();
-    for (int i = 0; i < macros.size(); ++i)
-        macros[i]->setText(MacroCaption(ini.ReadString("Macros", QString("M%1").arg(i + 1), defaults[i])));
-}
-
 void TForm1::SplitterMouseDown(int x, int y) {
     Splitting = true;
     SplitX = x;
@@ -326,15 +230,6 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::FormShow() {
-    InitializeAll();
-    FormResize();
-    if (!SplashChatShown) {
-        SplashChatShown = true;
-        App.xmppChatForm->show();
-    }
-}
-
 void TForm1::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
@@ -351,29 +246,6 @@ void TForm1::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         emit Closed();
-}
-
-void TForm1::FormDestroy() {
-    if (Destroyed)
-        return;
-    Destroyed = true;
-    // The farewell goes out first: a relayed game sends it through the
-    // central-server link, which is closed next.
-    if (GameLinkUp(*this) && !Player.isEmpty()) {
-        const QString name = Player[PlayerNumber].Name;
-        SendData("Chat|Status|" + name + " disconnects." + "|");
-        AddChatLine(name + " disconnects.", "Status");
-        SendData("TerminateConnection|" + name + "|");
-    }
-    QCoreApplication::processEvents();
-    if (App.xmppChatForm && App.xmppChatForm->Lobby)
-        App.xmppChatForm->Lobby->CloseCentralServer();
-    TIniFile ini(SettingsFileName());
-    ini.WriteInteger("Settings", "Width", Client->width());
-    ini.WriteInteger("Settings", "Height", Client->height());
-    if (IsDeveloperMachine() && BuildNumber > 7000)
-        ini.WriteInteger("Settings", "Build", BuildNumber + 1);
-    CloseGameLog();
 }
 
 void TForm1::miQuillmarchClick() {

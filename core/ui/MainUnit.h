@@ -6,11 +6,8 @@
 #include "core/Passphrases.h"
 #include "core/TableRecords.h"
 #include "core/TableState.h"
-#include "decks/GameFolder.h"
 #include "platform/SoundPlayer.h"
 #include "platform/ui/CountLabel.h"
-#include "tableview/CardBitmapCache.h"
-#include "tableview/PileLayout.h"
 
 #include <QHash>
 #include <QImage>
@@ -33,9 +30,12 @@ class TInstance;
 class TLayeredImage;
 class TLTCPServer;
 class TLTCPClient;
+class TCardBitmapCache;
 class TCentralLink;
 class TGameLinkWatch;
 class TVirtualScreen;
+struct TColumnScan;
+struct TGameFolder;
 struct TLayer;
 
 class TForm1 : public QMainWindow, public TTableState {
@@ -47,7 +47,8 @@ public:
     TInstance &App;
 
     // ---------------------------------------------------------------------
-    // Start-up and lifecycle (core/ui/MainUnit.cpp, core/ui/mainmenu.cpp)
+    // Start-up and lifecycle (app/ui/startup.cpp; the window itself in
+    // core/ui/MainUnit.cpp, core/ui/mainmenu.cpp)
     // ---------------------------------------------------------------------
     void FormCreate();
     void FormShow();
@@ -72,7 +73,7 @@ public:
     QString QuillmarchPath() const;
 
     // ---------------------------------------------------------------------
-    // Table reset and zone operations (core/ui/tablereset.cpp, core/ui/zoneops.cpp)
+    // Table reset and zone operations (app/ui/tablereset.cpp, core/ui/zoneops.cpp)
     // ---------------------------------------------------------------------
     void InitializeAll();
     // Removes card i of the sender's zone (mapped to the local view) and its layer.
@@ -740,10 +741,10 @@ public:
     QImage imgHiddenTop, imgHiddenBottom, imgHiddenHand, imgHiddenButtonBar;
     QWidget *TurnShape;
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
-    QList<QImage> CardList;       // card bitmaps, 80 x 111
-    QStringList CardNames;        // picture cache: entry i names CardList[i]
-    TCardBitmapCache BitmapCache; // card bitmaps by what they were made from; emptied with CardList
-    QImage BAShadow, BANormal;    // alpha masks of dragged and placed cards
+    QList<QImage> CardList;                        // card bitmaps, 80 x 111
+    QStringList CardNames;                         // picture cache: entry i names CardList[i]
+    std::unique_ptr<TCardBitmapCache> BitmapCache; // card bitmaps by what they were made from; emptied with CardList
+    QImage BAShadow, BANormal;                     // alpha masks of dragged and placed cards
 
     // Menus and items (objectName = the member's name).
     QMenu *Play1, *miGame, *Action1, *View1, *Show1, *Macros1, *miSocial, *Options1, *Connection1, *miDebugMenu,

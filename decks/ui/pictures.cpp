@@ -3,6 +3,7 @@
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "decks/CardPictures.h"
+#include "tableview/CardBitmapCache.h"
 
 #include <QRandomGenerator>
 
@@ -65,7 +66,7 @@ void TForm1::SetCardPicture(const QString &Name, TCard &Card) {
     }
     if (Card.Color.isEmpty())
         Card.Color = GetCardInfo(CurrentGameFolder(), Name, "Color");
-    CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
+    CardList.append(BitmapCache->DefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
     CardNames.append(key);
     Card.PictureIndex = int(CardList.size()) - 1;
     Card.DefPic = true;
@@ -87,7 +88,7 @@ void TForm1::SetDeckPictures(TDeck &PrimaryDeck) {
             AddChatLine("The picture of " + card.Name + " could not be loaded; the default picture is shown.",
                         "Status");
         }
-        CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), card.Name, card.Color)));
+        CardList.append(BitmapCache->DefaultPicture(DefaultPictureFile(CurrentGameFolder(), card.Name, card.Color)));
         CardNames.append(card.Name);
         card.PictureIndex = int(CardList.size()) - 1;
         card.DefPic = true;

@@ -2,6 +2,7 @@
 // and the sort helpers both rely on.
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
+#include "tableview/PileLayout.h"
 
 #include <algorithm>
 #include <numeric>

@@ -7,6 +7,7 @@
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
 #include "tableview/CardBitmap.h"
+#include "tableview/CardBitmapCache.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,7 +63,7 @@ TLayer TForm1::NewCardLayer(TCard &card, const QImage &mask, const QString &pict
 }
 
 void TForm1::SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask) {
-    layer.Bitmap = BitmapCache.Masked(CardLayerPicture(card), maskOr(mask, imgSmallCard));
+    layer.Bitmap = BitmapCache->Masked(CardLayerPicture(card), maskOr(mask, imgSmallCard));
     layer.BitmapCenter = QPointF(layer.Bitmap.width() / 2.0, layer.Bitmap.height() / 2.0);
     layer.MasterAlpha = 255;
 }

@@ -2,6 +2,7 @@
 #include "tableview/CardText.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
+#include "tableview/CardBitmapCache.h"
 
 #include <QAction>
 
@@ -16,6 +17,6 @@ void TForm1::FitTextToCard2(const TCard &Card, TLayeredImage *Location, int Laye
     if (Card.Flipped)
         options.MorphNumber = GetMorphNumber(Card.UniqueID);
     TLayer &layer = Location->Layer(LayerIndex);
-    layer.Bitmap = BitmapCache.WithOverlay(layer.Bitmap, CardOverlay(Card, options));
+    layer.Bitmap = BitmapCache->WithOverlay(layer.Bitmap, CardOverlay(Card, options));
     Location->Changed();
 }

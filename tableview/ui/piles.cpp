@@ -5,6 +5,7 @@
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmap.h"
+#include "tableview/PileLayout.h"
 
 #include <QLabel>
 

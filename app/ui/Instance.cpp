@@ -1,7 +1,6 @@
-#include "Instance.h"
+// Builds a program instance: every window of every subsystem, in creation order.
+#include "core/ui/Instance.h"
 
-#include "CommunicationsWindow.h"
-#include "MainUnit.h"
 #include "actions/ui/DataStructuresView.h"
 #include "actions/ui/DieRollDialog.h"
 #include "actions/ui/TokenDialog.h"
@@ -14,6 +13,8 @@
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
+#include "core/ui/CommunicationsWindow.h"
+#include "core/ui/MainUnit.h"
 #include "decks/ui/Macros.h"
 #include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"

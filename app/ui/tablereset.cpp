@@ -1,6 +1,5 @@
-// The table reset: empty zones, fresh player records, icons and settings.
-#include "Instance.h"
-#include "MainUnit.h"
+// The table reset: empty zones, fresh player records, icons and settings. It
+// binds the zone windows' images to the player records, so it sits above them.
 #include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "actions/ui/zones/LibraryViewer.h"
@@ -10,9 +9,12 @@
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
 #include "platform/IniFile.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
+#include "tableview/CardBitmapCache.h"
 
 #include <QAction>
 #include <QLabel>
@@ -46,9 +48,12 @@ void TForm1::InitializeAll() {
         const char *text;
         bool hideLabel;
     } hud[] = {
-        {iLife, "iLife.png", lbiLife, "20", false},     {iPoison, "iPoison.png", lbiPoison, "0", true},
-        {oLife, "oLife.png", lboLife, "20", false},     {oPoison, "iPoison.png", lboPoison, "0", true},
-        {oHand, "oHand.png", lboHand, "0", false},      {oGraveyard, "iGrave.png", nullptr, nullptr, false},
+        {iLife, "iLife.png", lbiLife, "20", false},
+        {iPoison, "iPoison.png", lbiPoison, "0", true},
+        {oLife, "oLife.png", lboLife, "20", false},
+        {oPoison, "iPoison.png", lboPoison, "0", true},
+        {oHand, "oHand.png", lboHand, "0", false},
+        {oGraveyard, "iGrave.png", nullptr, nullptr, false},
         {oLibraryImage, "iLibrary.png", nullptr, nullptr, false},
         {oExileImage, "iExile.png", nullptr, nullptr, false},
         {iGrave, "iGrave.png", nullptr, nullptr, false},
@@ -107,20 +112,30 @@ void TForm1::InitializeAll() {
     }
 
     CardList.clear();
-    BitmapCache.Clear();
+    BitmapCache->Clear();
     CardNames = QStringList();
 
     BAShadow.load(DataPath("Other\\Alpha.jpg"));
     BANormal.load(DataPath("Other\\Normal.jpg"));
 
     QList<TLayeredImage *> &mine = Player[PlayerNumber].Tabletop.Self;
-    mine = {ttHand, Image32, nullptr, App.formGrave->ttGrave, App.formExile->ttExile,
-            App.formSideboard->ttSideboard, App.formLibrary->ttLibrary, ttNet1};
+    mine = {ttHand,
+            Image32,
+            nullptr,
+            App.formGrave->ttGrave,
+            App.formExile->ttExile,
+            App.formSideboard->ttSideboard,
+            App.formLibrary->ttLibrary,
+            ttNet1};
     OpponentNumber = PlayerNumber == 0 ? 1 : 0;
-    Player[OpponentNumber].Tabletop.Self = {App.formoHand->ttoHand, nullptr,
-                                            nullptr, App.formoGrave->ttoGrave,
-                                            App.formoExile->ttoExile, App.formoSideboard->ttoSideboard,
-                                            App.formoLibrary->ttoLibrary, nullptr};
+    Player[OpponentNumber].Tabletop.Self = {App.formoHand->ttoHand,
+                                            nullptr,
+                                            nullptr,
+                                            App.formoGrave->ttoGrave,
+                                            App.formoExile->ttoExile,
+                                            App.formoSideboard->ttoSideboard,
+                                            App.formoLibrary->ttoLibrary,
+                                            nullptr};
 
     const QString me = QString::number(PlayerNumber);
     const QString them = QString::number(OpponentNumber);
