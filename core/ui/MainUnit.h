@@ -130,8 +130,9 @@ public:
     static const QHash<QString, TCommandHandler> &CommandTable();
 
     // ---------------------------------------------------------------------
-    // Connection and control commands, player list, connection menu, sound
-    // (core/ui/controlcommands.cpp, playerlist.cpp, connectionmenu.cpp, sound.cpp)
+    // Connection and control commands and "Ping" (core/ui/controlcommands.cpp),
+    // sound (core/ui/sound.cpp); the player list and the connection menu, which
+    // work the New Game dialog (decks/ui/playerlist.cpp, connectionmenu.cpp)
     // ---------------------------------------------------------------------
     void ReceiveTerminateConnection(const QStringList &F);
     void ReceiveSetName(const QStringList &F);

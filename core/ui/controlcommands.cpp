@@ -1,13 +1,9 @@
-// Receivers of the connection and control commands.
+// The connection and control commands: their receivers, and "Ping" beside its reply.
 #include "GameLinkWatch.h"
 #include "GameSockets.h"
-#include "Instance.h"
 #include "MainUnit.h"
 #include "core/Protocol.h"
-#include "decks/ui/NewGameDialog.h"
 #include "platform/Compat.h"
-
-#include <QPushButton>
 
 void TForm1::ReceiveTerminateConnection(const QStringList &) {
     // Ended on purpose: nothing to reconnect.
@@ -47,23 +43,6 @@ void TForm1::ReceiveSetNameSilent(const QStringList &F) {
     setName(*this, F, false);
 }
 
-void TForm1::ReceiveAddPlayer(const QStringList &F) {
-    const QString name = Field(F, 1);
-    // The newcomer takes the last seat; the list never outgrows the table.
-    while (PlayerList.size() >= PlayerLimit && !PlayerList.isEmpty())
-        PlayerList.removeLast();
-    PlayerList.append(name);
-    Player[1].Name = name;
-    SendPlayerList();
-}
-
-void TForm1::ReceiveSetPlayers(const QStringList &F) {
-    if (!SetPlayerList(Field(F, 1)))
-        return;
-    if (App.Form2->isVisible() && App.Form2->bPlay->isEnabled())
-        App.Form2->bPlay->click();
-}
-
 void TForm1::ReceiveServerBasedGame(const QStringList &F) {
     const bool relayed = StrToBool(Field(F, 1));
     if (OnPartnerArrived) {
@@ -72,6 +51,12 @@ void TForm1::ReceiveServerBasedGame(const QStringList &F) {
         arrived();
     }
     ServerBasedGame = relayed;
+}
+
+void TForm1::miPingClick() {
+    PlaySoundFile(DataPath("Sounds\\Ping.wav"));
+    SendData("Ping|Gravlune Rocks|");
+    StartPing = QDateTime::currentDateTime();
 }
 
 void TForm1::ReceivePing(const QStringList &) {

@@ -1,7 +1,8 @@
-// The main window's connection commands: "Direct Connect...", "Ping", "Disconnect".
-#include "Instance.h"
-#include "MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+// The main window's connection commands that work the New Game dialog:
+// "Direct Connect..." and "Disconnect".
+#include "NewGameDialog.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -15,12 +16,6 @@ void TForm1::miNewGameClick() {
     const QString name = Player.value(PlayerNumber).Name;
     SendData("Chat|Status|" + name + " is starting a new game." + "|");
     AddChatLine(name + " is starting a new game.", "Status");
-}
-
-void TForm1::miPingClick() {
-    PlaySoundFile(DataPath("Sounds\\Ping.wav"));
-    SendData("Ping|Gravlune Rocks|");
-    StartPing = QDateTime::currentDateTime();
 }
 
 void TForm1::Disconnect1Click() {
