@@ -20,6 +20,8 @@ class TForm2 : public TForm {
     Q_OBJECT
 public:
     explicit TForm2(TInstance &app);
+    // At every show: the last deck of the game read again (decks/ui/NewGameDialog.cpp).
+    void FormShow();
 
     // ---------------------------------------------------------------------
     // Connection panel (decks/ui/connectionpanel.cpp)
@@ -75,9 +77,6 @@ public:
     // Game set-up from the loaded deck (decks/ui/gamesetup.cpp)
     // ---------------------------------------------------------------------
     void bPlayClick();
-
-    // On showing: the last deck read again, the address field cleared (decks/ui/NewGameDialog.cpp).
-    void FormShow();
 
 protected:
     void showEvent(QShowEvent *event) override;

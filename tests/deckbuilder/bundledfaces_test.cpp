@@ -3,8 +3,8 @@
 #include "deckbuilder/CardFace.h"
 #include "deckbuilder/CardFacePainter.h"
 #include "deckbuilder/ui/CardSlot.h"
-#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "deckbuilder/ui/Quillmarch.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "support/TempFolder.h"
 

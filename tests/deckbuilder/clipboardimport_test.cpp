@@ -2,8 +2,8 @@
 // a real card database, and the commands reading the real clipboard.
 #include "deckbuilder/ClipboardImport.h"
 #include "deckbuilder/DeckModel.h"
-#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "deckbuilder/ui/Quillmarch.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "tests/decks/CardFolder.h"
 

@@ -2,8 +2,8 @@
 // folder with a small game: filter rows, search as you type, "All", the
 // simple panel, selecting and finding cards, delayed display and turning.
 #include "deckbuilder/ui/CardSlot.h"
-#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "deckbuilder/ui/Quillmarch.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "support/QuillmarchKit.h"
 #include "support/TempFolder.h"
