@@ -26,3 +26,9 @@ endif()
 # Only parsing matters here.
 target_compile_options(header_check PRIVATE -O0 -g0)
 set_target_properties(header_check PROPERTIES AUTOMOC OFF)
+
+# The check names every include that reaches up, and only those.
+add_test(NAME layout/includes_caught COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/tests/layout/reaching -P
+         ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
+set_tests_properties(layout/includes_caught PROPERTIES LABELS layout PASS_REGULAR_EXPRESSION
+    "above:\n\n    platform/escaping[.]cpp includes \"[.][.]/core/TableState[.]h\"\n    platform/escaping[.]cpp includes \"core/Protocol[.]h\"\n    core/ui/reaching[.]cpp includes \"decks/ui/NewGameDialog[.]h\"\n\n")
