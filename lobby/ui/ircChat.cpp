@@ -136,6 +136,8 @@ void TxmppChatForm::FormShow() {
     }
     App.Form2->LoadedDeck->Assign(deck);
     f.SecurityCode = deck.SecurityCode;
+    if (!deck.Messages.isEmpty())
+        App.Prompts.ShowMessage(this, deck.Messages.join('\n'));
 }
 
 void TxmppChatForm::FormDestroy() {
