@@ -314,6 +314,9 @@ struct Line {
 // line taken out of the buffer ends in one as any byte array does.
 class LineCutter {
 public:
+    // `lines` is emptied and filled; kept from file to file, it is allocated once.
+    explicit LineCutter(std::vector<Line> &lines) : lines_(lines) { lines_.clear(); }
+
     // `bytes` may have moved since the last call.
     void Cut(char *bytes, qsizetype from, qsizetype to) {
         p_ = bytes;
@@ -360,21 +363,21 @@ private:
     char *p_ = nullptr;
     qsizetype start_ = 0;
     bool afterCR_ = false;
-    std::vector<Line> lines_;
+    std::vector<Line> &lines_;
 };
 
 // One column file's lines. They share the file's one buffer (each holds a
 // reference to it) instead of each getting memory of its own: an index has
 // hundreds of thousands of values and is loaded at every start. A value
 // changed later is copied out on its own, as with any shared byte array.
-bool readColumn(const QString &path, QList<QByteArray> &lines) {
+bool readColumn(const QString &path, QList<QByteArray> &lines, std::vector<Line> &scratch) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     // One byte more than the file's size, so that its end is seen without
     // growing the buffer; a file that grows meanwhile is read to its end.
     QByteArray bytes(qMax<qint64>(f.size(), 0) + 1, Qt::Uninitialized);
-    LineCutter cutter;
+    LineCutter cutter(scratch);
     qsizetype size = 0;
     for (;;) {
         if (size == bytes.size())
@@ -407,10 +410,13 @@ TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &c
         return TIndexLoad::Absent;
     TIndexColumns loaded;
     loaded.StarTrek = starTrek;
+    // One thread: most of the time is the system copying the files into fresh
+    // memory, which a thread per column did not make quicker on two cores.
+    std::vector<Line> lines;
     for (const ColumnFile &c : ColumnFiles) {
         if (!starTrek && c.starTrekOnly)
             continue;
-        if (!readColumn(indexFolder + c.file, loaded.*c.column)) {
+        if (!readColumn(indexFolder + c.file, loaded.*c.column, lines)) {
             if (error)
                 *error = openError(indexFolder + c.file);
             return TIndexLoad::Failed;
