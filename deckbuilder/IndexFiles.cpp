@@ -76,7 +76,7 @@ QByteArray TValueStore::Keep(QByteArrayView value) {
     if (need > MaxBlock / 4)
         return value.toByteArray();
     if (block_.size() - used_ < need) {
-        block_ = QByteArray(qBound(MinBlock, 2 * block_.size(), MaxBlock), Qt::Uninitialized);
+        block_ = QByteArray(qBound(MinBlock, qMax(2 * block_.size(), need), MaxBlock), Qt::Uninitialized);
         used_ = 0;
     }
     // The block is shared with the values in it: writing through data() would copy it.
