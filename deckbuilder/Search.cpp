@@ -288,7 +288,8 @@ QList<qsizetype> Search(const TIndexColumns &columns, const QString &gameName, c
                         bool matchAny) {
     QList<PreparedRow> prepared;
     for (const TSearchRow &row : rows) {
-        PreparedRow p{FieldColumn(columns, gameName, row.Field), parseOperator(row.Operator), row.Value.isEmpty(), {}};
+        PreparedRow p{
+            FieldColumn(columns, gameName, row.Field), parseOperator(row.Operator), row.Value.isEmpty(), {}, {}};
         for (const QByteArray &text : row.Texts) {
             p.texts.append(FoldedFinder(MatchCase(text)));
             qint64 number = 0;
