@@ -168,6 +168,85 @@ TEST_F(SameTables, AMovedOrDuplicatedTokenKeepsItsTextsOnBothTables) {
     EXPECT_EQ(TableDifference(h, j), QString());
 }
 
+// A card put into a pile from the table lies there untapped and no longer
+// attacks, on both tables: "Untap My Cards" would otherwise turn it on the
+// owner's table only (the other table turns cards on the tables alone).
+TEST_F(SameTables, ATappedCardPutIntoAPileIsUntappedOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    for (TForm1 *f : {&h, &j}) {
+        // The own pile viewers name their player, as the game set-up names them.
+        for (qint32 z : {ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary})
+            f->Player[f->PlayerNumber].Tabletop.Self[z]->HelpKeyword = QString::number(f->PlayerNumber);
+        // The game menu shows once a game runs: "Untap My Cards" acts only then.
+        f->Action1->menuAction()->setVisible(true);
+    }
+    enum class Way { Drop, ToBottomOfLibrary };
+    const struct {
+        const char *what;
+        qint32 pile;
+        Way way;
+        bool attacking;
+    } cases[] = {
+        {"dropped on the library", ZoneLibrary, Way::Drop, false},
+        {"dropped on the graveyard while attacking", ZoneGraveyard, Way::Drop, true},
+        {"dropped on the exile", ZoneExile, Way::Drop, false},
+        {"to the bottom of the library while attacking", ZoneLibrary, Way::ToBottomOfLibrary, true},
+        {"to the bottom of the library", ZoneLibrary, Way::ToBottomOfLibrary, false},
+    };
+    qint32 id = 100000;
+    for (TForm1 *mover : {&h, &j})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mover == &h ? " by the host" : " by the joiner"));
+            TForm1 &f = *mover, &o = mover == &h ? j : h;
+            const qint32 me = f.PlayerNumber;
+            TTabletop &mine = f.Player[me].Tabletop;
+            // A card already in the pile, so the next one is inserted.
+            DealBear(f, ++id, 40);
+            f.VisualAddCard(mine.Self[c.pile], mine.Deck[ZoneHand], mine.Deck[c.pile], id, true, true);
+            const qint32 card = ++id;
+            DealBear(f, card, 140);
+            f.SpawnCard(f.Image32, 200, 150, mine.Deck[ZoneHand], mine.Deck[ZoneTable], card, true);
+            if (c.attacking)
+                f.AttackAndTurn(me, ZoneTable, f.FindCardByID(mine.Deck[ZoneTable], card));
+            else
+                f.TurnUnturnCard(f.Image32, f.FindIndexByID(mine.Deck[ZoneTable], card));
+            ASSERT_TRUE(f.FindCardByID(mine.Deck[ZoneTable], card).Turned);
+            const TDeck &theirs = o.Player[me].Tabletop.Deck[c.pile];
+            ASSERT_TRUE(WaitUntil([&] {
+                return o.FindCardByID(o.Player[o.PlayerNumber].Tabletop.Deck[ZoneOpponentTable], card).Turned &&
+                       !o.ProcessingEffect;
+            }));
+            if (c.way == Way::Drop) {
+                TLayeredImage *pile = mine.Self[c.pile];
+                f.MovedUID = card;
+                bool accept = true;
+                f.TImage32DragCard(pile, f.Image32, 40, 20, accept);
+                ASSERT_TRUE(accept);
+                f.TImage32DragDrop(pile, f.Image32, 40, 20);
+                f.EndDrag();
+            } else {
+                f.PopupCard = f.FindCardByID(mine.Deck[ZoneTable], card);
+                f.PopupCard.Location = ZoneTable;
+                f.ToBottomOfLibrary1->trigger();
+            }
+            ASSERT_GE(f.FindIndexByID(mine.Deck[c.pile], card), 0);
+            ASSERT_TRUE(WaitUntil([&] { return o.FindIndexByID(theirs, card) >= 0 && !o.ProcessingEffect; }));
+            PumpEvents(50);
+            for (const TCard &seen : {f.FindCardByID(mine.Deck[c.pile], card), o.FindCardByID(theirs, card)}) {
+                EXPECT_FALSE(seen.Turned);
+                EXPECT_FALSE(seen.Attacking);
+            }
+            f.miUntap->trigger();
+            PumpEvents(100);
+            EXPECT_EQ(GameDifference(h, j), QString());
+            for (TForm1 *side : {&h, &j})
+                EXPECT_FALSE(ChatLines(*side).join("\n").contains("small bug"))
+                    << ChatLines(*side).join("\n").toStdString();
+        }
+}
+
 TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
     TForm1 &h = t.H(), &j = t.J();
     InstallPhaseBar(h, t.hostFolder);
