@@ -316,13 +316,15 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     const TPlayer &own = Player[PlayerNumber];
     const TPlayer &opponent = Player[OpponentNumber];
     lboHand->setText(QString::number(opponent.Tabletop.Deck[ZoneHand].Self.size()));
+    // The labels always read the loaded counts, a count below zero too; the
+    // icons show from the first counter on.
+    lbiPoison->setText(QString::number(own.Poison));
+    lboPoison->setText(QString::number(opponent.Poison));
     if (own.Poison > 0) {
-        lbiPoison->setText(QString::number(own.Poison));
         iPoison->show();
         lbiPoison->show();
     }
     if (opponent.Poison > 0) {
-        lboPoison->setText(QString::number(opponent.Poison));
         oPoison->show();
         lboPoison->show();
         FormResize();

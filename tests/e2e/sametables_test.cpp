@@ -1,6 +1,6 @@
 // Two connected tables after single actions that once left them different:
 // the card on the other table carries every field the acting table has.
-#include "../actions/PhaseBarFolder.h"
+#include "TableSyncFixture.h"
 #include "actions/ui/TokenDialog.h"
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "core/ui/Instance.h"
@@ -262,6 +262,64 @@ TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
     }
     // Both card draws happened.
     EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
+}
+
+// Two tables of Bears with a phase bar, saved and loaded back by either seat.
+struct SameTablesAfterALoad : TableSyncFixture {
+    // Loads the file at the seat, as "Load Game..." does, and waits for both tables.
+    bool load(int seat, const QString &file) {
+        (seat ? t.joinerPrompts : t.hostPrompts).FileAnswers = {file};
+        const qsizetype before[] = {ChatLines(t.H()).size(), ChatLines(t.J()).size()};
+        side(seat).LoadGame1Click();
+        return WaitUntil(
+            [&] {
+                return ChatLines(t.H()).mid(before[0]).contains("Finished loading saved game.") &&
+                       ChatLines(t.J()).mid(before[1]).contains("Finished loading saved game.");
+            },
+            10000);
+    }
+    void setPoison(int seat, qint32 poison) {
+        (seat ? t.joinerPrompts : t.hostPrompts).InputAnswers = {QString::number(poison)};
+        side(seat).miSetPoison->trigger();
+    }
+};
+
+// The poison labels show the loaded counts, whatever they showed before the
+// load: a count of 0 or below left the labels as they were.
+TEST_F(SameTablesAfterALoad, ThePoisonLabelsShowTheLoadedCounts) {
+    const struct { qint32 saved, before; } cases[] = {{-1, 0}, {0, 3}, {2, 5}, {-2, -1}, {4, 0}};
+    for (int saver = 0; saver < 2; ++saver)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QString("seat %1 saves poison %2, has %3 at the load")
+                             .arg(saver)
+                             .arg(c.saved)
+                             .arg(c.before)
+                             .toStdString());
+            // Both players carry the count: each table shows its own and the other's.
+            for (int seat = 0; seat < 2; ++seat)
+                setPoison(seat, c.saved);
+            ASSERT_TRUE(
+                WaitUntil([&] { return t.H().Player[1].Poison == c.saved && t.J().Player[0].Poison == c.saved; }));
+            const QString file = side(saver).SavesFolder() + "poison.sav";
+            ASSERT_TRUE(side(saver).SaveGame(file));
+            for (int seat = 0; seat < 2; ++seat)
+                setPoison(seat, c.before);
+            ASSERT_TRUE(
+                WaitUntil([&] { return t.H().Player[1].Poison == c.before && t.J().Player[0].Poison == c.before; }));
+            ASSERT_TRUE(load(saver, file));
+            PumpEvents(50);
+            for (int seat = 0; seat < 2; ++seat) {
+                TForm1 &f = side(seat);
+                SCOPED_TRACE(seat);
+                for (const TPlayer &p : f.Player)
+                    EXPECT_EQ(p.Poison, c.saved);
+                auto shows = [&](QLabel *label) {
+                    return label->text().toInt() == c.saved || (c.saved == 0 && label->isHidden());
+                };
+                EXPECT_TRUE(shows(f.lbiPoison)) << f.lbiPoison->text().toStdString();
+                EXPECT_TRUE(shows(f.lboPoison)) << f.lboPoison->text().toStdString();
+            }
+        }
 }
 
 } // namespace
