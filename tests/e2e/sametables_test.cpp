@@ -264,8 +264,8 @@ TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
     EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
 }
 
-// Two tables of Bears with a phase bar, saved and loaded back by either seat.
-struct SameTablesAfterALoad : TableSyncFixture {
+// Two tables of Bears with a phase bar, saved (and loaded back) by either seat.
+struct SameTablesSaved : TableSyncFixture {
     // Loads the file at the seat, as "Load Game..." does, and waits for both tables.
     bool load(int seat, const QString &file) {
         (seat ? t.joinerPrompts : t.hostPrompts).FileAnswers = {file};
@@ -286,7 +286,7 @@ struct SameTablesAfterALoad : TableSyncFixture {
 
 // The poison labels show the loaded counts, whatever they showed before the
 // load: a count of 0 or below left the labels as they were.
-TEST_F(SameTablesAfterALoad, ThePoisonLabelsShowTheLoadedCounts) {
+TEST_F(SameTablesSaved, ThePoisonLabelsShowTheLoadedCounts) {
     const struct { qint32 saved, before; } cases[] = {{-1, 0}, {0, 3}, {2, 5}, {-2, -1}, {4, 0}};
     for (int saver = 0; saver < 2; ++saver)
         for (const auto &c : cases) {
@@ -320,6 +320,38 @@ TEST_F(SameTablesAfterALoad, ThePoisonLabelsShowTheLoadedCounts) {
                 EXPECT_TRUE(shows(f.lboPoison)) << f.lboPoison->text().toStdString();
             }
         }
+}
+
+// A card taken from the other player's table into the own hand stays the
+// other player's card on both tables when either table saves the game.
+TEST_F(SameTablesSaved, ASaveKeepsTheOwnerOfACardInTheOtherPlayersHand) {
+    const struct { int taker, saver; } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("seat %1 takes the card, seat %2 saves").arg(c.taker).arg(c.saver).toStdString());
+        const int giver = 1 - c.taker;
+        TForm1 &taker = side(c.taker);
+        deal(giver, 1, ++n);
+        play(giver, n, 100 + 40 * n, 120);
+        const qint32 card = id(giver, n);
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        popup(c.taker, ZoneOpponentTable, card);
+        taker.GainControl1Click();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return side(giver).FindCardByID(zone(side(giver), ZoneTable), card).Controller == c.taker; }));
+        popup(c.taker, ZoneOpponentTable, card);
+        taker.ReturntoHand1Click();
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        ASSERT_TRUE(side(c.saver).SaveGame(side(c.saver).SavesFolder() + "taken.sav"));
+        for (int seat = 0; seat < 2; ++seat) {
+            SCOPED_TRACE(seat);
+            const TCard seen = side(seat).FindCardByID(side(seat).Player[c.taker].Tabletop.Deck[ZoneHand], card);
+            EXPECT_EQ(seen.UniqueID, card);
+            EXPECT_EQ(seen.Owner, giver);
+            EXPECT_EQ(seen.Controller, c.taker);
+        }
+        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
+    }
 }
 
 } // namespace
