@@ -5,6 +5,7 @@
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
@@ -22,6 +23,14 @@ struct SameTables : ::testing::Test {
     TwoTables t;
     void SetUp() override { ASSERT_TRUE(t.ConnectSockets()); }
     TDeck &zone(TForm1 &f, qint32 player, qint32 z) { return f.Player[player].Tabletop.Deck[z]; }
+    // The zone windows name their player, as the game set-up names them.
+    static void NameZoneWindows(TForm1 &f) {
+        for (const TPlayer &p : f.Player)
+            for (TLayeredImage *image : p.Tabletop.Self)
+                if (image && image->window() != &f)
+                    image->HelpKeyword =
+                        QString::number(&p == &f.Player[f.PlayerNumber] ? f.PlayerNumber : f.OpponentNumber);
+    }
 };
 
 TEST_F(SameTables, ACreatedCardArrivesWithTheCreatorsCounters) {
@@ -168,6 +177,52 @@ TEST_F(SameTables, AMovedOrDuplicatedTokenKeepsItsTextsOnBothTables) {
     EXPECT_EQ(TableDifference(h, j), QString());
 }
 
+// The top card of an own pile dragged by its icon onto a window of the other
+// player's zones: the drop is refused, as it is for a card dragged from an
+// image, and nothing moves on either table.
+TEST_F(SameTables, APileIconDraggedOntoTheOtherPlayersWindowsMovesNothing) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    NameZoneWindows(h);
+    NameZoneWindows(j);
+    const struct {
+        qint32 pile;
+        TImageControl *TForm1::*icon;
+    } piles[] = {{ZoneGraveyard, &TForm1::iGrave},
+                 {ZoneExile, &TForm1::iExile},
+                 {ZoneSideboard, &TForm1::iSideboard},
+                 {ZoneLibrary, &TForm1::iLibrary}};
+    qint32 id = 100000;
+    for (TForm1 *mover : {&h, &j}) {
+        TForm1 &f = *mover;
+        TTabletop &mine = f.Player[f.PlayerNumber].Tabletop;
+        for (const auto &p : piles) {
+            DealBear(f, ++id, 40);
+            f.VisualAddCard(mine.Self[p.pile], mine.Deck[ZoneHand], mine.Deck[p.pile], id, true, true);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty(); }));
+        for (const auto &p : piles)
+            for (qint32 z : {ZoneHand, ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary}) {
+                TLayeredImage *window = f.Player[f.OpponentNumber].Tabletop.Self[z];
+                TImageControl *icon = f.*p.icon;
+                SCOPED_TRACE(QString("seat %1: %2 onto %3").arg(f.PlayerNumber).arg(p.pile).arg(z).toStdString());
+                bool accept = true;
+                f.TImage32DragCard(window, icon, 40, 20, accept);
+                EXPECT_FALSE(accept);
+                // The drop as the pointer would bring it, had the window taken it.
+                if (accept)
+                    f.TImage32DragDrop(window, icon, 40, 20);
+                f.EndDrag();
+                PumpEvents(50);
+                EXPECT_EQ(mine.Deck[p.pile].Self.size(), 1);
+                EXPECT_EQ(TableDifference(h, j), QString());
+                EXPECT_EQ(UnpairedLayers(h), QString());
+                EXPECT_EQ(UnpairedLayers(j), QString());
+            }
+    }
+}
+
 // A card put into a pile from the table lies there untapped and no longer
 // attacks, on both tables: "Untap My Cards" would otherwise turn it on the
 // owner's table only (the other table turns cards on the tables alone).
@@ -176,9 +231,7 @@ TEST_F(SameTables, ATappedCardPutIntoAPileIsUntappedOnBothTables) {
     PrepareBearTable(h, t.hostFolder);
     PrepareBearTable(j, t.joinerFolder);
     for (TForm1 *f : {&h, &j}) {
-        // The own pile viewers name their player, as the game set-up names them.
-        for (qint32 z : {ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary})
-            f->Player[f->PlayerNumber].Tabletop.Self[z]->HelpKeyword = QString::number(f->PlayerNumber);
+        NameZoneWindows(*f);
         // The game menu shows once a game runs: "Untap My Cards" acts only then.
         f->Action1->menuAction()->setVisible(true);
     }
