@@ -317,8 +317,8 @@ TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
     EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
 }
 
-// Two tables of Bears with a phase bar, saved (and loaded back) by either seat.
-struct SameTablesSaved : TableSyncFixture {
+// Two tables of Bears with a phase bar, played, saved and loaded from either seat.
+struct SameTablesOfBears : TableSyncFixture {
     // Loads the file at the seat, as "Load Game..." does, and waits for both tables.
     bool load(int seat, const QString &file) {
         (seat ? t.joinerPrompts : t.hostPrompts).FileAnswers = {file};
@@ -331,6 +331,23 @@ struct SameTablesSaved : TableSyncFixture {
             },
             10000);
     }
+    // A card of the other seat's table, taken over and returned to the seat's hand.
+    qint32 takeIntoHand(int taker, int n) {
+        const int giver = 1 - taker;
+        deal(giver, 1, n);
+        play(giver, n, 100 + 40 * (n % 10), 120);
+        const qint32 card = id(giver, n);
+        if (!inStep())
+            return 0;
+        popup(taker, ZoneOpponentTable, card);
+        side(taker).GainControl1Click();
+        if (!WaitUntil(
+                [&] { return side(giver).FindCardByID(zone(side(giver), ZoneTable), card).Controller == taker; }))
+            return 0;
+        popup(taker, ZoneOpponentTable, card);
+        side(taker).ReturntoHand1Click();
+        return inStep() ? card : 0;
+    }
     void setPoison(int seat, qint32 poison) {
         (seat ? t.joinerPrompts : t.hostPrompts).InputAnswers = {QString::number(poison)};
         side(seat).miSetPoison->trigger();
@@ -339,7 +356,7 @@ struct SameTablesSaved : TableSyncFixture {
 
 // The poison labels show the loaded counts, whatever they showed before the
 // load: a count of 0 or below left the labels as they were.
-TEST_F(SameTablesSaved, ThePoisonLabelsShowTheLoadedCounts) {
+TEST_F(SameTablesOfBears, ThePoisonLabelsShowTheLoadedCounts) {
     const struct { qint32 saved, before; } cases[] = {{-1, 0}, {0, 3}, {2, 5}, {-2, -1}, {4, 0}};
     for (int saver = 0; saver < 2; ++saver)
         for (const auto &c : cases) {
@@ -377,24 +394,14 @@ TEST_F(SameTablesSaved, ThePoisonLabelsShowTheLoadedCounts) {
 
 // A card taken from the other player's table into the own hand stays the
 // other player's card on both tables when either table saves the game.
-TEST_F(SameTablesSaved, ASaveKeepsTheOwnerOfACardInTheOtherPlayersHand) {
+TEST_F(SameTablesOfBears, ASaveKeepsTheOwnerOfACardInTheOtherPlayersHand) {
     const struct { int taker, saver; } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(QString("seat %1 takes the card, seat %2 saves").arg(c.taker).arg(c.saver).toStdString());
         const int giver = 1 - c.taker;
-        TForm1 &taker = side(c.taker);
-        deal(giver, 1, ++n);
-        play(giver, n, 100 + 40 * n, 120);
-        const qint32 card = id(giver, n);
-        ASSERT_TRUE(inStep()) << difference().toStdString();
-        popup(c.taker, ZoneOpponentTable, card);
-        taker.GainControl1Click();
-        ASSERT_TRUE(WaitUntil(
-            [&] { return side(giver).FindCardByID(zone(side(giver), ZoneTable), card).Controller == c.taker; }));
-        popup(c.taker, ZoneOpponentTable, card);
-        taker.ReturntoHand1Click();
-        ASSERT_TRUE(inStep()) << difference().toStdString();
+        const qint32 card = takeIntoHand(c.taker, ++n);
+        ASSERT_NE(card, 0) << difference().toStdString();
         ASSERT_TRUE(side(c.saver).SaveGame(side(c.saver).SavesFolder() + "taken.sav"));
         for (int seat = 0; seat < 2; ++seat) {
             SCOPED_TRACE(seat);
@@ -404,6 +411,32 @@ TEST_F(SameTablesSaved, ASaveKeepsTheOwnerOfACardInTheOtherPlayersHand) {
             EXPECT_EQ(seen.Controller, c.taker);
         }
         EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
+    }
+}
+
+// A card discarded at random arrives on the other table with its owner and
+// controller: a card taken from the other player stays that player's.
+TEST_F(SameTablesOfBears, ACardDiscardedAtRandomKeepsItsOwnerOnBothTables) {
+    for (int taker = 0; taker < 2; ++taker) {
+        SCOPED_TRACE(taker);
+        const int giver = 1 - taker;
+        TForm1 &f = side(taker);
+        ASSERT_TRUE(zone(f, ZoneHand).Self.isEmpty());
+        const qint32 card = takeIntoHand(taker, 1 + taker);
+        ASSERT_NE(card, 0) << difference().toStdString();
+        f.BuryRandomCardsFromHand1->trigger();
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        for (int seat = 0; seat < 2; ++seat) {
+            SCOPED_TRACE(seat);
+            const TDeck &grave = side(seat).Player[taker].Tabletop.Deck[ZoneGraveyard];
+            ASSERT_FALSE(grave.Self.isEmpty());
+            const TCard seen = grave.Self.last();
+            EXPECT_EQ(seen.UniqueID, card);
+            EXPECT_EQ(seen.Owner, giver);
+            EXPECT_EQ(seen.Controller, taker);
+        }
+        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
+        EXPECT_FALSE(complained(t.H()) || complained(t.J()));
     }
 }
 
