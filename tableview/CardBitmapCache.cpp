@@ -38,22 +38,29 @@ QImage TCardBitmapCache::Masked(const QImage &bitmap, const QImage &mask) {
     return result;
 }
 
-QImage TCardBitmapCache::WithOverlay(const QImage &bitmap, const QList<TTextDraw> &plan) {
-    if (plan.isEmpty() || bitmap.isNull())
+QImage TCardBitmapCache::WithCardTexts(const QImage &bitmap, const TCard &card, const TOverlayOptions &options) {
+    const QString planKey = OverlayKey(card, options);
+    auto plan = plans_.constFind(planKey);
+    if (plan == plans_.cend()) {
+        if (plans_.size() >= MaxEntries)
+            plans_.clear();
+        const TTextMeasure measure = [this](const QString &family, bool bold, int size, const QString &text) {
+            return TextWidth(family, bold, size, text);
+        };
+        plan = plans_.insert(planKey, CardOverlay(card, options, measure));
+    }
+    if (plan->isEmpty() || bitmap.isNull())
         return bitmap;
     QByteArray key;
     {
         QDataStream out(&key, QIODevice::WriteOnly);
-        out << qint8('o') << bitmap.cacheKey();
-        for (const TTextDraw &d : plan)
-            out << d.Text << d.Pos << d.Family << d.Bold << qint32(d.Size) << quint32(d.Color) << d.Outline
-                << qint32(d.Antialias);
+        out << qint8('o') << bitmap.cacheKey() << planKey;
     }
     const auto found = made_.constFind(key);
     if (found != made_.cend())
         return found->result;
     QImage result = bitmap;
-    DrawOverlay(result, plan);
+    DrawOverlay(result, *plan);
     makeRoom();
     made_.insert(key, {bitmap, QImage(), result});
     return result;
@@ -70,7 +77,21 @@ QImage TCardBitmapCache::DefaultPicture(const QString &path) {
     return picture;
 }
 
+int TCardBitmapCache::TextWidth(const QString &family, bool bold, int size, const QString &text) {
+    const QString key = family + QChar(u'\0') + QChar(bold ? u'b' : u'r') + QString::number(size) + QChar(u'\0') + text;
+    const auto found = widths_.constFind(key);
+    if (found != widths_.cend())
+        return *found;
+    if (widths_.size() >= MaxEntries * 8)
+        widths_.clear();
+    plans_.clear();
+    const int width = MeasureCardText(family, bold, size, text);
+    widths_.insert(key, width);
+    return width;
+}
+
 void TCardBitmapCache::Clear() {
     made_.clear();
     defaults_.clear();
+    widths_.clear();
 }

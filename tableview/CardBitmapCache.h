@@ -14,8 +14,9 @@ class TCardBitmapCache {
 public:
     // IntensityToAlpha on a card-format copy of bitmap.
     QImage Masked(const QImage &bitmap, const QImage &mask);
-    // DrawOverlay on a copy of bitmap.
-    QImage WithOverlay(const QImage &bitmap, const QList<TTextDraw> &plan);
+    // The card's texts (CardOverlay, DrawOverlay) on a copy of bitmap: worked
+    // out and drawn once for all the cards that show alike.
+    QImage WithCardTexts(const QImage &bitmap, const TCard &card, const TOverlayOptions &options);
     // A default picture file as LoadDefaultPicture reads it.
     QImage DefaultPicture(const QString &path);
     // Forgets everything (a new table, pictures that may have changed on disk).
@@ -28,7 +29,11 @@ private:
         QImage result;
     };
     void makeRoom();
+    // MeasureCardText, worked out once per font and text.
+    int TextWidth(const QString &family, bool bold, int size, const QString &text);
 
     QHash<QByteArray, Made> made_;
     QHash<QString, QImage> defaults_;
+    QHash<QString, int> widths_;
+    QHash<QString, QList<TTextDraw>> plans_;
 };
