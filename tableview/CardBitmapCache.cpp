@@ -38,29 +38,22 @@ QImage TCardBitmapCache::Masked(const QImage &bitmap, const QImage &mask) {
     return result;
 }
 
-QImage TCardBitmapCache::WithCardTexts(const QImage &bitmap, const TCard &card, const TOverlayOptions &options) {
-    const QString planKey = OverlayKey(card, options);
-    auto plan = plans_.constFind(planKey);
-    if (plan == plans_.cend()) {
-        if (plans_.size() >= MaxEntries)
-            plans_.clear();
-        const TTextMeasure measure = [this](const QString &family, bool bold, int size, const QString &text) {
-            return TextWidth(family, bold, size, text);
-        };
-        plan = plans_.insert(planKey, CardOverlay(card, options, measure));
-    }
-    if (plan->isEmpty() || bitmap.isNull())
+QImage TCardBitmapCache::WithOverlay(const QImage &bitmap, const QList<TTextDraw> &plan) {
+    if (plan.isEmpty() || bitmap.isNull())
         return bitmap;
     QByteArray key;
     {
         QDataStream out(&key, QIODevice::WriteOnly);
-        out << qint8('o') << bitmap.cacheKey() << planKey;
+        out << qint8('o') << bitmap.cacheKey();
+        for (const TTextDraw &d : plan)
+            out << d.Text << d.Pos << d.Family << d.Bold << qint32(d.Size) << quint32(d.Color) << d.Outline
+                << qint32(d.Antialias);
     }
     const auto found = made_.constFind(key);
     if (found != made_.cend())
         return found->result;
     QImage result = bitmap;
-    DrawOverlay(result, *plan);
+    DrawOverlay(result, plan);
     makeRoom();
     made_.insert(key, {bitmap, QImage(), result});
     return result;
@@ -84,7 +77,6 @@ int TCardBitmapCache::TextWidth(const QString &family, bool bold, int size, cons
         return *found;
     if (widths_.size() >= MaxEntries * 8)
         widths_.clear();
-    plans_.clear();
     const int width = MeasureCardText(family, bold, size, text);
     widths_.insert(key, width);
     return width;

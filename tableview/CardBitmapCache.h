@@ -14,9 +14,11 @@ class TCardBitmapCache {
 public:
     // IntensityToAlpha on a card-format copy of bitmap.
     QImage Masked(const QImage &bitmap, const QImage &mask);
-    // The card's texts (CardOverlay, DrawOverlay) on a copy of bitmap: worked
-    // out and drawn once for all the cards that show alike.
-    QImage WithCardTexts(const QImage &bitmap, const TCard &card, const TOverlayOptions &options);
+    // DrawOverlay on a copy of bitmap.
+    QImage WithOverlay(const QImage &bitmap, const QList<TTextDraw> &plan);
+    // MeasureCardText, worked out once per font and text: a table of equal
+    // cards measures the same few names and marks over and over.
+    int TextWidth(const QString &family, bool bold, int size, const QString &text);
     // A default picture file as LoadDefaultPicture reads it.
     QImage DefaultPicture(const QString &path);
     // Forgets everything (a new table, pictures that may have changed on disk).
@@ -29,11 +31,8 @@ private:
         QImage result;
     };
     void makeRoom();
-    // MeasureCardText, worked out once per font and text.
-    int TextWidth(const QString &family, bool bold, int size, const QString &text);
 
     QHash<QByteArray, Made> made_;
     QHash<QString, QImage> defaults_;
     QHash<QString, int> widths_;
-    QHash<QString, QList<TTextDraw>> plans_;
 };

@@ -315,31 +315,6 @@ QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options, 
     return plan;
 }
 
-QString OverlayKey(const TCard &card, const TOverlayOptions &options) {
-    // Keep in step with CardOverlay: a field it reads and this leaves out
-    // would give one card the texts of another.
-    QString key;
-    const auto put = [&key](const QString &text) { key += QString::number(text.size()) + u':' + text; };
-    const auto number = [&key](qint64 n) { key += QString::number(n) + u';'; };
-    number(int(card.Flipped) | int(card.Untaps) << 1 | int(card.Attacking) << 2 | int(card.DefPic) << 3 |
-           int(options.ShowLayerNumber) << 4 | int(options.ShowUID) << 5 | int(options.ShowPosition) << 6);
-    if (card.Flipped)
-        number(options.MorphNumber);
-    if (options.ShowLayerNumber)
-        number(options.LayerIndex);
-    if (options.ShowUID)
-        number(card.UniqueID);
-    if (options.ShowPosition) {
-        number(card.X);
-        number(card.Y);
-    }
-    put(card.Name);
-    put(card.Points);
-    put(card.Counters);
-    put(card.Note);
-    return key;
-}
-
 void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan) {
     if (plan.isEmpty() || bitmap.isNull())
         return;

@@ -82,8 +82,5 @@ inline constexpr QRgb PlateLight = 0xF0FFFFFF;
 // and them, smaller or cut short with an ellipsis when it has no room.
 QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options,
                              const TTextMeasure &measure = MeasureCardText);
-// Everything of the card and the options that CardOverlay reads, as one
-// text: cards with equal keys get equal plans.
-QString OverlayKey(const TCard &card, const TOverlayOptions &options);
 // Draws the plan onto a card bitmap.
 void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan);

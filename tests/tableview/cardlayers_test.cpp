@@ -256,9 +256,9 @@ TEST(CardLayers, EqualCardsShareTheirBitmapUntilOneChanges) {
     EXPECT_EQ(t.f.Image32->Layer(0).Bitmap, fresh);
 }
 
-// Cards that show alike share one plan and one bitmap; a card that differs in
-// anything the texts show (name, power, counters, note, flags, face-down
-// number, the debug marks) gets its own. Every layer is what making it afresh
+// Cards that show alike share one bitmap, their texts measured once; a card
+// that differs in anything the texts show (name, power, counters, note,
+// flags, face-down number, the debug marks) gets its own. Every layer is what making it afresh
 // gives, over random tables with the debug marks on and off.
 TEST(CardLayers, EveryCardShowsItsOwnTextsWhereverTheyAreShared) {
     TableFixture t;
