@@ -152,9 +152,19 @@ bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringLi
             return true;
         }
     }
+    if (folder.Answers) {
+        const auto known = folder.Answers->CardLines.constFind(cardName);
+        if (known != folder.Answers->CardLines.cend()) {
+            lines = known->value_or(QStringList());
+            return known->has_value();
+        }
+    }
     const QString path = CardFilePath(folder, cardName);
     lines.clear();
-    return !path.isEmpty() && ReadTextLines(path, lines);
+    const bool read = !path.isEmpty() && ReadTextLines(path, lines);
+    if (folder.Answers)
+        folder.Answers->CardLines.insert(cardName, read ? std::optional<QStringList>(lines) : std::nullopt);
+    return read;
 }
 
 QString CardFieldFromLines(const QStringList &lines, const QString &field) {

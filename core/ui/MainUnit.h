@@ -694,6 +694,8 @@ public:
     // True while the table is rebuilt from a saved game: received commands
     // wait in the buffer until it is done.
     bool LoadingSavedGame = false;
+    // The card files and pictures looked up during that rebuild.
+    mutable TDiskAnswers LoadAnswers;
     // "IWantToLoadAGame" sent, no answer yet: only then is the file sent.
     bool AwaitingLoadAnswer = false;
     // The user accepted a loaded game: only then are received lines kept.

@@ -33,7 +33,7 @@ QString customStem(const TForm1 &form, const TCard &card) {
 } // namespace
 
 bool TForm1::CustomPictureExists(const TCard &Card) const {
-    return CustomPictureFileExists(customStem(*this, Card)) || isLogo(Card);
+    return CustomPictureFileExists(customStem(*this, Card), CurrentGameFolder().Answers) || isLogo(Card);
 }
 
 QString TForm1::GetCustomPictureFileName(const TCard &Card) const {

@@ -211,10 +211,12 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
         explicit TLoading(TForm1 &form) : f(form), sound(form.SoundEnabled) {
             f.LoadingSavedGame = true;
             f.SoundEnabled = false;
+            f.LoadAnswers.Clear();
         }
         ~TLoading() {
             f.SoundEnabled = sound;
             f.LoadingSavedGame = false;
+            f.LoadAnswers.Clear();
         }
     } loading(*this);
 
