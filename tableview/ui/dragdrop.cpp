@@ -68,6 +68,12 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
             }
         }
     } else if (auto *icon = qobject_cast<TImageControl *>(Source)) {
+        // The drop files the card in the local player's zone of the target's
+        // number, so a viewer of the opponent's zones would show it where it is not.
+        if (ImageOwner(Location) != PlayerNumber) {
+            Accept = false;
+            return;
+        }
         if (!ProcessingEffect) {
             if (!ZoneExists(PlayerNumber, icon->Tag))
                 return;

@@ -3,8 +3,14 @@
 #include "../actions/PhaseBarFolder.h"
 #include "actions/ui/TokenDialog.h"
 #include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/OpponentExileViewer.h"
+#include "actions/ui/zones/OpponentGraveyardViewer.h"
+#include "actions/ui/zones/OpponentHandViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
+#include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
@@ -183,6 +189,59 @@ TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
     }
     // Both card draws happened.
     EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
+}
+
+// A drop lands in the dropping player's own zones: the top card of an own
+// pile dragged by its icon onto a viewer of the opponent's zones stays where
+// it was, and no layer is left on either table.
+TEST_F(SameTables, APileCardDraggedByItsIconOntoAnOpponentsViewerStaysInItsPile) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    TTabletop &mine = h.Player[0].Tabletop;
+    qint32 id = 100001;
+    for (TImageControl *icon : {h.iLibrary, h.iGrave, h.iExile, h.iSideboard})
+        for (int k = 0; k < 2; ++k, ++id) {
+            DealBear(h, id, 40 + 60 * k);
+            h.VisualAddCard(mine.Self[icon->Tag], mine.Deck[ZoneHand], mine.Deck[icon->Tag], id, true, true);
+        }
+    // Cards in every zone of the opponent that has a viewer.
+    TTabletop &theirs = j.Player[1].Tabletop;
+    for (qint32 z : {ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary}) {
+        DealBear(j, ++id, 40);
+        j.VisualAddCard(theirs.Self[z], theirs.Deck[ZoneHand], theirs.Deck[z], id, true, true);
+    }
+    DealBear(j, ++id, 40);
+    DealBear(j, ++id, 140);
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    PumpEvents(50);
+    auto places = [](const TDeck &d) {
+        QStringList out;
+        for (const TCard &c : d.Self)
+            out.append(QString("%1@%2,%3").arg(c.UniqueID).arg(c.X).arg(c.Y));
+        return out;
+    };
+    const QList<TLayeredImage *> viewers = {t.host->formoHand->ttoHand, t.host->formoGrave->ttoGrave,
+                                            t.host->formoExile->ttoExile, t.host->formoLibrary->ttoLibrary,
+                                            t.host->formoSideboard->ttoSideboard};
+    for (TImageControl *icon : {h.iLibrary, h.iGrave, h.iExile, h.iSideboard})
+        for (TLayeredImage *viewer : viewers) {
+            SCOPED_TRACE((icon->objectName() + " onto " + viewer->objectName()).toStdString());
+            const QStringList pile = places(mine.Deck[icon->Tag]), hand = places(mine.Deck[ZoneHand]);
+            // As the pointer router runs a drag: drag-over, a drop where accepted, the end.
+            h.MovedUID = mine.Deck[icon->Tag].Self.last().UniqueID;
+            bool accept = true;
+            h.TImage32DragCard(viewer, icon, 40, 40, accept);
+            if (accept)
+                h.TImage32DragDrop(viewer, icon, 40, 40);
+            h.EndDrag();
+            EXPECT_FALSE(accept);
+            PumpEvents(50);
+            EXPECT_EQ(places(mine.Deck[icon->Tag]), pile);
+            EXPECT_EQ(places(mine.Deck[ZoneHand]), hand);
+            EXPECT_EQ(UnpairedLayers(h), QString());
+            EXPECT_EQ(TableDifference(h, j), QString());
+        }
 }
 
 } // namespace
