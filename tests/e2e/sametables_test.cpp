@@ -2,12 +2,15 @@
 // the card on the other table carries every field the acting table has.
 #include "../actions/PhaseBarFolder.h"
 #include "actions/ui/TokenDialog.h"
+#include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/LibraryViewer.h"
 #include "actions/ui/zones/OpponentExileViewer.h"
 #include "actions/ui/zones/OpponentGraveyardViewer.h"
 #include "actions/ui/zones/OpponentHandViewer.h"
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
+#include "actions/ui/zones/SideboardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/ImageControl.h"
@@ -241,6 +244,57 @@ TEST_F(SameTables, APileCardDraggedByItsIconOntoAnOpponentsViewerStaysInItsPile)
             EXPECT_EQ(places(mine.Deck[ZoneHand]), hand);
             EXPECT_EQ(UnpairedLayers(h), QString());
             EXPECT_EQ(TableDifference(h, j), QString());
+        }
+}
+
+// A card carried across an open pile viewer opens a gap among its layers;
+// wherever the card is dropped after that, or when the drag ends on
+// nothing, every layer of the pile is back on its card.
+TEST_F(SameTables, APileViewerACardIsCarriedAcrossShowsEveryLayerOnItsCardAfterwards) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    h.SnaptoGrid->setChecked(false);
+    TTabletop &mine = h.Player[0].Tabletop;
+    const QList<TLayeredImage *> viewers = {t.host->formLibrary->ttLibrary, t.host->formGrave->ttGrave,
+                                            t.host->formExile->ttExile, t.host->formSideboard->ttSideboard};
+    qint32 id = 100001;
+    for (TLayeredImage *viewer : viewers)
+        for (int k = 0; k < 6; ++k, ++id) {
+            DealBear(h, id, 40);
+            h.VisualAddCard(viewer, mine.Deck[ZoneHand], mine.Deck[viewer->Tag], id, true, true);
+        }
+    enum Ending { OnAPileIcon, InTheHand, Nowhere };
+    for (TLayeredImage *viewer : viewers)
+        for (Ending ending : {OnAPileIcon, InTheHand, Nowhere}) {
+            SCOPED_TRACE((viewer->objectName() + " " + QString::number(ending)).toStdString());
+            DealBear(h, ++id, 40);
+            h.SpawnCard(h.Image32, 200, 120, mine.Deck[ZoneHand], mine.Deck[ZoneTable], id, true);
+            ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+            // Over the pile's column, between its second and third cards.
+            h.MovedUID = id;
+            bool accept = true;
+            h.TImage32DragCard(viewer, h.Image32, 40, 100, accept);
+            ASSERT_TRUE(accept);
+            const TDeck &pile = mine.Deck[viewer->Tag];
+            bool gap = false;
+            for (int i = 0; i < pile.Self.size(); ++i)
+                gap = gap || viewer->Layer(i).Position != QPointF(pile.Self[i].X, pile.Self[i].Y);
+            ASSERT_TRUE(gap);
+            if (ending == OnAPileIcon) {
+                TImageControl *icon = viewer->Tag == ZoneGraveyard ? h.iExile : h.iGrave;
+                h.TImageDragDrop(icon, h.Image32, 10, 10);
+            } else if (ending == InTheHand) {
+                h.TImage32DragCard(h.ttHand, h.Image32, 300, 50, accept);
+                ASSERT_TRUE(accept);
+                h.TImage32DragDrop(h.ttHand, h.Image32, 300, 50);
+            }
+            h.EndDrag();
+            EXPECT_EQ(h.FindIndexByID(mine.Deck[ZoneTable], id) < 0, ending != Nowhere);
+            EXPECT_EQ(UnpairedLayers(h), QString());
+            ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+            PumpEvents(50);
+            EXPECT_EQ(UnpairedLayers(j), QString());
         }
 }
 
