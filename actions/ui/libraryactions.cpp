@@ -237,9 +237,12 @@ void TForm1::BuryRandomCardsFromHand1Click() {
     SendData("AddCard|" + p + "|Tabletop|3|" + placed.Name + "|" + QString::number(placed.UniqueID) + "|" +
              placed.CardSet + "|" + placed.Color + "|" + placed.Points + "|" + placed.Counters + "|" +
              QString::number(placed.X) + "|" + QString::number(placed.Y) + "|");
-    // "AddCard|" has no note: it follows, as the face follows other moves.
+    // "AddCard|" has neither note nor face, and turning a card in the hand
+    // is not sent: both follow, as the face follows other moves.
     if (!placed.Note.isEmpty())
         SendCardCommand("SetNote", ZoneGraveyard, placed.UniqueID, {placed.Note});
+    if (placed.Flipped)
+        SendCardCommand("FlipCard", ZoneGraveyard, placed.UniqueID, {});
     // The other table counts the pile anew too.
     SendData("UpdateDeckLabels|");
     UpdateDeckLabels();

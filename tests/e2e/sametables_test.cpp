@@ -113,6 +113,34 @@ TEST_F(SameTables, ANoteOnAHandCardStaysWhenTheCardIsDiscardedAtRandom) {
     EXPECT_EQ(GameDifference(h, j), QString());
 }
 
+// Turning a card in the hand is not sent; discarded at random it lands in the
+// graveyard with the face its owner gave it on both tables.
+TEST_F(SameTables, ACardTurnedDownInTheHandIsDiscardedAtRandomTurnedDownOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    // Each discard draws from a hand of one card, so the pick is certain.
+    for (const qint32 id : {100001, 100002, 100003}) {
+        SCOPED_TRACE(id);
+        const bool turned = id != 100002;
+        DealBear(h, id, 140);
+        ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(zone(j, 0, ZoneHand), id) >= 0; }));
+        if (turned) {
+            h.PopupCard = h.FindCardByID(zone(h, 0, ZoneHand), id);
+            h.PopupCard.Location = ZoneHand;
+            h.Flip1Click();
+        }
+        h.BuryRandomCardsFromHand1->trigger();
+        const TDeck &theirs = zone(j, 0, ZoneGraveyard);
+        ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(theirs, id) >= 0 && !j.ProcessingEffect; }));
+        PumpEvents(50);
+        EXPECT_EQ(h.FindCardByID(zone(h, 0, ZoneGraveyard), id).Flipped, turned);
+        EXPECT_EQ(j.FindCardByID(theirs, id).Flipped, turned);
+        EXPECT_EQ(TableDifference(h, j), QString());
+        EXPECT_EQ(UnpairedLayers(j), QString());
+    }
+}
+
 TEST_F(SameTables, APileIconDroppedOnItselfChangesNothingOnEitherTable) {
     TForm1 &h = t.H(), &j = t.J();
     PrepareBearTable(h, t.hostFolder);
