@@ -223,10 +223,13 @@ TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
 }
 
 // A drop lands in the dropping player's own zones: the top card of an own
-// pile dragged by its icon onto a viewer of the opponent's zones stays where
-// it was, and no layer is left on either table.
-TEST_F(SameTables, APileCardDraggedByItsIconOntoAnOpponentsViewerStaysInItsPile) {
+// pile dragged by its icon onto a viewer of the opponent's zones, and a card
+// of such a viewer dragged onto an own pile icon, stay where they were, and
+// no layer is left over on either table.
+TEST_F(SameTables, ADragBetweenAnOwnPileIconAndAnOpponentsViewerMovesNothing) {
     TForm1 &h = t.H(), &j = t.J();
+    // A drag over an icon shows the main window, whose first showing resets the table.
+    h.show();
     PrepareBearTable(h, t.hostFolder);
     PrepareBearTable(j, t.joinerFolder);
     TTabletop &mine = h.Player[0].Tabletop;
@@ -273,6 +276,27 @@ TEST_F(SameTables, APileCardDraggedByItsIconOntoAnOpponentsViewerStaysInItsPile)
             EXPECT_EQ(UnpairedLayers(h), QString());
             EXPECT_EQ(TableDifference(h, j), QString());
         }
+    TTabletop &seen = h.Player[1].Tabletop;
+    for (TLayeredImage *viewer : viewers)
+        for (TImageControl *icon : {h.iLibrary, h.iGrave, h.iExile, h.iSideboard}) {
+            SCOPED_TRACE((viewer->objectName() + " onto " + icon->objectName()).toStdString());
+            const QStringList pile = places(mine.Deck[icon->Tag]), source = places(seen.Deck[viewer->Tag]);
+            ASSERT_FALSE(source.isEmpty());
+            h.MovedUID = seen.Deck[viewer->Tag].Self.last().UniqueID;
+            bool accept = true;
+            h.TImageDragOver(icon, viewer, accept);
+            if (accept)
+                h.TImageDragDrop(icon, viewer, 10, 10);
+            h.EndDrag();
+            EXPECT_FALSE(accept);
+            PumpEvents(50);
+            EXPECT_EQ(places(mine.Deck[icon->Tag]), pile);
+            EXPECT_EQ(places(seen.Deck[viewer->Tag]), source);
+            EXPECT_EQ(UnpairedLayers(h), QString());
+            EXPECT_EQ(TableDifference(h, j), QString());
+        }
+    for (TForm1 *f : {&h, &j})
+        EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
 }
 
 // A card carried across an open pile viewer opens a gap among its layers;
