@@ -68,8 +68,9 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
             }
         }
     } else if (auto *icon = qobject_cast<TImageControl *>(Source)) {
-        // The drop files the card in the local player's zone of the target's
-        // number, so a viewer of the opponent's zones would show it where it is not.
+        // An own pile's card lands in an own zone, never in a window of the
+        // other player's zones (the drop would file it in the own zone of
+        // that number, its layer on the other player's window).
         if (ImageOwner(Location) != PlayerNumber) {
             Accept = false;
             return;

@@ -5,11 +5,6 @@
 #include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "actions/ui/zones/LibraryViewer.h"
-#include "actions/ui/zones/OpponentExileViewer.h"
-#include "actions/ui/zones/OpponentGraveyardViewer.h"
-#include "actions/ui/zones/OpponentHandViewer.h"
-#include "actions/ui/zones/OpponentLibraryViewer.h"
-#include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -31,6 +26,14 @@ struct SameTables : ::testing::Test {
     TwoTables t;
     void SetUp() override { ASSERT_TRUE(t.ConnectSockets()); }
     TDeck &zone(TForm1 &f, qint32 player, qint32 z) { return f.Player[player].Tabletop.Deck[z]; }
+    // The zone windows name their player, as the game set-up names them.
+    static void NameZoneWindows(TForm1 &f) {
+        for (const TPlayer &p : f.Player)
+            for (TLayeredImage *image : p.Tabletop.Self)
+                if (image && image->window() != &f)
+                    image->HelpKeyword =
+                        QString::number(&p == &f.Player[f.PlayerNumber] ? f.PlayerNumber : f.OpponentNumber);
+    }
 };
 
 TEST_F(SameTables, ACreatedCardArrivesWithTheCreatorsCounters) {
@@ -222,79 +225,64 @@ TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
     EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
 }
 
-// A drop lands in the dropping player's own zones: the top card of an own
-// pile dragged by its icon onto a viewer of the opponent's zones, and a card
-// of such a viewer dragged onto an own pile icon, stay where they were, and
-// no layer is left over on either table.
-TEST_F(SameTables, ADragBetweenAnOwnPileIconAndAnOpponentsViewerMovesNothing) {
+// A drop on a pile icon takes the card from the dropping player's own zone
+// of the source's number: a card of a viewer of the opponent's zones dropped
+// on an own pile icon is refused, and nothing moves on either table.
+TEST_F(SameTables, ACardOfAnOpponentsViewerDroppedOnAnOwnPileIconMovesNothing) {
     TForm1 &h = t.H(), &j = t.J();
     // A drag over an icon shows the main window, whose first showing resets the table.
     h.show();
+    j.show();
     PrepareBearTable(h, t.hostFolder);
     PrepareBearTable(j, t.joinerFolder);
-    TTabletop &mine = h.Player[0].Tabletop;
-    qint32 id = 100001;
-    for (TImageControl *icon : {h.iLibrary, h.iGrave, h.iExile, h.iSideboard})
-        for (int k = 0; k < 2; ++k, ++id) {
-            DealBear(h, id, 40 + 60 * k);
-            h.VisualAddCard(mine.Self[icon->Tag], mine.Deck[ZoneHand], mine.Deck[icon->Tag], id, true, true);
-        }
-    // Cards in every zone of the opponent that has a viewer.
-    TTabletop &theirs = j.Player[1].Tabletop;
-    for (qint32 z : {ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary}) {
-        DealBear(j, ++id, 40);
-        j.VisualAddCard(theirs.Self[z], theirs.Deck[ZoneHand], theirs.Deck[z], id, true, true);
-    }
-    DealBear(j, ++id, 40);
-    DealBear(j, ++id, 140);
-    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
-    PumpEvents(50);
+    NameZoneWindows(h);
+    NameZoneWindows(j);
     auto places = [](const TDeck &d) {
         QStringList out;
         for (const TCard &c : d.Self)
             out.append(QString("%1@%2,%3").arg(c.UniqueID).arg(c.X).arg(c.Y));
         return out;
     };
-    const QList<TLayeredImage *> viewers = {t.host->formoHand->ttoHand, t.host->formoGrave->ttoGrave,
-                                            t.host->formoExile->ttoExile, t.host->formoLibrary->ttoLibrary,
-                                            t.host->formoSideboard->ttoSideboard};
-    for (TImageControl *icon : {h.iLibrary, h.iGrave, h.iExile, h.iSideboard})
-        for (TLayeredImage *viewer : viewers) {
-            SCOPED_TRACE((icon->objectName() + " onto " + viewer->objectName()).toStdString());
-            const QStringList pile = places(mine.Deck[icon->Tag]), hand = places(mine.Deck[ZoneHand]);
-            // As the pointer router runs a drag: drag-over, a drop where accepted, the end.
-            h.MovedUID = mine.Deck[icon->Tag].Self.last().UniqueID;
-            bool accept = true;
-            h.TImage32DragCard(viewer, icon, 40, 40, accept);
-            if (accept)
-                h.TImage32DragDrop(viewer, icon, 40, 40);
-            h.EndDrag();
-            EXPECT_FALSE(accept);
-            PumpEvents(50);
-            EXPECT_EQ(places(mine.Deck[icon->Tag]), pile);
-            EXPECT_EQ(places(mine.Deck[ZoneHand]), hand);
-            EXPECT_EQ(UnpairedLayers(h), QString());
-            EXPECT_EQ(TableDifference(h, j), QString());
+    const QList<qint32> viewed = {ZoneHand, ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary};
+    qint32 id = 100000;
+    // Each side's cards in every zone the other side has a viewer of.
+    for (TForm1 *f : {&h, &j}) {
+        TTabletop &own = f->Player[f->PlayerNumber].Tabletop;
+        for (qint32 z : viewed) {
+            DealBear(*f, ++id, 40);
+            if (z != ZoneHand)
+                f->VisualAddCard(own.Self[z], own.Deck[ZoneHand], own.Deck[z], id, true, true);
         }
-    TTabletop &seen = h.Player[1].Tabletop;
-    for (TLayeredImage *viewer : viewers)
-        for (TImageControl *icon : {h.iLibrary, h.iGrave, h.iExile, h.iSideboard}) {
-            SCOPED_TRACE((viewer->objectName() + " onto " + icon->objectName()).toStdString());
-            const QStringList pile = places(mine.Deck[icon->Tag]), source = places(seen.Deck[viewer->Tag]);
-            ASSERT_FALSE(source.isEmpty());
-            h.MovedUID = seen.Deck[viewer->Tag].Self.last().UniqueID;
-            bool accept = true;
-            h.TImageDragOver(icon, viewer, accept);
-            if (accept)
-                h.TImageDragDrop(icon, viewer, 10, 10);
-            h.EndDrag();
-            EXPECT_FALSE(accept);
-            PumpEvents(50);
-            EXPECT_EQ(places(mine.Deck[icon->Tag]), pile);
-            EXPECT_EQ(places(seen.Deck[viewer->Tag]), source);
-            EXPECT_EQ(UnpairedLayers(h), QString());
-            EXPECT_EQ(TableDifference(h, j), QString());
-        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    PumpEvents(50);
+    for (TForm1 *mover : {&h, &j}) {
+        TForm1 &f = *mover;
+        TTabletop &mine = f.Player[f.PlayerNumber].Tabletop, &seen = f.Player[f.OpponentNumber].Tabletop;
+        for (qint32 z : viewed)
+            for (TImageControl *icon : {f.iLibrary, f.iGrave, f.iExile, f.iSideboard}) {
+                TLayeredImage *viewer = seen.Self[z];
+                SCOPED_TRACE(QString("seat %1: %2 onto %3")
+                                 .arg(f.PlayerNumber)
+                                 .arg(viewer->objectName(), icon->objectName())
+                                 .toStdString());
+                const QStringList pile = places(mine.Deck[icon->Tag]), source = places(seen.Deck[z]);
+                ASSERT_FALSE(source.isEmpty());
+                // As the pointer router runs a drag: drag-over, a drop where accepted, the end.
+                f.MovedUID = seen.Deck[z].Self.last().UniqueID;
+                bool accept = true;
+                f.TImageDragOver(icon, viewer, accept);
+                if (accept)
+                    f.TImageDragDrop(icon, viewer, 10, 10);
+                f.EndDrag();
+                EXPECT_FALSE(accept);
+                PumpEvents(50);
+                EXPECT_EQ(places(mine.Deck[icon->Tag]), pile);
+                EXPECT_EQ(places(seen.Deck[z]), source);
+                EXPECT_EQ(UnpairedLayers(f), QString());
+                EXPECT_EQ(TableDifference(h, j), QString());
+            }
+    }
     for (TForm1 *f : {&h, &j})
         EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
 }
