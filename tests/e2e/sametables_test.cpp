@@ -5,6 +5,7 @@
 #include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "actions/ui/zones/LibraryViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/LayeredImage.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
+#include "tableview/PileLayout.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -336,6 +338,61 @@ TEST_F(SameTables, APileViewerACardIsCarriedAcrossShowsEveryLayerOnItsCardAfterw
             PumpEvents(50);
             EXPECT_EQ(UnpairedLayers(j), QString());
         }
+}
+
+// A saved game keeps where the cards of a pile lie, not how wide its window
+// was: after a load the pile window fits the columns again on both tables,
+// and drawing the pile empty closes it up column by column without a word
+// of complaint from either table.
+TEST_F(SameTables, ALoadedPileFitsItsColumnsAndClosesUpOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    TTabletop &mine = h.Player[0].Tabletop;
+    TLayeredImage *library = mine.Self[ZoneLibrary];
+    for (qint32 id = 100001; id <= 100020; ++id) {
+        DealBear(h, id, 40);
+        h.VisualAddCard(library, mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], id, true, true);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    const QString file = h.SavesFolder() + "piles.sav";
+    ASSERT_TRUE(h.SaveGame(file));
+    // Play goes on until the pile is one column narrow, then the save comes back.
+    for (int k = 0; k < 15; ++k)
+        h.DrawCard();
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    t.hostPrompts.FileAnswers = {file};
+    h.LoadGame1Click();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ChatLines(h).contains("Finished loading saved game.") &&
+                   ChatLines(j).contains("Finished loading saved game.");
+        },
+        10000));
+    PumpEvents(50);
+    const TformLibrary &own = *t.host->formLibrary;
+    const TformoLibrary &seen = *t.joiner->formoLibrary;
+    for (qint32 left = 20; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        const TDeck &pile = h.Player[0].Tabletop.Deck[ZoneLibrary];
+        ASSERT_EQ(pile.Self.size(), left);
+        qint32 right = 0;
+        for (const TCard &c : pile.Self)
+            right = qMax(right, c.X);
+        // Every column inside the window, and no wider than one more column.
+        if (left > 0) {
+            EXPECT_GE(own.PileWidth, right + 40);
+            EXPECT_LT(own.PileWidth, right + 40 + PileColumnStep);
+        }
+        EXPECT_EQ(seen.PileWidth, own.PileWidth);
+        EXPECT_EQ(UnpairedLayers(h), QString());
+        if (left == 0)
+            break;
+        h.DrawCard();
+        ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    }
+    for (TForm1 *f : {&h, &j})
+        EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
 }
 
 } // namespace
