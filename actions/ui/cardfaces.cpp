@@ -1,6 +1,7 @@
 // A card's colour, note, controller, face-down state and other face, and a
 // private look at a face-down card.
 #include "actions/CardStateText.h"
+#include "core/CardRules.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -82,7 +83,7 @@ void TForm1::pmSetNoteClick() {
     if (!App.Prompts.InputQuery(this, "Set Note", "Enter the note text.", answer))
         return;
     answer = answer.left(NoteLength);
-    if (!AcceptTypedField(answer, "note"))
+    if (!AcceptTypedField(answer, TCardText::Note))
         return;
     const qint32 zone = PopupCard.Location;
     const qint32 uid = PopupCard.UniqueID;

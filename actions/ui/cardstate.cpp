@@ -1,6 +1,7 @@
 // What the card-state actions share: the own card found again by identifier,
 // the card commands and game lines they send, the quarter turn of a layer.
 #include "actions/CardStateText.h"
+#include "core/CardRules.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -97,9 +98,13 @@ QList<qint32> TForm1::PopupTargets() {
     return ids;
 }
 
-bool TForm1::AcceptTypedField(const QString &text, const QString &what) {
-    if (FitsCommandField(text))
+bool TForm1::AcceptTypedField(const QString &text, TCardText field) {
+    QString problem = CardTextProblem(field, text);
+    if (problem.isEmpty() && !FitsCommandField(text))
+        problem = CardTextName(field) + " cannot contain \"|\"";
+    if (problem.isEmpty())
         return true;
-    App.Prompts.ShowMessage(this, "The " + what + " cannot contain \"|\". Nothing was changed.");
+    problem[0] = problem[0].toUpper();
+    App.Prompts.ShowMessage(this, problem + ". Nothing was changed.");
     return false;
 }

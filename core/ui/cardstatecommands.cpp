@@ -6,6 +6,7 @@
 #include "actions/ui/zones/OpponentHandViewer.h"
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "decks/CardPictures.h"
 #include "platform/Compat.h"
@@ -134,33 +135,37 @@ void TForm1::ReceiveSetColor(const QStringList &F) {
         UpdateCard(image, *deck, card->UniqueID);
 }
 
-void TForm1::ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field) {
+void TForm1::ReceiveCardText(const QStringList &F, const QString &routine, TCardText rule, QString TCard::*field) {
     TLayeredImage *image = nullptr;
     TDeck *deck = nullptr;
     qint32 zone = 0;
     TCard *card = ReceivedCard(F, image, deck, zone);
     QString text = Field(F, 4);
+    if (rule == TCardText::Note)
+        text = text.left(NoteLength);
+    // What a save could not read back stays off the table.
+    if (const QString problem = CardTextProblem(rule, text); !problem.isEmpty())
+        throw EDroppedCommand(
+            QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
     if (!card) {
         AddInconsistencyLine(routine);
         return;
     }
-    if (field == &TCard::Note)
-        text = text.left(NoteLength);
     card->*field = text;
     if (image)
         UpdateCard(image, *deck, card->UniqueID);
 }
 
 void TForm1::ReceiveSetCounters(const QStringList &F) {
-    ReceiveCardText(F, "Communications SetCounters", &TCard::Counters);
+    ReceiveCardText(F, "Communications SetCounters", TCardText::Counters, &TCard::Counters);
 }
 
 void TForm1::ReceiveSetNote(const QStringList &F) {
-    ReceiveCardText(F, "Communications SetNote", &TCard::Note);
+    ReceiveCardText(F, "Communications SetNote", TCardText::Note, &TCard::Note);
 }
 
 void TForm1::ReceiveSetPT(const QStringList &F) {
-    ReceiveCardText(F, "Communications SetPT", &TCard::Points);
+    ReceiveCardText(F, "Communications SetPT", TCardText::Points, &TCard::Points);
 }
 
 void TForm1::ReceiveSetSecurityCode(const QStringList &F) {
