@@ -374,6 +374,9 @@ public:
 private:
     void BuildDragCopy(TLayeredImage *Location, const TCard &card, bool turned, QPointF position);
     void FreeDragCopy(TLayeredImage *Location);
+    // Frees a drag copy the card left behind when the pointer moved on; a
+    // pile's gap it opened closes again.
+    void FreeStrayDragCopy(TLayeredImage *image, const TDeck &zone);
     void OpenPileGap(TLayeredImage *Location, const TDeck &Deck, qint32 X, qint32 Y, bool lockedMove);
     void StartCardDrag(TLayeredImage *Location);
     void ClearMultiSelection();

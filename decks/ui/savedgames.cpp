@@ -13,6 +13,7 @@
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "tableview/PileLayout.h"
 
 #include <QAction>
 #include <QDir>
@@ -311,6 +312,13 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
                     UpdateCard(image, zone, card.UniqueID);
             }
             image->EndUpdate();
+            // The file keeps the places of a pile's cards, not its window's
+            // width: the window fits the columns again, on both tables alike,
+            // so that closing up a column later never takes it below zero.
+            if (d >= ZoneGraveyard && d <= ZoneLibrary && !zone.Self.isEmpty()) {
+                const qint32 width = PileWidthFor(zone.Self);
+                SetPileWidth(image, width, width);
+            }
         }
     }
     const TPlayer &own = Player[PlayerNumber];

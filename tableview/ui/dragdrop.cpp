@@ -54,7 +54,7 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
                 TDeck *zone = image && image != Location ? ImageZone(image) : nullptr;
                 if (zone && image->LayerCount() > zone->Self.size()) {
                     MultiTabletopDragInProcess = true;
-                    FreeDragCopy(image);
+                    FreeStrayDragCopy(image, *zone);
                     image->repaint();
                     DoneOnce = false;
                 }
@@ -86,7 +86,7 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
             for (TLayeredImage *image : Player[PlayerNumber].Tabletop.Self) {
                 TDeck *zone = image && image != Location ? ImageZone(image) : nullptr;
                 if (zone && image->LayerCount() > zone->Self.size()) {
-                    FreeDragCopy(image);
+                    FreeStrayDragCopy(image, *zone);
                     image->repaint();
                     DoneOnce = false;
                 }
@@ -224,7 +224,7 @@ void TForm1::EndDrag() {
         for (qint32 z = 0; z < Player[p].Tabletop.Self.size(); ++z) {
             TLayeredImage *image = Player[p].Tabletop.Self[z];
             if (image && ZoneExists(p, z) && image->LayerCount() > Player[p].Tabletop.Deck[z].Self.size()) {
-                FreeDragCopy(image);
+                FreeStrayDragCopy(image, Player[p].Tabletop.Deck[z]);
                 DoneOnce = false;
             }
         }

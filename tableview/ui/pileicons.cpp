@@ -106,8 +106,12 @@ void TForm1::iGraveMouseMove(TImageControl *Sender, Qt::MouseButtons Buttons, qi
         Sender->setToolTip(Z.Name + " - " + QString::number(Z.Self.size()) + " card(s)");
 }
 
-void TForm1::TImageDragOver(TImageControl *, QObject *, bool &) {
+void TForm1::TImageDragOver(TImageControl *, QObject *Source, bool &Accept) {
     show();
+    // The drop takes the card from the local player's zone of the source's
+    // number: a card of a viewer of the opponent's zones is not there.
+    if (auto *image = qobject_cast<TLayeredImage *>(Source); image && ImageOwner(image) != PlayerNumber)
+        Accept = false;
 }
 
 void TForm1::TImageDragDrop(TImageControl *Sender, QObject *Source, qint32, qint32) {
@@ -119,9 +123,11 @@ void TForm1::TImageDragDrop(TImageControl *Sender, QObject *Source, qint32, qint
         return;
     }
     qint32 sourceTag = -1;
-    if (auto *image = qobject_cast<TLayeredImage *>(Source))
+    if (auto *image = qobject_cast<TLayeredImage *>(Source)) {
+        if (ImageOwner(image) != PlayerNumber)
+            return;
         sourceTag = image->Tag;
-    else if (auto *icon = qobject_cast<TImageControl *>(Source))
+    } else if (auto *icon = qobject_cast<TImageControl *>(Source))
         sourceTag = icon->Tag;
     if (sourceTag < 0 || !ZoneExists(PlayerNumber, sourceTag) || !ZoneExists(PlayerNumber, Sender->Tag))
         return;

@@ -112,6 +112,12 @@ void TForm1::FreeDragCopy(TLayeredImage *Location) {
         Location->DeleteLayer(Location->LayerCount() - 1);
 }
 
+void TForm1::FreeStrayDragCopy(TLayeredImage *image, const TDeck &zone) {
+    FreeDragCopy(image);
+    if (image && image->Tag >= ZoneGraveyard && image->Tag <= ZoneLibrary)
+        PlacePileLayers(image, zone, 0, qint32(zone.Self.size()) - 1);
+}
+
 void TForm1::TImage32MouseDown(TLayeredImage *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, qint32 X,
                                qint32 Y) {
     GrabMouseXY(X, Y);
@@ -333,7 +339,7 @@ void TForm1::CardMove(TLayeredImage *Location, qint32 &X, qint32 &Y, Qt::MouseBu
                 if (!isTableZone(tag))
                     AddInconsistencyLine("CardMove Hidden");
                 if (HasDragCopy(Location, Deck))
-                    FreeDragCopy(Location);
+                    FreeStrayDragCopy(Location, Deck);
                 DoneOnce = false;
                 ProcessingMove = false;
                 DownUID = 0;
@@ -427,7 +433,7 @@ void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
     // A copy whose card has gone is freed, so that the image takes presses again.
     auto dropStaleCopy = [&] {
         if (HasDragCopy(Location, Deck)) {
-            FreeDragCopy(Location);
+            FreeStrayDragCopy(Location, Deck);
             DoneOnce = false;
             ProcessingMove = false;
         }

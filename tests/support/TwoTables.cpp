@@ -276,7 +276,16 @@ QString UnpairedLayers(TForm1 &f) {
                 for (int i = 0; i < deck.Self.size(); ++i)
                     if (deck.Self[i].Name != ArrowCardName &&
                         image->Layer(i).Position != QPointF(deck.Self[i].X, deck.Self[i].Y))
-                        return QString("seat %1 zone %2: layer %3 off its card").arg(f.PlayerNumber).arg(z).arg(i);
+                        return QString("seat %1 zone %2 of %3: layer %4 at %5,%6, its card %7 at %8,%9")
+                            .arg(f.PlayerNumber)
+                            .arg(z)
+                            .arg(p.Number)
+                            .arg(i)
+                            .arg(image->Layer(i).Position.x())
+                            .arg(image->Layer(i).Position.y())
+                            .arg(deck.Self[i].UniqueID)
+                            .arg(deck.Self[i].X)
+                            .arg(deck.Self[i].Y);
             }
     return QString();
 }
