@@ -171,7 +171,8 @@ void PrepareBearTable(TForm1 &f, const TempFolder &folder) {
 void DealBear(TForm1 &f, qint32 id, qint32 x) {
     const qint32 me = f.PlayerNumber;
     TDeck &hand = f.Player[me].Tabletop.Deck[ZoneHand];
-    f.CreateCard(f.ttHand, x, 40, "Bear", id, false, false, "", me, hand, true, "M10", me, "", "", false, "", "");
+    // The fields the command below carries, so that both tables hold the same card.
+    f.CreateCard(f.ttHand, x, 40, "Bear", id, false, false, "", me, hand, true, "M10", me, "", "2/2", false, "", "");
     const QString p = QString::number(me);
     f.SendData(QString("CreateCard|%1|0|%2|40|Bear|0|%3|0||%1|%1|-1|M10|%1||2/2|0|||").arg(p).arg(x).arg(id));
 }
@@ -185,7 +186,8 @@ QString flag(bool b) {
 // Every field of a card both tables hold alike. The picture slot, the
 // selection, visibility and the lock a library view sets are each table's
 // own; the zone a card was last placed in reads 1 for a table on its owner's
-// side and 7 on the other.
+// side and 7 on the other, wherever the card is now. A blank transform name
+// is no transform name, as the Transform item reads it.
 QString cardFacts(const TCard &c, bool mirrored) {
     qint32 location = c.Location;
     if (mirrored && (location == ZoneTable || location == ZoneOpponentTable))
@@ -200,7 +202,7 @@ QString cardFacts(const TCard &c, bool mirrored) {
         .arg(c.Owner)
         .arg(c.Controller)
         .arg(c.Text, c.Cost, c.Kind, c.Color, c.Points, c.Counters, c.CardSet)
-        .arg(c.Transform, c.Note);
+        .arg(c.Transform.trimmed(), c.Note);
 }
 
 QStringList zoneFacts(TForm1 &f, qint32 player, qint32 zone, bool mirrored) {
@@ -227,9 +229,8 @@ QString TableDifference(TForm1 &h, TForm1 &j) {
     pairs.append({0, ZoneOpponentTable, 1, ZoneTable});
     pairs.append({0, ZoneBar, 1, ZoneBar});
     for (const Pair &pair : pairs) {
-        const bool mirrored = pair.hostZone != pair.joinerZone;
         const QStringList a = zoneFacts(h, pair.player, pair.hostZone, false);
-        const QStringList b = zoneFacts(j, pair.joinerPlayer, pair.joinerZone, mirrored);
+        const QStringList b = zoneFacts(j, pair.joinerPlayer, pair.joinerZone, true);
         for (int i = 0; i < qMax(a.size(), b.size()); ++i)
             if (a.value(i) != b.value(i))
                 return QString("player %1 zone %2 (the joiner's zone %3), card %4 of %5/%6:\n  host   %7\n  joiner %8")
