@@ -16,12 +16,6 @@ bool hasControl(const QString &text, bool allowLineBreaks) {
     return false;
 }
 
-// Colours name default pictures.
-bool safeColour(const QString &colour) {
-    return colour.size() <= MaxCardColourLength && !hasControl(colour, false) && !colour.contains('\\') &&
-           !colour.contains('/') && !colour.contains("..");
-}
-
 struct TTextRule {
     const char *what;
     int limit;
@@ -74,6 +68,14 @@ QString SetCodeProblem(const QString &set) {
     return "the set code \"" + set.left(40) + "\" is not acceptable";
 }
 
+QString CardColourProblem(const QString &colour) {
+    // Colours name default pictures.
+    if (colour.size() <= MaxCardColourLength && !hasControl(colour, false) && !colour.contains('\\') &&
+        !colour.contains('/') && !colour.contains(".."))
+        return QString();
+    return QStringLiteral("the colour is not acceptable");
+}
+
 QString CardTextName(TCardText field) {
     return QLatin1String(textRule(field).what);
 }
@@ -95,8 +97,8 @@ QString CardRecordProblem(const TCard &card) {
         return name;
     if (const QString set = SetCodeProblem(card.CardSet); !set.isEmpty())
         return set;
-    if (!safeColour(card.Color))
-        return QStringLiteral("the colour is not acceptable");
+    if (const QString colour = CardColourProblem(card.Color); !colour.isEmpty())
+        return colour;
     const std::pair<TCardText, const QString *> texts[] = {
         {TCardText::Text, &card.Text},         {TCardText::Cost, &card.Cost},
         {TCardText::Kind, &card.Kind},         {TCardText::Points, &card.Points},

@@ -35,6 +35,11 @@ QString CardNameProblem(const QString &name);
 // digits, "_" and "-" (it names a picture folder); empty is allowed.
 QString SetCodeProblem(const QString &set);
 
+// Why the colour cannot be a card's, or an empty text: at most 64
+// characters, no control character, no "/", "\" or ".." (it names a default
+// picture).
+QString CardColourProblem(const QString &colour);
+
 // The field in words, as messages name it: "the counters text", ...
 QString CardTextName(TCardText field);
 

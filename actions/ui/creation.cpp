@@ -47,10 +47,9 @@ void TForm1::miCreateClick() {
     }
     const TGameFolder game = CurrentGameFolder();
     const qint32 id = NewCreatedID();
-    const QString color = GetCardInfo(game, name, "Color");
-    const QString power = GetCardInfo(game, name, "Power");
-    const QString transform = GetCardInfo(game, name, "Transform");
-    const QString set = ByteToSet(game, 0, name);
+    const TCardFileTexts file = ReadCardFileTexts(game, name);
+    const QString &color = file.Color, &power = file.Points, &transform = file.Transform, &set = file.Set;
+    ReportCardFileProblems(name, file.Path, {file.SetProblem});
     const qint32 x = Image32->width() / 2;
     const qint32 y = Image32->height() / 2;
     CreateCard(Image32, x, y, name, id, false, false, QString(), PlayerNumber,

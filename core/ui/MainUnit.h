@@ -207,6 +207,9 @@ public:
                     bool Flipped, const QString &Counters, qint32 Owner, TDeck &DDeck, bool Untaps,
                     const QString &CardSet, qint32 Controller, const QString &Color, const QString &Points,
                     bool Attacking, const QString &Transform, const QString &Note);
+    // A Status line for each fault of the card's file not shown yet: the
+    // card is made without the texts named.
+    void ReportCardFileProblems(const QString &Name, const QString &Path, const QStringList &Problems);
     void RedrawCard(TLayeredImage *Location, qint32 UniqueID, TDeck &DDeck);
     // Deck is the zone that Location shows; the flags set here reach its cards.
     void UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID);

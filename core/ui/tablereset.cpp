@@ -35,6 +35,7 @@ QList<TLayeredImage *> TForm1::ZoneImages() const {
 void TForm1::InitializeAll() {
     Phase = TPhase::PassTurn;
     MorphList.clear();
+    ReportedCardFiles.clear();
     for (TLayeredImage *image : ZoneImages())
         image->ClearLayers();
 
@@ -46,9 +47,12 @@ void TForm1::InitializeAll() {
         const char *text;
         bool hideLabel;
     } hud[] = {
-        {iLife, "iLife.png", lbiLife, "20", false},     {iPoison, "iPoison.png", lbiPoison, "0", true},
-        {oLife, "oLife.png", lboLife, "20", false},     {oPoison, "iPoison.png", lboPoison, "0", true},
-        {oHand, "oHand.png", lboHand, "0", false},      {oGraveyard, "iGrave.png", nullptr, nullptr, false},
+        {iLife, "iLife.png", lbiLife, "20", false},
+        {iPoison, "iPoison.png", lbiPoison, "0", true},
+        {oLife, "oLife.png", lboLife, "20", false},
+        {oPoison, "iPoison.png", lboPoison, "0", true},
+        {oHand, "oHand.png", lboHand, "0", false},
+        {oGraveyard, "iGrave.png", nullptr, nullptr, false},
         {oLibraryImage, "iLibrary.png", nullptr, nullptr, false},
         {oExileImage, "iExile.png", nullptr, nullptr, false},
         {iGrave, "iGrave.png", nullptr, nullptr, false},
@@ -114,13 +118,23 @@ void TForm1::InitializeAll() {
     BANormal.load(DataPath("Other\\Normal.jpg"));
 
     QList<TLayeredImage *> &mine = Player[PlayerNumber].Tabletop.Self;
-    mine = {ttHand, Image32, nullptr, App.formGrave->ttGrave, App.formExile->ttExile,
-            App.formSideboard->ttSideboard, App.formLibrary->ttLibrary, ttNet1};
+    mine = {ttHand,
+            Image32,
+            nullptr,
+            App.formGrave->ttGrave,
+            App.formExile->ttExile,
+            App.formSideboard->ttSideboard,
+            App.formLibrary->ttLibrary,
+            ttNet1};
     OpponentNumber = PlayerNumber == 0 ? 1 : 0;
-    Player[OpponentNumber].Tabletop.Self = {App.formoHand->ttoHand, nullptr,
-                                            nullptr, App.formoGrave->ttoGrave,
-                                            App.formoExile->ttoExile, App.formoSideboard->ttoSideboard,
-                                            App.formoLibrary->ttoLibrary, nullptr};
+    Player[OpponentNumber].Tabletop.Self = {App.formoHand->ttoHand,
+                                            nullptr,
+                                            nullptr,
+                                            App.formoGrave->ttoGrave,
+                                            App.formoExile->ttoExile,
+                                            App.formoSideboard->ttoSideboard,
+                                            App.formoLibrary->ttoLibrary,
+                                            nullptr};
 
     const QString me = QString::number(PlayerNumber);
     const QString them = QString::number(OpponentNumber);

@@ -155,9 +155,9 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
         const QPoint at = PilePosition(width, i);
         const QString &name = names[i];
         const qint32 id = f.GetUniqueID();
+        const TCardFileTexts file = ReadCardFileTexts(game, name);
         f.CreateCard(image, at.x(), at.y(), name, id, false, false, QString(), me, deck, true, sets.value(i), me,
-                     GetCardInfo(game, name, "Color"), GetCardInfo(game, name, "Power"), false,
-                     GetCardInfo(game, name, "Transform"), QString());
+                     file.Color, file.Points, false, file.Transform, QString());
         const qint32 index = f.FindIndexByID(deck, id);
         if (index < 0)
             continue;

@@ -64,7 +64,7 @@ void TForm1::SetCardPicture(const QString &Name, TCard &Card) {
         AddChatLine("The picture of " + Name + " could not be loaded; the default picture is shown.", "Status");
     }
     if (Card.Color.isEmpty())
-        Card.Color = GetCardInfo(CurrentGameFolder(), Name, "Color");
+        Card.Color = ReadCardFileTexts(CurrentGameFolder(), Name).Color;
     CardList.append(BitmapCache.DefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
     CardNames.append(key);
     Card.PictureIndex = int(CardList.size()) - 1;
