@@ -1,6 +1,9 @@
+// The token dialog: a token described, remembered for next time and put on
+// the table; the replay of the other table's tokens.
 #include "TokenDialog.h"
 #include "actions/Tokens.h"
 #include "core/CardRules.h"
+#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
@@ -180,4 +183,35 @@ void TForm6::bCreateClick() {
 
 void TForm6::bCancelClick() {
     hide();
+}
+
+void TForm1::ReceiveCreateToken(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 x = FieldInt(F, 3);
+    const qint32 y = FieldInt(F, 4);
+    const qint32 id = FieldInt(F, 11);
+    const bool turned = StrToBool(Field(F, 12));
+    const bool flipped = StrToBool(Field(F, 13));
+    const bool untaps = StrToBool(Field(F, 14));
+    const qint32 owner = FieldInt(F, 15);
+    TCard token;
+    token.Name = Field(F, 5);
+    token.Cost = Field(F, 6);
+    token.Color = Field(F, 7);
+    token.Kind = Field(F, 8);
+    token.Points = Field(F, 9);
+    token.Text = Field(F, 10);
+    token.CardSet = "TK";
+    token.Owner = owner;
+    token.Controller = std::uint8_t(owner < 0 || owner > 1 ? 255 : owner);
+    RequireAcceptableCard(F, token);
+    const qint32 t = DefineNetworkedTabletops(zone, player);
+    TLayeredImage *image = ZoneExists(PlayerNumber, t) ? Player[PlayerNumber].Tabletop.Self.value(t) : nullptr;
+    if (!image)
+        throw EDroppedCommand(QString("Ignored \"CreateToken\" from the other player: zone %1 has no table here.")
+                                  .arg(zone)
+                                  .toStdString());
+    CreateToken(image, x, y, Field(F, 5), Field(F, 6), Field(F, 7), Field(F, 8), Field(F, 9), Field(F, 10), id, turned,
+                flipped, untaps, QString(), owner, Player[PlayerNumber].Tabletop.Deck[t]);
 }

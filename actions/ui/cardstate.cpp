@@ -1,6 +1,9 @@
 // What the card-state actions share: the own card found again by identifier,
-// the card commands and game lines they send, the quarter turn of a layer.
+// the card commands and game lines they send, the quarter turn of a layer,
+// and on the receiving side the card a command names and the replay of a
+// card's text field.
 #include "actions/CardStateText.h"
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -102,4 +105,39 @@ bool TForm1::AcceptTypedField(const QString &text, const QString &what) {
         return true;
     App.Prompts.ShowMessage(this, "The " + what + " cannot contain \"|\". Nothing was changed.");
     return false;
+}
+
+TCard *TForm1::ReceivedCard(const QStringList &F, TLayeredImage *&image, TDeck *&deck, qint32 &zone) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 sentZone = FieldZone(F, 2);
+    const qint32 uid = FieldInt(F, 3);
+    // The tables live in the local record; the sender's other zones in its own.
+    const qint32 p = DefineNetworkedPlayers(sentZone, player);
+    zone = DefineNetworkedTabletops(sentZone, player);
+    if (!ZoneExists(p, zone))
+        throw EDroppedCommand(QString("Ignored \"%1\" from the other player: there is no zone %2 at this table.")
+                                  .arg(F[0])
+                                  .arg(sentZone)
+                                  .toStdString());
+    image = Player[p].Tabletop.Self.value(zone);
+    deck = &Player[p].Tabletop.Deck[zone];
+    const qint32 i = FindIndexByID(*deck, uid);
+    return i < 0 ? nullptr : &deck->Self[i];
+}
+
+void TForm1::ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    TCard *card = ReceivedCard(F, image, deck, zone);
+    QString text = Field(F, 4);
+    if (!card) {
+        AddInconsistencyLine(routine);
+        return;
+    }
+    if (field == &TCard::Note)
+        text = text.left(NoteLength);
+    card->*field = text;
+    if (image)
+        UpdateCard(image, *deck, card->UniqueID);
 }

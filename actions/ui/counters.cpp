@@ -1,4 +1,4 @@
-// Counters and power and toughness kept by hand on a card.
+// Counters and power and toughness kept by hand on a card, and their replays.
 #include "actions/CardStateText.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -171,4 +171,12 @@ void TForm1::SetPT1Click() {
         AnnounceGameLine(" changes the power and toughness on " + card->Name + " from " + old + " to " +
                          orNothing(answer) + ".");
     UpdateOwnCard(PopupCard.Location, PopupCard.UniqueID);
+}
+
+void TForm1::ReceiveSetCounters(const QStringList &F) {
+    ReceiveCardText(F, "Communications SetCounters", &TCard::Counters);
+}
+
+void TForm1::ReceiveSetPT(const QStringList &F) {
+    ReceiveCardText(F, "Communications SetPT", &TCard::Points);
 }

@@ -1,8 +1,10 @@
 // Library and hand actions of the Action and Show menus: drawing, the
-// mulligan, undoing a draw, shuffling, discarding and showing at random.
+// mulligan, undoing a draw, shuffling, discarding and showing at random; the
+// replays of the other table's cards put on, into and under a zone.
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/CardDatabase.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -18,6 +20,8 @@ const QString LibraryRefusal =
     "You cannot access the cards of the library of a loaded game while the original opponent is not connected.";
 const QString UndoRefusal =
     "You cannot undo a draw from the library of a loaded game while the original opponent is not connected.";
+
+enum TAddKind { AddOnTop, AddInserted, AddAtBottom };
 
 } // namespace
 
@@ -256,4 +260,67 @@ void TForm1::RandomCardFromHand1Click() {
         return;
     const TCard &card = hand.Self[Random(qint32(hand.Self.size()))];
     SendAndShowGameLine(Player[PlayerNumber].Name + " randomly shows '" + card.Name + "'");
+}
+
+void TForm1::AddReplayedCard(const QStringList &F, int kind) {
+    const qint32 player = FieldPlayer(F, 1);
+    const QString group = Field(F, 2);
+    const qint32 zone = FieldZone(F, 3);
+    TCard card;
+    card.Name = Field(F, 4);
+    card.UniqueID = FieldInt(F, 5);
+    qint32 index = 0;
+    int next = 6;
+    if (kind == AddInserted)
+        index = FieldInt(F, next++);
+    card.CardSet = Field(F, next++);
+    card.Color = Field(F, next++);
+    card.Points = Field(F, next++);
+    card.Counters = Field(F, next++);
+    if (kind == AddOnTop) {
+        card.X = FieldInt(F, next++);
+        card.Y = FieldInt(F, next++);
+    }
+    card.Untaps = true;
+    card.Owner = player;
+    card.Controller = std::uint8_t(player);
+    RequireAcceptableCard(F, card);
+    SetCardInfo(CurrentGameFolder(), card);
+
+    qint32 p = player, t = zone;
+    card.Visible = false;
+    if (group != "Tabletop" && Player[player].Tabletop.Deck[zone].View != "Private") {
+        p = PlayerNumber;
+        t = DefineNetworkedTabletops(zone, player);
+        card.Visible = true;
+    }
+    if (!ZoneExists(p, t))
+        return;
+    TDeck &deck = Player[p].Tabletop.Deck[t];
+    if (kind == AddInserted && (index < -1 || index > deck.Self.size())) {
+        AddInconsistencyLine("Communications InsertCard");
+        return;
+    }
+    // Only the new card's picture: the others of the zone have theirs.
+    SetCardPicture(card.Name, card);
+    if (kind == AddOnTop) {
+        AddCard(deck, card);
+        // A card put on a shown pile (a discard) gets its layer there, as on the sender's table.
+        AddTopCardLayer(Player[p].Tabletop.Self.value(t), deck);
+    } else if (kind == AddInserted)
+        InsertCard(deck, card, index);
+    else
+        AddCardToBottom(deck, card);
+}
+
+void TForm1::ReceiveAddCard(const QStringList &F) {
+    AddReplayedCard(F, AddOnTop);
+}
+
+void TForm1::ReceiveInsertCard(const QStringList &F) {
+    AddReplayedCard(F, AddInserted);
+}
+
+void TForm1::ReceiveAddCardToBottom(const QStringList &F) {
+    AddReplayedCard(F, AddAtBottom);
 }

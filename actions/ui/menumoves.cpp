@@ -1,5 +1,6 @@
 // Moving the card under the popup to another zone: the owner's piles, the
-// bottom of the owner's library, or the local hand.
+// bottom of the owner's library, or the local hand; the replays of the other
+// table's cuts from and insertions into a zone, and of its deck labels.
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
 
@@ -82,4 +83,49 @@ void TForm1::ReturntoHand1Click() {
     const QPoint at = FreeHandPoint(34, 0);
     SpawnCard(ttHand, at.x(), at.y(), *source, Player[PlayerNumber].Tabletop.Deck[ZoneHand], PopupCard.UniqueID, true);
     SendAndShowGameLine(Player[PlayerNumber].Name + " returns " + PopupCard.Name + " to hand.");
+}
+
+void TForm1::ReceiveCutCard(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    const qint32 id = FieldInt(F, 4);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    const qint32 index = ZoneExists(p, t) ? FindIndexByID(Player[p].Tabletop.Deck[t], id) : -1;
+    if (index < 0) {
+        AddInconsistencyLine("Communications CutCard");
+        return;
+    }
+    CutCard(player, zone, index, Field(F, 2));
+}
+
+void TForm1::ReceiveVisualCutCard(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    const qint32 index = FieldInt(F, 4);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    if (!ZoneExists(p, t) || index < 0 || index >= Player[p].Tabletop.Deck[t].Self.size()) {
+        AddInconsistencyLine("Communications VisualCutCard");
+        return;
+    }
+    VisualCutCard(player, zone, index, false);
+}
+
+void TForm1::ReceiveVisualInsertCard(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 index = FieldInt(F, 3);
+    const qint32 sourcePlayer = FieldPlayer(F, 4);
+    const qint32 sourceZone = FieldZone(F, 5);
+    const qint32 id = FieldInt(F, 6);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    const qint32 sp = DefineNetworkedPlayers(sourceZone, sourcePlayer);
+    const qint32 st = DefineNetworkedTabletops(sourceZone, sourcePlayer);
+    if (!ZoneExists(p, t) || !ZoneExists(sp, st) || t < ZoneGraveyard || t > ZoneLibrary ||
+        !VisualInsertCard(player, zone, index, Player[p].Tabletop.Deck[t], Player[sp].Tabletop.Deck[st], id, false,
+                          false))
+        AddInconsistencyLine("Communications VisualInsertCard");
+}
+
+void TForm1::ReceiveUpdateDeckLabels(const QStringList &) {
+    UpdateDeckLabels();
 }

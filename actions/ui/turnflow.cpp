@@ -1,5 +1,6 @@
 // The turn flow: phase buttons clicked here or replayed from the other table,
-// and the four menu commands that click them.
+// and the four menu commands that click them; the other table's turn taken or
+// passed.
 #include "actions/TurnFlow.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
@@ -175,4 +176,23 @@ void TForm1::miEndPhaseAndTurnClick() {
     ClickPhaseButton(last - 1, Qt::NoModifier);
     // The bar may have changed under the first click.
     ClickPhaseButton(int(PhaseList.size()) - 1, Qt::NoModifier);
+}
+
+void TForm1::ReceiveTurn(const QStringList &F) {
+    const QString who = Field(F, 1);
+    const QString what = Field(F, 2);
+    if (what == "takes") {
+        ++Turn;
+        Passed = false;
+        Player[PlayerNumber].Turn = false;
+        Player[OpponentNumber].Turn = true;
+        AddChatLine(":::::::::::::: Turn " + QString::number(Turn) + " ::::::::::::::", "Turn");
+        AddChatLine(who + " takes the turn.", "Game");
+    } else if (what == "passes") {
+        Passed = true;
+        Player[PlayerNumber].Turn = true;
+        Player[OpponentNumber].Turn = false;
+        AddChatLine(who + " passes the turn.", "Game");
+        AddChatLine("::::::::::::Turn Pass ::::::::::::", "Turn");
+    }
 }

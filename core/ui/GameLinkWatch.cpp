@@ -3,6 +3,7 @@
 #include "GameSockets.h"
 #include "MainUnit.h"
 #include "core/CentralLink.h"
+#include "platform/Compat.h"
 
 #include <QTimer>
 
@@ -390,4 +391,15 @@ void TGameLinkWatch::LeaveGame() {
         f_.ServerSocket->FCon.Disconnect(true);
         f_.ServerBasedGame = false;
     });
+}
+
+// The other side's answer to askForTable's route: it is there, on that route.
+void TForm1::ReceiveServerBasedGame(const QStringList &F) {
+    const bool relayed = StrToBool(Field(F, 1));
+    if (OnPartnerArrived) {
+        const std::function<void()> arrived = std::move(OnPartnerArrived);
+        OnPartnerArrived = nullptr;
+        arrived();
+    }
+    ServerBasedGame = relayed;
 }

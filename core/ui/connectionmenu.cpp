@@ -1,4 +1,7 @@
-// The main window's connection commands: "Direct Connect...", "Ping", "Disconnect".
+// The main window's connection commands: "Direct Connect...", "Ping", "Disconnect",
+// and the replies to the other table's ping and disconnection.
+#include "GameLinkWatch.h"
+#include "GameSockets.h"
 #include "Instance.h"
 #include "MainUnit.h"
 #include "decks/ui/Unit2.h"
@@ -32,4 +35,25 @@ void TForm1::Disconnect1Click() {
     App.Form2->rbDial->setEnabled(true);
     App.Form2->bHost->setEnabled(true);
     PlayerList.clear();
+}
+
+void TForm1::ReceivePing(const QStringList &) {
+    SendData("Pong|");
+}
+
+void TForm1::ReceivePong(const QStringList &) {
+    const qint64 lag = QDateTime::currentDateTime().toSecsSinceEpoch() - StartPing.toSecsSinceEpoch();
+    AddChatLine("There is currently " + QString::number(lag) + " seconds of lag.", "Game");
+}
+
+void TForm1::ReceiveTerminateConnection(const QStringList &) {
+    // Ended on purpose: nothing to reconnect.
+    LinkWatch->Ended();
+    const bool wasUp = ClientConnected();
+    ClientSocket->FCon.Disconnect(true);
+    ServerSocket->FCon.Disconnect(true);
+    // A forced close reports nothing by itself; tell the user and free the
+    // connection controls as a lost connection would.
+    if (wasUp)
+        ClientSocket->OnDs();
 }

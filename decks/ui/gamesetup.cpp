@@ -1,6 +1,8 @@
 // Game set-up: both players' zone records, then the own library, sideboard
 // and (for "Star Trek") exile filled face down from the loaded deck, every
-// step sent to the peer, the security code announced and the library shuffled.
+// step sent to the peer, the security code announced and the library shuffled;
+// the replays of the other table's zone records, cleared and unlocked zones
+// and security code.
 #include "Unit2.h"
 
 #include "actions/ui/zones/ExileViewer.h"
@@ -16,9 +18,11 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
+#include "decks/CardPictures.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/GameSetup.h"
 #include "lobby/ui/ircChat.h"
+#include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 
@@ -240,3 +244,52 @@ void TForm2::bPlayClick() {
     f.PlaySoundFile(f.DataPath("Sounds\\Shuffle.wav"));
     f.UpdateDeckLabels();
 }
+
+void TForm1::ReceiveSetSecurityCode(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    Player[player].SecurityCode = FieldInt(F, 2);
+    UpdateDeckLabels();
+}
+
+void TForm1::ReceiveReceiveDeck(const QStringList &F) {
+    const qint32 owner = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    if (!ZoneExists(owner, zone))
+        return;
+    // Every field is read before the zone is touched: a bad one changes nothing.
+    QList<TCard> cards;
+    for (int k = 4; k + 2 < F.size(); k += 3) {
+        TCard card;
+        card.Name = F[k];
+        card.UniqueID = FieldInt(F, k + 1);
+        card.CardSet = F[k + 2];
+        card.Owner = owner;
+        card.Controller = std::uint8_t(owner);
+        card.Visible = false;
+        card.Untaps = true;
+        RequireAcceptableCard(F, card);
+        card.DefPic = !(cbLoadPictures->isChecked() && CustomPictureExists(card));
+        cards.append(card);
+    }
+    Player[owner].Tabletop.Deck[zone].Self = cards;
+}
+
+void TForm1::ReceiveClearDeck(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    if (!ZoneExists(p, t))
+        return;
+    Player[p].Tabletop.Deck[t].Self.clear();
+    if (TLayeredImage *image = Player[p].Tabletop.Self.value(t))
+        image->ClearLayers();
+}
+
+void TForm1::ReceiveUnlockDeck(const QStringList &F) {
+    const qint32 owner = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    if (ZoneExists(owner, zone))
+        Player[owner].Tabletop.Deck[zone].Locked = false;
+}
+
+void TForm1::ReceiveCloseDeck(const QStringList &) {}

@@ -1,9 +1,12 @@
 // Arranging a zone's cards in one centred row, shuffling a pile on screen,
-// and the sort helpers both rely on.
+// and the sort helpers both rely on; the replays of the other table's card
+// moves and arranged rows.
 #include "core/ui/MainUnit.h"
+#include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -26,6 +29,17 @@ void reorderLayers(TLayeredImage *image, const QList<qint32> &order) {
     for (qint32 i = 0; i < order.size(); ++i)
         image->Layer(i) = old[order[i]];
     image->Changed();
+}
+
+// A coordinate from the peer: a number, and no further off than any image reaches.
+double fieldCoordinate(const QStringList &F, int i, bool &inRange) {
+    const QString text = TForm1::Field(F, i).trimmed();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        throw EConvertError("\"" + text + "\" is not a valid floating point value");
+    inRange = std::isfinite(value) && std::fabs(value) <= 1000000;
+    return value;
 }
 
 } // namespace
@@ -120,4 +134,44 @@ void TForm1::VisualShuffle(TDeck &Deck) {
             image->Layer(i).Position = places[i];
         image->Changed();
     }
+}
+
+void TForm1::ReceiveMoveCard(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 id = FieldInt(F, 3);
+    bool xOk = false, yOk = false;
+    const double x = fieldCoordinate(F, 6, xOk), y = fieldCoordinate(F, 7, yOk);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    const qint32 index = ZoneExists(p, t) ? FindIndexByID(Player[p].Tabletop.Deck[t], id) : -1;
+    if (index < 0 || !xOk || !yOk) {
+        AddInconsistencyLine("Communications MoveCard");
+        return;
+    }
+    TDeck &deck = Player[p].Tabletop.Deck[t];
+    if (TLayeredImage *image = Player[p].Tabletop.Self.value(t); image && index < image->LayerCount()) {
+        image->Layer(index).Position = QPointF(x, y);
+        // To the front, yet below a drag copy that may lie above the cards.
+        image->MoveLayer(index, qMin(image->LayerCount(), qint32(deck.Self.size())) - 1);
+        image->Changed();
+    }
+    deck.Self[index].X = qint32(std::lround(x));
+    deck.Self[index].Y = qint32(std::lround(y));
+    BringToTop(deck, index);
+}
+
+void TForm1::ReceiveArrangeLocation(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    TLayeredImage *image = ZoneExists(p, t) ? Player[p].Tabletop.Self.value(t) : nullptr;
+    if (!image) {
+        AddInconsistencyLine("Communications ArrangeLocation");
+        return;
+    }
+    // The sender's "MoveCard|" commands carry every card's place; laying the
+    // row out again here, on an image of another width and between those
+    // moves, would leave this table's order and places different from the
+    // sender's. Sorting by the places received gives the sender's row.
+    SortLocationByX(image, p);
 }

@@ -1,5 +1,6 @@
 // Stacked piles: graveyard, exile, sideboard and library in their viewer
-// windows, cards in columns of eight that grow to the left.
+// windows, cards in columns of eight that grow to the left; the replay of the
+// other table's pile width.
 #include "actions/ui/zones/ZoneForm.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
@@ -312,4 +313,18 @@ void TForm1::UpdateDeckLabels() {
     }
     Image32->update();
     ttNet1->update();
+}
+
+void TForm1::ReceiveResizeArea(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 width = FieldInt(F, 3);
+    // Only pile windows are resized by the peer, and only to a width a screen can show.
+    TLayeredImage *image =
+        zone >= ZoneGraveyard && zone <= ZoneLibrary ? Player[player].Tabletop.Self.value(zone) : nullptr;
+    if (!image || width < 1 || width > 32767) {
+        AddInconsistencyLine("Communications ResizeArea");
+        return;
+    }
+    SetPileWidth(image, width, width);
 }

@@ -160,20 +160,3 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
         AddChatLine(line, "Game");
     }
 }
-
-void TForm1::DeleteArrow(qint32 UniqueID) {
-    if (!ZoneExists(PlayerNumber, ZoneBar))
-        return;
-    for (qint32 zone : {qint32(ZoneTable), qint32(ZoneOpponentTable), qint32(ZoneBar)}) {
-        if (!ZoneExists(PlayerNumber, zone))
-            continue;
-        TDeck &deck = Player[PlayerNumber].Tabletop.Deck[zone];
-        const qint32 i = FindArrowIndex(deck, UniqueID);
-        if (i < 0)
-            continue;
-        if (TLayeredImage *image = Player[PlayerNumber].Tabletop.Self.value(zone))
-            if (i < image->LayerCount())
-                image->DeleteLayer(i);
-        CutCard2(deck, i);
-    }
-}
