@@ -1,4 +1,5 @@
 #include "StateDigest.h"
+#include "Protocol.h"
 
 namespace {
 
@@ -119,20 +120,18 @@ TStateDigest MakeStateDigest(const TTableState &state) {
 }
 
 QString StateDigestCommand(const TStateDigest &d) {
-    QString out = StateDigestKeyword + "|" + QString::number(d.Seen) + "|" + (d.Asked ? "1" : "0") + "|" + d.Phase +
-                  "|" + QString::number(d.Life[0]) + "|" + QString::number(d.Poison[0]) + "|" +
-                  QString::number(d.Life[1]) + "|" + QString::number(d.Poison[1]) + "|";
+    QList<TWireField> fields = {StateDigestKeyword, d.Seen,      d.Asked ? "1" : "0", d.Phase,
+                                d.Life[0],          d.Poison[0], d.Life[1],           d.Poison[1]};
     for (const TZoneDigest &z : d.Zones) {
-        out += QString::number(z.Seat) + ":" + QString::number(z.Zone) + ":" + QString::number(z.Count) + ":" +
-               QString::number(z.Hash, 16) + ":";
         QString cards(z.Cards.size() * 4, QLatin1Char('0'));
         static const char hex[] = "0123456789abcdef";
         for (int i = 0; i < z.Cards.size(); ++i)
             for (int k = 0; k < 4; ++k)
                 cards[4 * i + k] = QLatin1Char(hex[(z.Cards[i] >> (12 - 4 * k)) & 0xf]);
-        out += cards + "|";
+        fields.append(QString::number(z.Seat) + ":" + QString::number(z.Zone) + ":" + QString::number(z.Count) + ":" +
+                      QString::number(z.Hash, 16) + ":" + cards);
     }
-    return out;
+    return PeerCommand(fields);
 }
 
 bool ParseStateDigest(const QStringList &F, TStateDigest &d) {

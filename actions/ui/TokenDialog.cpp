@@ -171,12 +171,10 @@ void TForm6::bCreateClick() {
         f.CreateToken(f.Image32, x, y, name, cost, color, kind, points, text, id, false, false, true, QString(),
                       f.PlayerNumber, table);
         const QString line = f.Player[f.PlayerNumber].Name + " creates " + name + ".";
-        f.SendData("Chat|Game|" + line + "|");
-        f.AddChatLine(line, "Game");
-        const QString me = QString::number(f.PlayerNumber);
-        f.SendData("CreateToken|" + me + "|1|" + QString::number(x) + "|" + QString::number(y) + "|" + name + "|" +
-                   cost + "|" + color + "|" + kind + "|" + points + "|" + text + "|" + QString::number(id) +
-                   "|0|0|-1|" + me + "|");
+        f.SendAndShowLine(line, "Game");
+        // Not turned, not face down, untaps, owned by the sender.
+        f.SendData(PeerCommand({"CreateToken", f.PlayerNumber, ZoneTable, x, y, name, cost, color, kind, points, text,
+                                id, "0", "0", "-1", f.PlayerNumber}));
     }
     hide();
 }

@@ -200,12 +200,10 @@ void TForm1::pmTransformClick() {
     RedrawCard(image, uid, deck);
     // The player field names the sender, so the other table finds the card
     // on the right table also when its owner is the other player.
-    SendData("ChangeAndRedrawCard|" + QString::number(PlayerNumber) + "|" + QString::number(card.Location) + "|" +
-             QString::number(card.X) + "|" + QString::number(card.Y) + "|" + card.Name + "|" + BoolToStr(card.Flipped) +
-             "|" + QString::number(card.UniqueID) + "|" + BoolToStr(card.Turned) + "|" + card.Counters + "|" +
-             QString::number(card.Owner) + "|" + QString::number(card.Location) + "|" + BoolToStr(card.Untaps) + "|" +
-             card.CardSet + "|" + QString::number(card.Controller) + "|" + card.Color + "|" + card.Points + "|" +
-             BoolToStr(card.Attacking) + "|" + card.Transform + "|");
+    SendData(PeerCommand({"ChangeAndRedrawCard", PlayerNumber, card.Location, card.X, card.Y, card.Name,
+                          BoolToStr(card.Flipped), card.UniqueID, BoolToStr(card.Turned), card.Counters, card.Owner,
+                          card.Location, BoolToStr(card.Untaps), card.CardSet, card.Controller, card.Color, card.Points,
+                          BoolToStr(card.Attacking), card.Transform}));
 }
 
 void TForm1::Peek1Click() {

@@ -23,18 +23,14 @@ QString TForm1::ChatCardName(const TCard &card) const {
 }
 
 void TForm1::AnnounceGameLine(const QString &text) {
-    const QString line = Player[PlayerNumber].Name + text;
-    // A "|" (from a card's name) would end the chat field early.
-    SendData("Chat|Game|" + QString(line).replace("|", "(%)") + "|");
-    AddChatLine(line, "Game");
+    SendAndShowLine(Player.value(PlayerNumber).Name + text, "Game");
 }
 
 void TForm1::SendCardCommand(const QString &keyword, qint32 zone, qint32 uid, const QStringList &rest) {
-    QString command =
-        keyword + "|" + QString::number(PlayerNumber) + "|" + QString::number(zone) + "|" + QString::number(uid) + "|";
+    QList<TWireField> fields = {keyword, PlayerNumber, zone, uid};
     for (const QString &field : rest)
-        command += field + "|";
-    SendData(command);
+        fields.append(field);
+    SendData(PeerCommand(fields));
 }
 
 TCard *TForm1::OwnCard(qint32 zone, qint32 uid) {

@@ -7,16 +7,11 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
+#include "decks/GameSetup.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
 #include "tableview/CardBitmap.h"
-
-namespace {
-QString flag(bool value) {
-    return BoolToStr(value);
-}
-} // namespace
 
 qint32 TForm1::NewCreatedID() {
     // The player's number x 100000 is added after the identifier was checked,
@@ -58,13 +53,21 @@ void TForm1::miCreateClick() {
                QString());
 
     const QString line = Player[PlayerNumber].Name + " creates " + name + ".";
-    SendData("Chat|Game|" + line + "|");
-    AddChatLine(line, "Game");
-    const QString me = QString::number(PlayerNumber);
+    SendAndShowLine(line, "Game");
     // No counters, as the card here: a "0" would show as a counter on the other table.
-    SendData("CreateCard|" + me + "|1|" + QString::number(x) + "|" + QString::number(y) + "|" + name + "|0|" +
-             QString::number(id) + "|0||" + me + "|" + me + "|-1|" + set + "|" + me + "|" + color + "|" + power +
-             "|0|" + transform + "||");
+    TCard sent;
+    sent.X = x;
+    sent.Y = y;
+    sent.Name = name;
+    sent.UniqueID = id;
+    sent.Owner = PlayerNumber;
+    sent.Untaps = true;
+    sent.CardSet = set;
+    sent.Controller = std::uint8_t(PlayerNumber);
+    sent.Color = color;
+    sent.Points = power;
+    sent.Transform = transform;
+    SendData(CreateCardCommand(PlayerNumber, ZoneTable, sent));
 }
 
 void TForm1::miCreateCardClick() {
@@ -85,15 +88,13 @@ void TForm1::miDuplicateClick() {
     // A copy of a recoloured card is of that colour, here as on the other table.
     if (const qint32 i = FindIndexByID(zone, id); i >= 0 && !c.Color.isEmpty())
         zone.Self[i].Color = c.Color;
-    const QString me = QString::number(PlayerNumber);
-    SendData("CreateCard|" + me + "|" + QString::number(c.Location) + "|" + QString::number(c.X + 10) + "|" +
-             QString::number(c.Y + 10) + "|" + c.Name + "|" + flag(c.Flipped) + "|" + QString::number(id) + "|" +
-             flag(c.Turned) + "|" + c.Counters + "|" + QString::number(c.Owner) + "|" + me + "|" + flag(c.Untaps) +
-             "|" + c.CardSet + "|" + QString::number(c.Controller) + "|" + c.Color + "|" + c.Points + "|" +
-             flag(c.Attacking) + "|" + c.Transform + "|" + c.Note + "|");
+    TCard copy = c;
+    copy.X += 10;
+    copy.Y += 10;
+    copy.UniqueID = id;
+    SendData(CreateCardCommand(PlayerNumber, c.Location, copy));
     const QString line = Player[PlayerNumber].Name + " creates a duplicate copy of " + c.Name + ".";
-    SendData("Chat|Game|" + line + "|");
-    AddChatLine(line, "Game");
+    SendAndShowLine(line, "Game");
 }
 
 void TForm1::miTokenClick() {

@@ -1,6 +1,7 @@
 // Library and hand actions of the Action and Show menus: drawing, the
 // mulligan, undoing a draw, shuffling, discarding and showing at random; the
 // replays of the other table's cards put on, into and under a zone.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -59,21 +60,10 @@ void TForm1::SetUpLibraryActions() {
     }
 }
 
-void TForm1::SendAndShowGameLine(const QString &line) {
-    SendData("Chat|Game|" + line + "|");
-    AddChatLine(line, "Game");
-}
-
-void TForm1::ShowAndSendGameLine(const QString &line) {
-    AddChatLine(line, "Game");
-    SendData("Chat|Game|" + line + "|");
-}
-
 bool TForm1::RefusedInViewMode(const QString &text) {
     if (!ViewingLoadedGame)
         return false;
-    SendData("Chat|Turn|" + text + "|");
-    AddChatLine(text, "Turn");
+    SendAndShowLine(text, "Turn");
     return true;
 }
 
@@ -109,14 +99,14 @@ void TForm1::miDrawClick() {
         App.Prompts.ShowMessage(this, "Your library is empty.");
         return;
     }
-    SendAndShowGameLine(Player[PlayerNumber].Name + " draws a card.");
+    SendAndShowLine(Player[PlayerNumber].Name + " draws a card.", "Game");
     DrawCard();
 }
 
 // Draws n cards (n already lowered to the library size), or tells that the library is empty.
 static void drawCount(TForm1 &f, qint32 n) {
     if (n > 0) {
-        f.SendAndShowGameLine(f.Player[f.PlayerNumber].Name + " draws " + QString::number(n) + " card(s).");
+        f.SendAndShowLine(f.Player[f.PlayerNumber].Name + " draws " + QString::number(n) + " card(s).", "Game");
         for (qint32 i = 0; i < n; ++i)
             f.DrawCard();
     } else if (f.Player[f.PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty()) {
@@ -161,8 +151,9 @@ void TForm1::miMulliganClick() {
     VisualShuffle(Player[me].Tabletop.Deck[ZoneLibrary]);
     for (qint32 i = 0; i < n - 1; ++i)
         DrawCard();
-    SendAndShowGameLine(Player[me].Name + " mulligans from " + QString::number(n) + " to " + QString::number(n - 1) +
-                        " cards.");
+    SendAndShowLine(Player[me].Name + " mulligans from " + QString::number(n) + " to " + QString::number(n - 1) +
+                        " cards.",
+                    "Game");
 }
 
 void TForm1::miUndoDrawClick() {
@@ -171,17 +162,18 @@ void TForm1::miUndoDrawClick() {
     TTabletop &mine = Player[PlayerNumber].Tabletop;
     const QString me = Player[PlayerNumber].Name;
     if (FindIndexByID(mine.Deck[ZoneHand], LastDrawnUID) < 0 || LastDrawnUID == 0) {
-        ShowAndSendGameLine(me + " attempted to undo his last draw, but that card is no longer in his or her hand.");
+        SendAndShowLine(me + " attempted to undo his last draw, but that card is no longer in his or her hand.",
+                        "Game");
         return;
     }
     VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], LastDrawnUID, true, true);
-    ShowAndSendGameLine(me + " undoes his last draw.");
+    SendAndShowLine(me + " undoes his last draw.", "Game");
 }
 
 void TForm1::miShuffleClick() {
     VisualShuffle(Player[PlayerNumber].Tabletop.Deck[ZoneLibrary]);
     const QString me = Player[PlayerNumber].Name;
-    SendAndShowGameLine(me + " shuffles " + me + "'s library.");
+    SendAndShowLine(me + " shuffles " + me + "'s library.", "Game");
     PlaySoundFile(LinSafe(DataFolder + "Sounds\\Shuffle.wav"));
 }
 
@@ -193,8 +185,7 @@ void TForm1::PlaceOnPileWithLayer(TLayeredImage *image, TDeck &pile, TCard card)
     const qint32 n = qint32(pile.Self.size());
     QPoint at(40, 40);
     if (n == 0) {
-        SendData("ResizeArea|" + QString::number(pile.Owner) + "|" + QString::number(pile.Tag) + "|" +
-                 QString::number(PileFirstWidth) + "|");
+        SendData(PeerCommand({"ResizeArea", pile.Owner, pile.Tag, PileFirstWidth}));
         SetPileWidth(image, PileFirstWidth, -1);
     } else {
         at = PlaceOnPile(image, pile, ScanColumns(pile.Self, 0, n - 1), n, n, true);
@@ -231,27 +222,25 @@ void TForm1::BuryRandomCardsFromHand1Click() {
     TCard copy = mine.Deck[ZoneHand].Self[i];
     CutCard(me, ZoneHand, i);
     copy.Visible = false;
-    const QString p = QString::number(me);
-    SendData("CutCard|" + p + "|Tabletop|0|" + QString::number(copy.UniqueID) + "|");
+    SendData(PeerCommand({"CutCard", me, "Tabletop", ZoneHand, copy.UniqueID}));
     // The card lands on the graveyard pile with its layer; the peer gets the
     // column moves first, then the card at its place.
     TDeck &grave = Player[me].Tabletop.Deck[ZoneGraveyard];
     PlaceOnPileWithLayer(Player[me].Tabletop.Self.value(ZoneGraveyard), grave, copy);
     const TCard &placed = grave.Self.last();
-    SendData("AddCard|" + p + "|Tabletop|3|" + placed.Name + "|" + QString::number(placed.UniqueID) + "|" +
-             placed.CardSet + "|" + placed.Color + "|" + placed.Points + "|" + placed.Counters + "|" +
-             QString::number(placed.X) + "|" + QString::number(placed.Y) + "|");
+    SendData(PeerCommand({"AddCard", me, "Tabletop", ZoneGraveyard, placed.Name, placed.UniqueID, placed.CardSet,
+                          placed.Color, placed.Points, placed.Counters, placed.X, placed.Y}));
     // "AddCard|" has no note: it follows, as the face follows other moves.
     if (!placed.Note.isEmpty())
         SendCardCommand("SetNote", ZoneGraveyard, placed.UniqueID, {placed.Note});
     // The other table counts the pile anew too.
-    SendData("UpdateDeckLabels|");
+    SendData(PeerCommand({"UpdateDeckLabels"}));
     UpdateDeckLabels();
-    SendAndShowGameLine(Player[me].Name + " discards " + copy.Name + " at random.");
+    SendAndShowLine(Player[me].Name + " discards " + copy.Name + " at random.", "Game");
 }
 
 void TForm1::miRevealLastDrawnClick() {
-    ShowAndSendGameLine(Player[PlayerNumber].Name + " reveals " + PopupCard.Name + " as his last drawn card.");
+    SendAndShowLine(Player[PlayerNumber].Name + " reveals " + PopupCard.Name + " as his last drawn card.", "Game");
 }
 
 void TForm1::RandomCardFromHand1Click() {
@@ -259,7 +248,7 @@ void TForm1::RandomCardFromHand1Click() {
     if (hand.Self.isEmpty())
         return;
     const TCard &card = hand.Self[Random(qint32(hand.Self.size()))];
-    SendAndShowGameLine(Player[PlayerNumber].Name + " randomly shows '" + card.Name + "'");
+    SendAndShowLine(Player[PlayerNumber].Name + " randomly shows '" + card.Name + "'", "Game");
 }
 
 void TForm1::AddReplayedCard(const QStringList &F, int kind) {

@@ -79,11 +79,10 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
 
     const bool phaseChange = !IsDrawOnlyClick(CurrentPhase, button == Qt::RightButton, shiftHeld, D);
     if (phaseChange) {
-        SendData("Phase|" + N + "|");
+        SendData(PeerCommand({"Phase", N}));
         PlaySoundFile(LinSafe(DataFolder + "Sounds\\" + PhaseSoundFile(turn)));
         if (N != CurrentPhase) {
-            SendData("Chat|Phase|" + me + announce + "|");
-            AddChatLine(me + announce, "Phase");
+            SendAndShowLine(me + announce, "Phase");
         }
         ShowPhasePictures(i, true);
         if (N == "TurnTake") {
@@ -99,12 +98,10 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
 
     if (D == "true") {
         if (ViewingLoadedGame) {
-            SendData("Chat|Turn|" + kLoadedGameDraw + "|");
-            AddChatLine(kLoadedGameDraw, "Turn");
+            SendAndShowLine(kLoadedGameDraw, "Turn");
         } else if (!shiftHeld) {
             if (!Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty()) {
-                SendData("Chat|Game|" + me + " draws a card.|");
-                AddChatLine(me + " draws a card.", "Game");
+                SendAndShowLine(me + " draws a card.", "Game");
                 DrawCard();
             } else {
                 App.Prompts.ShowMessage(this, "Your library is empty.");

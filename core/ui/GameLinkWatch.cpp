@@ -3,6 +3,7 @@
 #include "GameSockets.h"
 #include "MainUnit.h"
 #include "core/CentralLink.h"
+#include "core/Protocol.h"
 #include "platform/Compat.h"
 
 #include <QTimer>
@@ -288,7 +289,7 @@ void TGameLinkWatch::askForTable() {
     const bool relayed = route_ == TRoute::Relay;
     f_.ServerBasedGame = relayed;
     f_.DirectConnect = !relayed;
-    f_.SendData(relayed ? "ServerBasedGame|-1|" : "ServerBasedGame|0|");
+    f_.SendData(PeerCommand({"ServerBasedGame", BoolToStr(relayed)}));
     f_.SaveGameList.clear();
     f_.SaveGameListBytes = 0;
     f_.ReceivingLoadedGame = true;
@@ -296,7 +297,7 @@ void TGameLinkWatch::askForTable() {
     ++asks_;
     lastAskAt_ = askClock_.elapsed();
     say("Asking " + opponent() + " to send the table again, so that both tables are equal again...");
-    f_.SendData("ReconnectMePls|");
+    f_.SendData(PeerCommand({"ReconnectMePls"}));
     timer_->start();
 }
 
@@ -375,7 +376,7 @@ void TGameLinkWatch::LeaveGame() {
     const QString name = f_.Player.value(f_.PlayerNumber).Name;
     stop();
     if (!down_)
-        f_.SendData("TerminateConnection|" + name + "|");
+        f_.SendData(PeerCommand({"TerminateConnection", name}));
     down_ = false;
     askedForTable_ = expectRequest_ = false;
     ended_ = true;

@@ -85,6 +85,10 @@ public:
     // chatpane.cpp, GameSockets.cpp)
     // ---------------------------------------------------------------------
     void SendData(const QString &data);
+    // Sends the line to the other table as a chat line of that kind and shows it here.
+    void SendAndShowLine(const QString &line, const QString &kind);
+    // The same for a game line that begins with the own name.
+    void AnnounceGameLine(const QString &text);
     void TessaroldeCommand(const QByteArray &command);
     void AddChatLine(const QString &line, const QString &lineType);
     // The local "Turn" line about a card that was not where it should be.
@@ -149,6 +153,8 @@ public:
     void miNewGameClick();
     void miPingClick();
     void Disconnect1Click();
+    // The farewell line and "TerminateConnection|" to the other table.
+    void SendDisconnect();
     void PlaySoundFile(const QString &FileName);
     std::array<std::unique_ptr<TPlaySoundThread>, 10> SoundThread;
 
@@ -522,8 +528,6 @@ private:
     // Card-state helpers (actions/ui/cardstate.cpp). Cards are found again by
     // identifier after every yield; nothing here keeps a reference across one.
     QString ChatCardName(const TCard &card) const;
-    // Sends "Chat|Game|<name><text>|" and shows the line.
-    void AnnounceGameLine(const QString &text);
     // keyword|me|zone|uid|rest...|
     void SendCardCommand(const QString &keyword, qint32 zone, qint32 uid, const QStringList &rest = {});
     TCard *OwnCard(qint32 zone, qint32 uid);
@@ -599,10 +603,6 @@ public:
     void SetUpZoneViews();
     // Builds the layer of a zone's new top card when the image's other layers pair with its cards.
     void AddTopCardLayer(TLayeredImage *image, TDeck &deck);
-    // Sends the chat line first, then shows it (kind "Game").
-    void SendAndShowGameLine(const QString &line);
-    // Shows the line, then sends it (kind "Game").
-    void ShowAndSendGameLine(const QString &line);
     // The refusal of an action on the library of a viewed saved game; true when refused.
     bool RefusedInViewMode(const QString &text);
     // A point in the own hand image with a run of free columns along y = 15.

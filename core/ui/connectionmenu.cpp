@@ -4,6 +4,7 @@
 #include "GameSockets.h"
 #include "Instance.h"
 #include "MainUnit.h"
+#include "core/Protocol.h"
 #include "decks/ui/Unit2.h"
 
 #include <QAction>
@@ -16,21 +17,23 @@ void TForm1::miNewGameClick() {
     dialog.show();
     dialog.raise();
     const QString name = Player.value(PlayerNumber).Name;
-    SendData("Chat|Status|" + name + " is starting a new game." + "|");
-    AddChatLine(name + " is starting a new game.", "Status");
+    SendAndShowLine(name + " is starting a new game.", "Status");
 }
 
 void TForm1::miPingClick() {
     PlaySoundFile(DataPath("Sounds\\Ping.wav"));
-    SendData("Ping|Gravlune Rocks|");
+    SendData(PeerCommand({"Ping", "Gravlune Rocks"}));
     StartPing = QDateTime::currentDateTime();
 }
 
-void TForm1::Disconnect1Click() {
+void TForm1::SendDisconnect() {
     const QString name = Player.value(PlayerNumber).Name;
-    SendData("Chat|Status|" + name + " disconnects." + "|");
-    AddChatLine(name + " disconnects.", "Status");
-    SendData("TerminateConnection|" + name + "|");
+    SendAndShowLine(name + " disconnects.", "Status");
+    SendData(PeerCommand({"TerminateConnection", name}));
+}
+
+void TForm1::Disconnect1Click() {
+    SendDisconnect();
     App.Form2->rbHost->setEnabled(true);
     App.Form2->rbDial->setEnabled(true);
     App.Form2->bHost->setEnabled(true);
@@ -38,7 +41,7 @@ void TForm1::Disconnect1Click() {
 }
 
 void TForm1::ReceivePing(const QStringList &) {
-    SendData("Pong|");
+    SendData(PeerCommand({"Pong"}));
 }
 
 void TForm1::ReceivePong(const QStringList &) {

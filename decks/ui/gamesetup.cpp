@@ -14,6 +14,7 @@
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
+#include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -33,11 +34,6 @@
 #include <QRadioButton>
 
 namespace {
-
-// Chat text on the wire: a "|" would end the field early.
-QString chatField(const QString &text) {
-    return QString(text).replace(QLatin1Char('|'), QLatin1String("(%)"));
-}
 
 void shapeZone(TDeck &deck, TLayeredImage *image, qint32 zone, qint32 owner, const char *view, const char *name) {
     deck.Tag = zone;
@@ -149,7 +145,7 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
 
     const qint32 width = PileWidth(n);
     f.SetPileWidth(image, width, width);
-    f.SendData("ResizeArea|" + QString::number(me) + "|" + QString::number(zone) + "|" + QString::number(width) + "|");
+    f.SendData(PeerCommand({"ResizeArea", me, zone, width}));
 
     deck.Self.clear();
     image->ClearLayers();
@@ -198,13 +194,12 @@ void TForm2::bPlayClick() {
     LayOutZones();
     const QString me = QString::number(f.PlayerNumber);
     for (const char *zone : {"4", "5", "6"})
-        f.SendData("ClearDeck|" + me + "|" + zone + "|");
+        f.SendData(PeerCommand({"ClearDeck", me, zone}));
 
     for (int i = 0; i < lbPlayers->count() && i < f.Player.size(); ++i)
         f.Player[i].Name = lbPlayers->item(i)->text();
     const QString name = f.Player[f.PlayerNumber].Name;
-    f.SendData("Chat|Status|" + chatField(name + " is ready to play.") + "|");
-    f.AddChatLine(name + " is ready to play.", "Status");
+    f.SendAndShowLine(name + " is ready to play.", "Status");
 
     for (TDeck &deck : f.Player[f.PlayerNumber].Tabletop.Deck) {
         deck.Self.clear();
@@ -223,7 +218,7 @@ void TForm2::bPlayClick() {
     if (f.GameName == "Star Trek")
         FillZone(ZoneExile, lists.DilemmaList, lists.DilemmaSetList);
 
-    f.SendData("UpdateDeckLabels|");
+    f.SendData(PeerCommand({"UpdateDeckLabels"}));
     for (TDeck &deck : f.Player[f.PlayerNumber].Tabletop.Deck)
         deck.Shuffled = false;
     hide();
@@ -232,15 +227,14 @@ void TForm2::bPlayClick() {
 
     f.Player[f.PlayerNumber].SecurityCode = f.SecurityCode;
     const QString code = QString::number(f.SecurityCode);
-    f.SendData("SetSecurityCode|" + me + "|" + code + "|");
+    f.SendData(PeerCommand({"SetSecurityCode", me, code}));
     const QString codeLine = name + "'s deck has a security code of " + code + ".";
-    f.SendData("Chat|Turn|" + chatField(codeLine) + "|");
+    f.SendData(ChatCommand("Turn", codeLine));
     f.AddChatLine(codeLine, "Status");
 
     f.VisualShuffle(f.Player[f.PlayerNumber].Tabletop.Deck[ZoneLibrary]);
     const QString shuffles = name + " shuffles " + name + "'s library.";
-    f.SendData("Chat|Game|" + chatField(shuffles) + "|");
-    f.AddChatLine(shuffles, "Game");
+    f.SendAndShowLine(shuffles, "Game");
     f.PlaySoundFile(f.DataPath("Sounds\\Shuffle.wav"));
     f.UpdateDeckLabels();
 }

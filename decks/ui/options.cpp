@@ -1,6 +1,7 @@
 // The Options menu: the check-mark toggles stored in the settings file, the
 // card gloss, the custom pictures folder and the player's name, with the
 // replay of the other player's name.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
@@ -118,9 +119,8 @@ void TForm1::SetName1Click() {
     // line says the player has connected, and the chat line below tells the
     // rename. Every copy knows "SetNameSilent".
     if (GameLinkUp(*this))
-        SendData("SetNameSilent|" + QString::number(PlayerNumber) + "|" + name + "|");
-    SendData("Chat|Status|" + old + " changes name to " + name + ".|");
-    AddChatLine(old + " changes name to " + name + ".", "Status");
+        SendData(PeerCommand({"SetNameSilent", PlayerNumber, name}));
+    SendAndShowLine(old + " changes name to " + name + ".", "Status");
     if (App.xmppChatForm)
         App.xmppChatForm->IrcSetNick(name);
 }
@@ -130,7 +130,7 @@ void TForm1::ClearLogFile1Click() {
     LogFile.OpenEmpty(DataFolder, Passphrases.GameLogPassphrase);
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     AddChatLine(name + " clears his log file.", "Status");
-    SendData("Chat|Status|" + name + " clears his log file.|");
+    SendData(ChatCommand("Status", name + " clears his log file."));
     LogFile.WriteStamp();
 }
 

@@ -1,6 +1,7 @@
 // The player list: host first, kept in step on both sides; the newcomer's
 // name and the host's list as they arrive.
 #include "core/PlayerList.h"
+#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/Unit2.h"
@@ -9,7 +10,7 @@
 #include <QPushButton>
 
 void TForm1::SendPlayerList() {
-    SendData("SetPlayers|" + PlayerListWire(PlayerList) + "|");
+    SendData(PeerCommand({"SetPlayers", PlayerListWire(PlayerList)}));
 }
 
 bool TForm1::SetPlayerList(const QString &PlayerList1) {

@@ -117,8 +117,7 @@ void TForm1::SaveGame1Click() {
     if (ViewingLoadedGame) {
         const QString refusal = "You cannot save a game using another saved game while the original opponent is not "
                                 "connected.";
-        SendData("Chat|Turn|" + refusal + "|");
-        AddChatLine(refusal, "Turn");
+        SendAndShowLine(refusal, "Turn");
         return;
     }
     QDir().mkpath(SavesFolder());
@@ -175,7 +174,7 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
         break;
     case TLoadDecision::Request:
         AwaitingLoadAnswer = true;
-        SendData("IWantToLoadAGame|");
+        SendData(PeerCommand({"IWantToLoadAGame"}));
         break;
     case TLoadDecision::ViewOnly:
         ViewingLoadedGame = true;
@@ -185,7 +184,7 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
         const QString text =
             CodeCheckFailure(Player.value(0).Name, Player.value(1).Name, game.Code0, game.Code1, match0, match1);
         AddChatLine(text, "Turn");
-        SendData("Chat|Turn|" + EscapeChat(text) + "|");
+        SendData(ChatCommand("Turn", EscapeChat(text)));
         break;
     }
     }

@@ -1,6 +1,7 @@
 // Arranging a zone's cards in one centred row, shuffling a pile on screen,
 // and the sort helpers both rely on; the replays of the other table's card
 // moves and arranged rows.
+#include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
@@ -88,15 +89,13 @@ void TForm1::ArrangeLocation(TLayeredImage *Location, qint32 Who, bool Communica
     const qint32 n = qint32(deck.Self.size());
 
     const TRowSpacing row = ArrangeRow(Location->width(), n);
-    const QString zone = QString::number(Location->Tag);
+    const qint32 zone = Location->Tag;
     for (qint32 i = 0; i < n; ++i) {
         TCard &card = deck.Self[i];
         const qint32 x = row.x0 + (i + 1) * row.d - 30, y = 40;
         if (Communicate) {
-            SendData("MoveCard|" + QString::number(deck.Owner) + "|" + zone + "|" + QString::number(card.UniqueID) +
-                     "|" + QString::number(card.X) + "|" + QString::number(card.Y) + "|" + QString::number(x) + "|" +
-                     QString::number(y) + "|");
-            SendData("ArrangeLocation|" + QString::number(Who) + "|" + zone + "|");
+            SendData(PeerCommand({"MoveCard", deck.Owner, zone, card.UniqueID, card.X, card.Y, x, y}));
+            SendData(PeerCommand({"ArrangeLocation", Who, zone}));
         }
         if (i < Location->LayerCount())
             Location->Layer(i).Position = QPointF(x, y);
@@ -118,12 +117,11 @@ void TForm1::VisualShuffle(TDeck &Deck) {
     const QList<TCard> cards = Deck.Self;
     const QList<qint32> perm = ShufflePermutation(n, ShuffleGenerator);
 
-    const QString head = "MoveCard|" + QString::number(Deck.Owner) + "|" + QString::number(Deck.Tag) + "|";
     for (qint32 i = 0; i < n; ++i) {
         const qint32 k = perm[i];
         const qint32 x = qRound(places[i].x()), y = qRound(places[i].y());
-        SendData(head + QString::number(cards[k].UniqueID) + "|" + QString::number(qRound(places[k].x())) + "|" +
-                 QString::number(qRound(places[k].y())) + "|" + QString::number(x) + "|" + QString::number(y) + "|");
+        SendData(PeerCommand(
+            {"MoveCard", Deck.Owner, Deck.Tag, cards[k].UniqueID, qRound(places[k].x()), qRound(places[k].y()), x, y}));
         Deck.Self[i] = cards[k];
         Deck.Self[i].X = x;
         Deck.Self[i].Y = y;

@@ -1,6 +1,7 @@
 // Drag and drop between the zone images: the drag copy follows the pointer
 // from image to image, refused targets get no drop, and the drop moves the
 // card with the pile and spawn operations, which tell the peer.
+#include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
@@ -17,10 +18,6 @@ bool isTableZone(qint32 tag) {
 
 bool isPileZone(qint32 tag) {
     return tag >= 2 && tag <= 6;
-}
-
-QString num(qint64 v) {
-    return QString::number(v);
 }
 
 } // namespace
@@ -182,21 +179,18 @@ void TForm1::DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck) {
                         ins = qMax(ins, qint32(f + 1));
                         break;
                     }
-            SendData("VisualInsertCard|" + num(DDeck.Owner) + "|" + num(dtag) + "|" + num(ins) + "|" +
-                     num(SDeck.Owner) + "|" + num(SDeck.Tag) + "|" + num(MovedUID) + "|");
+            SendData(PeerCommand({"VisualInsertCard", DDeck.Owner, dtag, ins, SDeck.Owner, SDeck.Tag, MovedUID}));
             VisualInsertCard(DDeck.Owner, dtag, ins, DDeck, SDeck, MovedUID, false, true);
-            SendData("CutCard|" + num(SDeck.Owner) + "|" + SDeck.Group + "|" + num(SDeck.Tag) + "|" + num(MovedUID) +
-                     "|");
+            SendData(PeerCommand({"CutCard", SDeck.Owner, SDeck.Group, SDeck.Tag, MovedUID}));
             const qint32 cut = FindIndexByID(SDeck, MovedUID);
             if (cut == -1)
                 AddInconsistencyLine("DropCard CutIndex");
             else
                 CutCard(SDeck.Owner, SDeck.Tag, cut, SDeck.Group);
             if (tellFace)
-                SendData(QString(face ? "FlipCard|" : "UnflipCard|") + num(PlayerNumber) + "|" + num(dtag) + "|" +
-                         num(moved) + "|");
+                SendData(PeerCommand({face ? "FlipCard" : "UnflipCard", PlayerNumber, dtag, moved}));
             // Both piles changed their counts, as a spawn's move does.
-            SendData("UpdateDeckLabels|");
+            SendData(PeerCommand({"UpdateDeckLabels"}));
             UpdateDeckLabels();
         } else {
             ApplyIconDragFace(SDeck);

@@ -2,6 +2,7 @@
 // windows, cards in columns of eight that grow to the left; the replay of the
 // other table's pile width.
 #include "actions/ui/zones/ZoneForm.h"
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
@@ -10,10 +11,6 @@
 #include <QLabel>
 
 namespace {
-
-QString pileHead(const TDeck &pile) {
-    return QString::number(pile.Owner) + "|" + QString::number(pile.Tag) + "|";
-}
 
 QPointF layerOrCard(TLayeredImage *image, const QList<TCard> &cards, qint32 i) {
     if (image && i < image->LayerCount())
@@ -71,7 +68,7 @@ QPoint TForm1::PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan 
     }
     const qint32 windowWidth = image ? PileWindowWidth(image) + PileColumnStep : 0;
     if (send)
-        SendData("ResizeArea|" + pileHead(pile) + QString::number(windowWidth) + "|");
+        SendData(PeerCommand({"ResizeArea", pile.Owner, pile.Tag, windowWidth}));
     if (image)
         SetPileWidth(image, windowWidth, image->LogicSize().width() + PileColumnStep);
     for (qint32 i = 0; i < shifted && i < pile.Self.size(); ++i) {
@@ -79,8 +76,7 @@ QPoint TForm1::PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan 
         const QPointF at = layerOrCard(image, pile.Self, i);
         const qint32 x = qRound(at.x()), y = qRound(at.y());
         if (send)
-            SendData("MoveCard|" + pileHead(pile) + QString::number(card.UniqueID) + "|" + QString::number(x) + "|" +
-                     QString::number(y) + "|" + QString::number(x + PileColumnStep) + "|" + QString::number(y) + "|");
+            SendData(PeerCommand({"MoveCard", pile.Owner, pile.Tag, card.UniqueID, x, y, x + PileColumnStep, y}));
         if (image && i < image->LayerCount())
             image->Layer(i).Position = at + QPointF(PileColumnStep, 0);
         card.X += PileColumnStep;
@@ -101,7 +97,7 @@ void TForm1::VisualAddCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck, 
     const qint32 n = qint32(DDeck.Self.size());
     if (n == 0) {
         if (Communicate)
-            SendData("ResizeArea|" + pileHead(DDeck) + QString::number(PileFirstWidth) + "|");
+            SendData(PeerCommand({"ResizeArea", DDeck.Owner, DDeck.Tag, PileFirstWidth}));
         SetPileWidth(Location, PileFirstWidth, -1);
         SpawnCard(Location, 40, 40, SDeck, DDeck, UniqueID, Muffled);
         return;
@@ -151,7 +147,7 @@ void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communica
             // The leftmost column has emptied: the pile closes up by one column.
             const qint32 windowWidth = image ? PileWindowWidth(image) - PileColumnStep : 0;
             if (Communicate)
-                SendData("ResizeArea|" + pileHead(pile) + QString::number(windowWidth) + "|");
+                SendData(PeerCommand({"ResizeArea", pile.Owner, pile.Tag, windowWidth}));
             if (image)
                 SetPileWidth(image, windowWidth, image->LogicSize().width() - PileColumnStep);
             for (qint32 i = 0; i < left; ++i) {
@@ -159,9 +155,8 @@ void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communica
                 const QPointF at = layerOrCard(image, pile.Self, i);
                 const qint32 x = qRound(at.x()), y = qRound(at.y());
                 if (Communicate)
-                    SendData("MoveCard|" + pileHead(pile) + QString::number(card.UniqueID) + "|" + QString::number(x) +
-                             "|" + QString::number(y) + "|" + QString::number(x - PileColumnStep) + "|" +
-                             QString::number(y) + "|");
+                    SendData(
+                        PeerCommand({"MoveCard", pile.Owner, pile.Tag, card.UniqueID, x, y, x - PileColumnStep, y}));
                 if (image && i < image->LayerCount())
                     image->Layer(i).Position = at - QPointF(PileColumnStep, 0);
                 card.X -= PileColumnStep;
@@ -287,8 +282,7 @@ bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck
             line = me + " moves a card to his or her " + D + " from " + me + "'s " + S;
         else
             line = me + " inserts " + card.Name + " into his or her " + D + " from " + me + "'s " + S;
-        SendData("Chat|Game|" + line + ".|");
-        AddChatLine(line + ".", "Game");
+        SendAndShowLine(line + ".", "Game");
     }
     return true;
 }

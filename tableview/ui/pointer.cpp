@@ -1,5 +1,6 @@
 // Pointer handling on the zone images: grabbing a card, moving its drag copy
 // over a table or through a pile, committing the move and telling the peer.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
@@ -31,10 +32,6 @@ bool isTableZone(qint32 tag) {
 
 qint32 roundWhole(double v) {
     return qint32(RoundHalfEven(v));
-}
-
-QString num(qint64 v) {
-    return QString::number(v);
 }
 
 // Where a zone lives in the player records, so that it can be found again
@@ -451,9 +448,8 @@ void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
             }
             const QPointF copy = Location->Layer(top).Position;
             const QPointF old = Location->Layer(idx).Position;
-            SendData("MoveCard|" + num(PlayerNumber) + "|" + num(tag) + "|" + num(MovedUID) + "|" +
-                     num(roundWhole(old.x())) + "|" + num(roundWhole(old.y())) + "|" + num(roundWhole(copy.x())) + "|" +
-                     num(roundWhole(copy.y())) + "|");
+            SendData(PeerCommand({"MoveCard", PlayerNumber, tag, MovedUID, roundWhole(old.x()), roundWhole(old.y()),
+                                  roundWhole(copy.x()), roundWhole(copy.y())}));
             // The copy stays inside the image's borders, so the card goes
             // where the peer puts it even when the pointer left the image.
             Location->BeginUpdate();
@@ -516,12 +512,11 @@ void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
     const qint32 owner = Deck.Owner, zone = Deck.Tag;
     const QString group = Deck.Group;
     if (zone != ZoneBar)
-        SendData("VisualInsertCard|" + num(owner) + "|" + num(zone) + "|" + num(ins) + "|" + num(owner) + "|" +
-                 num(zone) + "|" + num(MovedUID) + "|");
+        SendData(PeerCommand({"VisualInsertCard", owner, zone, ins, owner, zone, MovedUID}));
     VisualInsertCard(owner, zone, ins, Deck, Deck, MovedUID, false, true);
     if (ins < del)
         ++del;
     if (zone != ZoneBar)
-        SendData("VisualCutCard|" + num(owner) + "|" + group + "|" + num(zone) + "|" + num(del) + "|");
+        SendData(PeerCommand({"VisualCutCard", owner, group, zone, del}));
     VisualCutCard(owner, zone, del, true);
 }

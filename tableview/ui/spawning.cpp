@@ -1,8 +1,10 @@
 // Spawning: one card carried from any zone to a point of another zone's
 // image, with its new layer, the peer's commands, a sound and a chat line.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
+#include "decks/GameSetup.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmap.h"
@@ -74,12 +76,11 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
         SetCardPicture(card.Name, card);
     TLayer layer = NewCardLayer(card, BANormal);
 
-    const QString source = QString::number(SDeck.Owner) + "|" + SDeck.Group + "|" + QString::number(SDeck.Tag) + "|";
     if (!(SDeck.Tag == ZoneBar && DDeck.Tag >= ZoneBar && DDeck.Tag <= ZoneLibrary)) {
         if (SDeck.Tag >= ZoneGraveyard && SDeck.Tag <= ZoneLibrary)
-            SendData("VisualCutCard|" + source + QString::number(anIndex) + "|");
+            SendData(PeerCommand({"VisualCutCard", SDeck.Owner, SDeck.Group, SDeck.Tag, anIndex}));
         else
-            SendData("CutCard|" + source + QString::number(UniqueID) + "|");
+            SendData(PeerCommand({"CutCard", SDeck.Owner, SDeck.Group, SDeck.Tag, UniqueID}));
     }
 
     AddCard(DDeck, SDeck.Self[anIndex]);
@@ -112,13 +113,7 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
     // A card filed in a pile of the other player names that pile's owner, so
     // that the peer files it in the same pile; the tables keep the sender.
     const qint32 filedBy = isTable(Location->Tag) ? PlayerNumber : DDeck.Owner;
-    const QString sep = "|";
-    SendData("CreateCard|" + QString::number(SDeck.Owner) + sep + QString::number(Location->Tag) + sep +
-             QString::number(X) + sep + QString::number(Y) + sep + placed.Name + sep + BoolToStr(placed.Flipped) + sep +
-             QString::number(UniqueID) + sep + "0" + sep + placed.Counters + sep + QString::number(placed.Owner) + sep +
-             QString::number(filedBy) + sep + BoolToStr(placed.Untaps) + sep + placed.CardSet + sep +
-             QString::number(placed.Controller) + sep + placed.Color + sep + placed.Points + sep + "0" + sep +
-             placed.Transform + sep + placed.Note + sep);
+    SendData(CreateCardCommand(SDeck.Owner, Location->Tag, placed, filedBy));
 
     // Arrows that hang on the card go with it.
     if (ZoneExists(PlayerNumber, ZoneBar)) {
@@ -127,7 +122,7 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
             if (record.Name == ArrowCardName && (record.X == UniqueID || record.Y == UniqueID))
                 arrows.append(record.UniqueID);
         for (qint32 arrow : arrows) {
-            SendData("DeleteArrow|" + QString::number(arrow) + "|");
+            SendData(PeerCommand({"DeleteArrow", arrow}));
             DeleteArrow(arrow);
         }
     }
@@ -140,7 +135,7 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
         ArrangeLocation(ttHand, PlayerNumber, true);
 
     PlaySoundFile(LinSafe(DataFolder + "Sounds\\Draw.wav"));
-    SendData("UpdateDeckLabels|");
+    SendData(PeerCommand({"UpdateDeckLabels"}));
     UpdateDeckLabels();
     Location->Changed();
     Location->EndUpdate();
@@ -153,10 +148,9 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
     if (line.isEmpty())
         return;
     if (kind == "Play") {
-        SendData("Chat|Play|" + line + "|");
-        AddChatLine(line, "Play");
+        SendAndShowLine(line, "Play");
     } else {
-        SendData("Chat|Game|" + line + ".|");
+        SendData(ChatCommand("Game", line + "."));
         AddChatLine(line, "Game");
     }
 }
