@@ -379,6 +379,9 @@ public:
 private:
     void BuildDragCopy(TLayeredImage *Location, const TCard &card, bool turned, QPointF position);
     void FreeDragCopy(TLayeredImage *Location);
+    // Frees the drag copy an image still shows when a drag moved on or ended
+    // (more layers than its zone has cards); true when there was one.
+    bool FreeStaleDragCopy(TLayeredImage *image, const TDeck *zone);
     void OpenPileGap(TLayeredImage *Location, const TDeck &Deck, qint32 X, qint32 Y, bool lockedMove);
     void StartCardDrag(TLayeredImage *Location);
     void ClearMultiSelection();

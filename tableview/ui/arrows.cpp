@@ -14,10 +14,6 @@ QString num(qint64 v) {
     return QString::number(v);
 }
 
-bool isPseudoCard(const QString &name) {
-    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
-}
-
 // The arrow's layer: the size of its image, from the top left corner, hidden
 // until drawn. Null bitmap when the memory for it was refused.
 TLayer arrowLayer(const TLayeredImage *image) {
@@ -145,7 +141,7 @@ void TForm1::ArrowMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &
         return;
     int target = -1;
     for (int i = Location->LayerCount() - 1; i >= 0 && target < 0; --i)
-        if (Location->HitTest(i, QPointF(X, Y)) && !isPseudoCard(Deck.Self[i].Name))
+        if (Location->HitTest(i, QPointF(X, Y)) && !IsPseudoCard(Deck.Self[i].Name))
             target = i;
     if (target < 0)
         return; // still drawing

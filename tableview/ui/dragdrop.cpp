@@ -47,15 +47,11 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
             }
         }
         if (!ProcessingEffect) {
-            for (TLayeredImage *image : Player[O].Tabletop.Self) {
-                TDeck *zone = image && image != Location ? ImageZone(image) : nullptr;
-                if (zone && image->LayerCount() > zone->Self.size()) {
+            for (TLayeredImage *image : Player[O].Tabletop.Self)
+                if (image != Location && FreeStaleDragCopy(image, ImageZone(image))) {
                     MultiTabletopDragInProcess = true;
-                    FreeDragCopy(image);
                     image->repaint();
-                    DoneOnce = false;
                 }
-            }
             if (!DoneOnce) {
                 const TCard card = FindCardByID(Player[O].Tabletop.Deck[source->Tag], MovedUID);
                 ProcessingMove = true;
@@ -73,14 +69,9 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
                 EndDrag();
                 return;
             }
-            for (TLayeredImage *image : Player[PlayerNumber].Tabletop.Self) {
-                TDeck *zone = image && image != Location ? ImageZone(image) : nullptr;
-                if (zone && image->LayerCount() > zone->Self.size()) {
-                    FreeDragCopy(image);
+            for (TLayeredImage *image : Player[PlayerNumber].Tabletop.Self)
+                if (image != Location && FreeStaleDragCopy(image, ImageZone(image)))
                     image->repaint();
-                    DoneOnce = false;
-                }
-            }
             if (!DoneOnce) {
                 TCard top = pile.Self.last();
                 MovedUID = top.UniqueID;
@@ -208,13 +199,8 @@ void TForm1::EndDrag() {
     // Every record's images, each against its own record's zone: a drag may
     // start on a viewer of the opponent's piles.
     for (qint32 p = 0; p < Player.size(); ++p)
-        for (qint32 z = 0; z < Player[p].Tabletop.Self.size(); ++z) {
-            TLayeredImage *image = Player[p].Tabletop.Self[z];
-            if (image && ZoneExists(p, z) && image->LayerCount() > Player[p].Tabletop.Deck[z].Self.size()) {
-                FreeDragCopy(image);
-                DoneOnce = false;
-            }
-        }
+        for (qint32 z = 0; z < Player[p].Tabletop.Self.size(); ++z)
+            FreeStaleDragCopy(Player[p].Tabletop.Self[z], ZoneExists(p, z) ? &Player[p].Tabletop.Deck[z] : nullptr);
     MultiTabletopDragInProcess = false;
 }
 

@@ -22,10 +22,6 @@ constexpr int XBorder = 29;
 constexpr int YBorder = 37;
 constexpr int PileGapWindow = 30;
 
-bool isPseudoCard(const QString &name) {
-    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
-}
-
 bool isTableZone(qint32 tag) {
     return tag <= 1 || tag >= 7;
 }
@@ -109,6 +105,14 @@ void TForm1::FreeDragCopy(TLayeredImage *Location) {
         Location->DeleteLayer(Location->LayerCount() - 1);
 }
 
+bool TForm1::FreeStaleDragCopy(TLayeredImage *image, const TDeck *zone) {
+    if (!image || !zone || image->LayerCount() <= zone->Self.size())
+        return false;
+    FreeDragCopy(image);
+    DoneOnce = false;
+    return true;
+}
+
 void TForm1::TImage32MouseDown(TLayeredImage *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, qint32 X,
                                qint32 Y) {
     GrabMouseXY(X, Y);
@@ -163,7 +167,7 @@ void TForm1::CardMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &D
     const QPointF point(X, Y);
     for (int i = Location->LayerCount() - 1; i >= 0; --i) {
         const TCard &card = Deck.Self[i];
-        if (!Location->HitTest(i, point) || isPseudoCard(card.Name))
+        if (!Location->HitTest(i, point) || IsPseudoCard(card.Name))
             continue;
         DownCard = card;
         DownCard.Location = Location->Tag;
