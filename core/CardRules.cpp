@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 bool hasControl(const QString &text, bool allowLineBreaks) {
@@ -14,20 +16,36 @@ bool hasControl(const QString &text, bool allowLineBreaks) {
     return false;
 }
 
-// Set codes name picture folders.
-bool safeSetCode(const QString &set) {
-    if (set.size() > 16)
-        return false;
-    for (QChar c : set)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != '_' && c != '-')
-            return false;
-    return true;
-}
-
 // Colours name default pictures.
 bool safeColour(const QString &colour) {
-    return colour.size() <= 64 && !hasControl(colour, false) && !colour.contains('\\') && !colour.contains('/') &&
-           !colour.contains("..");
+    return colour.size() <= MaxCardColourLength && !hasControl(colour, false) && !colour.contains('\\') &&
+           !colour.contains('/') && !colour.contains("..");
+}
+
+struct TTextRule {
+    const char *what;
+    int limit;
+    bool allowLineBreaks;
+};
+
+TTextRule textRule(TCardText field) {
+    switch (field) {
+    case TCardText::Text:
+        return {"the card text", MaxCardTextLength, true};
+    case TCardText::Cost:
+        return {"the cost", MaxCardCostLength, false};
+    case TCardText::Kind:
+        return {"the type", MaxCardKindLength, false};
+    case TCardText::Points:
+        return {"the power and toughness", MaxCardPointsLength, true};
+    case TCardText::Counters:
+        return {"the counters text", MaxCardCountersLength, true};
+    case TCardText::Transform:
+        return {"the transform name", MaxCardTransformLength, false};
+    case TCardText::Note:
+        break;
+    }
+    return {"the note", MaxCardNoteLength, true};
 }
 
 } // namespace
@@ -47,21 +65,46 @@ QString CardNameProblem(const QString &name) {
         .arg(MaxCardNameLength);
 }
 
+QString SetCodeProblem(const QString &set) {
+    bool ok = set.size() <= MaxSetCodeLength;
+    for (QChar c : set)
+        ok = ok && ((c.isLetterOrNumber() && c.unicode() < 0x80) || c == '_' || c == '-');
+    if (ok)
+        return QString();
+    return "the set code \"" + set.left(40) + "\" is not acceptable";
+}
+
+QString CardTextName(TCardText field) {
+    return QLatin1String(textRule(field).what);
+}
+
+QString CardTextProblem(TCardText field, const QString &text) {
+    const TTextRule rule = textRule(field);
+    if (text.size() > rule.limit)
+        return QStringLiteral("%1 is longer than %2 characters").arg(QLatin1String(rule.what)).arg(rule.limit);
+    if (hasControl(text, rule.allowLineBreaks))
+        return QStringLiteral("%1 holds a control character").arg(QLatin1String(rule.what));
+    return QString();
+}
+
 QString CardRecordProblem(const TCard &card) {
     if (card.Name == ArrowCardName)
         return QString();
     const QString name = CardNameProblem(card.Name);
     if (!name.isEmpty())
         return name;
-    if (!safeSetCode(card.CardSet))
-        return "the set code \"" + card.CardSet.left(40) + "\" is not acceptable";
+    if (const QString set = SetCodeProblem(card.CardSet); !set.isEmpty())
+        return set;
     if (!safeColour(card.Color))
         return QStringLiteral("the colour is not acceptable");
-    if (!BoundedText(card.Text, 20000, true) || !BoundedText(card.Cost, 200, false) ||
-        !BoundedText(card.Kind, 500, false) || !BoundedText(card.Points, 500, true) ||
-        !BoundedText(card.Counters, 2000, true) || !BoundedText(card.Transform, 500, false) ||
-        !BoundedText(card.Note, 20000, true))
-        return QStringLiteral("a text field is too long or holds control characters");
+    const std::pair<TCardText, const QString *> texts[] = {
+        {TCardText::Text, &card.Text},         {TCardText::Cost, &card.Cost},
+        {TCardText::Kind, &card.Kind},         {TCardText::Points, &card.Points},
+        {TCardText::Counters, &card.Counters}, {TCardText::Transform, &card.Transform},
+        {TCardText::Note, &card.Note}};
+    for (const auto &[field, text] : texts)
+        if (const QString problem = CardTextProblem(field, *text); !problem.isEmpty())
+            return problem;
     if (card.Owner < 0 || card.Owner > 1 || card.Controller > 1)
         return QStringLiteral("the owner or controller is no player at the table");
     return QString();

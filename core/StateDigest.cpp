@@ -1,6 +1,8 @@
 #include "StateDigest.h"
 #include "Protocol.h"
 
+#include <QHash>
+
 namespace {
 
 // FNV-1a over 64 bits: the same on every machine and Qt version, unlike
@@ -53,6 +55,24 @@ quint64 cardHash(const TCard &card, bool open) {
 
 quint16 fold(quint64 v) {
     return quint16(v ^ (v >> 16) ^ (v >> 32) ^ (v >> 48));
+}
+
+// The card of an open zone to name: the first one here that the other side
+// holds nowhere in the same state (a card moved on one table also went to the
+// front there, so the card lying at the first differing place may be one
+// that did not change). When every card here is matched and the counts are
+// equal only the order differs: orderOnly names that place. -1 when this
+// table has nothing the other lacks.
+qint32 unmatchedCard(const QList<quint16> &here, const QList<quint16> &there, qint32 orderOnly) {
+    QHash<quint16, qint32> left;
+    for (quint16 c : there)
+        ++left[c];
+    for (qint32 i = 0; i < here.size(); ++i)
+        if (left.value(here[i]) > 0)
+            --left[here[i]];
+        else
+            return i;
+    return orderOnly;
 }
 
 QString seatName(const TTableState &state, qint32 seat) {
@@ -213,8 +233,8 @@ QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &min
                     " sees " + QString::number(b.Count);
         else
             text += "the cards differ";
-        // The first place where the two differ, and the card lying there on
-        // this table; only the open zones name it, the hidden ones keep it hidden.
+        // The first place where the two differ; the hidden zones name only
+        // that place, so nothing hidden is revealed.
         qint32 first = 0;
         while (first < a.Count && first < b.Count && a.Cards[first] == b.Cards[first])
             ++first;
@@ -224,11 +244,12 @@ QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &min
             for (const TCard &card : deck->Self)
                 if (!isPseudoCard(card))
                     cards.append(&card);
-        if (first < cards.size()) {
-            if (isOpenZone(a.Zone))
-                text += ", first at " + cards[first]->Name + " (" + QString::number(cards[first]->UniqueID) + ")";
-            else
+        if (!isOpenZone(a.Zone)) {
+            if (first < cards.size())
                 text += ", first at card " + QString::number(first + 1) + " from the bottom";
+        } else if (const qint32 at = unmatchedCard(a.Cards, b.Cards, a.Count == b.Count ? first : -1);
+                   at >= 0 && at < cards.size()) {
+            text += ", first at " + cards[at]->Name + " (" + QString::number(cards[at]->UniqueID) + ")";
         }
         out.append(text);
     }

@@ -3,7 +3,7 @@
 // poison of both players and, for every zone of both players, its card count,
 // a 64-bit hash and a 16-bit hash per card. The other table builds its own
 // and compares: equal hashes mean equal zones; the per-card hashes point at
-// the first card that differs. Zones are named the same way on both sides:
+// the card that differs. Zones are named the same way on both sides:
 // zone 1 of a seat is that seat's own table, whichever record holds it here.
 //
 // Hidden zones (hand, sideboard, library) count only which cards lie there
@@ -57,7 +57,8 @@ bool ParseStateDigest(const QStringList &F, TStateDigest &digest);
 bool SameState(const TStateDigest &a, const TStateDigest &b);
 
 // One plain sentence part per difference, naming the zone and, in the open
-// zones, the first card that differs as this table holds it. mine is this
+// zones, a card this table holds differently from the other (or, when only
+// the order differs, the first one out of place). mine is this
 // table's digest of state; theirName the other player's name.
 QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &mine, const TTableState &state,
                              const QString &theirName);

@@ -192,7 +192,7 @@ bool ReadMagicWorkstationGridDeck(const TGameFolder &folder, const QString &path
 bool ReadCockatriceGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
     QList<TDeckRow> rows;
     TGridDeck read;
-    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, error))
+    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, read.Messages, error))
         return false;
     for (const TDeckRow &row : rows)
         PlaceDeckRow(read.Rows, row);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -18,21 +19,45 @@ namespace {
 
 using Column = QList<QByteArray> TIndexColumns::*;
 
+// One card's line of every column.
+struct IndexRow {
+    QByteArray name, text, type, cost, mana, sets, power, color, total, integrity, cunning, strength;
+};
+
 struct ColumnFile {
     const char *file;
     Column column;
     bool starTrekOnly;
+    QByteArray IndexRow::*value;
 };
+
+// A value inside a block that other values share: it takes one more reference
+// to the block. `at` lies in the block; the byte after the value is a NUL.
+QByteArray sharedValue(QByteArray::DataPointer &block, char *at, qsizetype size) {
+    block.d_ptr()->ref();
+    return QByteArray(QByteArray::DataPointer(block.d_ptr(), at, size));
+}
+
+// Blocks of values grow to this size; a value longer than a quarter of it gets
+// memory of its own.
+constexpr qsizetype MinBlock = 4096, MaxBlock = 1 << 20;
 
 // Writing order; "cTotal.index" last.
 const ColumnFile ColumnFiles[] = {
-    {"cName.index", &TIndexColumns::cName, false},          {"cText.index", &TIndexColumns::cText, false},
-    {"cType.index", &TIndexColumns::cType, false},          {"cCost.index", &TIndexColumns::cCost, false},
-    {"cMana.index", &TIndexColumns::cMana, false},          {"cSets.index", &TIndexColumns::cSets, false},
-    {"cPower.index", &TIndexColumns::cPower, false},        {"cColor.index", &TIndexColumns::cColor, false},
-    {"cIntegrity.index", &TIndexColumns::cIntegrity, true}, {"cCunning.index", &TIndexColumns::cCunning, true},
-    {"cStrength.index", &TIndexColumns::cStrength, true},   {"cTotal.index", &TIndexColumns::cTotal, false},
+    {"cName.index", &TIndexColumns::cName, false, &IndexRow::name},
+    {"cText.index", &TIndexColumns::cText, false, &IndexRow::text},
+    {"cType.index", &TIndexColumns::cType, false, &IndexRow::type},
+    {"cCost.index", &TIndexColumns::cCost, false, &IndexRow::cost},
+    {"cMana.index", &TIndexColumns::cMana, false, &IndexRow::mana},
+    {"cSets.index", &TIndexColumns::cSets, false, &IndexRow::sets},
+    {"cPower.index", &TIndexColumns::cPower, false, &IndexRow::power},
+    {"cColor.index", &TIndexColumns::cColor, false, &IndexRow::color},
+    {"cIntegrity.index", &TIndexColumns::cIntegrity, true, &IndexRow::integrity},
+    {"cCunning.index", &TIndexColumns::cCunning, true, &IndexRow::cunning},
+    {"cStrength.index", &TIndexColumns::cStrength, true, &IndexRow::strength},
+    {"cTotal.index", &TIndexColumns::cTotal, false, &IndexRow::total},
 };
+static_assert(std::size(ColumnFiles) == std::tuple_size_v<decltype(TIndexColumns::Stores)>);
 
 const char TotalFile[] = "cTotal.index";
 constexpr qsizetype WriteChunk = 1 << 20;
@@ -45,6 +70,24 @@ QString createError(const QString &path) {
 }
 
 } // namespace
+
+QByteArray TValueStore::Keep(QByteArrayView value) {
+    const qsizetype need = value.size() + 1;
+    if (need > MaxBlock / 4)
+        return value.toByteArray();
+    if (block_.size() - used_ < need) {
+        block_ = QByteArray(qBound(MinBlock, qMax(2 * block_.size(), need), MaxBlock), Qt::Uninitialized);
+        used_ = 0;
+    }
+    // The block is shared with the values in it: writing through data() would copy it.
+    QByteArray::DataPointer &block = block_.data_ptr();
+    char *at = block.data() + used_;
+    if (!value.isEmpty())
+        std::memcpy(at, value.data(), size_t(value.size()));
+    at[value.size()] = '\0';
+    used_ += need;
+    return sharedValue(block, at, value.size());
+}
 
 bool IsStarTrek(const QString &gameName) {
     return gameName == QLatin1String("Star Trek");
@@ -67,11 +110,6 @@ QStringList IndexFileNames(bool starTrek) {
 }
 
 namespace {
-
-// One card's line of every column.
-struct IndexRow {
-    QByteArray name, text, type, cost, mana, sets, power, color, total, integrity, cunning, strength;
-};
 
 IndexRow MakeRow(bool starTrek, const QString &fileName, const TCardFile &card) {
     IndexRow r;
@@ -100,20 +138,9 @@ IndexRow MakeRow(bool starTrek, const QString &fileName, const TCardFile &card) 
 }
 
 void AppendRow(TIndexColumns &c, const IndexRow &r) {
-    c.cName.append(r.name);
-    c.cText.append(r.text);
-    c.cType.append(r.type);
-    c.cCost.append(r.cost);
-    c.cMana.append(r.mana);
-    c.cSets.append(r.sets);
-    c.cPower.append(r.power);
-    c.cColor.append(r.color);
-    if (c.StarTrek) {
-        c.cIntegrity.append(r.integrity);
-        c.cCunning.append(r.cunning);
-        c.cStrength.append(r.strength);
-    }
-    c.cTotal.append(r.total);
+    for (size_t k = 0; k < std::size(ColumnFiles); ++k)
+        if (c.StarTrek || !ColumnFiles[k].starTrekOnly)
+            (c.*ColumnFiles[k].column).append(c.Stores[k].Keep(r.*ColumnFiles[k].value));
 }
 
 } // namespace
@@ -273,6 +300,109 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
     return {};
 }
 
+namespace {
+
+// Read in pieces that stay in the cache while they are cut into lines.
+constexpr qint64 ReadChunk = 256 * 1024;
+
+struct Line {
+    qsizetype start, size;
+};
+
+// Cuts [from, to) of the file's bytes into lines as SplitLines does (LF, CR
+// and CR LF each end a line) and puts a NUL over every line end, so that each
+// line taken out of the buffer ends in one as any byte array does.
+class LineCutter {
+public:
+    // `lines` is emptied and filled; kept from file to file, it is allocated once.
+    explicit LineCutter(std::vector<Line> &lines) : lines_(lines) { lines_.clear(); }
+
+    // `bytes` may have moved since the last call.
+    void Cut(char *bytes, qsizetype from, qsizetype to) {
+        p_ = bytes;
+        if (afterCR_ && from < to && p_[from] == '\n') {
+            p_[from++] = '\0';
+            start_ = from;
+        }
+        afterCR_ = false;
+        if (!std::memchr(p_ + from, '\r', size_t(to - from))) {
+            // LF alone: the byte search runs far ahead of a loop over every byte.
+            for (char *end = p_ + to, *q = p_ + from;;) {
+                char *lf = static_cast<char *>(std::memchr(q, '\n', size_t(end - q)));
+                if (!lf)
+                    return;
+                *lf = '\0';
+                lines_.push_back({start_, (lf - p_) - start_});
+                start_ = (lf - p_) + 1;
+                q = lf + 1;
+            }
+        }
+        for (qsizetype i = from; i < to; ++i) {
+            const char c = p_[i];
+            if (c != '\r' && c != '\n')
+                continue;
+            lines_.push_back({start_, i - start_});
+            p_[i] = '\0';
+            if (c == '\r') {
+                if (i + 1 == to)
+                    afterCR_ = true;
+                else if (p_[i + 1] == '\n')
+                    p_[++i] = '\0';
+            }
+            start_ = i + 1;
+        }
+    }
+    // The lines of the first `size` bytes, the last one without a line end too.
+    const std::vector<Line> &Finish(qsizetype size) {
+        if (start_ < size)
+            lines_.push_back({start_, size - start_});
+        return lines_;
+    }
+
+private:
+    char *p_ = nullptr;
+    qsizetype start_ = 0;
+    bool afterCR_ = false;
+    std::vector<Line> &lines_;
+};
+
+// One column file's lines. They share the file's one buffer (each holds a
+// reference to it) instead of each getting memory of its own: an index has
+// hundreds of thousands of values and is loaded at every start. A value
+// changed later is copied out on its own, as with any shared byte array.
+bool readColumn(const QString &path, QList<QByteArray> &lines, std::vector<Line> &scratch) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    // One byte more than the file's size, so that its end is seen without
+    // growing the buffer; a file that grows meanwhile is read to its end.
+    QByteArray bytes(qMax<qint64>(f.size(), 0) + 1, Qt::Uninitialized);
+    LineCutter cutter(scratch);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(size + ReadChunk);
+        const qint64 got = f.read(bytes.data() + size, qMin<qint64>(ReadChunk, bytes.size() - size));
+        if (got <= 0)
+            break;
+        cutter.Cut(bytes.data(), size, size + got);
+        size += got;
+    }
+    bytes.truncate(size);
+    char *const base = bytes.data();
+    const std::vector<Line> &found = cutter.Finish(size);
+    lines.clear();
+    if (found.empty())
+        return true;
+    lines.reserve(qsizetype(found.size()));
+    QByteArray::DataPointer &shared = bytes.data_ptr();
+    for (const Line &l : found)
+        lines.append(sharedValue(shared, base + l.start, l.size));
+    return true;
+}
+
+} // namespace
+
 TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &columns, QString *error) {
     columns = TIndexColumns();
     columns.StarTrek = starTrek;
@@ -280,34 +410,21 @@ TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &c
         return TIndexLoad::Absent;
     TIndexColumns loaded;
     loaded.StarTrek = starTrek;
-    std::vector<const ColumnFile *> files;
-    for (const ColumnFile &c : ColumnFiles)
-        if (starTrek || !c.starTrekOnly)
-            files.push_back(&c);
-    // Each column is read and cut on its own thread: the program waits for
-    // the load at every start.
-    std::unique_ptr<std::atomic<bool>[]> read(new std::atomic<bool>[files.size()]);
-    {
-        std::vector<std::thread> readers;
-        for (size_t k = 0; k < files.size(); ++k)
-            readers.emplace_back([&, k] {
-                QFile f(indexFolder + files[k]->file);
-                read[k] = f.open(QIODevice::ReadOnly);
-                if (read[k])
-                    loaded.*files[k]->column = SplitLines(f.readAll());
-            });
-        for (std::thread &t : readers)
-            t.join();
-    }
-    for (size_t k = 0; k < files.size(); ++k)
-        if (!read[k]) {
+    // One thread: most of the time is the system copying the files into fresh
+    // memory, which a thread per column did not make quicker on two cores.
+    std::vector<Line> lines;
+    for (const ColumnFile &c : ColumnFiles) {
+        if (!starTrek && c.starTrekOnly)
+            continue;
+        if (!readColumn(indexFolder + c.file, loaded.*c.column, lines)) {
             if (error)
-                *error = openError(indexFolder + files[k]->file);
+                *error = openError(indexFolder + c.file);
             return TIndexLoad::Failed;
         }
+    }
     const qsizetype count = loaded.cTotal.size();
-    for (const ColumnFile *c : files)
-        if ((loaded.*c->column).size() != count)
+    for (const ColumnFile &c : ColumnFiles)
+        if ((starTrek || !c.starTrekOnly) && (loaded.*c.column).size() != count)
             return TIndexLoad::Inconsistent;
     columns = std::move(loaded);
     return TIndexLoad::Loaded;

@@ -5,14 +5,51 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <array>
 #include <functional>
 
 namespace quillmarch {
+
+// Keeps values one after another in blocks of memory that they share, rather
+// than each in memory of its own: a search then reads a column in the order
+// it lies in memory, several times faster over tens of thousands of cards. A
+// value changed later is copied out on its own, as any shared byte array is.
+class TValueStore {
+public:
+    TValueStore() = default;
+    // A copy, and a store moved from, start blocks of their own: two sets of
+    // columns never write into one block.
+    TValueStore(const TValueStore &) {}
+    TValueStore(TValueStore &&other) noexcept { swap(other); }
+    TValueStore &operator=(const TValueStore &other) {
+        if (this != &other)
+            *this = TValueStore();
+        return *this;
+    }
+    TValueStore &operator=(TValueStore &&other) noexcept {
+        TValueStore taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+
+    // A copy of `value` in the current block, ending in a NUL as byte arrays do.
+    QByteArray Keep(QByteArrayView value);
+
+private:
+    void swap(TValueStore &other) noexcept {
+        block_.swap(other.block_);
+        std::swap(used_, other.used_);
+    }
+    QByteArray block_;
+    qsizetype used_ = 0;
+};
 
 struct TIndexColumns {
     bool StarTrek = false; // the game "Star Trek" has three columns more
     QList<QByteArray> cName, cText, cType, cCost, cMana, cSets, cPower, cColor, cTotal;
     QList<QByteArray> cIntegrity, cCunning, cStrength;
+    // Where AppendCard puts each column's values.
+    std::array<TValueStore, 12> Stores;
 
     qsizetype Count() const { return cName.size(); }
 };

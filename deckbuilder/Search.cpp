@@ -6,9 +6,17 @@
 
 #include <QFileInfo>
 
-#include <array>
+#include <algorithm>
+
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmarch {
 
@@ -36,9 +44,12 @@ Op parseOperator(const QString &op) {
 bool toInteger(QByteArrayView text, qint64 &value) {
     if (!IsInteger(text))
         return false;
-    bool ok = false;
-    value = text.toLongLong(&ok);
-    return ok;
+    // IsInteger let through a sign and digits only, as the conversion takes them.
+    const char *first = text.data(), *last = text.data() + text.size();
+    if (*first == '+')
+        ++first;
+    const auto [end, fault] = std::from_chars(first, last, value);
+    return fault == std::errc() && end == last;
 }
 
 // q already in matching case.
@@ -65,19 +76,27 @@ bool passes(Op op, const QByteArray &v, const QByteArray &q) {
     return false;
 }
 
-// Eight bytes at a time: the whole-card column is most of what a search reads.
-bool isAscii(const QByteArray &text) {
-    const char *p = text.constData();
-    qsizetype n = text.size();
-    std::uint64_t bits = 0;
+// Sixteen bytes at a time: the whole-card column is most of what a search reads.
+bool isAscii(const char *p, qsizetype n) {
+#if defined(__SSE2__)
+    __m128i bits = _mm_setzero_si128();
+    for (; n >= 16; p += 16, n -= 16)
+        bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+    if (_mm_movemask_epi8(bits) != 0)
+        return false;
+#endif
+    std::uint64_t word = 0;
     for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        bits |= word;
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        word |= w;
     }
     for (; n > 0; ++p, --n)
-        bits |= static_cast<unsigned char>(*p);
-    return (bits & 0x8080808080808080ull) == 0;
+        word |= static_cast<unsigned char>(*p);
+    return (word & 0x8080808080808080ull) == 0;
+}
+bool isAscii(const QByteArray &text) {
+    return isAscii(text.constData(), text.size());
 }
 
 // ASCII letters folded to lower case, every other byte kept.
@@ -90,95 +109,150 @@ struct FoldTable {
 };
 const FoldTable Fold;
 
-// One lower-case text looked for in ASCII values regardless of case
-// (Horspool's skip over folded bytes); no copy of the value is made.
-class FoldedFinder {
-public:
-    explicit FoldedFinder(const QByteArray &lowerText) : needle_(lowerText) {
-        const qsizetype m = needle_.size();
-        const qsizetype far = qMin<qsizetype>(m, 255);
-        skip_.fill(static_cast<unsigned char>(qMax<qsizetype>(far, 1)));
-        for (qsizetype k = qMax<qsizetype>(0, m - 256); k + 1 < m; ++k)
-            skip_[static_cast<unsigned char>(needle_[k])] = static_cast<unsigned char>(qMin<qsizetype>(m - 1 - k, 255));
-    }
-    bool In(const QByteArray &value) const {
-        const qsizetype m = needle_.size();
-        const qsizetype n = value.size();
-        if (m == 0)
-            return true;
-        const auto *h = reinterpret_cast<const unsigned char *>(value.constData());
-        const auto *q = reinterpret_cast<const unsigned char *>(needle_.constData());
-        const unsigned char last = q[m - 1];
-        for (qsizetype i = 0; i + m <= n;) {
-            const unsigned char tail = Fold.lower[h[i + m - 1]];
-            if (tail == last) {
-                qsizetype k = m - 2;
-                while (k >= 0 && Fold.lower[h[i + k]] == q[k])
-                    --k;
-                if (k < 0)
-                    return true;
-            }
-            i += skip_[tail];
-        }
-        return false;
-    }
-    const QByteArray &Text() const { return needle_; }
-
-private:
-    QByteArray needle_;
-    std::array<unsigned char, 256> skip_;
-};
-
-bool equalFolded(const QByteArray &value, const QByteArray &lowerText) {
-    if (value.size() != lowerText.size())
-        return false;
-    for (qsizetype i = 0; i < value.size(); ++i)
-        if (Fold.lower[static_cast<unsigned char>(value[i])] != static_cast<unsigned char>(lowerText[i]))
+bool equalFolded(const unsigned char *value, const unsigned char *lowerText, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (Fold.lower[value[i]] != lowerText[i])
             return false;
     return true;
 }
+
+bool equalFolded(const QByteArray &value, const QByteArray &lowerText) {
+    return value.size() == lowerText.size() &&
+           equalFolded(reinterpret_cast<const unsigned char *>(value.constData()),
+                       reinterpret_cast<const unsigned char *>(lowerText.constData()), value.size());
+}
+
+enum class Found { Yes, No, NotAscii };
+
+// One lower-case text looked for regardless of ASCII case, in place: no copy
+// of the value is made. Sixteen places are tried at once for the text's first
+// and last byte (a letter's upper case differs from its lower case in one bit
+// only); only where both agree are the bytes between compared.
+class FoldedFinder {
+public:
+    explicit FoldedFinder(const QByteArray &lowerText) : needle_(lowerText), ascii_(isAscii(lowerText)) {
+        const qsizetype m = needle_.size();
+        if (m == 0)
+            return;
+        const auto *q = reinterpret_cast<const unsigned char *>(needle_.constData());
+        const auto letter = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
+        first_ = q[0];
+        last_ = q[m - 1];
+        foldFirst_ = letter(first_) ? 0x20 : 0;
+        foldLast_ = letter(last_) ? 0x20 : 0;
+    }
+
+    // Yes when the value holds the text's ASCII bytes: lower-casing the other
+    // characters by Unicode rules keeps every ASCII byte, so such a match
+    // stands for any value. Otherwise No for an ASCII value, and NotAscii when
+    // only Unicode lower case can tell. The scan for the text reads the
+    // value's bytes once and checks them for ASCII on the way.
+    Found Find(const QByteArray &value) const {
+        const qsizetype m = needle_.size();
+        const qsizetype n = value.size();
+        const char *h = value.constData();
+        if (m == 0)
+            return Found::Yes;
+        if (!ascii_ || n < m)
+            return isAscii(h, n) ? Found::No : Found::NotAscii;
+        const auto *u = reinterpret_cast<const unsigned char *>(h);
+        const auto *q = reinterpret_cast<const unsigned char *>(needle_.constData());
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        const __m128i first = _mm_set1_epi8(char(first_)), last = _mm_set1_epi8(char(last_));
+        const __m128i foldFirst = _mm_set1_epi8(char(foldFirst_)), foldLast = _mm_set1_epi8(char(foldLast_));
+        __m128i seen = _mm_setzero_si128();
+        for (; i + m - 1 + 16 <= n; i += 16) {
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1));
+            seen = _mm_or_si128(seen, head);
+            unsigned mask =
+                unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, foldFirst), first),
+                                                         _mm_cmpeq_epi8(_mm_or_si128(tail, foldLast), last))));
+            for (; mask; mask &= mask - 1) {
+                const qsizetype at = i + std::countr_zero(mask);
+                if (m <= 2 || equalFolded(u + at + 1, q + 1, m - 2))
+                    return Found::Yes;
+            }
+        }
+        // Bytes [0, i) went through `seen`.
+        const bool asciiSoFar = _mm_movemask_epi8(seen) == 0;
+#else
+        const bool asciiSoFar = true;
+#endif
+        for (qsizetype k = i; k + m <= n; ++k)
+            if (Fold.lower[u[k]] == first_ && Fold.lower[u[k + m - 1]] == last_ &&
+                equalFolded(u + k + 1, q + 1, qMax<qsizetype>(m - 2, 0)))
+                return Found::Yes;
+        return asciiSoFar && isAscii(h + i, n - i) ? Found::No : Found::NotAscii;
+    }
+    const QByteArray &Text() const {
+        return needle_;
+    }
+
+private:
+    QByteArray needle_;
+    bool ascii_;
+    unsigned char first_ = 0, last_ = 0, foldFirst_ = 0, foldLast_ = 0;
+};
 
 struct PreparedRow {
     const QList<QByteArray> *column;
     Op op;
     bool everyCard;
     QList<FoldedFinder> texts;
+    // For "is greater/less than": each text's number, or none.
+    QList<std::optional<qint64>> numbers;
+
+    // How long the row's values run, for the order of tries: the whole card
+    // and the card text are the long ones.
+    int Length(const TIndexColumns &c) const { return column == &c.cTotal ? 2 : column == &c.cText ? 1 : 0; }
 
     bool Passes(qsizetype card) const {
         if (everyCard)
             return true;
         static const QByteArray none;
         const QByteArray &raw = column && card < column->size() ? column->at(card) : none;
-        // Numbers do not change with case.
-        if (op == Op::Greater || op == Op::Less) {
-            for (const FoldedFinder &q : texts)
-                if (passes(op, raw, q.Text()))
+        switch (op) {
+        case Op::Unknown:
+            return false;
+        case Op::Greater:
+        case Op::Less: {
+            // Numbers do not change with case.
+            qint64 v = 0;
+            if (!toInteger(raw, v))
+                return false;
+            for (const std::optional<qint64> &q : numbers)
+                if (q && (op == Op::Greater ? v > *q : v < *q))
                     return true;
             return false;
         }
-        // ASCII values are compared in place; lower-casing a copy of every
-        // value costs more than the search.
-        if (op != Op::Unknown && isAscii(raw)) {
+        case Op::Contains:
+        case Op::NotContains: {
+            bool unicode = false;
             for (const FoldedFinder &q : texts) {
-                bool hit = false;
-                switch (op) {
-                case Op::Contains:
-                    hit = q.In(raw);
-                    break;
-                case Op::NotContains:
-                    hit = !q.In(raw);
-                    break;
-                case Op::Is:
-                    hit = equalFolded(raw, q.Text());
-                    break;
-                default:
-                    hit = !equalFolded(raw, q.Text());
+                const Found found = q.Find(raw);
+                if (found == Found::NotAscii) {
+                    unicode = true;
                     break;
                 }
-                if (hit)
+                if ((found == Found::Yes) == (op == Op::Contains))
                     return true;
             }
-            return false;
+            if (!unicode)
+                return false;
+            break;
+        }
+        case Op::Is:
+        case Op::IsNot:
+            // Lower-casing a copy of every value costs more than the search.
+            if (isAscii(raw)) {
+                for (const FoldedFinder &q : texts)
+                    if (equalFolded(raw, q.Text()) == (op == Op::Is))
+                        return true;
+                return false;
+            }
+            break;
         }
         const QByteArray v = MatchCase(raw);
         for (const FoldedFinder &q : texts)
@@ -214,33 +288,44 @@ QList<qsizetype> Search(const TIndexColumns &columns, const QString &gameName, c
                         bool matchAny) {
     QList<PreparedRow> prepared;
     for (const TSearchRow &row : rows) {
-        PreparedRow p{FieldColumn(columns, gameName, row.Field), parseOperator(row.Operator), row.Value.isEmpty(), {}};
-        for (const QByteArray &text : row.Texts)
+        PreparedRow p{
+            FieldColumn(columns, gameName, row.Field), parseOperator(row.Operator), row.Value.isEmpty(), {}, {}};
+        for (const QByteArray &text : row.Texts) {
             p.texts.append(FoldedFinder(MatchCase(text)));
+            qint64 number = 0;
+            p.numbers.append(toInteger(p.texts.last().Text(), number) ? std::optional<qint64>(number)
+                                                                      : std::optional<qint64>());
+        }
         prepared.append(p);
     }
     const qsizetype count = columns.Count();
     QList<qsizetype> result;
     if (matchAny) {
-        QList<bool> found(count, false);
+        std::vector<bool> found(size_t(count), false);
         for (const PreparedRow &row : prepared)
             for (qsizetype c = 0; c < count; ++c)
-                if (!found[c] && row.Passes(c)) {
-                    found[c] = true;
+                if (!found[size_t(c)] && row.Passes(c)) {
+                    found[size_t(c)] = true;
                     result.append(c);
                 }
         return result;
     }
-    result.reserve(count);
+    // Every row must pass, so the order they are tried in changes nothing
+    // found: the short columns first leave fewer cards to the long texts.
+    std::stable_sort(prepared.begin(), prepared.end(),
+                     [&](const PreparedRow &a, const PreparedRow &b) { return a.Length(columns) < b.Length(columns); });
+    result.resize(count);
     for (qsizetype c = 0; c < count; ++c)
-        result.append(c);
+        result[c] = c;
+    qsizetype *cards = result.data();
     for (const PreparedRow &row : prepared) {
         if (row.everyCard)
             continue;
+        const qsizetype left = result.size();
         qsizetype kept = 0;
-        for (qsizetype c : result)
-            if (row.Passes(c))
-                result[kept++] = c;
+        for (qsizetype k = 0; k < left; ++k)
+            if (row.Passes(cards[k]))
+                cards[kept++] = cards[k];
         result.resize(kept);
     }
     return result;

@@ -2,6 +2,7 @@
 
 #include "CardDatabase.h"
 #include "OldDeckProcesses.h"
+#include "core/CardRules.h"
 #include "core/Strings.h"
 #include "platform/Compat.h"
 
@@ -73,7 +74,35 @@ bool readDeckText(const QString &path, QStringList &lines, QString &error) {
     return true;
 }
 
+// A card the table could not take (the rule every card on it keeps) is left
+// out of the deck; the user is told which line held it.
+bool acceptableCard(const TDeckRow &row, const QString &path, const QString &where, QStringList &messages) {
+    if (row.Code == QLatin1String("CM"))
+        return true;
+    const QString problem = DeckRowProblem(row);
+    if (problem.isEmpty())
+        return true;
+    QString shown = row.Name.left(60);
+    for (QChar &c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    messages.append(QStringLiteral("%1 of %2 (\"%3\"): %4; the card was left out of the deck.")
+                        .arg(where, QFileInfo(path).fileName(), shown, problem));
+    return false;
+}
+
+QString lineNumber(qsizetype index) {
+    return QStringLiteral("Line %1").arg(index + 1);
+}
+
 } // namespace
+
+QString DeckRowProblem(const TDeckRow &row) {
+    QString problem = CardNameProblem(row.Name);
+    if (problem.isEmpty())
+        problem = SetCodeProblem(row.SetCode);
+    return problem;
+}
 
 TDeckFileFormat DeckFileFormat(const QString &path) {
     const QString suffix = QFileInfo(path).suffix();
@@ -114,8 +143,11 @@ bool LoadTessarolde2Deck(const QString &path, TDeckContents &deck, QString &erro
     if (!readDeckText(path, lines, error))
         return false;
     TDeckContents read;
-    for (const QString &line : lines)
-        (line.startsWith(QLatin1String("SB")) ? read.SideRows : read.MainRows).append(Tessarolde2Row(line));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TDeckRow row = Tessarolde2Row(lines[i]);
+        if (acceptableCard(row, path, lineNumber(i), read.Messages))
+            (lines[i].startsWith(QLatin1String("SB")) ? read.SideRows : read.MainRows).append(row);
+    }
     if (!setSecurityCode(read, error))
         return false;
     deck = read;
@@ -183,12 +215,13 @@ bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TD
     if (!readDeckText(path, lines, error))
         return false;
     TDeckContents read;
-    for (const QString &line : lines) {
-        const TMagicWorkstationLine parsed = ParseMagicWorkstationLine(folder, line);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TMagicWorkstationLine parsed = ParseMagicWorkstationLine(folder, lines[i]);
         if (parsed.Known) {
             const TDeckRow row{parsed.Sideboard ? QStringLiteral("SB") : QStringLiteral("MD"), parsed.Quantity,
                                parsed.Name, parsed.SetCode};
-            (parsed.Sideboard ? read.SideRows : read.MainRows).append(row);
+            if (acceptableCard(row, path, lineNumber(i), read.Messages))
+                (parsed.Sideboard ? read.SideRows : read.MainRows).append(row);
         } else if (!parsed.Comment.isEmpty()) {
             read.MainRows.append(TDeckRow::Comment(parsed.Comment));
         } else if (!parsed.Cleaned.contains(QLatin1String("//")) && !parsed.Name.isEmpty()) {
@@ -204,7 +237,7 @@ bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TD
 }
 
 bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TDeckRow> &rows, QString &deckName,
-                        QString &error) {
+                        QStringList &messages, QString &error) {
     QByteArray content;
     if (!ReadFileBytes(path, content, &error))
         return false;
@@ -250,7 +283,8 @@ bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TD
             if (deckZone && !name.isEmpty() && CardFileExists(folder, name)) {
                 const TDeckRow row{side ? QStringLiteral("SB") : QStringLiteral("MD"), quantity, name,
                                    firstSet(folder, name)};
-                read.append(row);
+                if (acceptableCard(row, path, QStringLiteral("Line %1").arg(xml.lineNumber()), messages))
+                    read.append(row);
             } else {
                 // Unknown cards and cards of other zones (tokens) stay visible
                 // without entering the deck.
@@ -274,7 +308,7 @@ bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckCon
     QList<TDeckRow> rows;
     TDeckContents read;
     read.HasDeckName = true; // empty when the file names no deck
-    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, error))
+    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, read.Messages, error))
         return false;
     for (const TDeckRow &row : rows)
         (row.Code == QLatin1String("SB") ? read.SideRows : read.MainRows).append(row);
@@ -299,17 +333,36 @@ bool LoadDeck(const TGameFolder &folder, const QString &path, TDeckContents &dec
     };
     for (int i = 1; i <= old.GetLinesCount(); ++i) {
         const TDeckLine &line = old.GetLines(i);
+        // A card left out leaves the code too, as it does in the other formats.
+        auto kept = [&](const QString &code, bool side) {
+            const QString where = QStringLiteral("%1 %2").arg(old.Records ? "Record" : "Line").arg(line.Source);
+            TDeckRow row{code, QString::number(line.Qty), line.Text, QString()};
+            if (acceptableCard(row, path, where, read.Messages)) {
+                row.SetCode = setOf(line);
+                if (acceptableCard(row, path, where, read.Messages)) {
+                    (side ? read.SideRows : read.MainRows).append(row);
+                    return;
+                }
+            }
+            read.SecurityCode = qint32(quint32(read.SecurityCode) -
+                                       SecurityCodeTerm(line.Text, line.Qty, side ? SideboardWeight : MainDeckWeight));
+        };
         switch (line.LineType) {
         case dltCard: {
+            // The name is checked before it is looked up.
+            if (!CardNameProblem(line.Text).isEmpty()) {
+                kept(QStringLiteral("MD"), false);
+                break;
+            }
             const QString type = GetCardInfo(folder, line.Text, QStringLiteral("Type"));
-            const QString code = type == QLatin1String("Mission")   ? QStringLiteral("MI")
-                                 : type == QLatin1String("Dilemma") ? QStringLiteral("DI")
-                                                                    : QStringLiteral("MD");
-            read.MainRows.append({code, QString::number(line.Qty), line.Text, setOf(line)});
+            kept(type == QLatin1String("Mission")   ? QStringLiteral("MI")
+                 : type == QLatin1String("Dilemma") ? QStringLiteral("DI")
+                                                    : QStringLiteral("MD"),
+                 false);
             break;
         }
         case dltSideboard:
-            read.SideRows.append({QStringLiteral("SB"), QString::number(line.Qty), line.Text, setOf(line)});
+            kept(QStringLiteral("SB"), true);
             break;
         case dltComment:
             read.MainRows.append(TDeckRow::Comment(line.Text));

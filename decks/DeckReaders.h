@@ -14,6 +14,11 @@ enum class TDeckFileFormat { Tessarolde2, MagicWorkstation, Cockatrice, Old };
 // anything else (.dec, .txt, none) is read as an old deck.
 TDeckFileFormat DeckFileFormat(const QString &path);
 
+// Why the row's card could not lie on a table, or an empty text: its name
+// and set code under the card rule. A reader leaves such a card out, with a
+// message naming the line.
+QString DeckRowProblem(const TDeckRow &row);
+
 // Reads any deck file with the reader its extension chooses.
 bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
 
@@ -28,9 +33,10 @@ bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TD
 // .cod: an XML document of zones and card elements, read with an XML reader.
 bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
 // The .cod rows in file order (sideboard cards as "SB" rows among the others)
-// and the deck name ("" when the file has none).
+// and the deck name ("" when the file has none); a card the table could not
+// take is left out with a message.
 bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TDeckRow> &rows, QString &deckName,
-                        QString &error);
+                        QStringList &messages, QString &error);
 // .dec (record or text form): card lines take their zone from the card's
 // type (Mission, Dilemma) and their set from their expansion number.
 bool LoadDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);

@@ -51,12 +51,13 @@ QString TrimString(const QString &text) {
     return text.mid(start, end - start);
 }
 
-void OldDeck::AddLine(quint8 lineType, qint16 qty, const QString &text, quint8 expansion) {
-    FLines.append({lineType, qty, QString::fromUtf8(ShortDeckText(text.toUtf8())), expansion});
+void OldDeck::AddLine(quint8 lineType, qint16 qty, const QString &text, quint8 expansion, int source) {
+    FLines.append({lineType, qty, QString::fromUtf8(ShortDeckText(text.toUtf8())), expansion, source});
 }
 
 bool OldDeck::LoadFromFile(const QString &fileName, QString *error) {
     ClearLines();
+    Records = false;
     QByteArray content;
     if (!ReadFileBytes(fileName, content, error))
         return false;
@@ -70,11 +71,13 @@ bool OldDeck::LoadFromFile(const QString &fileName, QString *error) {
     const QByteArray storedName = recordText(0);
     const quint16 key = CreateKey(storedName);
     const QString deckName = storedName.isEmpty() ? fileName.left(DeckLineTextLimit) : DecodeText(storedName);
-    AddLine(dltDeckName, 0, deckName, quint8(content[45]));
+    Records = true;
+    AddLine(dltDeckName, 0, deckName, quint8(content[45]), 1);
     // Bytes after the last whole record are no record.
     for (qsizetype at = DeckRecordSize; at + DeckRecordSize <= content.size(); at += DeckRecordSize) {
         const qint16 qty = qint16(quint16(quint8(content[at + 2])) | quint16(quint8(content[at + 3])) << 8);
-        AddLine(quint8(content[at]), qty, DecodeText(XDecryptStr(key, recordText(at))), quint8(content[at + 45]));
+        AddLine(quint8(content[at]), qty, DecodeText(XDecryptStr(key, recordText(at))), quint8(content[at + 45]),
+                int(at / DeckRecordSize) + 1);
     }
     return true;
 }
@@ -97,17 +100,17 @@ bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
         bool read = true;
         if (line.startsWith(QLatin1String("//"))) {
             if (Copy(line, 3, 6) == QLatin1String("NAME: "))
-                AddLine(dltDeckName, -1, Copy(line, 9, int(line.size())), 0);
+                AddLine(dltDeckName, -1, Copy(line, 9, int(line.size())), 0, number);
             else
-                AddLine(dltComment, -1, Copy(line, 3, int(line.size())), 0);
+                AddLine(dltComment, -1, Copy(line, 3, int(line.size())), 0, number);
         } else if (UpperCase(Copy(line, 1, 3)) == QLatin1String("SB:")) {
             read = splitCardLine(TrimString(Copy(line, 4, int(line.size()))), qty, name, error);
             if (read)
-                AddLine(dltSideboard, qty, name, 0);
+                AddLine(dltSideboard, qty, name, 0, number);
         } else {
             read = splitCardLine(line, qty, name, error);
             if (read)
-                AddLine(dltCard, qty, name, 0);
+                AddLine(dltCard, qty, name, 0, number);
         }
         if (!read) {
             ErrorLine = number;

@@ -15,6 +15,7 @@ struct TDeckLine {
     qint16 Qty = 0;
     QString Text;
     quint8 Expansion = 0;
+    int Source = 0; // where it was read: the text form's line or the record's number (1 is the first)
 };
 
 // Text cut to 40 bytes of UTF-8, never inside a character.
@@ -31,14 +32,15 @@ public:
     bool OldLoadFromFile(const QString &fileName, QString *error = nullptr);
     bool OldLoadFromBytes(const QByteArray &content, QString *error = nullptr);
 
-    void AddLine(quint8 lineType, qint16 qty, const QString &text, quint8 expansion);
+    void AddLine(quint8 lineType, qint16 qty, const QString &text, quint8 expansion, int source = 0);
     void ClearLines() { FLines.clear(); }
     // 1 is the first line.
     const TDeckLine &GetLines(int index) const { return FLines.at(index - 1); }
     int GetLinesCount() const { return int(FLines.size()); }
 
     QList<TDeckLine> FLines;
-    QString DeckName; // never set, as in the files' own reader
+    QString DeckName;     // never set, as in the files' own reader
+    bool Records = false; // read from the record form
     // Where the text form could not be read: the line's number (1 is the
     // first; 0 when none failed) and its text, for a message that names it.
     int ErrorLine = 0;

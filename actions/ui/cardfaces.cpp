@@ -85,7 +85,7 @@ void TForm1::pmSetNoteClick() {
     if (!App.Prompts.InputQuery(this, "Set Note", "Enter the note text.", answer))
         return;
     answer = answer.left(NoteLength);
-    if (!AcceptTypedField(answer, "note"))
+    if (!AcceptTypedField(answer, TCardText::Note))
         return;
     const qint32 zone = PopupCard.Location;
     const qint32 uid = PopupCard.UniqueID;
@@ -243,7 +243,7 @@ void TForm1::ReceiveSetColor(const QStringList &F) {
 }
 
 void TForm1::ReceiveSetNote(const QStringList &F) {
-    ReceiveCardText(F, "Communications SetNote", &TCard::Note);
+    ReceiveCardText(F, "Communications SetNote", TCardText::Note, &TCard::Note);
 }
 
 void TForm1::ReceiveSwitchController(const QStringList &F) {

@@ -3,6 +3,7 @@
 // and on the receiving side the card a command names and the replay of a
 // card's text field.
 #include "actions/CardStateText.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
@@ -96,10 +97,14 @@ QList<qint32> TForm1::PopupTargets() {
     return ids;
 }
 
-bool TForm1::AcceptTypedField(const QString &text, const QString &what) {
-    if (FitsCommandField(text))
+bool TForm1::AcceptTypedField(const QString &text, TCardText field) {
+    QString problem = CardTextProblem(field, text);
+    if (problem.isEmpty() && !FitsCommandField(text))
+        problem = CardTextName(field) + " cannot contain \"|\"";
+    if (problem.isEmpty())
         return true;
-    App.Prompts.ShowMessage(this, "The " + what + " cannot contain \"|\". Nothing was changed.");
+    problem[0] = problem[0].toUpper();
+    App.Prompts.ShowMessage(this, problem + ". Nothing was changed.");
     return false;
 }
 
@@ -121,18 +126,22 @@ TCard *TForm1::ReceivedCard(const QStringList &F, TLayeredImage *&image, TDeck *
     return i < 0 ? nullptr : &deck->Self[i];
 }
 
-void TForm1::ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field) {
+void TForm1::ReceiveCardText(const QStringList &F, const QString &routine, TCardText rule, QString TCard::*field) {
     TLayeredImage *image = nullptr;
     TDeck *deck = nullptr;
     qint32 zone = 0;
     TCard *card = ReceivedCard(F, image, deck, zone);
     QString text = Field(F, 4);
+    if (rule == TCardText::Note)
+        text = text.left(NoteLength);
+    // What a save could not read back stays off the table.
+    if (const QString problem = CardTextProblem(rule, text); !problem.isEmpty())
+        throw EDroppedCommand(
+            QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
     if (!card) {
         AddInconsistencyLine(routine);
         return;
     }
-    if (field == &TCard::Note)
-        text = text.left(NoteLength);
     card->*field = text;
     if (image)
         UpdateCard(image, *deck, card->UniqueID);

@@ -1,5 +1,6 @@
 // Counters and power and toughness kept by hand on a card, and their replays.
 #include "actions/CardStateText.h"
+#include "core/CardRules.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/Prompts.h"
@@ -138,7 +139,7 @@ void TForm1::Counter1Click() {
     if (!App.Prompts.InputQuery(this, "How Many Counters", "Enter the counters text. (Up to 5 letters)", answer))
         return;
     answer = answer.left(TypedCardTextLength);
-    if (!AcceptTypedField(answer, "counters text"))
+    if (!AcceptTypedField(answer, TCardText::Counters))
         return;
     // The query let commands run: the card is looked up afresh.
     const TCard *card = OwnCard(PopupCard.Location, PopupCard.UniqueID);
@@ -155,7 +156,7 @@ void TForm1::SetPT1Click() {
     if (!App.Prompts.InputQuery(this, "New power and toughness", "Enter the power and toughness text.", answer))
         return;
     answer = answer.left(TypedCardTextLength);
-    if (!AcceptTypedField(answer, "power and toughness"))
+    if (!AcceptTypedField(answer, TCardText::Points))
         return;
     TCard *card = OwnCard(PopupCard.Location, PopupCard.UniqueID);
     if (!card) {
@@ -174,9 +175,9 @@ void TForm1::SetPT1Click() {
 }
 
 void TForm1::ReceiveSetCounters(const QStringList &F) {
-    ReceiveCardText(F, "Communications SetCounters", &TCard::Counters);
+    ReceiveCardText(F, "Communications SetCounters", TCardText::Counters, &TCard::Counters);
 }
 
 void TForm1::ReceiveSetPT(const QStringList &F) {
-    ReceiveCardText(F, "Communications SetPT", &TCard::Points);
+    ReceiveCardText(F, "Communications SetPT", TCardText::Points, &TCard::Points);
 }

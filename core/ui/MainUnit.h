@@ -32,6 +32,7 @@ class TImageControl;
 class TInstance;
 class TLayeredImage;
 class TLTCPServer;
+enum class TCardText;
 class TLTCPClient;
 class TCentralLink;
 class TGameLinkWatch;
@@ -544,12 +545,13 @@ private:
     QList<qint32> PopupTargets();
     void ColorClick(const QString &value, const QString &word);
     void StepPowerToughness(TCard Card, int delta, bool PlaceCounter, bool addCounter);
-    // Typed text for a command field: refused with a message when it holds "|".
-    bool AcceptTypedField(const QString &text, const QString &what);
+    // Typed text for a card's field: refused with a message when it holds "|"
+    // (it would end the command's field early) or breaks the card rule.
+    bool AcceptTypedField(const QString &text, TCardText field);
     // The card a received card-state command names, on the mapped zone of
     // the local record; null when it is not there.
     TCard *ReceivedCard(const QStringList &F, TLayeredImage *&image, TDeck *&deck, qint32 &zone);
-    void ReceiveCardText(const QStringList &F, const QString &routine, QString TCard::*field);
+    void ReceiveCardText(const QStringList &F, const QString &routine, TCardText rule, QString TCard::*field);
 
 public:
     // ---------------------------------------------------------------------

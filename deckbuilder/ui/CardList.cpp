@@ -2,7 +2,7 @@
 // list with Enter or a double-click, and its popup menu.
 #include "CardSlot.h"
 #include "DatabaseList.h"
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // sets list, turning a double-faced card and the display items of the popup.
 #include "CardSlot.h"
 #include "DatabaseList.h"
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 #include "deckbuilder/CardFace.h"
 #include "decks/GameFolder.h"
 

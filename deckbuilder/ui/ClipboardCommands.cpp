@@ -1,5 +1,5 @@
 // Deck lists pasted from the clipboard, added after the deck's rows.
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 
 #include "deckbuilder/ClipboardImport.h"
 #include "deckbuilder/DeckModel.h"

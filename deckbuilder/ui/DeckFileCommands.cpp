@@ -1,5 +1,5 @@
 // Load Deck, Save Deck and Export Deck of the deck builder's File menu.
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 
 #include "core/Strings.h"
 #include "deckbuilder/DeckFiles.h"

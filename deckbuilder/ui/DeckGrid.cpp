@@ -1,6 +1,6 @@
 // The deck grid: adding, removing, moving and commenting rows, the totals,
 // and a deck row's card selected in the database list.
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 
 #include "DatabaseList.h"
 

@@ -1,7 +1,7 @@
 // TForm1: loading or building the current game's index, and listing it.
 #include "DatabaseList.h"
 #include "Indexing.h"
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 
 #include <QCoreApplication>

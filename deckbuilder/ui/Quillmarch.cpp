@@ -1,7 +1,7 @@
 #include "Quillmarch.h"
 
 #include "Indexing.h"
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 
 namespace quillmarch {

@@ -1,7 +1,7 @@
 // TForm1: the advanced search's filter rows, search as you type, the search
 // itself, "All", and the simple search panel.
 #include "DatabaseList.h"
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 #include "deckbuilder/Search.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // TForm1: control places, the card-slot splitter and the window's resizing.
 #include "CardSlot.h"
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 #include "deckbuilder/QuillmarchSettings.h"
 
 #include <QGroupBox>

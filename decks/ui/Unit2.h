@@ -20,6 +20,8 @@ class TForm2 : public TForm {
     Q_OBJECT
 public:
     explicit TForm2(TInstance &app);
+    // At every show: the last deck of the game read again (decks/ui/Unit2.cpp).
+    void FormShow();
 
     // ---------------------------------------------------------------------
     // Connection panel (decks/ui/connectionpanel.cpp)
@@ -75,7 +77,6 @@ public:
     // Game set-up from the loaded deck (decks/ui/gamesetup.cpp)
     // ---------------------------------------------------------------------
     void bPlayClick();
-    void FormShow();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     LoadDeckFile(fuzz::gameFolder(), path, deck, error);
     QList<TDeckRow> rows;
     QString name;
-    ReadCockatriceRows(fuzz::gameFolder(), path, rows, name, error);
+    QStringList messages;
+    ReadCockatriceRows(fuzz::gameFolder(), path, rows, name, messages, error);
     return 0;
 }

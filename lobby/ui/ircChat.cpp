@@ -9,7 +9,6 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/ui/Unit2.h"
 #include "ircRaw.h"
@@ -48,12 +47,9 @@ TxmppChatForm::TxmppChatForm(TInstance &app) : TForm(app, "xmppChatForm", "Lobby
     Lobby = new TLobbyGames(app);
     Passwords = new TPasswordStore(this);
     Lobby->setParent(this);
-    // The window's timers are the ones the lobby's link and advert run on.
-    delete CentralServerTimer;
+    // The link and advert timers belong to the lobby's games object.
     CentralServerTimer = Lobby->CentralServerTimer;
-    delete GameBroadcast;
     GameBroadcast = Lobby->GameBroadcast;
-    delete tiCentralServerConnect;
     tiCentralServerConnect = &Lobby->CentralServerSocket.tiCentralServerConnect;
     App.Form1->CentralServerSocket = &Lobby->CentralServerSocket;
     ConnectLobbyGames();
@@ -127,16 +123,8 @@ void TxmppChatForm::FormShow() {
     if (last.isEmpty())
         return;
     const QString path = LinSafe(last);
-    if (!QFileInfo::exists(path))
-        return;
-    TDeckContents deck;
-    QString error;
-    if (!LoadDeckFile(TGameFolder{f.DataFolder, f.GameName}, path, deck, error)) {
-        ReportUnreadableDeck(App, path, error, this);
-        return;
-    }
-    App.Form2->LoadedDeck->Assign(deck);
-    f.SecurityCode = deck.SecurityCode;
+    if (QFileInfo::exists(path))
+        App.Form2->ReadDeckIntoGrids(path, this);
 }
 
 void TxmppChatForm::FormDestroy() {

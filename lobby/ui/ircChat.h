@@ -86,9 +86,10 @@ public:
     QPushButton *bConnect, *bDisconnect, *bDebug, *bxConnect, *bxDisconnect;
     QComboBox *cbIRCservers;
     QLineEdit *ebIRCport;
-    // Timers, all off at start
-    QTimer *CentralServerTimer, *tiCentralServerConnect, *GameBroadcast, *ExampleTimer, *ircTimer, *TopicTimer,
-        *JoinTimer, *ReconnectTimer, *ConnectTimer;
+    // Timers, all off at start. The first three are the lobby games object's
+    // (`Lobby`), named here so the window's handlers reach them.
+    QTimer *CentralServerTimer = nullptr, *tiCentralServerConnect = nullptr, *GameBroadcast = nullptr;
+    QTimer *ExampleTimer, *ircTimer, *TopicTimer, *JoinTimer, *ReconnectTimer, *ConnectTimer;
     // Armed by a join from the lobby: the game falls back to relaying through
     // the central server when no direct connection comes up within 2 s.
     QTimer *DirectConnectTimer;
@@ -109,7 +110,9 @@ public:
     TPasswordStore *Passwords;
 
     // ---------------------------------------------------------------------
-    // Window handlers (lobby/ui/lobbywindow.cpp)
+    // Window handlers: the menu items, page buttons and direct-connect
+    // decision in lobby/ui/ircChat.cpp; search, reset and the chat line in
+    // lobby/ui/lobbywindow.cpp, which wires them all
     // ---------------------------------------------------------------------
     void miFindGamesClick();
     void miNewGameWithSideboardClick();

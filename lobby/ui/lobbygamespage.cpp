@@ -11,7 +11,6 @@
 #include "lobby/xmpp/xmltag.h"
 #include "platform/ui/Prompts.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QItemSelectionModel>
@@ -55,8 +54,6 @@ void TxmppChatForm::ConnectLobbyGames() {
     auto on = [this](QPushButton *b, void (TxmppChatForm::*handler)()) {
         connect(b, &QPushButton::clicked, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
     };
-    on(bRegister, &TxmppChatForm::bRegisterClick);
-    connect(cbAlreadyRegistered, &QCheckBox::clicked, this, [this] { Run([this] { cbAlreadyRegisteredClick(); }); });
     on(bCreateGame, &TxmppChatForm::bCreateGameClick);
     on(bCancelGame, &TxmppChatForm::bCancelGameClick);
     on(bJoin, &TxmppChatForm::bJoinClick);

@@ -1,5 +1,5 @@
-// The lobby window's pages and components, the games-list search and the
-// chat input line.
+// The lobby window's pages, components and timers, the wiring of its
+// handlers, the games-list search and the chat input line.
 #include "ircChat.h"
 
 #include "core/ui/Instance.h"
@@ -331,9 +331,6 @@ void TxmppChatForm::BuildHiddenControls() {
 }
 
 void TxmppChatForm::BuildTimers() {
-    CentralServerTimer = timer(this, "CentralServerTimer", 10);
-    tiCentralServerConnect = timer(this, "tiCentralServerConnect", 5000);
-    GameBroadcast = timer(this, "GameBroadcast", 20000);
     ExampleTimer = timer(this, "ExampleTimer", 30000);
     ExampleTimer->setProperty("Tag", 5);
     DirectConnectTimer = timer(this, "DirectConnectTimer", 2000);
@@ -361,6 +358,8 @@ void TxmppChatForm::ConnectHandlers() {
     on(bSearch, &QPushButton::clicked, &TxmppChatForm::bSearchClick);
     on(bReset, &QPushButton::clicked, &TxmppChatForm::bResetClick);
     on(edChat, &QLineEdit::returnPressed, &TxmppChatForm::edChatKeyDown);
+    on(bRegister, &QPushButton::clicked, &TxmppChatForm::bRegisterClick);
+    on(cbAlreadyRegistered, &QCheckBox::clicked, &TxmppChatForm::cbAlreadyRegisteredClick);
     on(bxConnect, &QPushButton::clicked, &TxmppChatForm::bxConnectClick);
     on(bxDisconnect, &QPushButton::clicked, &TxmppChatForm::bxDisconnectClick);
     on(DirectConnectTimer, &QTimer::timeout, &TxmppChatForm::DirectConnectTimerTimer);

@@ -154,9 +154,7 @@ void TForm1::SetUpCardPopup() {
     WirePopupItem(pmRemoveMinusOneOneCounter, [this] { pmRemoveMinusOneOneCounterClick(); });
     WirePopupItem(SetPT1, [this] { SetPT1Click(); });
     WirePopupItem(pmSetNote, [this] { pmSetNoteClick(); });
-    // The moves, "Reveal as Last Drawn", "Show Hand" and the card creation
-    // items are connected by the packages that build their actions; until
-    // then they never show.
+    // Submenus run nothing themselves; they count as wired so they can show.
     WiredPopupItems.insert(Move11);
     WiredPopupItems.insert(pmCounters);
     WiredPopupItems.insert(ColorLace1);

@@ -259,6 +259,72 @@ TEST(StateDigest, TheDifferenceNamesTheOpenCardButNotAHiddenOne) {
     EXPECT_FALSE(lines.join(' ').contains("Secret"));
 }
 
+// A card moved on one table only also went to the front of that table's
+// order: the line names that card, not the one that slid into its place.
+// Whichever seat holds the table and whichever seat reads the difference,
+// the card named is one this table holds and the other does not hold alike.
+TEST(StateDigest, TheCardNamedIsTheOneThatDiffersNotTheOneThatSlidIntoItsPlace) {
+    using Change = std::function<void(TDeck &)>;
+    const struct {
+        const char *what;
+        Change change;     // on the reading table
+        const char *named; // "" when no card is named
+    } cases[] = {
+        {"middle card moved to the front",
+         [](TDeck &d) {
+             d.Self[1].X = 560;
+             d.Self.move(1, 2);
+         },
+         "the cards differ, first at Refusal (102)"},
+        {"first card moved to the front",
+         [](TDeck &d) {
+             d.Self[0].Y = 60;
+             d.Self.move(0, 2);
+         },
+         "the cards differ, first at Island (101)"},
+        {"last card's counters", [](TDeck &d) { d.Self[2].Counters = "2"; }, "the cards differ, first at Bearer (103)"},
+        {"only the order", [](TDeck &d) { d.Self.swapItemsAt(0, 1); }, "the cards differ, first at Refusal (102)"},
+        {"a card here the other lacks",
+         [](TDeck &d) {
+             TCard extra = d.Self[0];
+             extra.UniqueID = 104;
+             extra.Name = "Drake";
+             d.Self.insert(1, extra);
+         },
+         "sees 4 cards, Other sees 3, first at Drake (104)"},
+        {"a card the other has and this table lacks", [](TDeck &d) { d.Self.removeAt(1); },
+         "sees 2 cards, Other sees 3"},
+    };
+    for (const qint32 owner : {0, 1})
+        for (const qint32 reader : {0, 1}) {
+            for (const auto &c : cases) {
+                SCOPED_TRACE(std::string(c.what) + " owner " + std::to_string(owner) + " reader " +
+                             std::to_string(reader));
+                Pair g;
+                for (TTableState *s : {&g.seat0, &g.seat1}) {
+                    const char *names[] = {"Island", "Refusal", "Bearer"};
+                    for (int i = 0; i < 3; ++i) {
+                        TCard card;
+                        card.UniqueID = 101 + i;
+                        card.Name = names[i];
+                        card.X = 110 + 150 * i;
+                        card.Y = 160;
+                        card.Owner = card.Controller = std::uint8_t(owner);
+                        tableOf(*s, owner).Self.append(card);
+                    }
+                }
+                TTableState &here = reader ? g.seat1 : g.seat0, &there = reader ? g.seat0 : g.seat1;
+                c.change(tableOf(here, owner));
+                const QStringList lines =
+                    StateDifferences(MakeStateDigest(there), MakeStateDigest(here), here, "Other");
+                ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+                const QString table = QString(owner ? "Blue" : "Red") + "'s table: ";
+                EXPECT_TRUE(lines[0].startsWith(table)) << lines[0].toStdString();
+                EXPECT_TRUE(lines[0].endsWith(c.named)) << lines[0].toStdString();
+            }
+        }
+}
+
 TEST(StateDigest, ADamagedDigestIsNotRead) {
     Dice dice(7);
     const Pair g = randomGame(dice, 20);

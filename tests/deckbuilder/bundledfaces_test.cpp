@@ -4,7 +4,7 @@
 #include "deckbuilder/CardFacePainter.h"
 #include "deckbuilder/ui/CardSlot.h"
 #include "deckbuilder/ui/Quillmarch.h"
-#include "deckbuilder/ui/Unit1.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "support/TempFolder.h"
 

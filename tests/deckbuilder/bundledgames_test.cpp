@@ -1,7 +1,7 @@
 // Every bundled game opens in the deck builder with what its search reads:
 // the field list, the pick lists and their queries, the simple panel's lists.
 #include "deckbuilder/ui/Quillmarch.h"
-#include "deckbuilder/ui/Unit1.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "support/TempFolder.h"
 

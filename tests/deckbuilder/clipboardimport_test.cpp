@@ -3,7 +3,7 @@
 #include "deckbuilder/ClipboardImport.h"
 #include "deckbuilder/DeckModel.h"
 #include "deckbuilder/ui/Quillmarch.h"
-#include "deckbuilder/ui/Unit1.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "tests/decks/CardFolder.h"
 

@@ -73,10 +73,15 @@ TEST(DeckFiles, WriterBytesAndRoundTrips) {
     EXPECT_EQ(back.Rows, rows) << "same rows, the sideboard row among the others";
     EXPECT_EQ(DeckFileBytes(back.Rows), golden);
 
-    // The table program reads the same rows, its sideboard apart.
+    // The table program reads the same rows, its sideboard apart, but for a
+    // card no table could hold (a tab in its name): that one is left out and
+    // its line named.
     TDeckContents table;
     ASSERT_TRUE(LoadTessarolde2Deck(path, table, error)) << error.toStdString();
-    EXPECT_EQ(table.MainRows + table.SideRows, Rows({rows[0], rows[2], rows[3], rows[4], rows[5], rows[1]}));
+    EXPECT_EQ(table.MainRows + table.SideRows, Rows({rows[0], rows[2], rows[3], rows[4], rows[1]}));
+    ASSERT_EQ(table.Messages.size(), 1);
+    EXPECT_TRUE(table.Messages[0].startsWith("Line 6 of Burn.deck (\"Æther?Vial\"): the card name is not acceptable"))
+        << table.Messages[0].toStdString();
 
     // A file that cannot be written is reported and an existing one kept.
     EXPECT_FALSE(WriteDeckFile(f.temp.path() + "missing/folder/x.deck", rows, error));

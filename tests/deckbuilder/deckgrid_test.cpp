@@ -4,7 +4,7 @@
 #include "deckbuilder/QuillmarchSettings.h"
 #include "deckbuilder/ui/CardSlot.h"
 #include "deckbuilder/ui/Quillmarch.h"
-#include "deckbuilder/ui/Unit1.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "support/QuillmarchKit.h"
 #include "tests/decks/CardFolder.h"

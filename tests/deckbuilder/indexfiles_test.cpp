@@ -1,8 +1,11 @@
+#include "deckbuilder/CardReader.h"
 #include "deckbuilder/IndexFiles.h"
+#include "platform/Compat.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace quillmarch;
@@ -191,4 +194,131 @@ TEST(IndexFiles, TurnToFieldNamesColumns) {
     for (const auto &r : rows)
         EXPECT_EQ(TurnToField(c, r.game, r.field, 0), QByteArray(r.value)) << r.game << " " << r.field;
     EXPECT_EQ(TurnToField(c, "Magic", "Card Text", 1), ""); // past the end
+}
+
+namespace {
+
+// Writes `total` as the whole-card column of a "Magic" index and as many
+// empty lines into every other column.
+void writeColumns(const TempFolder &t, const QByteArray &total) {
+    const QByteArray empty(SplitLines(total).size(), '\n');
+    for (const QString &file : IndexFileNames(false))
+        t.write("Games/Magic/Editor/Indexes/" + file, file == "cTotal.index" ? total : empty);
+}
+
+// Every value ends in a NUL, as byte arrays do, whatever ended its line.
+void expectTerminated(const QList<QByteArray> &values) {
+    for (const QByteArray &v : values)
+        ASSERT_EQ(v.constData()[v.size()], '\0') << v.constData();
+}
+
+} // namespace
+
+// Line ends of every kind, in random files and across the places where the
+// reader takes the next piece of a long file (every 256 KiB): the loaded
+// columns are the lines SplitLines finds.
+TEST(IndexFiles, LoadCutsLinesAsTextIsCut) {
+    TempFolder t;
+    const QString folder = IndexFolder(t.path(), "Magic");
+    QRandomGenerator rng(1217);
+    const char pieces[][3] = {"a", "B", " ", "\n", "\r", "\r\n", "\n\r", "\xc3\xa6"};
+    QList<QByteArray> contents;
+    for (int round = 0; round < 60; ++round) {
+        QByteArray content;
+        for (int i = 0, n = rng.bounded(round % 6 == 0 ? 2000 : 30); i < n; ++i)
+            content += pieces[rng.bounded(8)];
+        contents.append(content);
+    }
+    // A line end at each place near the first two piece boundaries.
+    for (const qsizetype boundary : {qsizetype(256 * 1024), qsizetype(512 * 1024)})
+        for (qsizetype at = boundary - 2; at <= boundary + 1; ++at)
+            for (const QByteArray end : {"\r\n", "\r", "\n", "\r\r\n"}) {
+                QByteArray content(at, 'x');
+                for (qsizetype k = 1000; k < at - 10; k += 997)
+                    content[k] = k % 3 ? '\n' : '\r';
+                contents.append(content + end + "tail\r\n" + (at % 2 ? "last" : ""));
+            }
+    for (const QByteArray &content : contents) {
+        writeColumns(t, content);
+        TIndexColumns loaded;
+        ASSERT_EQ(LoadIndex(folder, false, loaded, nullptr), TIndexLoad::Loaded);
+        const QList<QByteArray> expected = SplitLines(content);
+        ASSERT_EQ(loaded.cTotal, expected) << content.left(40).toHex().constData() << " of " << content.size();
+        ASSERT_EQ(loaded.cMana, QList<QByteArray>(expected.size()));
+        expectTerminated(loaded.cTotal);
+        expectTerminated(loaded.cMana);
+    }
+}
+
+// Loaded and appended values share blocks of memory: a value kept outlives
+// its columns, and a value changed changes alone, in the columns and in a copy.
+TEST(IndexFiles, SharedValuesStayApart) {
+    TempFolder t;
+    writeDatabase(t, "Games/Magic/Database/");
+    TIndexColumns built = buildAndWrite(t, "Magic");
+    TIndexColumns loaded;
+    ASSERT_EQ(LoadIndex(IndexFolder(t.path(), "Magic"), false, loaded, nullptr), TIndexLoad::Loaded);
+    for (TIndexColumns *c : {&built, &loaded}) {
+        TIndexColumns columns = *c;
+        const QList<QByteArray> names = columns.cName, totals = columns.cTotal;
+        QByteArray kept = columns.cName[3];
+        columns = TIndexColumns();
+        EXPECT_EQ(kept, "Lightning Bolt");
+        kept.append(" (kept)");
+        EXPECT_EQ(kept, "Lightning Bolt (kept)");
+
+        columns = *c;
+        columns.cName[1][0] = 'W';
+        columns.cName[2].append(" Rider");
+        columns.cTotal[0].replace("Red", "Blue");
+        EXPECT_EQ(columns.cName[0], names[0]);
+        EXPECT_EQ(columns.cName[1], "Wire // Ice");
+        EXPECT_EQ(columns.cName[2], "Ghost Rider");
+        EXPECT_EQ(columns.cName[3], names[3]);
+        EXPECT_EQ(columns.cTotal[0], "Circle of Protection: Blue Enchantment 1W LEA  White Protects.");
+        EXPECT_EQ(columns.cTotal[1], totals[1]);
+        EXPECT_EQ(c->cName, names); // the copy's source is untouched
+        EXPECT_EQ(c->cTotal, totals);
+        expectTerminated(columns.cName);
+    }
+}
+
+// Cards appended to two copies of one set of columns land in each alone, and
+// values of every length, over many blocks, keep their bytes after the
+// columns they were appended to are gone.
+TEST(IndexFiles, AppendedValuesKeepTheirBytes) {
+    TIndexColumns first;
+    AppendCard(first, "Shock", TCardFile::FromBytes("Type: Instant\nText: Deal 2.\n"));
+    TIndexColumns second = first;
+    AppendCard(first, "Bolt", TCardFile::FromBytes("Type: Instant\nText: Deal 3.\n"));
+    AppendCard(second, "Ornithopter", TCardFile::FromBytes("Type: Artifact Creature\nText: Flying\n"));
+    EXPECT_EQ(first.cName, QList<QByteArray>({"Shock", "Bolt"}));
+    EXPECT_EQ(second.cName, QList<QByteArray>({"Shock", "Ornithopter"}));
+    EXPECT_EQ(first.cText, QList<QByteArray>({"Deal 2.", "Deal 3."}));
+    EXPECT_EQ(second.cType, QList<QByteArray>({"Instant", "Artifact Creature"}));
+    TIndexColumns moved = std::move(first);
+    AppendCard(moved, "Fog", TCardFile::FromBytes("Type: Instant\n"));
+    AppendCard(second, "Giant", TCardFile::FromBytes("Type: Creature\n"));
+    EXPECT_EQ(moved.cName, QList<QByteArray>({"Shock", "Bolt", "Fog"}));
+    EXPECT_EQ(second.cName, QList<QByteArray>({"Shock", "Ornithopter", "Giant"}));
+
+    QRandomGenerator rng(31);
+    QList<QByteArray> texts, kept;
+    {
+        TIndexColumns c;
+        for (int i = 0; i < 400; ++i) {
+            // Now and then a text longer than a block of values.
+            const int length = i % 97 == 5 ? 300000 + rng.bounded(2000) : rng.bounded(i % 7 ? 40 : 9000);
+            QByteArray text(length, 'a' + char(i % 26));
+            if (length)
+                text[rng.bounded(length)] = 'Z';
+            texts.append(text);
+            AppendCard(c, "Card " + QString::number(i), TCardFile::FromBytes("Text: " + text + "\n"));
+        }
+        ASSERT_EQ(c.cText, texts);
+        expectTerminated(c.cText);
+        expectTerminated(c.cTotal);
+        kept = c.cText;
+    }
+    EXPECT_EQ(kept, texts);
 }

@@ -3,7 +3,7 @@
 // simple panel, selecting and finding cards, delayed display and turning.
 #include "deckbuilder/ui/CardSlot.h"
 #include "deckbuilder/ui/Quillmarch.h"
-#include "deckbuilder/ui/Unit1.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "support/QuillmarchKit.h"
 #include "support/TempFolder.h"

@@ -5,7 +5,7 @@
 #include "deckbuilder/ui/CardSlot.h"
 #include "deckbuilder/ui/Indexing.h"
 #include "deckbuilder/ui/Quillmarch.h"
-#include "deckbuilder/ui/Unit1.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
 #include "support/QuillmarchKit.h"
 #include "support/TempFolder.h"

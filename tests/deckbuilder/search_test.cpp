@@ -252,3 +252,147 @@ TEST(Search, RandomColumnsAgreeWithTheOperatorTest) {
         }
     }
 }
+
+namespace {
+
+// What the search must find: each card's value brought to matching case and
+// put to the operator test, rows combined all or any as the search does.
+QList<qsizetype> searchedOneByOne(const TIndexColumns &c, const QList<TSearchRow> &rows, bool any) {
+    const auto rowPasses = [&](const TSearchRow &row, qsizetype card) {
+        if (row.Value.isEmpty())
+            return true;
+        const QList<QByteArray> &column = *FieldColumn(c, "Magic", row.Field);
+        for (const QByteArray &text : row.Texts)
+            if (PassesOperator(row.Operator, MatchCase(column[card]), text))
+                return true;
+        return false;
+    };
+    QList<qsizetype> found;
+    QSet<qsizetype> seen;
+    if (any) {
+        for (const TSearchRow &row : rows)
+            for (qsizetype card = 0; card < c.Count(); ++card)
+                if (!seen.contains(card) && rowPasses(row, card)) {
+                    seen.insert(card);
+                    found.append(card);
+                }
+    } else {
+        for (qsizetype card = 0; card < c.Count(); ++card)
+            if (std::all_of(rows.begin(), rows.end(), [&](const TSearchRow &row) { return rowPasses(row, card); }))
+                found.append(card);
+    }
+    return found;
+}
+
+} // namespace
+
+// Numbers: a sign and digits, compared as whole numbers of 64 bits, the way
+// the byte array conversion reads them; anything else, or a number too long
+// for 64 bits, passes neither way.
+TEST(Search, NumbersCompareAsTheByteArrayConversionReadsThem) {
+    const char *edges[] = {"9223372036854775807",
+                           "9223372036854775806",
+                           "9223372036854775808",
+                           "-9223372036854775808",
+                           "-9223372036854775809",
+                           "+9223372036854775807",
+                           "00000000000000000000000000012",
+                           "-0",
+                           "+0",
+                           "0",
+                           "12",
+                           "-12",
+                           "1.5",
+                           "",
+                           "+-1",
+                           "1 "};
+    QList<QByteArray> numbers(std::begin(edges), std::end(edges));
+    QRandomGenerator rng(64);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray n = QByteArray("+- ").mid(rng.bounded(3), 1).trimmed();
+        for (int d = 0, length = 1 + rng.bounded(21); d < length; ++d)
+            n += char('0' + rng.bounded(i % 3 ? 10 : 2));
+        numbers.append(n);
+    }
+    const auto reference = [](const QByteArray &v, const QByteArray &q, bool greater) {
+        bool okV = false, okQ = false;
+        const qint64 a = v.toLongLong(&okV), b = q.toLongLong(&okQ);
+        if (!IsInteger(v) || !IsInteger(q) || !okV || !okQ)
+            return false;
+        return greater ? a > b : a < b;
+    };
+    TIndexColumns c;
+    for (const QByteArray &n : numbers) {
+        c.cName.append(n);
+        c.cMana.append(n);
+    }
+    for (int round = 0; round < 40; ++round) {
+        const QByteArray q = numbers[rng.bounded(numbers.size())];
+        for (const bool greater : {true, false}) {
+            const char *op = greater ? "is greater than" : "is less than";
+            QList<qsizetype> expected;
+            for (qsizetype k = 0; k < numbers.size(); ++k) {
+                ASSERT_EQ(PassesOperator(op, numbers[k], q), reference(numbers[k], q, greater))
+                    << numbers[k].constData() << " " << op << " " << q.constData();
+                if (reference(numbers[k], q, greater))
+                    expected.append(k);
+            }
+            EXPECT_EQ(Search(c, "Magic", {{"Converted Mana Cost", op, "x", {q}}}, false), expected) << q.constData();
+        }
+    }
+}
+
+// Long values, so that the scan sixteen bytes at a time meets its matches at
+// every place and ends in every way; letters whose lower case in Unicode is
+// ASCII (the Kelvin sign, the dotted capital I), bytes that are no UTF-8, and
+// ASCII signs one bit apart ("@" and "`"); columns as built and as loaded from
+// their files. The search finds what the operator test on each value finds.
+TEST(Search, ScanAgreesWithTheOperatorTestOnLongAndLoadedValues) {
+    TempFolder t;
+    QRandomGenerator rng(1612);
+    const char *pieces[] = {"a",        "A", "k",        "K",        "z",    "Z",   "@",
+                            "`",        "[", "{",        " ",        "-",    "1",   "\xe2\x84\xaa",
+                            "\xc4\xb0", "i", "\xc3\xa6", "\xc3\x86", "\xff", "\xc3"};
+    const int count = int(std::size(pieces));
+    const auto randomText = [&](int maxPieces, int asciiOnly) {
+        QByteArray text;
+        for (int i = 0, n = rng.bounded(maxPieces + 1); i < n; ++i)
+            text += pieces[rng.bounded(asciiOnly ? 13 : count)];
+        return text;
+    };
+    const char *ops[] = {"contains", "does not contain", "is", "is not", "is greater than", "is less than"};
+    const char *fields[] = {"Whole Card", "Card Text", "Card Type", "Converted Mana Cost"};
+    for (int round = 0; round < 120; ++round) {
+        TIndexColumns c;
+        for (int i = 0; i < 60; ++i) {
+            const bool ascii = rng.bounded(3) != 0;
+            c.cName.append("Card " + QByteArray::number(i));
+            c.cTotal.append(randomText(round % 3 ? 120 : 20, ascii));
+            c.cText.append(randomText(40, ascii));
+            c.cType.append(randomText(6, ascii));
+            c.cMana.append(rng.bounded(4) ? QByteArray::number(rng.bounded(-3, 9)) : randomText(2, true));
+            for (QList<QByteArray> *other : {&c.cCost, &c.cSets, &c.cPower, &c.cColor})
+                other->append(QByteArray());
+        }
+        if (round % 2) {
+            ASSERT_EQ(WriteIndex(IndexFolder(t.path(), "Magic"), c).status, TIndexResult::Done);
+            TIndexColumns loaded;
+            ASSERT_EQ(LoadIndex(IndexFolder(t.path(), "Magic"), false, loaded, nullptr), TIndexLoad::Loaded);
+            ASSERT_EQ(loaded.cTotal, c.cTotal);
+            c = loaded;
+        }
+        QList<TSearchRow> rows;
+        for (int r = 0, n = 1 + rng.bounded(3); r < n; ++r) {
+            const char *op = ops[rng.bounded(6)];
+            QList<QByteArray> texts;
+            for (int k = 0, m = 1 + rng.bounded(2); k < m; ++k)
+                texts.append(std::string_view(op).find("than") != std::string_view::npos
+                                 ? QByteArray::number(rng.bounded(-2, 8))
+                                 : randomText(4, rng.bounded(2)));
+            rows.append({fields[rng.bounded(4)], op, rng.bounded(8) ? "x" : "", texts});
+        }
+        for (const bool any : {false, true})
+            ASSERT_EQ(Search(c, "Magic", rows, any), searchedOneByOne(c, rows, any))
+                << "round " << round << (any ? " any" : " all");
+    }
+}

@@ -1,6 +1,7 @@
 #include "CardFolder.h"
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
+#include "decks/OldDeckProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,71 @@ TEST(DeckFiles, SecurityCode) {
     EXPECT_FALSE(GetSecurityCodeFromRows({md("4x", "Island", "")}, {}, code, &error));
     EXPECT_TRUE(error.contains("4x"));
     EXPECT_TRUE(GetSecurityCodeFromRows({md("4x", "", "")}, {}, code)); // empty names are not read
+}
+
+// A card no table could take (the rule the saved game holds every card to)
+// is left out wherever it stands in the deck; the message names its line and
+// the rest of the deck, with its code, loads.
+TEST(DeckFiles, ACardNoTableCouldTakeIsLeftOutAndItsLineNamed) {
+    DeckFolder db;
+    db.cardWithSets("Odd Card", "../, LEA"); // its first set would name a folder outside
+    const QString long201(201, QChar('y'));
+    const Rows main = {md("4", "Island", "LEA")}, side = {sb("2", "Pyroblast", "ICE")};
+    const struct {
+        const char *file;
+        QByteArray content;
+        const char *where; // the message's start
+        const char *problem;
+    } cases[] = {
+        {"name.deck", "MD,4,Island,LEA\nMD,1,a\\b,LEA\nSB,2,Pyroblast,ICE\n", "Line 2 of name.deck (\"a\\b\")",
+         "the card name"},
+        {"dots.deck", "MD,4,Island,LEA\nSB,2,Pyroblast,ICE\n\nMD,1,Fire/..,APC\n", "Line 4 of dots.deck",
+         "the card name"},
+        {"long.deck", "MD,4,Island,LEA\nMD,1," + long201.toUtf8() + ",LEA\nSB,2,Pyroblast,ICE\n",
+         "Line 2 of long.deck (\"yyyyy", "the card name"},
+        {"set.deck", "MD,1,Fire,../../x\nMD,4,Island,LEA\nSB,2,Pyroblast,ICE\n", "Line 1 of set.deck (\"Fire\")",
+         "the set code \"../../x\""},
+        {"sideset.deck", "MD,4,Island,LEA\nSB,2,Pyroblast,ICE\nSB,1,Fire,A/B\n", "Line 3 of sideset.deck",
+         "the set code"},
+        {"set.mwDeck", "4 [LEA] Island\r\n1 [..] Fire\r\nSB: 2 [ICE] Pyroblast\r\n", "Line 2 of set.mwDeck (\"Fire\")",
+         "the set code \"..\""},
+        {"set.cod",
+         "<cockatrice_deck>\n<zone name=\"main\">\n<card number=\"4\" name=\"Island\"/>\n"
+         "<card number=\"1\" name=\"Odd Card\"/>\n</zone>\n<zone name=\"side\"><card number=\"2\" "
+         "name=\"Pyroblast\"/></zone></cockatrice_deck>\n",
+         "Line 4 of set.cod (\"Odd Card\")", "the set code \"../\""},
+        {"name.dec", "4 Island\n\n1 Fire\\..\\x\nSB: 2 Pyroblast\n", "Line 3 of name.dec", "the card name"},
+        {"side.dec", "4 Island\nSB: 2 Pyroblast\nSB: 1 ../Fire\n", "Line 3 of side.dec", "the card name"},
+        {"records.dec",
+         DeckRecordFile("Burn",
+                        {{dltCard, 4, "Island", 0}, {dltCard, 1, "../../etc", 0}, {dltSideboard, 2, "Pyroblast", 0}}),
+         "Record 3 of records.dec (\"../../etc\")", "the card name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const TDeckContents deck = db.load(c.file, c.content);
+        // Old decks take their sets from the database: only the cards are compared.
+        auto cards = [](Rows rows) {
+            rows.removeAll(TDeckRow()); // the blank line of a .deck
+            for (TDeckRow &row : rows)
+                row.SetCode.clear();
+            return rows;
+        };
+        EXPECT_EQ(cards(deck.MainRows), cards(main));
+        EXPECT_EQ(cards(deck.SideRows), cards(side));
+        // The code is the deck's as it was loaded.
+        EXPECT_EQ(deck.SecurityCode, codeOf(main, side));
+        EXPECT_EQ(deck.Messages.size(), 1) << deck.Messages.join('\n').toStdString();
+        const QString message = deck.Messages.value(0);
+        EXPECT_TRUE(message.startsWith(c.where)) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.problem)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith("the card was left out of the deck.")) << message.toStdString();
+    }
+    // A name as long as the rule allows, with the "/" of a split card, is no bad line.
+    const QString split = QString(190, QChar('z')) + "/Half";
+    const TDeckContents deck = db.load("fine.deck", "MD,1," + split.toUtf8() + ",LEA\n");
+    EXPECT_EQ(deck.MainRows, Rows({{"MD", "1", split, "LEA"}}));
+    EXPECT_TRUE(deck.Messages.isEmpty());
 }
 
 TEST(DeckModel, ShowsOneDeckAndKeepsItOnFailure) {

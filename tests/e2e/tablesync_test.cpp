@@ -316,6 +316,115 @@ TEST_F(TableSync, ACardTheSaveCouldNotReadBackIsRefusedWhereverItComesFrom) {
         << error.toStdString();
 }
 
+// Counters, power and toughness and notes obey the saved game's rule too:
+// typed on the table or received from the other one, a text the save could
+// not read back is refused with a message and changes nothing, on either
+// table; what the rule allows is taken and the save reads back.
+TEST_F(TableSync, CountersPowerAndNotesTheSaveCouldNotReadBackAreRefused) {
+    deal(0, 1);
+    play(0, 1, 100, 100);
+    deal(1, 1);
+    play(1, 1, 200, 100);
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    TForm1 &h = t.H();
+    using Click = void (TForm1::*)();
+    const struct {
+        const char *what;
+        Click click;
+        QString typed;
+        QString TCard::*field;
+        const char *refusal; // "" when taken
+    } typed[] = {
+        {"counters", &TForm1::Counter1Click, "3", &TCard::Counters, ""},
+        {"counters tab", &TForm1::Counter1Click, "1\t2", &TCard::Counters, ""},
+        {"counters control", &TForm1::Counter1Click, QString("1") + QChar(1), &TCard::Counters,
+         "The counters text holds a control character. Nothing was changed."},
+        {"counters escape", &TForm1::Counter1Click, QString(QChar(0x1b)) + "[2J", &TCard::Counters,
+         "The counters text holds a control character. Nothing was changed."},
+        {"counters bar", &TForm1::Counter1Click, "1|2", &TCard::Counters,
+         "The counters text cannot contain \"|\". Nothing was changed."},
+        {"power", &TForm1::SetPT1Click, "2/2", &TCard::Points, ""},
+        {"power delete", &TForm1::SetPT1Click, QString("1") + QChar(0x7f) + "/1", &TCard::Points,
+         "The power and toughness holds a control character. Nothing was changed."},
+        {"note", &TForm1::pmSetNoteClick, "held back", &TCard::Note, ""},
+        {"note bell", &TForm1::pmSetNoteClick, QString("ring") + QChar(7), &TCard::Note,
+         "The note holds a control character. Nothing was changed."},
+    };
+    for (const auto &c : typed) {
+        SCOPED_TRACE(c.what);
+        const QList<QList<TCard>> before = cardsOf(h);
+        const QList<QList<TCard>> theirs = cardsOf(t.J());
+        const qsizetype messages = t.hostPrompts.Messages.size();
+        popup(0, ZoneTable, id(0, 1));
+        t.hostPrompts.InputAnswers = {c.typed};
+        (h.*c.click)();
+        if (QString(c.refusal).isEmpty()) {
+            EXPECT_EQ(h.FindCardByID(zone(h, ZoneTable), id(0, 1)).*c.field, c.typed);
+            EXPECT_EQ(t.hostPrompts.Messages.size(), messages);
+            const auto there = [&] { return t.J().FindCardByID(zone(t.J(), ZoneOpponentTable), id(0, 1)).*c.field; };
+            EXPECT_TRUE(WaitUntil([&] { return there() == c.typed; }, 5000)) << there().toStdString();
+            ASSERT_TRUE(inStep()) << difference().toStdString();
+        } else {
+            EXPECT_EQ(cardsOf(h), before);
+            EXPECT_EQ(t.hostPrompts.Messages.size(), messages + 1);
+            EXPECT_EQ(t.hostPrompts.Messages.value(messages), c.refusal);
+            PumpEvents(100);
+            EXPECT_EQ(cardsOf(t.J()), theirs);
+        }
+    }
+
+    // The same fields from the other table.
+    const QString card = QString::number(id(1, 1));
+    const struct {
+        const char *what;
+        QString command;
+        QString TCard::*field;
+        QString kept;        // the field afterwards
+        const char *refusal; // "" when taken
+    } received[] = {
+        {"counters at the limit", "SetCounters|1|1|" + card + "|" + QString(2000, 'c') + "|", &TCard::Counters,
+         QString(2000, 'c'), ""},
+        {"counters over", "SetCounters|1|1|" + card + "|" + QString(2001, 'd') + "|", &TCard::Counters,
+         QString(2000, 'c'),
+         "Ignored \"SetCounters\" from the other player: the counters text is longer than 2000 "
+         "characters."},
+        {"counters lines", "SetCounters|1|1|" + card + "|1\n2|", &TCard::Counters, "1\n2", ""},
+        {"counters control", "SetCounters|1|1|" + card + "|1" + QChar(2) + "|", &TCard::Counters, "1\n2",
+         "Ignored \"SetCounters\" from the other player: the counters text holds a control character."},
+        {"power at the limit", "SetPT|1|1|" + card + "|" + QString(500, '9') + "|", &TCard::Points, QString(500, '9'),
+         ""},
+        {"power over", "SetPT|1|1|" + card + "|" + QString(501, '8') + "|", &TCard::Points, QString(500, '9'),
+         "Ignored \"SetPT\" from the other player: the power and toughness is longer than 500 characters."},
+        {"power control", "SetPT|1|1|" + card + "|" + QChar(0x1f) + "|", &TCard::Points, QString(500, '9'),
+         "Ignored \"SetPT\" from the other player: the power and toughness holds a control character."},
+        {"long note cut", "SetNote|1|1|" + card + "|" + QString(150, 'n') + "|", &TCard::Note, QString(100, 'n'), ""},
+        {"note control", "SetNote|1|1|" + card + "|a" + QChar(0x0b) + "b|", &TCard::Note, QString(100, 'n'),
+         "Ignored \"SetNote\" from the other player: the note holds a control character."},
+    };
+    for (const auto &c : received) {
+        SCOPED_TRACE(c.what);
+        const QList<QList<TCard>> before = cardsOf(h);
+        const qsizetype lines = ChatLines(h).size();
+        receive(h, c.command);
+        EXPECT_EQ(h.FindCardByID(zone(h, ZoneOpponentTable), id(1, 1)).*c.field, c.kept);
+        if (QString(c.refusal).isEmpty()) {
+            EXPECT_EQ(ChatLines(h).size(), lines) << ChatLines(h).last().toStdString();
+        } else {
+            EXPECT_EQ(cardsOf(h), before);
+            EXPECT_EQ(ChatLines(h).last(), c.refusal);
+        }
+        EXPECT_FALSE(complained(h));
+    }
+    // Whatever was taken, the save reads back.
+    ASSERT_TRUE(h.SaveGame(h.SavesFolder() + "fields.sav"));
+    QList<QByteArray> lines;
+    TSavedGame game;
+    QString error;
+    EXPECT_TRUE(ReadSavedGameFile(h.SavesFolder() + "fields.sav", h.Passphrases.SaveStreamPassphrase,
+                                  h.Passphrases.SaveLinePassphrase, lines, game, error))
+        << error.toStdString();
+}
+
 TEST_F(TableSync, ReceivedCodesRefreshTheLabelsAndColoursReuseTheirPicture) {
     deal(1, 3);
     toLibrary(1, 3);

@@ -214,6 +214,18 @@ TEST_F(Lobby, EveryShowReloadsTheLastDeckIntoTheSharedGrids) {
     EXPECT_TRUE(prompts.Messages.isEmpty());
 }
 
+// The lobby reads the last deck as the New Game dialog does: the reader's
+// warnings reach the player and the deck's name shows.
+TEST_F(Lobby, TheLastDecksWarningsAndNameShowWhenTheLobbyOpens) {
+    const QString deck = folder.write("Games/Magic/Decks/odd.deck", "MD,4,Mountain,LEA\nMD,1,a\\b,LEA\n");
+    TIniFile(f->SettingsFileName()).WriteString("Magic", "LastDeck", deck);
+    L().show();
+    ASSERT_EQ(app->Form2->LoadedDeck->MainRows()->Rows().size(), 1);
+    EXPECT_EQ(L().lbDeckName->text(), "odd.deck");
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_TRUE(prompts.Messages[0].contains("Line 2 of odd.deck")) << prompts.Messages[0].toStdString();
+}
+
 TEST_F(Lobby, MenuItemsOpenTheLobbyOnTheirPage) {
     f->miNewSoloGame->trigger();
     EXPECT_TRUE(L().isVisible());

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "DeckBuilderWindow.h"
 
 #include "CardSlot.h"
 #include "DatabaseList.h"
