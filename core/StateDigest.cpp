@@ -34,10 +34,6 @@ bool isOpenZone(qint32 zone) {
     return zone == ZoneTable || zone == ZoneGraveyard || zone == ZoneExile;
 }
 
-bool isPseudoCard(const TCard &card) {
-    return card.Name == ArrowCardName || card.Name == SelectorCardName || card.Name == OutlineCardName;
-}
-
 quint64 cardHash(const TCard &card, bool open) {
     THash h;
     h.add(card.UniqueID);
@@ -124,7 +120,7 @@ TStateDigest MakeStateDigest(const TTableState &state) {
         if (const TDeck *deck = DigestDeck(state, seat, zone)) {
             z.Cards.reserve(deck->Self.size());
             for (const TCard &card : deck->Self) {
-                if (isPseudoCard(card))
+                if (IsPseudoCard(card.Name))
                     continue;
                 const quint64 c = cardHash(card, isOpenZone(zone));
                 h.add(qint64(c));
@@ -242,7 +238,7 @@ QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &min
         QList<const TCard *> cards;
         if (deck)
             for (const TCard &card : deck->Self)
-                if (!isPseudoCard(card))
+                if (!IsPseudoCard(card.Name))
                     cards.append(&card);
         if (!isOpenZone(a.Zone)) {
             if (first < cards.size())

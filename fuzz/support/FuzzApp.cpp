@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 namespace fuzz {
 void ensureApp() {
@@ -21,7 +22,21 @@ void ensureApp() {
 }
 
 QString scratchFolder() {
-    static QTemporaryDir *dir = new QTemporaryDir();
+    // In memory where the system offers it: the table writes and removes
+    // files on every input, and a disk file system's inode allocation took a
+    // third of a saved-game transfer input.
+    static QTemporaryDir *dir = nullptr;
+    if (!dir) {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        if (shm.isDir() && shm.isWritable())
+            dir = new QTemporaryDir(QStringLiteral("/dev/shm/fuzz-XXXXXX"));
+        if (!dir || !dir->isValid()) {
+            delete dir;
+            dir = new QTemporaryDir();
+        }
+        // Gone with the process when it ends normally (memory, if in memory).
+        std::atexit([] { delete dir; });
+    }
     return dir->path();
 }
 
