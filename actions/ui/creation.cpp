@@ -55,18 +55,12 @@ void TForm1::miCreateClick() {
     const QString line = Player[PlayerNumber].Name + " creates " + name + ".";
     SendAndShowLine(line, "Game");
     // No counters, as the card here: a "0" would show as a counter on the other table.
-    TCard sent;
+    TCard sent =
+        ReceivedCardFields(name, set, color, power, QString(), transform, QString(), PlayerNumber, PlayerNumber);
     sent.X = x;
     sent.Y = y;
-    sent.Name = name;
     sent.UniqueID = id;
-    sent.Owner = PlayerNumber;
     sent.Untaps = true;
-    sent.CardSet = set;
-    sent.Controller = std::uint8_t(PlayerNumber);
-    sent.Color = color;
-    sent.Points = power;
-    sent.Transform = transform;
     SendData(CreateCardCommand(PlayerNumber, ZoneTable, sent));
 }
 

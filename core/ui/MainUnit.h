@@ -135,7 +135,8 @@ public:
 
     // ---------------------------------------------------------------------
     // Connection and control commands, player list, connection menu, sound
-    // (core/ui/controlcommands.cpp, playerlist.cpp, connectionmenu.cpp, sound.cpp)
+    // (core/ui/connectionmenu.cpp, chatpane.cpp, GameLinkWatch.cpp, sound.cpp;
+    // decks/ui/playerlist.cpp, options.cpp)
     // ---------------------------------------------------------------------
     void ReceiveTerminateConnection(const QStringList &F);
     void ReceiveSetName(const QStringList &F);
@@ -290,7 +291,8 @@ public:
     // The width a pile's window has in the shared layout (what "ResizeArea"
     // carries), whatever size the viewer shows it at.
     qint32 PileWindowWidth(const TLayeredImage *image) const;
-    // Replays of the zone, move and card-creation commands (core/ui/zonereplay.cpp).
+    // Replays of the zone, move and card-creation commands, each in the file of
+    // the action it replays (the dispatcher's CommandTable names it).
     void ReceiveReceiveDeck(const QStringList &F);
     void ReceiveAddCard(const QStringList &F);
     void ReceiveInsertCard(const QStringList &F);
@@ -321,6 +323,20 @@ private:
     // Layer i of the image at card i's position, for cards first..last.
     void PlacePileLayers(TLayeredImage *image, const TDeck &pile, qint32 first, qint32 last);
     QString SpawnChatLine(const TDeck &SDeck, const TDeck &DDeck, const TCard &card, QString &kind) const;
+    // SpawnCard's steps: the point kept on the image (and off the table's
+    // bars), the record moved with the peer told of the cut, the new record's
+    // fields, the arrows on the card deleted on both tables, the chat line.
+    QPoint SpawnPlace(TLayeredImage *Location, qint32 X, qint32 Y);
+    void MoveSpawnedRecord(TDeck &SDeck, TDeck &DDeck, qint32 anIndex, qint32 UniqueID);
+    void SettleSpawnedRecord(TCard &placed, const TCard &card, QPoint place, qint32 tag);
+    void DeleteArrowsOfCard(qint32 UniqueID);
+    void AnnounceSpawn(const TDeck &SDeck, const TDeck &DDeck, qint32 UniqueID);
+    // VisualInsertCard's steps: the card put into the pile's records at Index
+    // (or on top; returns where), its layer shown among the others, and the
+    // game line.
+    qint32 InsertIntoPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, TCard card, qint32 Index);
+    void ShowInsertedPileCard(TLayeredImage *image, TDeck &pile, qint32 at, qint32 n);
+    QString PileInsertLine(const TDeck &SDeck, const TDeck &DDeck, const QString &cardName) const;
 
 public:
     // Pointer handling on the zone images (tableview/ui/pointer.cpp, pointerband.cpp). The main window's
@@ -380,6 +396,12 @@ public:
 private:
     void BuildDragCopy(TLayeredImage *Location, const TCard &card, bool turned, QPointF position);
     void FreeDragCopy(TLayeredImage *Location);
+    // CardMouseUp's two cases: a drag copy dropped on a table moves the card
+    // there, one dropped on a pile inserts it at that place; a copy whose card
+    // has gone is only freed.
+    void CardMouseUpOnTable(TLayeredImage *Location, TDeck &Deck);
+    void CardMouseUpOnPile(TLayeredImage *Location, TDeck &Deck);
+    void DropStaleDragCopy(TLayeredImage *Location, const TDeck &Deck);
     // Frees the drag copy an image still shows when a drag moved on or ended
     // (more layers than its zone has cards); true when there was one.
     bool FreeStaleDragCopy(TLayeredImage *image, const TDeck *zone);
@@ -511,7 +533,8 @@ public:
     void Flip1Click();
     void pmTransformClick();
     void Peek1Click();
-    // Receivers of the card-state, view and player commands (core/ui/cardstatecommands.cpp).
+    // Receivers of the card-state commands and the security code (actions/ui/
+    // tapuntap.cpp, cardfaces.cpp, counters.cpp, cardstate.cpp; decks/ui/gamesetup.cpp).
     void ReceiveTurnCard(const QStringList &F);
     void ReceiveAttack(const QStringList &F);
     void ReceiveUntapsAsNormal(const QStringList &F);
@@ -680,6 +703,10 @@ public:
     QString ReportUnloadableGame(const QString &FileName, const QString &detail);
     // The table from a parsed game (already checked in full).
     void RebuildFromSavedGame(const struct TSavedGame &game);
+    // RebuildFromSavedGame's steps.
+    void RestoreSavedZone(qint32 p, qint32 d, const TDeck &from);
+    void RestoreSavedCard(TLayeredImage *image, TDeck &zone, const TCard &card);
+    void ShowRestoredCounts();
     // The table as a saved game (fills the opponent's hand cards anew).
     struct TSavedGame CurrentSavedGame();
     void ConnectSavedGameMenus();

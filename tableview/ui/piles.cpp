@@ -181,25 +181,9 @@ qint32 TForm1::FindInsertionIndex(qint32 PlayerInteger, qint32 Table, qint32 X, 
     return PileInsertionIndex(layers, X, Y);
 }
 
-bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,
-                              bool Muffled, bool Communicate) {
-    Q_UNUSED(Muffled);
-    const qint32 from = FindIndexByID(SDeck, UniqueID);
-    const qint32 p = DefineNetworkedPlayers(Tag, PNum);
-    const qint32 t = DefineNetworkedTabletops(Tag, PNum);
-    // A card the source does not hold is not made up: nothing changes.
-    if (from < 0 || Index < 0 || !ZoneExists(p, t))
-        return false;
-    TCard card = SDeck.Self[from];
-    // In a pile a card lies untapped and attacks nothing, as a spawned card
-    // does: the other table taps and untaps cards on the tables only.
-    card.Turned = card.Attacking = false;
-    TDeck &pile = Player[p].Tabletop.Deck[t];
-    TLayeredImage *image = Player[p].Tabletop.Self.value(t);
+qint32 TForm1::InsertIntoPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, TCard card, qint32 Index) {
     const qint32 n = qint32(pile.Self.size());
-    const TColumnScan scan = ScanColumns(DDeck.Self, 0, qint32(DDeck.Self.size()) - 1);
     const QList<TCard> copy = pile.Self;
-
     qint32 at = n;
     if (n == 0) {
         SetPileWidth(image, PileFirstWidth, -1);
@@ -241,9 +225,10 @@ bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck
         }
         pile.Self[Index] = card;
     }
-    pile.Shuffled = false;
+    return at;
+}
 
-    // The new card's layer, at its index; every other layer on its card.
+void TForm1::ShowInsertedPileCard(TLayeredImage *image, TDeck &pile, qint32 at, qint32 n) {
     Q_ASSERT(!ProcessingSpawn);
     ProcessingCreate = true;
     if (image) {
@@ -268,25 +253,49 @@ bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck
         image->EndUpdate();
     }
     ProcessingCreate = false;
+}
 
-    if (Communicate) {
-        const QString me = Player[PlayerNumber].Name;
-        const bool sPrivate = SDeck.View == "Private", dPrivate = DDeck.View == "Private";
-        const QString &S = SDeck.Name, &D = DDeck.Name;
-        QString line;
-        if (sPrivate && dPrivate && S == D)
-            line = me +
-                   (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in his or her "
-                                                                  : " rearranges cards in his or her ") +
-                   D;
-        else if (!sPrivate && !dPrivate && S == D)
-            line = me + " changes the position of " + card.Name + " within his or her " + D;
-        else if (sPrivate && dPrivate)
-            line = me + " moves a card to his or her " + D + " from " + me + "'s " + S;
-        else
-            line = me + " inserts " + card.Name + " into his or her " + D + " from " + me + "'s " + S;
-        SendAndShowLine(line + ".", "Game");
-    }
+QString TForm1::PileInsertLine(const TDeck &SDeck, const TDeck &DDeck, const QString &cardName) const {
+    const QString me = Player[PlayerNumber].Name;
+    const bool sPrivate = SDeck.View == "Private", dPrivate = DDeck.View == "Private";
+    const QString &S = SDeck.Name, &D = DDeck.Name;
+    QString line;
+    if (sPrivate && dPrivate && S == D)
+        line = me +
+               (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in his or her "
+                                                              : " rearranges cards in his or her ") +
+               D;
+    else if (!sPrivate && !dPrivate && S == D)
+        line = me + " changes the position of " + cardName + " within his or her " + D;
+    else if (sPrivate && dPrivate)
+        line = me + " moves a card to his or her " + D + " from " + me + "'s " + S;
+    else
+        line = me + " inserts " + cardName + " into his or her " + D + " from " + me + "'s " + S;
+    return line + ".";
+}
+
+bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,
+                              bool Muffled, bool Communicate) {
+    Q_UNUSED(Muffled);
+    const qint32 from = FindIndexByID(SDeck, UniqueID);
+    const qint32 p = DefineNetworkedPlayers(Tag, PNum);
+    const qint32 t = DefineNetworkedTabletops(Tag, PNum);
+    // A card the source does not hold is not made up: nothing changes.
+    if (from < 0 || Index < 0 || !ZoneExists(p, t))
+        return false;
+    TCard card = SDeck.Self[from];
+    // In a pile a card lies untapped and attacks nothing, as a spawned card
+    // does: the other table taps and untaps cards on the tables only.
+    card.Turned = card.Attacking = false;
+    TDeck &pile = Player[p].Tabletop.Deck[t];
+    TLayeredImage *image = Player[p].Tabletop.Self.value(t);
+    const qint32 n = qint32(pile.Self.size());
+    const TColumnScan scan = ScanColumns(DDeck.Self, 0, qint32(DDeck.Self.size()) - 1);
+    const qint32 at = InsertIntoPile(image, pile, scan, card, Index);
+    pile.Shuffled = false;
+    ShowInsertedPileCard(image, pile, at, n);
+    if (Communicate)
+        SendAndShowLine(PileInsertLine(SDeck, DDeck, card.Name), "Game");
     return true;
 }
 

@@ -419,71 +419,69 @@ void TForm1::TImage32MouseUp(TLayeredImage *Sender, Qt::MouseButton Button, Qt::
     }
 }
 
-void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
-    SingleTabletopDragInProcess = false;
-    Hit = false;
+// A copy whose card has gone is freed, so that the image takes presses again.
+void TForm1::DropStaleDragCopy(TLayeredImage *Location, const TDeck &Deck) {
+    if (HasDragCopy(Location, Deck)) {
+        FreeDragCopy(Location);
+        DoneOnce = false;
+        ProcessingMove = false;
+    }
+}
+
+void TForm1::CardMouseUpOnTable(TLayeredImage *Location, TDeck &Deck) {
     const qint32 tag = Location->Tag;
     const QString drawSound = LinSafe(DataFolder + "Sounds\\Draw.wav");
 
-    // A copy whose card has gone is freed, so that the image takes presses again.
-    auto dropStaleCopy = [&] {
-        if (HasDragCopy(Location, Deck)) {
-            FreeDragCopy(Location);
-            DoneOnce = false;
-            ProcessingMove = false;
-        }
-    };
-
-    if (isTableZone(tag)) {
-        if (ProcessingEffect || Deck.Self.isEmpty()) {
-            ProcessingEffect = false;
-            dropStaleCopy();
-            return;
-        }
-        if (Location->LayerCount() > Deck.Self.size()) {
-            const int top = Location->LayerCount() - 1;
-            const int idx = FindIndexByID(Deck, MovedUID);
-            if (idx == -1) {
-                AddInconsistencyLine("CardMouseUp");
-                dropStaleCopy();
-                DownUID = 0;
-                DownCard.UniqueID = 0;
-                return;
-            }
-            const QPointF copy = Location->Layer(top).Position;
-            const QPointF old = Location->Layer(idx).Position;
-            SendData(PeerCommand({"MoveCard", PlayerNumber, tag, MovedUID, roundWhole(old.x()), roundWhole(old.y()),
-                                  roundWhole(copy.x()), roundWhole(copy.y())}));
-            // The copy stays inside the image's borders, so the card goes
-            // where the peer puts it even when the pointer left the image.
-            Location->BeginUpdate();
-            const int last = int(Deck.Self.size()) - 1;
-            Location->MoveLayer(idx, last);
-            BringToTop(Deck, idx);
-            Location->Layer(last).Position = copy;
-            Deck.Self[last].X = qint32(std::trunc(copy.x()));
-            Deck.Self[last].Y = qint32(std::trunc(copy.y()));
-            ProcessingMove = false;
-            FreeDragCopy(Location);
-            DoneOnce = false;
-            Location->EndUpdate();
-            PlaySoundFile(drawSound);
-        }
-        DownUID = 0;
-        DownCard.UniqueID = 0;
-        // The own hand, by zone number and owner.
-        if (tag == ZoneHand && Deck.Tag == ZoneHand && Deck.Owner == PlayerNumber && Location == ttHand &&
-            miAutoarrangeHand->isChecked())
-            ArrangeLocation(ttHand, PlayerNumber, true);
+    if (ProcessingEffect || Deck.Self.isEmpty()) {
+        ProcessingEffect = false;
+        DropStaleDragCopy(Location, Deck);
         return;
     }
+    if (Location->LayerCount() > Deck.Self.size()) {
+        const int top = Location->LayerCount() - 1;
+        const int idx = FindIndexByID(Deck, MovedUID);
+        if (idx == -1) {
+            AddInconsistencyLine("CardMouseUp");
+            DropStaleDragCopy(Location, Deck);
+            DownUID = 0;
+            DownCard.UniqueID = 0;
+            return;
+        }
+        const QPointF copy = Location->Layer(top).Position;
+        const QPointF old = Location->Layer(idx).Position;
+        SendData(PeerCommand({"MoveCard", PlayerNumber, tag, MovedUID, roundWhole(old.x()), roundWhole(old.y()),
+                              roundWhole(copy.x()), roundWhole(copy.y())}));
+        // The copy stays inside the image's borders, so the card goes
+        // where the peer puts it even when the pointer left the image.
+        Location->BeginUpdate();
+        const int last = int(Deck.Self.size()) - 1;
+        Location->MoveLayer(idx, last);
+        BringToTop(Deck, idx);
+        Location->Layer(last).Position = copy;
+        Deck.Self[last].X = qint32(std::trunc(copy.x()));
+        Deck.Self[last].Y = qint32(std::trunc(copy.y()));
+        ProcessingMove = false;
+        FreeDragCopy(Location);
+        DoneOnce = false;
+        Location->EndUpdate();
+        PlaySoundFile(drawSound);
+    }
+    DownUID = 0;
+    DownCard.UniqueID = 0;
+    // The own hand, by zone number and owner.
+    if (tag == ZoneHand && Deck.Tag == ZoneHand && Deck.Owner == PlayerNumber && Location == ttHand &&
+        miAutoarrangeHand->isChecked())
+        ArrangeLocation(ttHand, PlayerNumber, true);
+}
 
-    // A pile.
+void TForm1::CardMouseUpOnPile(TLayeredImage *Location, TDeck &Deck) {
+    const QString drawSound = LinSafe(DataFolder + "Sounds\\Draw.wav");
+
     if (Location->Layer(Location->LayerCount() - 1).Kind() == quint32(SELECT_LAYERTYPE))
         return;
     if (ProcessingEffect || Deck.Self.isEmpty()) {
         ProcessingEffect = false;
-        dropStaleCopy();
+        DropStaleDragCopy(Location, Deck);
         return;
     }
     if (Location->LayerCount() <= Deck.Self.size())
@@ -523,4 +521,13 @@ void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
     if (zone != ZoneBar)
         SendData(PeerCommand({"VisualCutCard", owner, group, zone, del}));
     VisualCutCard(owner, zone, del, true);
+}
+
+void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
+    SingleTabletopDragInProcess = false;
+    Hit = false;
+    if (isTableZone(Location->Tag))
+        CardMouseUpOnTable(Location, Deck);
+    else
+        CardMouseUpOnPile(Location, Deck);
 }
