@@ -111,3 +111,20 @@ QString CardRecordProblem(const TCard &card) {
         return QStringLiteral("the owner or controller is no player at the table");
     return QString();
 }
+
+TCard ReceivedCardFields(const QString &name, const QString &set, const QString &color, const QString &points,
+                         const QString &counters, const QString &transform, const QString &note, qint32 owner,
+                         qint32 controller) {
+    TCard card;
+    card.Name = name;
+    card.CardSet = set;
+    card.Color = color;
+    card.Points = points;
+    card.Counters = counters;
+    card.Transform = transform;
+    card.Note = note;
+    card.Owner = owner;
+    // Out of a seat's range stays out of it in the narrow field.
+    card.Controller = std::uint8_t(controller < 0 || controller > 1 ? 255 : controller);
+    return card;
+}

@@ -359,12 +359,8 @@ void TForm1::FormDestroy() {
     Destroyed = true;
     // The farewell goes out first: a relayed game sends it through the
     // central-server link, which is closed next.
-    if (GameLinkUp(*this) && !Player.isEmpty()) {
-        const QString name = Player[PlayerNumber].Name;
-        SendData("Chat|Status|" + name + " disconnects." + "|");
-        AddChatLine(name + " disconnects.", "Status");
-        SendData("TerminateConnection|" + name + "|");
-    }
+    if (GameLinkUp(*this) && !Player.isEmpty())
+        SendDisconnect();
     QCoreApplication::processEvents();
     if (App.xmppChatForm && App.xmppChatForm->Lobby)
         App.xmppChatForm->Lobby->CloseCentralServer();

@@ -118,8 +118,7 @@ void TForm1::TImageDragDrop(TImageControl *Sender, QObject *Source, qint32, qint
     if (ViewingLoadedGame) {
         const QString line =
             "You cannot access the cards of the library of a loaded game while the original opponent is not connected.";
-        SendData("Chat|Turn|" + line + "|");
-        AddChatLine(line, "Turn");
+        SendAndShowLine(line, "Turn");
         return;
     }
     qint32 sourceTag = -1;
@@ -157,18 +156,15 @@ void TForm1::TImageDblClick(TImageControl *Sender) {
         App.formExile->show();
     else if (t == 5 && k == me) {
         const QString line = name + " views his or her sideboard.";
-        SendData("Chat|Game|" + line + "|");
-        AddChatLine(line, "Game");
+        SendAndShowLine(line, "Game");
         App.formSideboard->show();
     } else if (t == 6 && k == me) {
         if (ViewingLoadedGame) {
             const QString line = "You cannot view the library of a loaded game while the opponent is not connected.";
-            SendData("Chat|Turn|" + line + "|");
-            AddChatLine(line, "Turn");
+            SendAndShowLine(line, "Turn");
         } else {
             const QString line = name + " views his or her library.";
-            SendData("Chat|Game|" + line + "|");
-            AddChatLine(line, "Game");
+            SendAndShowLine(line, "Game");
             App.formLibrary->show();
         }
     }

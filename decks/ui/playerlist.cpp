@@ -1,13 +1,16 @@
-// The player list: host first, kept in step on both sides.
+// The player list: host first, kept in step on both sides; the newcomer's
+// name and the host's list as they arrive.
 #include "core/PlayerList.h"
-#include "Instance.h"
-#include "MainUnit.h"
+#include "core/Protocol.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
 #include "decks/ui/Unit2.h"
 
 #include <QListWidget>
+#include <QPushButton>
 
 void TForm1::SendPlayerList() {
-    SendData("SetPlayers|" + PlayerListWire(PlayerList) + "|");
+    SendData(PeerCommand({"SetPlayers", PlayerListWire(PlayerList)}));
 }
 
 bool TForm1::SetPlayerList(const QString &PlayerList1) {
@@ -37,4 +40,21 @@ void TForm1::SetPlayerNumber() {
     for (qsizetype i = 0; i < PlayerList.size(); ++i)
         if (PlayerList[i] == own && i < PlayerLimit) // a longer list never moves us off the table
             PlayerNumber = qint32(i);
+}
+
+void TForm1::ReceiveSetPlayers(const QStringList &F) {
+    if (!SetPlayerList(Field(F, 1)))
+        return;
+    if (App.Form2->isVisible() && App.Form2->bPlay->isEnabled())
+        App.Form2->bPlay->click();
+}
+
+void TForm1::ReceiveAddPlayer(const QStringList &F) {
+    const QString name = Field(F, 1);
+    // The newcomer takes the last seat; the list never outgrows the table.
+    while (PlayerList.size() >= PlayerLimit && !PlayerList.isEmpty())
+        PlayerList.removeLast();
+    PlayerList.append(name);
+    Player[1].Name = name;
+    SendPlayerList();
 }
