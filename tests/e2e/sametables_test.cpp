@@ -471,6 +471,8 @@ TEST_F(SameTablesOfBears, ACardDiscardedAtRandomKeepsItsOwnerOnBothTables) {
         EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
         EXPECT_FALSE(complained(t.H()) || complained(t.J()));
     }
+}
+
 // A drop on a pile icon takes the card from the dropping player's own zone
 // of the source's number: a card of a viewer of the opponent's zones dropped
 // on an own pile icon is refused, and nothing moves on either table.
