@@ -32,3 +32,7 @@ add_test(NAME layout/includes_caught COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOU
          ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
 set_tests_properties(layout/includes_caught PROPERTIES LABELS layout PASS_REGULAR_EXPRESSION
     "above:\n\n    platform/escaping[.]cpp includes \"[.][.]/core/TableState[.]h\"\n    platform/escaping[.]cpp includes \"core/Protocol[.]h\"\n    core/ui/reaching[.]cpp includes \"decks/ui/NewGameDialog[.]h\"\n\n")
+
+# core/ and platform/ include nothing from the folders above.
+add_test(NAME layout/includes COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
+set_tests_properties(layout/includes PROPERTIES LABELS layout)

@@ -16,12 +16,6 @@ bool hasControl(const QString &text, bool allowLineBreaks) {
     return false;
 }
 
-// Colours name default pictures.
-bool safeColour(const QString &colour) {
-    return colour.size() <= MaxCardColourLength && !hasControl(colour, false) && !colour.contains('\\') &&
-           !colour.contains('/') && !colour.contains("..");
-}
-
 struct TTextRule {
     const char *what;
     int limit;
@@ -74,6 +68,14 @@ QString SetCodeProblem(const QString &set) {
     return "the set code \"" + set.left(40) + "\" is not acceptable";
 }
 
+QString CardColourProblem(const QString &colour) {
+    // Colours name default pictures.
+    if (colour.size() <= MaxCardColourLength && !hasControl(colour, false) && !colour.contains('\\') &&
+        !colour.contains('/') && !colour.contains(".."))
+        return QString();
+    return QStringLiteral("the colour is not acceptable");
+}
+
 QString CardTextName(TCardText field) {
     return QLatin1String(textRule(field).what);
 }
@@ -95,8 +97,8 @@ QString CardRecordProblem(const TCard &card) {
         return name;
     if (const QString set = SetCodeProblem(card.CardSet); !set.isEmpty())
         return set;
-    if (!safeColour(card.Color))
-        return QStringLiteral("the colour is not acceptable");
+    if (const QString colour = CardColourProblem(card.Color); !colour.isEmpty())
+        return colour;
     const std::pair<TCardText, const QString *> texts[] = {
         {TCardText::Text, &card.Text},         {TCardText::Cost, &card.Cost},
         {TCardText::Kind, &card.Kind},         {TCardText::Points, &card.Points},
@@ -108,4 +110,21 @@ QString CardRecordProblem(const TCard &card) {
     if (card.Owner < 0 || card.Owner > 1 || card.Controller > 1)
         return QStringLiteral("the owner or controller is no player at the table");
     return QString();
+}
+
+TCard ReceivedCardFields(const QString &name, const QString &set, const QString &color, const QString &points,
+                         const QString &counters, const QString &transform, const QString &note, qint32 owner,
+                         qint32 controller) {
+    TCard card;
+    card.Name = name;
+    card.CardSet = set;
+    card.Color = color;
+    card.Points = points;
+    card.Counters = counters;
+    card.Transform = transform;
+    card.Note = note;
+    card.Owner = owner;
+    // Out of a seat's range stays out of it in the narrow field.
+    card.Controller = std::uint8_t(controller < 0 || controller > 1 ? 255 : controller);
+    return card;
 }

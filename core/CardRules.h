@@ -35,6 +35,11 @@ QString CardNameProblem(const QString &name);
 // digits, "_" and "-" (it names a picture folder); empty is allowed.
 QString SetCodeProblem(const QString &set);
 
+// Why the colour cannot be a card's, or an empty text: at most 64
+// characters, no control character, no "/", "\" or ".." (it names a default
+// picture).
+QString CardColourProblem(const QString &colour);
+
 // The field in words, as messages name it: "the counters text", ...
 QString CardTextName(TCardText field);
 
@@ -47,3 +52,9 @@ QString CardTextProblem(TCardText field, const QString &text);
 // name, set code, colour and texts within bounds, owner and controller seats
 // of the two players.
 QString CardRecordProblem(const TCard &card);
+
+// The fields of a card received from the other table that the rule above
+// looks at; a controller out of a seat's range stays out of it.
+TCard ReceivedCardFields(const QString &name, const QString &set, const QString &color, const QString &points,
+                         const QString &counters, const QString &transform, const QString &note, qint32 owner,
+                         qint32 controller);

@@ -63,6 +63,13 @@ QList<QByteArray> SplitFields(const QByteArray &payload) {
     return out;
 }
 
+QString PeerCommand(const QList<TWireField> &fields) {
+    QString command;
+    for (const TWireField &field : fields)
+        command += field.Text + QLatin1Char('|');
+    return command;
+}
+
 QString EscapeChat(const QString &text) {
     return Replace("'", "(&)", Replace("|", "(%)", text));
 }
@@ -71,8 +78,12 @@ QString UnescapeChat(const QString &text) {
     return Replace("(&)", "'", Replace("(%)", "|", text));
 }
 
+QString ChatCommand(const QString &kind, const QString &line) {
+    return PeerCommand({"Chat", kind, QString(line).replace(QLatin1Char('|'), QStringLiteral("(%)"))});
+}
+
 QString SaysCommand(const QString &name, const QString &text) {
-    return "Chat|Chat|" + name + " says: " + EscapeChat(text) + "|";
+    return ChatCommand("Chat", name + " says: " + EscapeChat(text));
 }
 
 namespace {

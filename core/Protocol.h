@@ -33,9 +33,29 @@ bool DecodeFrame(const QByteArray &cipherText, const QByteArray &key, qint32 &pa
 // "|" in a row give an empty entry.
 QList<QByteArray> SplitFields(const QByteArray &payload);
 
+// One field of a peer command: a text as it is, or a whole number in decimal.
+// Flags are texts ("-1"/"0", BoolToStr): a bool is no number here.
+struct TWireField {
+    TWireField() = default;
+    TWireField(const QString &text) : Text(text) {}
+    TWireField(const char *text) : Text(QString::fromUtf8(text)) {}
+    TWireField(qint32 number) : Text(QString::number(number)) {}
+    TWireField(qint64 number) : Text(QString::number(number)) {}
+    TWireField(bool) = delete;
+    QString Text;
+};
+
+// A peer command: the keyword and each field, every one followed by "|".
+// Fields go as they are: only a chat line is read back unescaped, so only
+// ChatCommand escapes.
+QString PeerCommand(const QList<TWireField> &fields);
+
 // Typed chat carries "|" as "(%)" and "'" as "(&)".
 QString EscapeChat(const QString &text);
 QString UnescapeChat(const QString &text);
+// "Chat|<kind>|<line>|": a "|" in the line (a card's or a player's name) goes
+// as "(%)", which the receiver turns back, so that it cannot end the field.
+QString ChatCommand(const QString &kind, const QString &line);
 // The chat command of a line the player says: "Chat|Chat|<name> says: <escaped text>|".
 QString SaysCommand(const QString &name, const QString &text);
 

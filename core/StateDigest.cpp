@@ -1,4 +1,5 @@
 #include "StateDigest.h"
+#include "Protocol.h"
 
 #include <QHash>
 
@@ -31,10 +32,6 @@ private:
 
 bool isOpenZone(qint32 zone) {
     return zone == ZoneTable || zone == ZoneGraveyard || zone == ZoneExile;
-}
-
-bool isPseudoCard(const TCard &card) {
-    return card.Name == ArrowCardName || card.Name == SelectorCardName || card.Name == OutlineCardName;
 }
 
 quint64 cardHash(const TCard &card, bool open) {
@@ -123,7 +120,7 @@ TStateDigest MakeStateDigest(const TTableState &state) {
         if (const TDeck *deck = DigestDeck(state, seat, zone)) {
             z.Cards.reserve(deck->Self.size());
             for (const TCard &card : deck->Self) {
-                if (isPseudoCard(card))
+                if (IsPseudoCard(card.Name))
                     continue;
                 const quint64 c = cardHash(card, isOpenZone(zone));
                 h.add(qint64(c));
@@ -139,20 +136,18 @@ TStateDigest MakeStateDigest(const TTableState &state) {
 }
 
 QString StateDigestCommand(const TStateDigest &d) {
-    QString out = StateDigestKeyword + "|" + QString::number(d.Seen) + "|" + (d.Asked ? "1" : "0") + "|" + d.Phase +
-                  "|" + QString::number(d.Life[0]) + "|" + QString::number(d.Poison[0]) + "|" +
-                  QString::number(d.Life[1]) + "|" + QString::number(d.Poison[1]) + "|";
+    QList<TWireField> fields = {StateDigestKeyword, d.Seen,      d.Asked ? "1" : "0", d.Phase,
+                                d.Life[0],          d.Poison[0], d.Life[1],           d.Poison[1]};
     for (const TZoneDigest &z : d.Zones) {
-        out += QString::number(z.Seat) + ":" + QString::number(z.Zone) + ":" + QString::number(z.Count) + ":" +
-               QString::number(z.Hash, 16) + ":";
         QString cards(z.Cards.size() * 4, QLatin1Char('0'));
         static const char hex[] = "0123456789abcdef";
         for (int i = 0; i < z.Cards.size(); ++i)
             for (int k = 0; k < 4; ++k)
                 cards[4 * i + k] = QLatin1Char(hex[(z.Cards[i] >> (12 - 4 * k)) & 0xf]);
-        out += cards + "|";
+        fields.append(QString::number(z.Seat) + ":" + QString::number(z.Zone) + ":" + QString::number(z.Count) + ":" +
+                      QString::number(z.Hash, 16) + ":" + cards);
     }
-    return out;
+    return PeerCommand(fields);
 }
 
 bool ParseStateDigest(const QStringList &F, TStateDigest &d) {
@@ -243,7 +238,7 @@ QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &min
         QList<const TCard *> cards;
         if (deck)
             for (const TCard &card : deck->Self)
-                if (!isPseudoCard(card))
+                if (!IsPseudoCard(card.Name))
                     cards.append(&card);
         if (!isOpenZone(a.Zone)) {
             if (first < cards.size())

@@ -28,6 +28,11 @@ inline const QString ArrowCardName = QStringLiteral("### Arrow ###");
 inline const QString SelectorCardName = QStringLiteral("### Selector ###");
 inline const QString OutlineCardName = QStringLiteral("### Outline ###");
 
+// An arrow or marker record: it lies among the cards but is none.
+inline bool IsPseudoCard(const QString &name) {
+    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
+}
+
 struct TCard {
     qint32 X = 0;
     qint32 Y = 0;

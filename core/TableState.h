@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QPoint>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ public:
 
     // Identifiers of face-down cards; position + 1 is the face-down number.
     QStringList MorphList;
+
+    // Card-file faults shown since the table was last reset, each as its file
+    // and fault, so that a deck's copies of a card show one line.
+    QSet<QString> ReportedCardFiles;
 
     // --- pointer handling and animation flags ---
     bool ProcessingEffect = false;

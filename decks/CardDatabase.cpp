@@ -1,5 +1,6 @@
 #include "CardDatabase.h"
 
+#include "core/CardRules.h"
 #include "platform/Compat.h"
 
 #include <QDateTime>
@@ -152,9 +153,19 @@ bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringLi
             return true;
         }
     }
+    if (folder.Answers) {
+        const auto known = folder.Answers->CardLines.constFind(cardName);
+        if (known != folder.Answers->CardLines.cend()) {
+            lines = known->value_or(QStringList());
+            return known->has_value();
+        }
+    }
     const QString path = CardFilePath(folder, cardName);
     lines.clear();
-    return !path.isEmpty() && ReadTextLines(path, lines);
+    const bool read = !path.isEmpty() && ReadTextLines(path, lines);
+    if (folder.Answers)
+        folder.Answers->CardLines.insert(cardName, read ? std::optional<QStringList>(lines) : std::nullopt);
+    return read;
 }
 
 QString CardFieldFromLines(const QStringList &lines, const QString &field) {
@@ -188,6 +199,44 @@ QString GetCardInfo(const TGameFolder &folder, const QString &cardName, const QS
     if (!ReadCardLines(folder, cardName, lines))
         return QString();
     return CardFieldFromLines(lines, field);
+}
+
+TCardFileTexts ReadCardFileTexts(const TGameFolder &folder, const QString &cardName) {
+    TCardFileTexts file;
+    QStringList lines;
+    if (!ReadCardLines(folder, cardName, lines))
+        return file;
+    file.Found = true;
+    const QString missing = QStringLiteral(" ");
+    auto keep = [&](QString &value, const QString &problem, const QString &leftOut) {
+        if (problem.isEmpty())
+            return;
+        file.Problems.append(problem);
+        value = leftOut;
+    };
+    file.Text = CardTextFromLines(lines);
+    keep(file.Text, CardTextProblem(TCardText::Text, file.Text), QString());
+    file.Color = CardFieldFromLines(lines, QStringLiteral("Color"));
+    keep(file.Color, CardColourProblem(file.Color), missing);
+    file.Cost = CardFieldFromLines(lines, QStringLiteral("Cost"));
+    keep(file.Cost, CardTextProblem(TCardText::Cost, file.Cost), missing);
+    file.Kind = CardFieldFromLines(lines, QStringLiteral("Type"));
+    keep(file.Kind, CardTextProblem(TCardText::Kind, file.Kind), missing);
+    file.Points = CardFieldFromLines(lines, QStringLiteral("Power"));
+    keep(file.Points, CardTextProblem(TCardText::Points, file.Points), missing);
+    // Transforming makes the transform name the card's name.
+    file.Transform = CardFieldFromLines(lines, QStringLiteral("Transform"));
+    QString transform = CardTextProblem(TCardText::Transform, file.Transform);
+    if (transform.isEmpty() && !CardNameProblem(file.Transform).isEmpty())
+        transform = QStringLiteral("the transform name is not acceptable as a card name");
+    keep(file.Transform, transform, missing);
+    file.Set = CardFieldFromLines(lines, QStringLiteral("Sets")).trimmed().right(3);
+    file.SetProblem = SetCodeProblem(file.Set);
+    if (!file.SetProblem.isEmpty())
+        file.Set.clear();
+    if (!file.Problems.isEmpty() || !file.SetProblem.isEmpty())
+        file.Path = CardFilePath(folder, cardName);
+    return file;
 }
 
 QString GetCardText(const TGameFolder &folder, const QString &cardName) {

@@ -40,25 +40,41 @@ QString GetCardInfo(const TGameFolder &folder, const QString &cardName, const QS
 // there is no file or no "Text:" line.
 QString GetCardText(const TGameFolder &folder, const QString &cardName);
 
+// A card's texts as its file gives them, each held to the rule every table
+// card keeps: a text the rule refuses is left out, read as a file without
+// that line reads, and its fault is named in Problems. Found is false when
+// the card has no file; Path is empty for a token's card held in memory.
+struct TCardFileTexts {
+    bool Found = false;
+    QString Path;
+    QString Text, Color, Cost, Kind, Points, Transform;
+    QStringList Problems;
+    // The set code a card made by name takes: the last three characters of
+    // its "Sets" field, left out (and its fault kept here) when no card can
+    // have it. Cards of a deck take the deck's set code instead.
+    QString Set, SetProblem;
+};
+TCardFileTexts ReadCardFileTexts(const TGameFolder &folder, const QString &cardName);
+
 // Fills a table card's descriptive fields from its file. Colour, points and
 // the transform name a card already carries stay.
 template <typename Card> void SetCardInfo(const TGameFolder &folder, Card &card) {
-    QStringList lines;
-    if (!ReadCardLines(folder, card.Name, lines)) {
+    const TCardFileTexts file = ReadCardFileTexts(folder, card.Name);
+    if (!file.Found) {
         card.Text.clear();
         card.Cost.clear();
         card.Kind.clear();
         return;
     }
-    card.Text = CardTextFromLines(lines);
+    card.Text = file.Text;
     if (card.Color.isEmpty())
-        card.Color = CardFieldFromLines(lines, QStringLiteral("Color"));
-    card.Cost = CardFieldFromLines(lines, QStringLiteral("Cost"));
-    card.Kind = CardFieldFromLines(lines, QStringLiteral("Type"));
+        card.Color = file.Color;
+    card.Cost = file.Cost;
+    card.Kind = file.Kind;
     if (card.Points.isEmpty())
-        card.Points = CardFieldFromLines(lines, QStringLiteral("Power"));
+        card.Points = file.Points;
     if (card.Transform.isEmpty())
-        card.Transform = CardFieldFromLines(lines, QStringLiteral("Transform"));
+        card.Transform = file.Transform;
 }
 
 // The lines of a token's card file, as WriteTokenCardFile writes them, and

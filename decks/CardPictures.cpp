@@ -28,8 +28,8 @@ const std::array<std::pair<const char *, const char *>, 82> kWorkstationCodes = 
 
 const QStringList kLandNames = {"Forest", "Mountain", "Island", "Swamp", "Plains"};
 
-bool exists(const QString &path) {
-    return QFileInfo(path).isFile();
+bool exists(const QString &path, TDiskAnswers *answers = nullptr) {
+    return IsFile(path, answers);
 }
 
 } // namespace
@@ -56,11 +56,11 @@ QString CustomPictureStem(const QString &picturesDirectory, const QString &setFo
     return picturesDirectory + setFolder + QLatin1Char('/') + base;
 }
 
-bool CustomPictureFileExists(const QString &stem) {
+bool CustomPictureFileExists(const QString &stem, TDiskAnswers *answers) {
     if (stem.isEmpty())
         return false;
     for (const char *suffix : {".jpg", ".full.jpg", "1.full.jpg"})
-        if (exists(stem + QLatin1String(suffix)))
+        if (exists(stem + QLatin1String(suffix), answers))
             return true;
     return false;
 }
@@ -86,7 +86,7 @@ QString DefaultPictureFile(const TGameFolder &folder, const QString &cardName, c
         return defaults + cardName + QStringLiteral(".jpg");
     // Card files write "Color: Red": the value keeps the blank after the colon.
     const QString name = colour.trimmed();
-    if (!name.isEmpty() && IsPlainName(name) && exists(defaults + name + QStringLiteral(".jpg")))
+    if (!name.isEmpty() && IsPlainName(name) && exists(defaults + name + QStringLiteral(".jpg"), folder.Answers))
         return defaults + name + QStringLiteral(".jpg");
     return defaults + QStringLiteral("Colorless.jpg");
 }

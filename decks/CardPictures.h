@@ -28,7 +28,7 @@ QString PictureBaseName(const QString &cardName);
 QString CustomPictureStem(const QString &picturesDirectory, const QString &setFolder, const QString &cardName);
 
 // Whether stem + ".jpg", ".full.jpg" or "1.full.jpg" exists.
-bool CustomPictureFileExists(const QString &stem);
+bool CustomPictureFileExists(const QString &stem, TDiskAnswers *answers = nullptr);
 // The file to load for a stem: ".jpg", else ".full.jpg", else one of the
 // numbered variants 1.. up to the first missing number (at most 4), chosen
 // by pick(count) in [0, count); "" when there is none.

@@ -3,8 +3,21 @@
 #include "core/Strings.h"
 #include "platform/DataFolder.h"
 
+#include <QFileInfo>
+
 QString GameSubfolder(const TGameFolder &folder, const QString &sub) {
     return LinSafe(WithTrailingSlash(folder.DataFolder) + "Games\\" + folder.GameName + "\\" + sub + "\\");
+}
+
+bool IsFile(const QString &path, TDiskAnswers *answers) {
+    if (!answers)
+        return QFileInfo(path).isFile();
+    const auto known = answers->Files.constFind(path);
+    if (known != answers->Files.cend())
+        return *known;
+    const bool file = QFileInfo(path).isFile();
+    answers->Files.insert(path, file);
+    return file;
 }
 
 bool IsPlainName(const QString &name) {

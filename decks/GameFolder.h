@@ -5,6 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+// What the disk answered during work that lets nothing else run (a table
+// rebuilt from a saved game): a card file read, or a file looked for, once is
+// taken as it was for the rest of that work instead of once per card.
+struct TDiskAnswers {
+    QHash<QString, bool> Files;                           // by path: it is a file
+    QHash<QString, std::optional<QStringList>> CardLines; // by card name; empty when it has no card file
+    void Clear() {
+        Files.clear();
+        CardLines.clear();
+    }
+};
+
 struct TGameFolder {
     QString DataFolder; // the executable's folder (or a test's), ends in "/"
     QString GameName;   // folder under Games/ and settings section
@@ -12,7 +26,12 @@ struct TGameFolder {
     // read before the database: only a token's maker has its file on disk,
     // and both tables must know the token alike. Null when there are none.
     const QHash<QString, QStringList> *TokenCards = nullptr;
+    // Null unless such work is under way.
+    TDiskAnswers *Answers = nullptr;
 };
+
+// Whether path names a file, asked of the disk once while answers are kept.
+bool IsFile(const QString &path, TDiskAnswers *answers);
 
 // The folder Games\<GameName>\<sub>\ in platform form, ending in "/".
 QString GameSubfolder(const TGameFolder &folder, const QString &sub);

@@ -1,14 +1,7 @@
 #include "GameSetup.h"
 
+#include "core/Protocol.h"
 #include "platform/Compat.h"
-
-namespace {
-
-QString flag(bool value) {
-    return value ? QStringLiteral("-1") : QStringLiteral("0");
-}
-
-} // namespace
 
 TSetupLists BuildSetupLists(const QList<TDeckRow> &deckRows, const QList<TDeckRow> &sbRows) {
     TSetupLists lists;
@@ -46,25 +39,28 @@ QPoint PilePosition(qint32 width, qint32 index) {
 }
 
 QString CreateCardCommand(qint32 playerNumber, qint32 zone, const TCard &card) {
-    const QStringList fields = {QStringLiteral("CreateCard"),
-                                QString::number(playerNumber),
-                                QString::number(zone),
-                                QString::number(card.X),
-                                QString::number(card.Y),
-                                card.Name,
-                                flag(card.Flipped),
-                                QString::number(card.UniqueID),
-                                flag(card.Turned),
-                                card.Counters,
-                                QString::number(card.Owner),
-                                QString::number(playerNumber),
-                                flag(card.Untaps),
-                                card.CardSet,
-                                QString::number(card.Controller),
-                                card.Color,
-                                card.Points,
-                                flag(card.Attacking),
-                                card.Transform,
-                                card.Note};
-    return fields.join(QLatin1Char('|')) + QLatin1Char('|');
+    return CreateCardCommand(playerNumber, zone, card, playerNumber);
+}
+
+QString CreateCardCommand(qint32 playerNumber, qint32 zone, const TCard &card, qint32 filedBy) {
+    return PeerCommand({"CreateCard",
+                        playerNumber,
+                        zone,
+                        card.X,
+                        card.Y,
+                        card.Name,
+                        BoolToStr(card.Flipped),
+                        card.UniqueID,
+                        BoolToStr(card.Turned),
+                        card.Counters,
+                        card.Owner,
+                        filedBy,
+                        BoolToStr(card.Untaps),
+                        card.CardSet,
+                        card.Controller,
+                        card.Color,
+                        card.Points,
+                        BoolToStr(card.Attacking),
+                        card.Transform,
+                        card.Note});
 }

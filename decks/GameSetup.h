@@ -29,3 +29,7 @@ QPoint PilePosition(qint32 width, qint32 index);
 // "CreateCard|" with the card's twenty fields; the zone is mapped by the
 // receiver with the sender's player number.
 QString CreateCardCommand(qint32 playerNumber, qint32 zone, const TCard &card);
+// The same with the player whose zone files the card (the receiver maps the
+// zone with it) apart from the player named first: a card filed in a pile of
+// the other player names that pile's owner.
+QString CreateCardCommand(qint32 playerNumber, qint32 zone, const TCard &card, qint32 filedBy);

@@ -20,8 +20,26 @@ QString escapeField(const QString &text) {
     return Replace(QStringLiteral("|"), PipeEscape, text);
 }
 
-QString unescapeField(const QString &text) {
-    return Replace(PipeEscape, QStringLiteral("|"), text);
+QString unescapeField(QStringView text) {
+    if (!text.contains(PipeEscape))
+        return text.toString();
+    return Replace(PipeEscape, QStringLiteral("|"), text.toString());
+}
+
+// A number as the writer puts it: an optional "-" and at most nine digits.
+bool plainDecimal(QStringView text, qint32 &out) {
+    const qsizetype from = !text.isEmpty() && text[0] == u'-' ? 1 : 0;
+    if (text.size() == from || text.size() - from > 9)
+        return false;
+    qint32 value = 0;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    out = from ? -value : value;
+    return true;
 }
 
 // Reads the lines one by one, deciphering where the format says so.
@@ -77,13 +95,19 @@ private:
     int next_ = 0;
 };
 
-bool parseInt(const QString &text, qint32 &out, qint64 low = INT32_MIN, qint64 high = INT32_MAX) {
-    return TryStrToInt(text, out) && out >= low && out <= high;
+// The writer's own forms are read directly (a saved game holds thousands);
+// anything else as the general conversions take it.
+bool parseInt(QStringView text, qint32 &out, qint64 low = INT32_MIN, qint64 high = INT32_MAX) {
+    return (plainDecimal(text, out) || TryStrToInt(text.toString(), out)) && out >= low && out <= high;
 }
 
-bool parseBool(const QString &text, bool &out) {
+bool parseBool(QStringView text, bool &out) {
+    if (text == u"0" || text == u"-1") {
+        out = text.size() == 2;
+        return true;
+    }
     try {
-        out = StrToBool(text);
+        out = StrToBool(text.toString());
     } catch (const EConvertError &) {
         return false;
     }
@@ -171,7 +195,7 @@ QString CardLine(const TCard &card) {
 }
 
 bool ParseCardLine(const QString &line, TCard &card, QString &error) {
-    QStringList f = line.split('|');
+    QList<QStringView> f = QStringView(line).split(u'|');
     // The empty rest after the last "|".
     if (!f.isEmpty() && f.last().isEmpty())
         f.removeLast();

@@ -37,21 +37,62 @@ QByteArray randomBytes(int n) {
     return out;
 }
 
-// The text cipher's key digest: every command, log line and saved-game line
-// is enciphered under one of a few pass phrases, so the last few are kept.
-QByteArray textKey(const QByteArray &key) {
+using Rc4State = std::array<quint8, 256>;
+
+// RC4's key schedule: the state before the first key stream byte.
+void rc4Schedule(const QByteArray &key, Rc4State &s) {
+    if (key.isEmpty() || key.size() > 256)
+        throw std::invalid_argument("RC4 takes keys of 1 to 256 bytes");
+    for (int i = 0; i < 256; ++i)
+        s[size_t(i)] = quint8(i);
+    const auto *k = bytes(key);
+    const int n = int(key.size());
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[size_t(i)] + k[i % n]) & 0xFF;
+        std::swap(s[size_t(i)], s[size_t(j)]);
+    }
+}
+
+// Enciphers data in place from a scheduled state, which it uses up.
+void rc4Run(Rc4State &s, uint8_t *text, qsizetype size) {
+    for (qsizetype at = 0, i = 0, j = 0; at < size; ++at) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[size_t(i)]) & 0xFF;
+        std::swap(s[size_t(i)], s[size_t(j)]);
+        text[at] ^= s[size_t((s[size_t(i)] + s[size_t(j)]) & 0xFF)];
+    }
+}
+
+// The text cipher's scheduled key: every command, log line and saved-game
+// line is enciphered under one of a few pass phrases, so the schedules of the
+// last few are kept (they tell no more than the digests they are made from).
+const Rc4State &textKeySchedule(const QByteArray &key) {
     struct Known {
-        QByteArray key, digest;
+        QByteArray key;
+        bool made = false;
+        Rc4State schedule;
     };
     thread_local Known known[4];
     thread_local int next = 0;
     for (const Known &k : known)
-        if (!k.digest.isEmpty() && k.key == key)
-            return k.digest;
+        if (k.made && k.key == key)
+            return k.schedule;
     Known &slot = known[next];
     next = (next + 1) % 4;
-    slot = {key, Sha1Digest(key)};
-    return slot.digest;
+    slot.made = false;
+    rc4Schedule(Sha1Digest(key), slot.schedule);
+    slot.key = key;
+    slot.made = true;
+    return slot.schedule;
+}
+
+QByteArray textCipher(const QByteArray &key, QByteArray data) {
+    if (data.isEmpty())
+        return {};
+    Rc4State s = textKeySchedule(key);
+    rc4Run(s, bytes(data), data.size());
+    s.fill(0);
+    return data;
 }
 
 void xorInto(char *target, const char *with, int n) {
@@ -67,25 +108,10 @@ QByteArray Rc4(const QByteArray &key, const QByteArray &data) {
     // Written out here: every command and log line is a short text under a
     // fresh key, and the library's cipher object makes several kilobytes of
     // key stream ahead on every keying. Key lengths as the library takes them.
-    if (key.isEmpty() || key.size() > 256)
-        throw std::invalid_argument("RC4 takes keys of 1 to 256 bytes");
-    std::array<quint8, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[size_t(i)] = quint8(i);
-    const auto *k = bytes(key);
-    const int n = int(key.size());
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[size_t(i)] + k[i % n]) & 0xFF;
-        std::swap(s[size_t(i)], s[size_t(j)]);
-    }
+    Rc4State s;
+    rc4Schedule(key, s);
     QByteArray out = data;
-    uint8_t *text = bytes(out);
-    for (qsizetype at = 0, i = 0, j = 0; at < out.size(); ++at) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[size_t(i)]) & 0xFF;
-        std::swap(s[size_t(i)], s[size_t(j)]);
-        text[at] ^= s[size_t((s[size_t(i)] + s[size_t(j)]) & 0xFF)];
-    }
+    rc4Run(s, bytes(out), out.size());
     s.fill(0); // no key schedule left behind
     return out;
 }
@@ -109,11 +135,11 @@ QByteArray SerpentEncryptBlock(const QByteArray &key, const QByteArray &block) {
 }
 
 QByteArray Encrypt(const QByteArray &Data, const QByteArray &Key) {
-    return Rc4(textKey(Key), Data).toBase64();
+    return textCipher(Key, Data).toBase64();
 }
 
 QByteArray Decrypt(const QByteArray &Data, const QByteArray &Key) {
-    return Rc4(textKey(Key), QByteArray::fromBase64(Data));
+    return textCipher(Key, QByteArray::fromBase64(Data));
 }
 
 bool EncryptStream(QByteArray &Data, const QByteArray &Key, const QByteArray &salt, const QByteArray &iv) {
@@ -156,13 +182,16 @@ bool DecryptStream(QByteArray &Data, const QByteArray &Key) {
         QByteArray chain = Data.mid(StreamSaltSize, StreamIVSize);
         QByteArray plain = Data.mid(StreamSaltSize + StreamIVSize);
         const int n = int(plain.size());
+        const int whole = n / 16;
+        // All whole blocks in one call (the library works on several at
+        // once), then each is chained with the cipher block before it.
+        const char *cipherText = Data.constData() + StreamSaltSize + StreamIVSize;
+        serpent->decrypt_n(bytes(plain), bytes(plain), size_t(whole));
         int at = 0;
-        for (; at + 16 <= n; at += 16) {
-            const QByteArray cipherBlock(plain.constData() + at, 16);
-            serpent->decrypt(reinterpret_cast<uint8_t *>(plain.data() + at));
-            xorInto(plain.data() + at, chain.constData(), 16);
-            chain = cipherBlock;
-        }
+        for (; at + 16 <= n; at += 16)
+            xorInto(plain.data() + at, at == 0 ? chain.constData() : cipherText + at - 16, 16);
+        if (at > 0)
+            chain = QByteArray(cipherText + at - 16, 16);
         if (at < n) {
             serpent->encrypt(bytes(chain));
             xorInto(plain.data() + at, chain.constData(), n - at);

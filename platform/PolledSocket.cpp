@@ -42,6 +42,12 @@ QString TLTcp::errorText(Socket s) const {
 }
 
 void TLTcp::watch(Socket s) {
+    // Commands are small writes in quick succession: left to Nagle's rule, a
+    // second write waits for the acknowledgement of the first (tens of ms).
+    if (s->state() == QAbstractSocket::ConnectedState)
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    else
+        connect(s, &QTcpSocket::connected, this, [s] { s->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(s, &QTcpSocket::readyRead, this, [this, s] { post(Kind::Receive, s); });
     connect(s, &QTcpSocket::disconnected, this, [this, s] { post(Kind::Disconnect, s); });
     connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {

@@ -16,6 +16,9 @@ public:
     QImage Masked(const QImage &bitmap, const QImage &mask);
     // DrawOverlay on a copy of bitmap.
     QImage WithOverlay(const QImage &bitmap, const QList<TTextDraw> &plan);
+    // MeasureCardText, worked out once per font and text: a table of equal
+    // cards measures the same few names and marks over and over.
+    int TextWidth(const QString &family, bool bold, int size, const QString &text);
     // A default picture file as LoadDefaultPicture reads it.
     QImage DefaultPicture(const QString &path);
     // Forgets everything (a new table, pictures that may have changed on disk).
@@ -31,4 +34,5 @@ private:
 
     QHash<QByteArray, Made> made_;
     QHash<QString, QImage> defaults_;
+    QHash<QString, int> widths_;
 };

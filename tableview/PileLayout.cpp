@@ -37,6 +37,13 @@ TPilePlacement PlacePileCard(const TColumnScan &scan, qint32 n) {
     return scan.LeftCount < PileColumnHeight ? TPilePlacement::Below : TPilePlacement::NewColumn;
 }
 
+qint32 PileWidthFor(const QList<TCard> &cards) {
+    qint32 right = 0;
+    for (const TCard &card : cards)
+        right = qMax(right, card.X);
+    return qMax(PileFirstWidth, right + 45);
+}
+
 qint32 PileInsertionIndex(const QList<QPointF> &layers, qint32 x, qint32 y) {
     const qint32 c = qint32(layers.size());
     if (c == 0)

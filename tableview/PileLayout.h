@@ -37,6 +37,10 @@ enum class TPilePlacement {
 // new column opens.
 TPilePlacement PlacePileCard(const TColumnScan &scan, qint32 n);
 
+// The width of a pile window that shows every column of the cards: the
+// rightmost column 45 px in from the right edge, as the set-up lays a pile out.
+qint32 PileWidthFor(const QList<TCard> &cards);
+
 // The index at which a card dropped with its centre at (x, y) enters a pile
 // whose layers stand at the given positions (at least one).
 qint32 PileInsertionIndex(const QList<QPointF> &layers, qint32 x, qint32 y);

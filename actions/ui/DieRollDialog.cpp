@@ -1,4 +1,5 @@
 #include "DieRollDialog.h"
+#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
@@ -55,7 +56,7 @@ void TForm4::Button1Click() {
     if (n > 0) {
         const QString result = QString::number(f.Random(n) + 1);
         const QString line = f.Player[f.PlayerNumber].Name + " rolls a " + sides + " sided die: " + result;
-        f.SendData("Chat|Status|" + line + ".|");
+        f.SendData(ChatCommand("Status", line + "."));
         f.AddChatLine(line, "Status");
     }
     hide();

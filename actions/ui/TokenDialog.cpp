@@ -1,6 +1,9 @@
+// The token dialog: a token described, remembered for next time and put on
+// the table; the replay of the other table's tokens.
 #include "TokenDialog.h"
 #include "actions/Tokens.h"
 #include "core/CardRules.h"
+#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
@@ -168,16 +171,45 @@ void TForm6::bCreateClick() {
         f.CreateToken(f.Image32, x, y, name, cost, color, kind, points, text, id, false, false, true, QString(),
                       f.PlayerNumber, table);
         const QString line = f.Player[f.PlayerNumber].Name + " creates " + name + ".";
-        f.SendData("Chat|Game|" + line + "|");
-        f.AddChatLine(line, "Game");
-        const QString me = QString::number(f.PlayerNumber);
-        f.SendData("CreateToken|" + me + "|1|" + QString::number(x) + "|" + QString::number(y) + "|" + name + "|" +
-                   cost + "|" + color + "|" + kind + "|" + points + "|" + text + "|" + QString::number(id) +
-                   "|0|0|-1|" + me + "|");
+        f.SendAndShowLine(line, "Game");
+        // Not turned, not face down, untaps, owned by the sender.
+        f.SendData(PeerCommand({"CreateToken", f.PlayerNumber, ZoneTable, x, y, name, cost, color, kind, points, text,
+                                id, "0", "0", "-1", f.PlayerNumber}));
     }
     hide();
 }
 
 void TForm6::bCancelClick() {
     hide();
+}
+
+void TForm1::ReceiveCreateToken(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 x = FieldInt(F, 3);
+    const qint32 y = FieldInt(F, 4);
+    const qint32 id = FieldInt(F, 11);
+    const bool turned = StrToBool(Field(F, 12));
+    const bool flipped = StrToBool(Field(F, 13));
+    const bool untaps = StrToBool(Field(F, 14));
+    const qint32 owner = FieldInt(F, 15);
+    TCard token;
+    token.Name = Field(F, 5);
+    token.Cost = Field(F, 6);
+    token.Color = Field(F, 7);
+    token.Kind = Field(F, 8);
+    token.Points = Field(F, 9);
+    token.Text = Field(F, 10);
+    token.CardSet = "TK";
+    token.Owner = owner;
+    token.Controller = std::uint8_t(owner < 0 || owner > 1 ? 255 : owner);
+    RequireAcceptableCard(F, token);
+    const qint32 t = DefineNetworkedTabletops(zone, player);
+    TLayeredImage *image = ZoneExists(PlayerNumber, t) ? Player[PlayerNumber].Tabletop.Self.value(t) : nullptr;
+    if (!image)
+        throw EDroppedCommand(QString("Ignored \"CreateToken\" from the other player: zone %1 has no table here.")
+                                  .arg(zone)
+                                  .toStdString());
+    CreateToken(image, x, y, Field(F, 5), Field(F, 6), Field(F, 7), Field(F, 8), Field(F, 9), Field(F, 10), id, turned,
+                flipped, untaps, QString(), owner, Player[PlayerNumber].Tabletop.Deck[t]);
 }

@@ -1,7 +1,9 @@
 // A card's colour, note, controller, face-down state and other face, and a
-// private look at a face-down card.
+// private look at a face-down card; with the replays of the other table's
+// colour, note, controller and face-down commands.
 #include "actions/CardStateText.h"
 #include "core/CardRules.h"
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -199,12 +201,10 @@ void TForm1::pmTransformClick() {
     RedrawCard(image, uid, deck);
     // The player field names the sender, so the other table finds the card
     // on the right table also when its owner is the other player.
-    SendData("ChangeAndRedrawCard|" + QString::number(PlayerNumber) + "|" + QString::number(card.Location) + "|" +
-             QString::number(card.X) + "|" + QString::number(card.Y) + "|" + card.Name + "|" + BoolToStr(card.Flipped) +
-             "|" + QString::number(card.UniqueID) + "|" + BoolToStr(card.Turned) + "|" + card.Counters + "|" +
-             QString::number(card.Owner) + "|" + QString::number(card.Location) + "|" + BoolToStr(card.Untaps) + "|" +
-             card.CardSet + "|" + QString::number(card.Controller) + "|" + card.Color + "|" + card.Points + "|" +
-             BoolToStr(card.Attacking) + "|" + card.Transform + "|");
+    SendData(PeerCommand({"ChangeAndRedrawCard", PlayerNumber, card.Location, card.X, card.Y, card.Name,
+                          BoolToStr(card.Flipped), card.UniqueID, BoolToStr(card.Turned), card.Counters, card.Owner,
+                          card.Location, BoolToStr(card.Untaps), card.CardSet, card.Controller, card.Color, card.Points,
+                          BoolToStr(card.Attacking), card.Transform}));
 }
 
 void TForm1::Peek1Click() {
@@ -220,4 +220,115 @@ void TForm1::Peek1Click() {
     if (!ProcessingEffect)
         DisplayCard2(face);
     AnnounceGameLine(" is peeking at facedown card " + QString::number(GetMorphNumber(PopupCard.UniqueID)) + ".");
+}
+
+void TForm1::ReceiveSetColor(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    TCard *card = ReceivedCard(F, image, deck, zone);
+    const QString color = Field(F, 4);
+    // Only the colours the table offers: the value names a picture file.
+    if (!CardColors().contains(color))
+        throw EDroppedCommand(QString("Ignored \"SetColor\" from the other player: \"%1\" is not a card colour.")
+                                  .arg(color.left(40))
+                                  .toStdString());
+    if (!card) {
+        AddInconsistencyLine("Communications SetColor");
+        return;
+    }
+    card->Color = color;
+    GiveColorPicture(*card);
+    if (image)
+        UpdateCard(image, *deck, card->UniqueID);
+}
+
+void TForm1::ReceiveSetNote(const QStringList &F) {
+    ReceiveCardText(F, "Communications SetNote", TCardText::Note, &TCard::Note);
+}
+
+void TForm1::ReceiveSwitchController(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    TCard *card = ReceivedCard(F, image, deck, zone);
+    const qint32 before = FieldInt(F, 4);
+    if (before < 0 || before >= PlayerLimit)
+        throw EDroppedCommand(QString("Ignored \"SwitchController\" from the other player: there is no player %1 at "
+                                      "this table.")
+                                  .arg(before)
+                                  .toStdString());
+    if (!card) {
+        AddInconsistencyLine("Communications SwitchController");
+        return;
+    }
+    card->Controller = std::uint8_t(PlayerLimit - 1 - before);
+    if (image)
+        UpdateCard(image, *deck, card->UniqueID);
+}
+
+void TForm1::ReceiveFlipCard(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    if (!card || !image) {
+        AddInconsistencyLine("FlipCard");
+        return;
+    }
+    FlipCard(image, *deck, card->UniqueID, false);
+}
+
+void TForm1::ReceiveUnflipCard(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    if (!card || !image) {
+        DeleteMorphNumber(FieldInt(F, 3));
+        AddInconsistencyLine("UnflipCard");
+        return;
+    }
+    UnflipCard(image, *deck, card->UniqueID, false);
+}
+
+void TForm1::ReceiveChangeAndRedrawCard(const QStringList &F) {
+    PlaySoundFile(LinSafe(DataFolder + "Sounds\\Transform.wav"));
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const QString name = Field(F, 5);
+    const bool flipped = StrToBool(Field(F, 6));
+    const qint32 id = FieldInt(F, 7);
+    const bool turned = StrToBool(Field(F, 8));
+    const QString counters = Field(F, 9);
+    const qint32 owner = FieldInt(F, 10);
+    const bool untaps = StrToBool(Field(F, 12));
+    const QString set = Field(F, 13);
+    const qint32 controller = FieldInt(F, 14);
+    const QString color = Field(F, 15), points = Field(F, 16);
+    const bool attacking = StrToBool(Field(F, 17));
+    const QString transform = Field(F, 18);
+    RequireAcceptableCard(
+        F, ReceivedCardFields(name, set, color, points, counters, transform, QString(), owner, controller));
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    const qint32 index = ZoneExists(p, t) ? FindIndexByID(Player[p].Tabletop.Deck[t], id) : -1;
+    if (index < 0) {
+        AddInconsistencyLine("Communications RedrawCard");
+        return;
+    }
+    TCard &card = Player[p].Tabletop.Deck[t].Self[index];
+    card.Name = name;
+    card.Flipped = flipped;
+    card.Turned = turned;
+    card.Counters = counters;
+    card.Owner = owner;
+    card.Untaps = untaps;
+    card.CardSet = set;
+    card.Controller = std::uint8_t(controller);
+    card.Color = color;
+    card.Points = points;
+    card.Attacking = attacking;
+    card.Transform = transform;
+    if (TLayeredImage *image = Player[p].Tabletop.Self.value(t))
+        RedrawCard(image, id, Player[p].Tabletop.Deck[t]);
 }

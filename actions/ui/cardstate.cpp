@@ -1,7 +1,10 @@
 // What the card-state actions share: the own card found again by identifier,
-// the card commands and game lines they send, the quarter turn of a layer.
+// the card commands and game lines they send, the quarter turn of a layer,
+// and on the receiving side the card a command names and the replay of a
+// card's text field.
 #include "actions/CardStateText.h"
 #include "core/CardRules.h"
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -21,18 +24,14 @@ QString TForm1::ChatCardName(const TCard &card) const {
 }
 
 void TForm1::AnnounceGameLine(const QString &text) {
-    const QString line = Player[PlayerNumber].Name + text;
-    // A "|" (from a card's name) would end the chat field early.
-    SendData("Chat|Game|" + QString(line).replace("|", "(%)") + "|");
-    AddChatLine(line, "Game");
+    SendAndShowLine(Player.value(PlayerNumber).Name + text, "Game");
 }
 
 void TForm1::SendCardCommand(const QString &keyword, qint32 zone, qint32 uid, const QStringList &rest) {
-    QString command =
-        keyword + "|" + QString::number(PlayerNumber) + "|" + QString::number(zone) + "|" + QString::number(uid) + "|";
+    QList<TWireField> fields = {keyword, PlayerNumber, zone, uid};
     for (const QString &field : rest)
-        command += field + "|";
-    SendData(command);
+        fields.append(field);
+    SendData(PeerCommand(fields));
 }
 
 TCard *TForm1::OwnCard(qint32 zone, qint32 uid) {
@@ -107,4 +106,43 @@ bool TForm1::AcceptTypedField(const QString &text, TCardText field) {
     problem[0] = problem[0].toUpper();
     App.Prompts.ShowMessage(this, problem + ". Nothing was changed.");
     return false;
+}
+
+TCard *TForm1::ReceivedCard(const QStringList &F, TLayeredImage *&image, TDeck *&deck, qint32 &zone) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 sentZone = FieldZone(F, 2);
+    const qint32 uid = FieldInt(F, 3);
+    // The tables live in the local record; the sender's other zones in its own.
+    const qint32 p = DefineNetworkedPlayers(sentZone, player);
+    zone = DefineNetworkedTabletops(sentZone, player);
+    if (!ZoneExists(p, zone))
+        throw EDroppedCommand(QString("Ignored \"%1\" from the other player: there is no zone %2 at this table.")
+                                  .arg(F[0])
+                                  .arg(sentZone)
+                                  .toStdString());
+    image = Player[p].Tabletop.Self.value(zone);
+    deck = &Player[p].Tabletop.Deck[zone];
+    const qint32 i = FindIndexByID(*deck, uid);
+    return i < 0 ? nullptr : &deck->Self[i];
+}
+
+void TForm1::ReceiveCardText(const QStringList &F, const QString &routine, TCardText rule, QString TCard::*field) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    TCard *card = ReceivedCard(F, image, deck, zone);
+    QString text = Field(F, 4);
+    if (rule == TCardText::Note)
+        text = text.left(NoteLength);
+    // What a save could not read back stays off the table.
+    if (const QString problem = CardTextProblem(rule, text); !problem.isEmpty())
+        throw EDroppedCommand(
+            QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
+    if (!card) {
+        AddInconsistencyLine(routine);
+        return;
+    }
+    card->*field = text;
+    if (image)
+        UpdateCard(image, *deck, card->UniqueID);
 }

@@ -1,4 +1,4 @@
-// Counters and power and toughness kept by hand on a card.
+// Counters and power and toughness kept by hand on a card, and their replays.
 #include "actions/CardStateText.h"
 #include "core/CardRules.h"
 #include "core/ui/Instance.h"
@@ -172,4 +172,12 @@ void TForm1::SetPT1Click() {
         AnnounceGameLine(" changes the power and toughness on " + card->Name + " from " + old + " to " +
                          orNothing(answer) + ".");
     UpdateOwnCard(PopupCard.Location, PopupCard.UniqueID);
+}
+
+void TForm1::ReceiveSetCounters(const QStringList &F) {
+    ReceiveCardText(F, "Communications SetCounters", TCardText::Counters, &TCard::Counters);
+}
+
+void TForm1::ReceiveSetPT(const QStringList &F) {
+    ReceiveCardText(F, "Communications SetPT", TCardText::Points, &TCard::Points);
 }

@@ -1,22 +1,17 @@
 // Cards put on the table that were never in a deck: a card of the database by
 // name, a duplicate of a card, and tokens (built here, described in the token
-// dialog or received from the other table).
+// dialog); the replay of the other table's created cards.
 #include "actions/ui/TokenDialog.h"
 #include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
+#include "decks/GameSetup.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
 #include "tableview/CardBitmap.h"
-
-namespace {
-QString flag(bool value) {
-    return BoolToStr(value);
-}
-} // namespace
 
 qint32 TForm1::NewCreatedID() {
     // The player's number x 100000 is added after the identifier was checked,
@@ -47,10 +42,9 @@ void TForm1::miCreateClick() {
     }
     const TGameFolder game = CurrentGameFolder();
     const qint32 id = NewCreatedID();
-    const QString color = GetCardInfo(game, name, "Color");
-    const QString power = GetCardInfo(game, name, "Power");
-    const QString transform = GetCardInfo(game, name, "Transform");
-    const QString set = ByteToSet(game, 0, name);
+    const TCardFileTexts file = ReadCardFileTexts(game, name);
+    const QString &color = file.Color, &power = file.Points, &transform = file.Transform, &set = file.Set;
+    ReportCardFileProblems(name, file.Path, {file.SetProblem});
     const qint32 x = Image32->width() / 2;
     const qint32 y = Image32->height() / 2;
     CreateCard(Image32, x, y, name, id, false, false, QString(), PlayerNumber,
@@ -58,13 +52,15 @@ void TForm1::miCreateClick() {
                QString());
 
     const QString line = Player[PlayerNumber].Name + " creates " + name + ".";
-    SendData("Chat|Game|" + line + "|");
-    AddChatLine(line, "Game");
-    const QString me = QString::number(PlayerNumber);
+    SendAndShowLine(line, "Game");
     // No counters, as the card here: a "0" would show as a counter on the other table.
-    SendData("CreateCard|" + me + "|1|" + QString::number(x) + "|" + QString::number(y) + "|" + name + "|0|" +
-             QString::number(id) + "|0||" + me + "|" + me + "|-1|" + set + "|" + me + "|" + color + "|" + power +
-             "|0|" + transform + "||");
+    TCard sent =
+        ReceivedCardFields(name, set, color, power, QString(), transform, QString(), PlayerNumber, PlayerNumber);
+    sent.X = x;
+    sent.Y = y;
+    sent.UniqueID = id;
+    sent.Untaps = true;
+    SendData(CreateCardCommand(PlayerNumber, ZoneTable, sent));
 }
 
 void TForm1::miCreateCardClick() {
@@ -85,15 +81,13 @@ void TForm1::miDuplicateClick() {
     // A copy of a recoloured card is of that colour, here as on the other table.
     if (const qint32 i = FindIndexByID(zone, id); i >= 0 && !c.Color.isEmpty())
         zone.Self[i].Color = c.Color;
-    const QString me = QString::number(PlayerNumber);
-    SendData("CreateCard|" + me + "|" + QString::number(c.Location) + "|" + QString::number(c.X + 10) + "|" +
-             QString::number(c.Y + 10) + "|" + c.Name + "|" + flag(c.Flipped) + "|" + QString::number(id) + "|" +
-             flag(c.Turned) + "|" + c.Counters + "|" + QString::number(c.Owner) + "|" + me + "|" + flag(c.Untaps) +
-             "|" + c.CardSet + "|" + QString::number(c.Controller) + "|" + c.Color + "|" + c.Points + "|" +
-             flag(c.Attacking) + "|" + c.Transform + "|" + c.Note + "|");
+    TCard copy = c;
+    copy.X += 10;
+    copy.Y += 10;
+    copy.UniqueID = id;
+    SendData(CreateCardCommand(PlayerNumber, c.Location, copy));
     const QString line = Player[PlayerNumber].Name + " creates a duplicate copy of " + c.Name + ".";
-    SendData("Chat|Game|" + line + "|");
-    AddChatLine(line, "Game");
+    SendAndShowLine(line, "Game");
 }
 
 void TForm1::miTokenClick() {
@@ -158,33 +152,35 @@ void TForm1::CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QStr
     Location->EndUpdate();
 }
 
-void TForm1::ReceiveCreateToken(const QStringList &F) {
-    const qint32 player = FieldPlayer(F, 1);
+void TForm1::ReceiveCreateCard(const QStringList &F) {
     const qint32 zone = FieldZone(F, 2);
-    const qint32 x = FieldInt(F, 3);
-    const qint32 y = FieldInt(F, 4);
-    const qint32 id = FieldInt(F, 11);
-    const bool turned = StrToBool(Field(F, 12));
-    const bool flipped = StrToBool(Field(F, 13));
-    const bool untaps = StrToBool(Field(F, 14));
-    const qint32 owner = FieldInt(F, 15);
-    TCard token;
-    token.Name = Field(F, 5);
-    token.Cost = Field(F, 6);
-    token.Color = Field(F, 7);
-    token.Kind = Field(F, 8);
-    token.Points = Field(F, 9);
-    token.Text = Field(F, 10);
-    token.CardSet = "TK";
-    token.Owner = owner;
-    token.Controller = std::uint8_t(owner < 0 || owner > 1 ? 255 : owner);
-    RequireAcceptableCard(F, token);
-    const qint32 t = DefineNetworkedTabletops(zone, player);
-    TLayeredImage *image = ZoneExists(PlayerNumber, t) ? Player[PlayerNumber].Tabletop.Self.value(t) : nullptr;
-    if (!image)
-        throw EDroppedCommand(QString("Ignored \"CreateToken\" from the other player: zone %1 has no table here.")
-                                  .arg(zone)
-                                  .toStdString());
-    CreateToken(image, x, y, Field(F, 5), Field(F, 6), Field(F, 7), Field(F, 8), Field(F, 9), Field(F, 10), id, turned,
-                flipped, untaps, QString(), owner, Player[PlayerNumber].Tabletop.Deck[t]);
+    const qint32 x = FieldInt(F, 3), y = FieldInt(F, 4);
+    const QString name = Field(F, 5);
+    const bool flipped = StrToBool(Field(F, 6));
+    const qint32 id = FieldInt(F, 7);
+    const bool turned = StrToBool(Field(F, 8));
+    const QString counters = Field(F, 9);
+    const qint32 owner = FieldInt(F, 10);
+    const qint32 sender = FieldPlayer(F, 11);
+    const bool untaps = StrToBool(Field(F, 12));
+    const QString set = Field(F, 13);
+    const qint32 controller = FieldInt(F, 14);
+    const QString color = Field(F, 15), points = Field(F, 16);
+    const bool attacking = StrToBool(Field(F, 17));
+    const QString transform = Field(F, 18), note = Field(F, 19);
+    RequireAcceptableCard(F,
+                          ReceivedCardFields(name, set, color, points, counters, transform, note, owner, controller));
+    const qint32 p = DefineNetworkedPlayers(zone, sender), t = DefineNetworkedTabletops(zone, sender);
+    TLayeredImage *image = ZoneExists(p, t) ? Player[p].Tabletop.Self.value(t) : nullptr;
+    if (!image) {
+        AddInconsistencyLine("Communications CreateCard");
+        return;
+    }
+    TDeck &deck = Player[p].Tabletop.Deck[t];
+    CreateCard(image, x, y, name, id, turned, flipped, counters, owner, deck, untaps, set, controller, color, points,
+               attacking, transform, note);
+    // The sender's card keeps a colour set with "Change Color" when it moves;
+    // so does this copy of it.
+    if (const qint32 i = FindIndexByID(deck, id); i >= 0 && !color.isEmpty())
+        deck.Self[i].Color = color;
 }

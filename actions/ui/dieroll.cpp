@@ -13,8 +13,7 @@ void TForm1::SetUpChance() {
 void TForm1::miFlipClick() {
     BetterRandomize();
     const QString line = Player[PlayerNumber].Name + " flips a coin: " + (Random(2) == 0 ? "Heads" : "Tails") + ".";
-    SendData("Chat|Status|" + line + "|");
-    AddChatLine(line, "Status");
+    SendAndShowLine(line, "Status");
 }
 
 void TForm1::miRollClick() {

@@ -1,8 +1,11 @@
 // Library and hand actions of the Action and Show menus: drawing, the
-// mulligan, undoing a draw, shuffling, discarding and showing at random.
+// mulligan, undoing a draw, shuffling, discarding and showing at random; the
+// replays of the other table's cards put on, into and under a zone.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/CardDatabase.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -19,6 +22,8 @@ const QString LibraryRefusal =
     "You cannot access the cards of the library of a loaded game while the original opponent is not connected.";
 const QString UndoRefusal =
     "You cannot undo a draw from the library of a loaded game while the original opponent is not connected.";
+
+enum TAddKind { AddOnTop, AddInserted, AddAtBottom };
 
 } // namespace
 
@@ -56,21 +61,10 @@ void TForm1::SetUpLibraryActions() {
     }
 }
 
-void TForm1::SendAndShowGameLine(const QString &line) {
-    SendData("Chat|Game|" + line + "|");
-    AddChatLine(line, "Game");
-}
-
-void TForm1::ShowAndSendGameLine(const QString &line) {
-    AddChatLine(line, "Game");
-    SendData("Chat|Game|" + line + "|");
-}
-
 bool TForm1::RefusedInViewMode(const QString &text) {
     if (!ViewingLoadedGame)
         return false;
-    SendData("Chat|Turn|" + text + "|");
-    AddChatLine(text, "Turn");
+    SendAndShowLine(text, "Turn");
     return true;
 }
 
@@ -106,14 +100,14 @@ void TForm1::miDrawClick() {
         App.Prompts.ShowMessage(this, "Your library is empty.");
         return;
     }
-    SendAndShowGameLine(Player[PlayerNumber].Name + " draws a card.");
+    SendAndShowLine(Player[PlayerNumber].Name + " draws a card.", "Game");
     DrawCard();
 }
 
 // Draws n cards (n already lowered to the library size), or tells that the library is empty.
 static void drawCount(TForm1 &f, qint32 n) {
     if (n > 0) {
-        f.SendAndShowGameLine(f.Player[f.PlayerNumber].Name + " draws " + QString::number(n) + " card(s).");
+        f.SendAndShowLine(f.Player[f.PlayerNumber].Name + " draws " + QString::number(n) + " card(s).", "Game");
         for (qint32 i = 0; i < n; ++i)
             f.DrawCard();
     } else if (f.Player[f.PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty()) {
@@ -158,8 +152,9 @@ void TForm1::miMulliganClick() {
     VisualShuffle(Player[me].Tabletop.Deck[ZoneLibrary]);
     for (qint32 i = 0; i < n - 1; ++i)
         DrawCard();
-    SendAndShowGameLine(Player[me].Name + " mulligans from " + QString::number(n) + " to " + QString::number(n - 1) +
-                        " cards.");
+    SendAndShowLine(Player[me].Name + " mulligans from " + QString::number(n) + " to " + QString::number(n - 1) +
+                        " cards.",
+                    "Game");
 }
 
 void TForm1::miUndoDrawClick() {
@@ -168,17 +163,18 @@ void TForm1::miUndoDrawClick() {
     TTabletop &mine = Player[PlayerNumber].Tabletop;
     const QString me = Player[PlayerNumber].Name;
     if (FindIndexByID(mine.Deck[ZoneHand], LastDrawnUID) < 0 || LastDrawnUID == 0) {
-        ShowAndSendGameLine(me + " attempted to undo his last draw, but that card is no longer in his or her hand.");
+        SendAndShowLine(me + " attempted to undo his last draw, but that card is no longer in his or her hand.",
+                        "Game");
         return;
     }
     VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], LastDrawnUID, true, true);
-    ShowAndSendGameLine(me + " undoes his last draw.");
+    SendAndShowLine(me + " undoes his last draw.", "Game");
 }
 
 void TForm1::miShuffleClick() {
     VisualShuffle(Player[PlayerNumber].Tabletop.Deck[ZoneLibrary]);
     const QString me = Player[PlayerNumber].Name;
-    SendAndShowGameLine(me + " shuffles " + me + "'s library.");
+    SendAndShowLine(me + " shuffles " + me + "'s library.", "Game");
     PlaySoundFile(LinSafe(DataFolder + "Sounds\\Shuffle.wav"));
 }
 
@@ -213,11 +209,11 @@ void TForm1::BuryRandomCardsFromHand1Click() {
     // owner, controller, face and note too, and both count the piles anew.
     VisualAddCard(mine.Self.value(ZoneGraveyard), mine.Deck[ZoneHand], mine.Deck[ZoneGraveyard], card.UniqueID, true,
                   true);
-    SendAndShowGameLine(Player[me].Name + " discards " + card.Name + " at random.");
+    SendAndShowLine(Player[me].Name + " discards " + card.Name + " at random.", "Game");
 }
 
 void TForm1::miRevealLastDrawnClick() {
-    ShowAndSendGameLine(Player[PlayerNumber].Name + " reveals " + PopupCard.Name + " as his last drawn card.");
+    SendAndShowLine(Player[PlayerNumber].Name + " reveals " + PopupCard.Name + " as his last drawn card.", "Game");
 }
 
 void TForm1::RandomCardFromHand1Click() {
@@ -225,5 +221,68 @@ void TForm1::RandomCardFromHand1Click() {
     if (hand.Self.isEmpty())
         return;
     const TCard &card = hand.Self[Random(qint32(hand.Self.size()))];
-    SendAndShowGameLine(Player[PlayerNumber].Name + " randomly shows '" + card.Name + "'");
+    SendAndShowLine(Player[PlayerNumber].Name + " randomly shows '" + card.Name + "'", "Game");
+}
+
+void TForm1::AddReplayedCard(const QStringList &F, int kind) {
+    const qint32 player = FieldPlayer(F, 1);
+    const QString group = Field(F, 2);
+    const qint32 zone = FieldZone(F, 3);
+    TCard card;
+    card.Name = Field(F, 4);
+    card.UniqueID = FieldInt(F, 5);
+    qint32 index = 0;
+    int next = 6;
+    if (kind == AddInserted)
+        index = FieldInt(F, next++);
+    card.CardSet = Field(F, next++);
+    card.Color = Field(F, next++);
+    card.Points = Field(F, next++);
+    card.Counters = Field(F, next++);
+    if (kind == AddOnTop) {
+        card.X = FieldInt(F, next++);
+        card.Y = FieldInt(F, next++);
+    }
+    card.Untaps = true;
+    card.Owner = player;
+    card.Controller = std::uint8_t(player);
+    RequireAcceptableCard(F, card);
+    SetCardInfo(CurrentGameFolder(), card);
+
+    qint32 p = player, t = zone;
+    card.Visible = false;
+    if (group != "Tabletop" && Player[player].Tabletop.Deck[zone].View != "Private") {
+        p = PlayerNumber;
+        t = DefineNetworkedTabletops(zone, player);
+        card.Visible = true;
+    }
+    if (!ZoneExists(p, t))
+        return;
+    TDeck &deck = Player[p].Tabletop.Deck[t];
+    if (kind == AddInserted && (index < -1 || index > deck.Self.size())) {
+        AddInconsistencyLine("Communications InsertCard");
+        return;
+    }
+    // Only the new card's picture: the others of the zone have theirs.
+    SetCardPicture(card.Name, card);
+    if (kind == AddOnTop) {
+        AddCard(deck, card);
+        // A card put on a shown pile (a discard) gets its layer there, as on the sender's table.
+        AddTopCardLayer(Player[p].Tabletop.Self.value(t), deck);
+    } else if (kind == AddInserted)
+        InsertCard(deck, card, index);
+    else
+        AddCardToBottom(deck, card);
+}
+
+void TForm1::ReceiveAddCard(const QStringList &F) {
+    AddReplayedCard(F, AddOnTop);
+}
+
+void TForm1::ReceiveInsertCard(const QStringList &F) {
+    AddReplayedCard(F, AddInserted);
+}
+
+void TForm1::ReceiveAddCardToBottom(const QStringList &F) {
+    AddReplayedCard(F, AddAtBottom);
 }

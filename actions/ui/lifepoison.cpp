@@ -1,5 +1,6 @@
 // The own life total and poison counter: menu commands, clicks on the own
 // icons, and the receivers that show the opponent's values.
+#include "core/Protocol.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -52,8 +53,8 @@ void TForm1::AnnounceOwnCount(bool poison, const QString &value, const QString &
     const QString line =
         Player[PlayerNumber].Name + " has " + value + (poison ? " poison counters. " : " life. ") + bracket;
     if (GameLinkUp(*this)) {
-        SendData(QString(poison ? "SetPoison|" : "SetLife|") + value + "|" + QString::number(PlayerNumber) + "|");
-        SendData("Chat|Status|" + line + "|");
+        SendData(PeerCommand({poison ? "SetPoison" : "SetLife", value, PlayerNumber}));
+        SendData(ChatCommand("Status", line));
     }
     AddChatLine(line, "Status");
 }

@@ -1,5 +1,7 @@
 // Moving the card under the popup to another zone: the owner's piles, the
-// bottom of the owner's library, or the local hand.
+// bottom of the owner's library, or the local hand; the replays of the other
+// table's cuts from and insertions into a zone, and of its deck labels.
+#include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
 
@@ -47,8 +49,7 @@ void TForm1::pmMoveToLibraryBottomClick() {
     const qint32 me = PlayerNumber, from = PopupCard.Location, id = PopupCard.UniqueID;
     if (!VisualInsertCard(owner, ZoneLibrary, 0, Player[owner].Tabletop.Deck[ZoneLibrary], *source, id, false, false))
         return;
-    SendData("VisualInsertCard|" + QString::number(owner) + "|6|0|" + QString::number(me) + "|" +
-             QString::number(from) + "|" + QString::number(id) + "|");
+    SendData(PeerCommand({"VisualInsertCard", owner, ZoneLibrary, 0, me, from, id}));
     // Taken after the insertion: for a card already in the library this is its earlier place.
     TDeck &zone = Player[me].Tabletop.Deck[from];
     index = FindIndexByID(zone, id);
@@ -57,21 +58,20 @@ void TForm1::pmMoveToLibraryBottomClick() {
     const QString zoneName = zone.Name;
     if (from >= ZoneGraveyard && from <= ZoneLibrary) {
         // A pile closes up behind the card, on both tables alike.
-        SendData("VisualCutCard|" + QString::number(me) + "|Tabletop|" + QString::number(from) + "|" +
-                 QString::number(index) + "|");
+        SendData(PeerCommand({"VisualCutCard", me, "Tabletop", from, index}));
         VisualCutCard(me, from, index, false);
     } else {
         // A table or hand card is named by its identifier: the other table
         // may hold the zone's records in another order, or markers this one
         // does not, so a place there could be another card or none.
-        SendData("CutCard|" + QString::number(me) + "|" + zone.Group + "|" + QString::number(from) + "|" +
-                 QString::number(id) + "|");
+        SendData(PeerCommand({"CutCard", me, zone.Group, from, id}));
         CutCard(me, from, index, zone.Group);
     }
-    SendData("UpdateDeckLabels|");
+    SendData(PeerCommand({"UpdateDeckLabels"}));
     UpdateDeckLabels();
-    SendAndShowGameLine(Player[me].Name + " moves " + PopupCard.Name +
-                        " to the bottom of his or her library from his or her " + zoneName + ".");
+    SendAndShowLine(Player[me].Name + " moves " + PopupCard.Name +
+                        " to the bottom of his or her library from his or her " + zoneName + ".",
+                    "Game");
 }
 
 void TForm1::ReturntoHand1Click() {
@@ -81,5 +81,50 @@ void TForm1::ReturntoHand1Click() {
         return;
     const QPoint at = FreeHandPoint(34, 0);
     SpawnCard(ttHand, at.x(), at.y(), *source, Player[PlayerNumber].Tabletop.Deck[ZoneHand], PopupCard.UniqueID, true);
-    SendAndShowGameLine(Player[PlayerNumber].Name + " returns " + PopupCard.Name + " to hand.");
+    SendAndShowLine(Player[PlayerNumber].Name + " returns " + PopupCard.Name + " to hand.", "Game");
+}
+
+void TForm1::ReceiveCutCard(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    const qint32 id = FieldInt(F, 4);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    const qint32 index = ZoneExists(p, t) ? FindIndexByID(Player[p].Tabletop.Deck[t], id) : -1;
+    if (index < 0) {
+        AddInconsistencyLine("Communications CutCard");
+        return;
+    }
+    CutCard(player, zone, index, Field(F, 2));
+}
+
+void TForm1::ReceiveVisualCutCard(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    const qint32 index = FieldInt(F, 4);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    if (!ZoneExists(p, t) || index < 0 || index >= Player[p].Tabletop.Deck[t].Self.size()) {
+        AddInconsistencyLine("Communications VisualCutCard");
+        return;
+    }
+    VisualCutCard(player, zone, index, false);
+}
+
+void TForm1::ReceiveVisualInsertCard(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 index = FieldInt(F, 3);
+    const qint32 sourcePlayer = FieldPlayer(F, 4);
+    const qint32 sourceZone = FieldZone(F, 5);
+    const qint32 id = FieldInt(F, 6);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    const qint32 sp = DefineNetworkedPlayers(sourceZone, sourcePlayer);
+    const qint32 st = DefineNetworkedTabletops(sourceZone, sourcePlayer);
+    if (!ZoneExists(p, t) || !ZoneExists(sp, st) || t < ZoneGraveyard || t > ZoneLibrary ||
+        !VisualInsertCard(player, zone, index, Player[p].Tabletop.Deck[t], Player[sp].Tabletop.Deck[st], id, false,
+                          false))
+        AddInconsistencyLine("Communications VisualInsertCard");
+}
+
+void TForm1::ReceiveUpdateDeckLabels(const QStringList &) {
+    UpdateDeckLabels();
 }

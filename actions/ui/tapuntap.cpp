@@ -217,3 +217,42 @@ void TForm1::DoesntUntapAsNormal1Click() {
 void TForm1::miUntapClick() {
     UntapAll();
 }
+
+void TForm1::ReceiveTurnCard(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    const bool untap = StrToBool(Field(F, 4));
+    // Only the tables turn; a card elsewhere is left alone, as a missing one is.
+    if (!card || !image || image != OwnImage(zone)) {
+        AddInconsistencyLine("Communications TurnCard");
+        return;
+    }
+    RemoteCardTurn(zone, card->UniqueID, untap);
+}
+
+void TForm1::ReceiveAttack(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    const bool withdraw = StrToBool(Field(F, 4));
+    if (!card || !image || image != OwnImage(zone)) {
+        AddInconsistencyLine("UpdateCard");
+        return;
+    }
+    Attack(image, card->UniqueID, withdraw);
+}
+
+void TForm1::ReceiveUntapsAsNormal(const QStringList &F) {
+    TLayeredImage *image = nullptr;
+    TDeck *deck = nullptr;
+    qint32 zone = 0;
+    const TCard *card = ReceivedCard(F, image, deck, zone);
+    if (!card || !image || image != OwnImage(zone)) {
+        AddInconsistencyLine("UntapsAsNormal");
+        return;
+    }
+    UntapsAsNormal(image, card->UniqueID);
+}

@@ -1,5 +1,6 @@
 // The turn flow: phase buttons clicked here or replayed from the other table,
-// and the four menu commands that click them.
+// and the four menu commands that click them; the other table's turn taken or
+// passed.
 #include "actions/TurnFlow.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
@@ -78,11 +79,10 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
 
     const bool phaseChange = !IsDrawOnlyClick(CurrentPhase, button == Qt::RightButton, shiftHeld, D);
     if (phaseChange) {
-        SendData("Phase|" + N + "|");
+        SendData(PeerCommand({"Phase", N}));
         PlaySoundFile(LinSafe(DataFolder + "Sounds\\" + PhaseSoundFile(turn)));
         if (N != CurrentPhase) {
-            SendData("Chat|Phase|" + me + announce + "|");
-            AddChatLine(me + announce, "Phase");
+            SendAndShowLine(me + announce, "Phase");
         }
         ShowPhasePictures(i, true);
         if (N == "TurnTake") {
@@ -98,12 +98,10 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
 
     if (D == "true") {
         if (ViewingLoadedGame) {
-            SendData("Chat|Turn|" + kLoadedGameDraw + "|");
-            AddChatLine(kLoadedGameDraw, "Turn");
+            SendAndShowLine(kLoadedGameDraw, "Turn");
         } else if (!shiftHeld) {
             if (!Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty()) {
-                SendData("Chat|Game|" + me + " draws a card.|");
-                AddChatLine(me + " draws a card.", "Game");
+                SendAndShowLine(me + " draws a card.", "Game");
                 DrawCard();
             } else {
                 App.Prompts.ShowMessage(this, "Your library is empty.");
@@ -175,4 +173,23 @@ void TForm1::miEndPhaseAndTurnClick() {
     ClickPhaseButton(last - 1, Qt::NoModifier);
     // The bar may have changed under the first click.
     ClickPhaseButton(int(PhaseList.size()) - 1, Qt::NoModifier);
+}
+
+void TForm1::ReceiveTurn(const QStringList &F) {
+    const QString who = Field(F, 1);
+    const QString what = Field(F, 2);
+    if (what == "takes") {
+        ++Turn;
+        Passed = false;
+        Player[PlayerNumber].Turn = false;
+        Player[OpponentNumber].Turn = true;
+        AddChatLine(":::::::::::::: Turn " + QString::number(Turn) + " ::::::::::::::", "Turn");
+        AddChatLine(who + " takes the turn.", "Game");
+    } else if (what == "passes") {
+        Passed = true;
+        Player[PlayerNumber].Turn = true;
+        Player[OpponentNumber].Turn = false;
+        AddChatLine(who + " passes the turn.", "Game");
+        AddChatLine("::::::::::::Turn Pass ::::::::::::", "Turn");
+    }
 }

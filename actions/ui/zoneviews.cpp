@@ -76,8 +76,8 @@ static void allowAccess(TForm1 &f, const QString &word, qint32 zone) {
     if (!GameLinkUp(f))
         return;
     const QString me = f.Player[f.PlayerNumber].Name;
-    f.SendAndShowGameLine(me + " allows access to " + me + "'s " + word + ".");
-    f.SendData("ShowDeck|" + QString::number(f.PlayerNumber) + "|Tabletop|" + QString::number(zone) + "|");
+    f.SendAndShowLine(me + " allows access to " + me + "'s " + word + ".", "Game");
+    f.SendData(PeerCommand({"ShowDeck", f.PlayerNumber, "Tabletop", zone}));
 }
 
 void TForm1::MyHand1Click() {
@@ -97,7 +97,7 @@ void TForm1::MySideboard1Click() {
 }
 
 void TForm1::miShowTopCardClick() {
-    SendData("ShowTopCards|" + QString::number(PlayerNumber) + "|6|1|");
+    SendData(PeerCommand({"ShowTopCards", PlayerNumber, ZoneLibrary, 1}));
 }
 
 void TForm1::pmShowTopCardClick() {
@@ -118,7 +118,7 @@ static bool askCount(TForm1 &f, const QString &caption, qint32 &count) {
 void TForm1::pmShowTopClick() {
     qint32 count = 0;
     if (askCount(*this, "Show Top Cards of My Library", count))
-        SendData("ShowTopCards|" + QString::number(PlayerNumber) + "|6|" + QString::number(count) + "|");
+        SendData(PeerCommand({"ShowTopCards", PlayerNumber, ZoneLibrary, count}));
 }
 
 void TForm1::miShowTopXClick() {
@@ -141,7 +141,7 @@ void TForm1::MySideboardClick() {
 void TForm1::miMyLibraryClick() {
     if (RefusedInViewMode("You cannot view the library of a loaded game while the opponent is not connected."))
         return;
-    SendAndShowGameLine(Player[PlayerNumber].Name + " views his or her library.");
+    SendAndShowLine(Player[PlayerNumber].Name + " views his or her library.", "Game");
     showViewer(App.formLibrary);
 }
 
@@ -214,7 +214,7 @@ void TForm1::ViewTopCards(qint32 WhoseDeck, qint32 WhichDeck, qint32 HowMany) {
         showViewer(App.formoLibrary);
     const QString count = HowMany == 1 ? " is viewing the top card of "
                                        : " is viewing the top " + QString::number(HowMany) + " cards of ";
-    SendAndShowGameLine(Player[PlayerNumber].Name + count + Player[WhoseDeck].Name + "'s " + Z.Name + ".");
+    SendAndShowLine(Player[PlayerNumber].Name + count + Player[WhoseDeck].Name + "'s " + Z.Name + ".", "Game");
 }
 
 void TForm1::ReceiveShowDeck(const QStringList &F) {

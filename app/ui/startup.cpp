@@ -4,6 +4,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/GameFolder.h"
 #include "decks/ui/Macros.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
@@ -18,7 +19,8 @@
 #include <QMenuBar>
 #include <QTextEdit>
 
-TForm1::TForm1(TInstance &app) : QMainWindow(nullptr), App(app), BitmapCache(std::make_unique<TCardBitmapCache>()) {
+TForm1::TForm1(TInstance &app) : QMainWindow(nullptr), App(app), LoadAnswers(std::make_unique<TDiskAnswers>()),
+      BitmapCache(std::make_unique<TCardBitmapCache>()) {
     setObjectName("Form1");
     DataFolder = app.DataFolder;
     BuildComponents();
@@ -126,12 +128,8 @@ void TForm1::FormDestroy() {
     Destroyed = true;
     // The farewell goes out first: a relayed game sends it through the
     // central-server link, which is closed next.
-    if (GameLinkUp(*this) && !Player.isEmpty()) {
-        const QString name = Player[PlayerNumber].Name;
-        SendData("Chat|Status|" + name + " disconnects." + "|");
-        AddChatLine(name + " disconnects.", "Status");
-        SendData("TerminateConnection|" + name + "|");
-    }
+    if (GameLinkUp(*this) && !Player.isEmpty())
+        SendDisconnect();
     QCoreApplication::processEvents();
     if (App.xmppChatForm && App.xmppChatForm->Lobby)
         App.xmppChatForm->Lobby->CloseCentralServer();

@@ -37,6 +37,7 @@ QList<TLayeredImage *> TForm1::ZoneImages() const {
 void TForm1::InitializeAll() {
     Phase = TPhase::PassTurn;
     MorphList.clear();
+    ReportedCardFiles.clear();
     for (TLayeredImage *image : ZoneImages())
         image->ClearLayers();
 

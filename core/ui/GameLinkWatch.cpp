@@ -3,6 +3,8 @@
 #include "GameSockets.h"
 #include "MainUnit.h"
 #include "core/CentralLink.h"
+#include "core/Protocol.h"
+#include "platform/Compat.h"
 
 #include <QTimer>
 
@@ -287,7 +289,7 @@ void TGameLinkWatch::askForTable() {
     const bool relayed = route_ == TRoute::Relay;
     f_.ServerBasedGame = relayed;
     f_.DirectConnect = !relayed;
-    f_.SendData(relayed ? "ServerBasedGame|-1|" : "ServerBasedGame|0|");
+    f_.SendData(PeerCommand({"ServerBasedGame", BoolToStr(relayed)}));
     f_.SaveGameList.clear();
     f_.SaveGameListBytes = 0;
     f_.ReceivingLoadedGame = true;
@@ -295,7 +297,7 @@ void TGameLinkWatch::askForTable() {
     ++asks_;
     lastAskAt_ = askClock_.elapsed();
     say("Asking " + opponent() + " to send the table again, so that both tables are equal again...");
-    f_.SendData("ReconnectMePls|");
+    f_.SendData(PeerCommand({"ReconnectMePls"}));
     timer_->start();
 }
 
@@ -374,7 +376,7 @@ void TGameLinkWatch::LeaveGame() {
     const QString name = f_.Player.value(f_.PlayerNumber).Name;
     stop();
     if (!down_)
-        f_.SendData("TerminateConnection|" + name + "|");
+        f_.SendData(PeerCommand({"TerminateConnection", name}));
     down_ = false;
     askedForTable_ = expectRequest_ = false;
     ended_ = true;
@@ -390,4 +392,15 @@ void TGameLinkWatch::LeaveGame() {
         f_.ServerSocket->FCon.Disconnect(true);
         f_.ServerBasedGame = false;
     });
+}
+
+// The other side's answer to askForTable's route: it is there, on that route.
+void TForm1::ReceiveServerBasedGame(const QStringList &F) {
+    const bool relayed = StrToBool(Field(F, 1));
+    if (OnPartnerArrived) {
+        const std::function<void()> arrived = std::move(OnPartnerArrived);
+        OnPartnerArrived = nullptr;
+        arrived();
+    }
+    ServerBasedGame = relayed;
 }

@@ -36,6 +36,7 @@ class TCentralLink;
 class TGameLinkWatch;
 class TVirtualScreen;
 struct TColumnScan;
+struct TDiskAnswers;
 struct TGameFolder;
 struct TLayer;
 
@@ -87,6 +88,10 @@ public:
     // chatpane.cpp, GameSockets.cpp)
     // ---------------------------------------------------------------------
     void SendData(const QString &data);
+    // Sends the line to the other table as a chat line of that kind and shows it here.
+    void SendAndShowLine(const QString &line, const QString &kind);
+    // The same for a game line that begins with the own name.
+    void AnnounceGameLine(const QString &text);
     void TessaroldeCommand(const QByteArray &command);
     void AddChatLine(const QString &line, const QString &lineType);
     // The local "Turn" line about a card that was not where it should be.
@@ -131,9 +136,9 @@ public:
     static const QHash<QString, TCommandHandler> &CommandTable();
 
     // ---------------------------------------------------------------------
-    // Connection and control commands and "Ping" (core/ui/controlcommands.cpp),
-    // sound (core/ui/sound.cpp); the player list and the connection menu, which
-    // work the New Game dialog (decks/ui/playerlist.cpp, connectionmenu.cpp)
+    // Connection and control commands, player list, connection menu, sound
+    // (core/ui/chatpane.cpp, GameLinkWatch.cpp, sound.cpp); the parts that work
+    // the New Game dialog (decks/ui/connectionmenu.cpp, playerlist.cpp, options.cpp)
     // ---------------------------------------------------------------------
     void ReceiveTerminateConnection(const QStringList &F);
     void ReceiveSetName(const QStringList &F);
@@ -152,6 +157,8 @@ public:
     void miNewGameClick();
     void miPingClick();
     void Disconnect1Click();
+    // The farewell line and "TerminateConnection|" to the other table.
+    void SendDisconnect();
     void PlaySoundFile(const QString &FileName);
     std::array<std::unique_ptr<TPlaySoundThread>, 10> SoundThread;
 
@@ -209,6 +216,9 @@ public:
                     bool Flipped, const QString &Counters, qint32 Owner, TDeck &DDeck, bool Untaps,
                     const QString &CardSet, qint32 Controller, const QString &Color, const QString &Points,
                     bool Attacking, const QString &Transform, const QString &Note);
+    // A Status line for each fault of the card's file not shown yet: the
+    // card is made without the texts named.
+    void ReportCardFileProblems(const QString &Name, const QString &Path, const QStringList &Problems);
     void RedrawCard(TLayeredImage *Location, qint32 UniqueID, TDeck &DDeck);
     // Deck is the zone that Location shows; the flags set here reach its cards.
     void UpdateCard(TLayeredImage *Location, TDeck &Deck, qint32 UniqueID);
@@ -286,7 +296,8 @@ public:
     // The width a pile's window has in the shared layout (what "ResizeArea"
     // carries), whatever size the viewer shows it at.
     qint32 PileWindowWidth(const TLayeredImage *image) const;
-    // Replays of the zone, move and card-creation commands (core/ui/zonereplay.cpp).
+    // Replays of the zone, move and card-creation commands, each in the file of
+    // the action it replays (the dispatcher's CommandTable names it).
     void ReceiveReceiveDeck(const QStringList &F);
     void ReceiveAddCard(const QStringList &F);
     void ReceiveInsertCard(const QStringList &F);
@@ -317,6 +328,20 @@ private:
     // Layer i of the image at card i's position, for cards first..last.
     void PlacePileLayers(TLayeredImage *image, const TDeck &pile, qint32 first, qint32 last);
     QString SpawnChatLine(const TDeck &SDeck, const TDeck &DDeck, const TCard &card, QString &kind) const;
+    // SpawnCard's steps: the point kept on the image (and off the table's
+    // bars), the record moved with the peer told of the cut, the new record's
+    // fields, the arrows on the card deleted on both tables, the chat line.
+    QPoint SpawnPlace(TLayeredImage *Location, qint32 X, qint32 Y);
+    void MoveSpawnedRecord(TDeck &SDeck, TDeck &DDeck, qint32 anIndex, qint32 UniqueID);
+    void SettleSpawnedRecord(TCard &placed, const TCard &card, QPoint place, qint32 tag);
+    void DeleteArrowsOfCard(qint32 UniqueID);
+    void AnnounceSpawn(const TDeck &SDeck, const TDeck &DDeck, qint32 UniqueID);
+    // VisualInsertCard's steps: the card put into the pile's records at Index
+    // (or on top; returns where), its layer shown among the others, and the
+    // game line.
+    qint32 InsertIntoPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, TCard card, qint32 Index);
+    void ShowInsertedPileCard(TLayeredImage *image, TDeck &pile, qint32 at, qint32 n);
+    QString PileInsertLine(const TDeck &SDeck, const TDeck &DDeck, const QString &cardName) const;
 
 public:
     // Pointer handling on the zone images (tableview/ui/pointer.cpp, pointerband.cpp). The main window's
@@ -376,6 +401,18 @@ public:
 private:
     void BuildDragCopy(TLayeredImage *Location, const TCard &card, bool turned, QPointF position);
     void FreeDragCopy(TLayeredImage *Location);
+    // Frees a drag copy the card left behind when the pointer moved on; a
+    // pile's gap it opened closes again.
+    void FreeStrayDragCopy(TLayeredImage *image, const TDeck &zone);
+    // CardMouseUp's two cases: a drag copy dropped on a table moves the card
+    // there, one dropped on a pile inserts it at that place; a copy whose card
+    // has gone is only freed.
+    void CardMouseUpOnTable(TLayeredImage *Location, TDeck &Deck);
+    void CardMouseUpOnPile(TLayeredImage *Location, TDeck &Deck);
+    void DropStaleDragCopy(TLayeredImage *Location, const TDeck &Deck);
+    // Frees the drag copy an image still shows when a drag moved on or ended
+    // (more layers than its zone has cards); true when there was one.
+    bool FreeStaleDragCopy(TLayeredImage *image, const TDeck *zone);
     void OpenPileGap(TLayeredImage *Location, const TDeck &Deck, qint32 X, qint32 Y, bool lockedMove);
     void StartCardDrag(TLayeredImage *Location);
     void ClearMultiSelection();
@@ -504,7 +541,8 @@ public:
     void Flip1Click();
     void pmTransformClick();
     void Peek1Click();
-    // Receivers of the card-state, view and player commands (core/ui/cardstatecommands.cpp).
+    // Receivers of the card-state commands and the security code (actions/ui/
+    // tapuntap.cpp, cardfaces.cpp, counters.cpp, cardstate.cpp; decks/ui/gamesetup.cpp).
     void ReceiveTurnCard(const QStringList &F);
     void ReceiveAttack(const QStringList &F);
     void ReceiveUntapsAsNormal(const QStringList &F);
@@ -525,8 +563,6 @@ private:
     // Card-state helpers (actions/ui/cardstate.cpp). Cards are found again by
     // identifier after every yield; nothing here keeps a reference across one.
     QString ChatCardName(const TCard &card) const;
-    // Sends "Chat|Game|<name><text>|" and shows the line.
-    void AnnounceGameLine(const QString &text);
     // keyword|me|zone|uid|rest...|
     void SendCardCommand(const QString &keyword, qint32 zone, qint32 uid, const QStringList &rest = {});
     TCard *OwnCard(qint32 zone, qint32 uid);
@@ -603,10 +639,6 @@ public:
     void SetUpZoneViews();
     // Builds the layer of a zone's new top card when the image's other layers pair with its cards.
     void AddTopCardLayer(TLayeredImage *image, TDeck &deck);
-    // Sends the chat line first, then shows it (kind "Game").
-    void SendAndShowGameLine(const QString &line);
-    // Shows the line, then sends it (kind "Game").
-    void ShowAndSendGameLine(const QString &line);
     // The refusal of an action on the library of a viewed saved game; true when refused.
     bool RefusedInViewMode(const QString &text);
     // A point in the own hand image with a run of free columns along y = 15.
@@ -679,6 +711,10 @@ public:
     QString ReportUnloadableGame(const QString &FileName, const QString &detail);
     // The table from a parsed game (already checked in full).
     void RebuildFromSavedGame(const struct TSavedGame &game);
+    // RebuildFromSavedGame's steps.
+    void RestoreSavedZone(qint32 p, qint32 d, const TDeck &from);
+    void RestoreSavedCard(TLayeredImage *image, TDeck &zone, const TCard &card);
+    void ShowRestoredCounts();
     // The table as a saved game (fills the opponent's hand cards anew).
     struct TSavedGame CurrentSavedGame();
     void ConnectSavedGameMenus();
@@ -696,6 +732,8 @@ public:
     // True while the table is rebuilt from a saved game: received commands
     // wait in the buffer until it is done.
     bool LoadingSavedGame = false;
+    // The card files and pictures looked up during that rebuild.
+    const std::unique_ptr<TDiskAnswers> LoadAnswers;
     // "IWantToLoadAGame" sent, no answer yet: only then is the file sent.
     bool AwaitingLoadAnswer = false;
     // The user accepted a loaded game: only then are received lines kept.

@@ -1,4 +1,5 @@
-// The chat and game-log pane and the chat input under it.
+// The chat and game-log pane, the chat input under it and the other table's
+// chat lines.
 #include "MainUnit.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
@@ -136,4 +137,9 @@ bool TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers shift) {
     SendData(SaysCommand(name, text));
     Edit1->clear();
     return true;
+}
+
+void TForm1::ReceiveChat(const QStringList &F) {
+    const QString kind = Field(F, 1);
+    AddChatLine(UnescapeChat(Field(F, 2)), kind);
 }

@@ -13,54 +13,76 @@
 #include <QPlainTextEdit>
 
 const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
-    // Handlers of the table replay and saved-game commands join as they are built.
+    // Every keyword the other table sends. Each handler lives in the file of
+    // the action it replays, beside that action's send; the file is named
+    // above each group.
     static const QHash<QString, TCommandHandler> table = {
-        {"TerminateConnection", &TForm1::ReceiveTerminateConnection},
-        {"SetName", &TForm1::ReceiveSetName},
-        {"SetNameSilent", &TForm1::ReceiveSetNameSilent},
-        {"AddPlayer", &TForm1::ReceiveAddPlayer},
-        {"SetPlayers", &TForm1::ReceiveSetPlayers},
-        {"ServerBasedGame", &TForm1::ReceiveServerBasedGame},
+        // core/ui/connectionmenu.cpp
         {"Ping", &TForm1::ReceivePing},
         {"Pong", &TForm1::ReceivePong},
-        {"Turn", &TForm1::ReceiveTurn},
+        {"TerminateConnection", &TForm1::ReceiveTerminateConnection},
+        // core/ui/GameLinkWatch.cpp
+        {"ServerBasedGame", &TForm1::ReceiveServerBasedGame},
+        // decks/ui/playerlist.cpp
+        {"AddPlayer", &TForm1::ReceiveAddPlayer},
+        {"SetPlayers", &TForm1::ReceiveSetPlayers},
+        // decks/ui/options.cpp
+        {"SetName", &TForm1::ReceiveSetName},
+        {"SetNameSilent", &TForm1::ReceiveSetNameSilent},
+        // core/ui/chatpane.cpp
         {"Chat", &TForm1::ReceiveChat},
-        {"ShowDeck", &TForm1::ReceiveShowDeck},
-        {"CloseDeck", &TForm1::ReceiveCloseDeck},
-        {"UnlockDeck", &TForm1::ReceiveUnlockDeck},
+        // actions/ui/turnflow.cpp
+        {"Turn", &TForm1::ReceiveTurn},
+        {"Phase", &TForm1::ReceivePhase},
+        // actions/ui/lifepoison.cpp
+        {"SetLife", &TForm1::ReceiveSetLife},
+        {"SetPoison", &TForm1::ReceiveSetPoison},
+        // decks/ui/gamesetup.cpp
         {"ReceiveDeck", &TForm1::ReceiveReceiveDeck},
         {"ClearDeck", &TForm1::ReceiveClearDeck},
-        {"UpdateDeckLabels", &TForm1::ReceiveUpdateDeckLabels},
+        {"UnlockDeck", &TForm1::ReceiveUnlockDeck},
+        {"CloseDeck", &TForm1::ReceiveCloseDeck},
+        {"SetSecurityCode", &TForm1::ReceiveSetSecurityCode},
+        // actions/ui/zoneviews.cpp
+        {"ShowDeck", &TForm1::ReceiveShowDeck},
         {"ShowTopCards", &TForm1::ReceiveShowTopCards},
+        // actions/ui/libraryactions.cpp
         {"AddCard", &TForm1::ReceiveAddCard},
         {"InsertCard", &TForm1::ReceiveInsertCard},
         {"AddCardToBottom", &TForm1::ReceiveAddCardToBottom},
+        // actions/ui/menumoves.cpp
         {"CutCard", &TForm1::ReceiveCutCard},
         {"VisualCutCard", &TForm1::ReceiveVisualCutCard},
         {"VisualInsertCard", &TForm1::ReceiveVisualInsertCard},
-        {"ResizeArea", &TForm1::ReceiveResizeArea},
-        {"ArrangeLocation", &TForm1::ReceiveArrangeLocation},
+        {"UpdateDeckLabels", &TForm1::ReceiveUpdateDeckLabels},
+        // tableview/ui/arranging.cpp
         {"MoveCard", &TForm1::ReceiveMoveCard},
+        {"ArrangeLocation", &TForm1::ReceiveArrangeLocation},
+        // tableview/ui/piles.cpp
+        {"ResizeArea", &TForm1::ReceiveResizeArea},
+        // actions/ui/creation.cpp
         {"CreateCard", &TForm1::ReceiveCreateCard},
+        // actions/ui/TokenDialog.cpp
         {"CreateToken", &TForm1::ReceiveCreateToken},
-        {"ChangeAndRedrawCard", &TForm1::ReceiveChangeAndRedrawCard},
+        // actions/ui/tapuntap.cpp
         {"TurnCard", &TForm1::ReceiveTurnCard},
         {"Attack", &TForm1::ReceiveAttack},
         {"UntapsAsNormal", &TForm1::ReceiveUntapsAsNormal},
+        // actions/ui/cardfaces.cpp
+        {"ChangeAndRedrawCard", &TForm1::ReceiveChangeAndRedrawCard},
         {"FlipCard", &TForm1::ReceiveFlipCard},
         {"UnflipCard", &TForm1::ReceiveUnflipCard},
         {"SwitchController", &TForm1::ReceiveSwitchController},
         {"SetColor", &TForm1::ReceiveSetColor},
-        {"SetCounters", &TForm1::ReceiveSetCounters},
         {"SetNote", &TForm1::ReceiveSetNote},
+        // actions/ui/counters.cpp
+        {"SetCounters", &TForm1::ReceiveSetCounters},
         {"SetPT", &TForm1::ReceiveSetPT},
-        {"DeleteArrow", &TForm1::ReceiveDeleteArrow},
-        {"DrawArrowBetween", &TForm1::ReceiveDrawArrowBetween},
+        // tableview/ui/arrows.cpp
         {"CreateArrow", &TForm1::ReceiveCreateArrow},
-        {"SetLife", &TForm1::ReceiveSetLife},
-        {"SetPoison", &TForm1::ReceiveSetPoison},
-        {"SetSecurityCode", &TForm1::ReceiveSetSecurityCode},
-        {"Phase", &TForm1::ReceivePhase},
+        {"DrawArrowBetween", &TForm1::ReceiveDrawArrowBetween},
+        {"DeleteArrow", &TForm1::ReceiveDeleteArrow},
+        // decks/ui/savedgametransfer.cpp
         {"IWantToLoadAGame", &TForm1::ReceiveIWantToLoadAGame},
         {"SendMeLoadedGamePls", &TForm1::ReceiveSendMeLoadedGamePls},
         {"ReconnectMePls", &TForm1::ReceiveReconnectMePls},
@@ -70,7 +92,8 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"DontSendMeLoadedGamePls", &TForm1::ReceiveDontSendMeLoadedGamePls},
         {"ShouldIKeepTheSaveGame", &TForm1::ReceiveShouldIKeepTheSaveGame},
         {"YeahKeepIt", &TForm1::ReceiveYeahKeepIt},
-        // This program's own: a copy without it ignores the keyword.
+        // core/ui/statedigest.cpp. This program's own: a copy without it
+        // ignores the keyword.
         {"StateDigest", &TForm1::ReceiveStateDigest},
     };
     return table;

@@ -1,4 +1,4 @@
-// Sending commands, the game log and the socket timers.
+// Sending commands and chat lines, the game log and the socket timers.
 #include "GameLinkWatch.h"
 #include "GameSockets.h"
 #include "MainUnit.h"
@@ -45,6 +45,11 @@ void TForm1::SendData(const QString &data) {
     // Chat lines and digests leave the table as it is.
     if (PacketCount != before && !command.startsWith("Chat|") && !command.startsWith("StateDigest|"))
         LastStatePacketSent = PacketCount;
+}
+
+void TForm1::SendAndShowLine(const QString &line, const QString &kind) {
+    SendData(ChatCommand(kind, line));
+    AddChatLine(line, kind);
 }
 
 void TForm1::CreateSockets() {

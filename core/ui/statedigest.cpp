@@ -55,23 +55,21 @@ void TForm1::ReceiveStateDigest(const QStringList &F) {
     if (theirs.Seen < LastStatePacketSent || busy) {
         if (theirs.Asked) {
             const QString line = "The tables could not be compared just now: a move was still under way. Try again.";
-            SendData("Chat|Status|" + line + "|");
-            AddChatLine(line, "Status");
+            SendAndShowLine(line, "Status");
         }
         return;
     }
     const TStateDigest mine = MakeStateDigest(*this);
     if (SameState(theirs, mine)) {
         if (theirs.Asked) {
-            SendData("Chat|Status|The tables agree.|");
-            AddChatLine("The tables agree.", "Status");
+            SendAndShowLine("The tables agree.", "Status");
         }
         return;
     }
     const QString other = Player.value(OpponentNumber).Name;
     const QString line =
         "The tables differ: " + StateDifferences(theirs, mine, *this, other).join("; ") + ". " + ResyncHint;
-    SendData("Chat|Status|" + EscapeChat(line) + "|");
+    SendData(ChatCommand("Status", EscapeChat(line)));
     AddChatLine(line, "Status");
     if (App.Prompts.AskYesNo(this, "Tables Differ",
                              line.left(line.size() - ResyncHint.size()) + "\n\nDo you want " + other +
@@ -90,7 +88,7 @@ void TForm1::miResynchroniseClick() {
     ReceivingLoadedGame = true;
     const QString line =
         Player.value(PlayerNumber).Name + " asks " + Player.value(OpponentNumber).Name + " to send the game again.";
-    SendData("Chat|Status|" + EscapeChat(line) + "|");
+    SendData(ChatCommand("Status", EscapeChat(line)));
     AddChatLine(line, "Status");
-    SendData("ReconnectMePls|");
+    SendData(PeerCommand({"ReconnectMePls"}));
 }

@@ -1,6 +1,9 @@
-// The main window's connection commands that work the New Game dialog:
-// "Direct Connect..." and "Disconnect".
+// The main window's connection commands: "Direct Connect...", "Ping", "Disconnect",
+// and the replies to the other table's ping and disconnection.
 #include "NewGameDialog.h"
+#include "core/Protocol.h"
+#include "core/ui/GameLinkWatch.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 
@@ -14,17 +17,46 @@ void TForm1::miNewGameClick() {
     dialog.show();
     dialog.raise();
     const QString name = Player.value(PlayerNumber).Name;
-    SendData("Chat|Status|" + name + " is starting a new game." + "|");
-    AddChatLine(name + " is starting a new game.", "Status");
+    SendAndShowLine(name + " is starting a new game.", "Status");
+}
+
+void TForm1::miPingClick() {
+    PlaySoundFile(DataPath("Sounds\\Ping.wav"));
+    SendData(PeerCommand({"Ping", "Gravlune Rocks"}));
+    StartPing = QDateTime::currentDateTime();
+}
+
+void TForm1::SendDisconnect() {
+    const QString name = Player.value(PlayerNumber).Name;
+    SendAndShowLine(name + " disconnects.", "Status");
+    SendData(PeerCommand({"TerminateConnection", name}));
 }
 
 void TForm1::Disconnect1Click() {
-    const QString name = Player.value(PlayerNumber).Name;
-    SendData("Chat|Status|" + name + " disconnects." + "|");
-    AddChatLine(name + " disconnects.", "Status");
-    SendData("TerminateConnection|" + name + "|");
+    SendDisconnect();
     App.Form2->rbHost->setEnabled(true);
     App.Form2->rbDial->setEnabled(true);
     App.Form2->bHost->setEnabled(true);
     PlayerList.clear();
+}
+
+void TForm1::ReceivePing(const QStringList &) {
+    SendData(PeerCommand({"Pong"}));
+}
+
+void TForm1::ReceivePong(const QStringList &) {
+    const qint64 lag = QDateTime::currentDateTime().toSecsSinceEpoch() - StartPing.toSecsSinceEpoch();
+    AddChatLine("There is currently " + QString::number(lag) + " seconds of lag.", "Game");
+}
+
+void TForm1::ReceiveTerminateConnection(const QStringList &) {
+    // Ended on purpose: nothing to reconnect.
+    LinkWatch->Ended();
+    const bool wasUp = ClientConnected();
+    ClientSocket->FCon.Disconnect(true);
+    ServerSocket->FCon.Disconnect(true);
+    // A forced close reports nothing by itself; tell the user and free the
+    // connection controls as a lost connection would.
+    if (wasUp)
+        ClientSocket->OnDs();
 }

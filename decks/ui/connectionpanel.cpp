@@ -95,7 +95,7 @@ void TForm2::rbDialClick() {
     for (QWidget *w : std::initializer_list<QWidget *>{bPlay, bHost, ebWaitPort, lbYourIP, ebYourIP, lbWaitPort})
         w->setEnabled(false);
     if (HostingClock->isActive()) {
-        App.Form1->SendData("TerminateConnection|");
+        App.Form1->SendData(PeerCommand({"TerminateConnection"}));
         HostingClock->stop();
     }
     lbPlayers->clear();
@@ -133,9 +133,9 @@ void TForm2::bDialClick() {
         f.DirectConnect = false;
         f.ClientTimer->start();
         f.ClientSocket->Run(ebIP->text(), QString::number(port));
-        f.SendData("AddPlayer|" + f.Player[f.PlayerNumber].Name + "|");
+        f.SendData(PeerCommand({"AddPlayer", f.Player[f.PlayerNumber].Name}));
         if (!f.DirectConnect)
-            f.SendData("DontSendMeLoadedGamePls|");
+            f.SendData(PeerCommand({"DontSendMeLoadedGamePls"}));
     } else if (rbHost->isChecked()) {
         f.ClientSocket->FCon.Disconnect(true);
         f.ServerSocket->FCon.Disconnect(true);
@@ -168,8 +168,7 @@ void TForm2::HostingClockTimer() {
 void TForm2::bCancelClick() {
     TForm1 &f = *App.Form1;
     const QString text = f.Player.value(f.PlayerNumber).Name + " has cancelled the new game.";
-    f.SendData("Chat|Status|" + text + "|");
-    f.AddChatLine(text, "Status");
+    f.SendAndShowLine(text, "Status");
     hide();
 }
 

@@ -2,6 +2,7 @@
 // this dialog and the lobby share, the card preview and sideboard swaps.
 #include "NewGameDialog.h"
 
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
@@ -171,7 +172,7 @@ void TForm2::bSwapClick(QTableView *deckView, QTableView *sbView) {
         return;
     TForm1 &f = *App.Form1;
     const QString text = f.Player.value(f.PlayerNumber).Name + " is sideboarding.";
-    f.SendData("Chat|Game|" + QString(text).replace('|', "(%)") + "|");
+    f.SendData(ChatCommand("Game", text));
     f.AddChatLine(text, "Status");
     TempSBVar = true;
 }

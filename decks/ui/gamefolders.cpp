@@ -1,6 +1,7 @@
 // Game folders and appearance sets: the folder scans that fill the Game,
 // Wallpaper, Icons and Buttons menus, and choosing a game, a tabletop set or
 // an icon set.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -157,7 +158,7 @@ void TForm1::GameItemClick(QAction *sender) {
     DisplayLogo();
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     AddChatLine(name + " has changed the game to " + GameName + ".", "Status");
-    SendData("Chat|Game|" + name + " has changed the game to " + GameName + ".|");
+    SendData(ChatCommand("Game", name + " has changed the game to " + GameName + "."));
 }
 
 void TForm1::StretchTabletopTemplates() {

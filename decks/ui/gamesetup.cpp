@@ -1,6 +1,8 @@
 // Game set-up: both players' zone records, then the own library, sideboard
 // and (for "Star Trek") exile filled face down from the loaded deck, every
-// step sent to the peer, the security code announced and the library shuffled.
+// step sent to the peer, the security code announced and the library shuffled;
+// the replays of the other table's zone records, cleared and unlocked zones
+// and security code.
 #include "NewGameDialog.h"
 
 #include "actions/ui/zones/ExileViewer.h"
@@ -12,13 +14,16 @@
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
+#include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
+#include "decks/CardPictures.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/GameSetup.h"
 #include "lobby/ui/ircChat.h"
+#include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 
@@ -29,11 +34,6 @@
 #include <QRadioButton>
 
 namespace {
-
-// Chat text on the wire: a "|" would end the field early.
-QString chatField(const QString &text) {
-    return QString(text).replace(QLatin1Char('|'), QLatin1String("(%)"));
-}
 
 void shapeZone(TDeck &deck, TLayeredImage *image, qint32 zone, qint32 owner, const char *view, const char *name) {
     deck.Tag = zone;
@@ -145,7 +145,7 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
 
     const qint32 width = PileWidth(n);
     f.SetPileWidth(image, width, width);
-    f.SendData("ResizeArea|" + QString::number(me) + "|" + QString::number(zone) + "|" + QString::number(width) + "|");
+    f.SendData(PeerCommand({"ResizeArea", me, zone, width}));
 
     deck.Self.clear();
     image->ClearLayers();
@@ -155,9 +155,9 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
         const QPoint at = PilePosition(width, i);
         const QString &name = names[i];
         const qint32 id = f.GetUniqueID();
+        const TCardFileTexts file = ReadCardFileTexts(game, name);
         f.CreateCard(image, at.x(), at.y(), name, id, false, false, QString(), me, deck, true, sets.value(i), me,
-                     GetCardInfo(game, name, "Color"), GetCardInfo(game, name, "Power"), false,
-                     GetCardInfo(game, name, "Transform"), QString());
+                     file.Color, file.Points, false, file.Transform, QString());
         const qint32 index = f.FindIndexByID(deck, id);
         if (index < 0)
             continue;
@@ -194,13 +194,12 @@ void TForm2::bPlayClick() {
     LayOutZones();
     const QString me = QString::number(f.PlayerNumber);
     for (const char *zone : {"4", "5", "6"})
-        f.SendData("ClearDeck|" + me + "|" + zone + "|");
+        f.SendData(PeerCommand({"ClearDeck", me, zone}));
 
     for (int i = 0; i < lbPlayers->count() && i < f.Player.size(); ++i)
         f.Player[i].Name = lbPlayers->item(i)->text();
     const QString name = f.Player[f.PlayerNumber].Name;
-    f.SendData("Chat|Status|" + chatField(name + " is ready to play.") + "|");
-    f.AddChatLine(name + " is ready to play.", "Status");
+    f.SendAndShowLine(name + " is ready to play.", "Status");
 
     for (TDeck &deck : f.Player[f.PlayerNumber].Tabletop.Deck) {
         deck.Self.clear();
@@ -219,7 +218,7 @@ void TForm2::bPlayClick() {
     if (f.GameName == "Star Trek")
         FillZone(ZoneExile, lists.DilemmaList, lists.DilemmaSetList);
 
-    f.SendData("UpdateDeckLabels|");
+    f.SendData(PeerCommand({"UpdateDeckLabels"}));
     for (TDeck &deck : f.Player[f.PlayerNumber].Tabletop.Deck)
         deck.Shuffled = false;
     hide();
@@ -228,15 +227,63 @@ void TForm2::bPlayClick() {
 
     f.Player[f.PlayerNumber].SecurityCode = f.SecurityCode;
     const QString code = QString::number(f.SecurityCode);
-    f.SendData("SetSecurityCode|" + me + "|" + code + "|");
+    f.SendData(PeerCommand({"SetSecurityCode", me, code}));
     const QString codeLine = name + "'s deck has a security code of " + code + ".";
-    f.SendData("Chat|Turn|" + chatField(codeLine) + "|");
+    f.SendData(ChatCommand("Turn", codeLine));
     f.AddChatLine(codeLine, "Status");
 
     f.VisualShuffle(f.Player[f.PlayerNumber].Tabletop.Deck[ZoneLibrary]);
     const QString shuffles = name + " shuffles " + name + "'s library.";
-    f.SendData("Chat|Game|" + chatField(shuffles) + "|");
-    f.AddChatLine(shuffles, "Game");
+    f.SendAndShowLine(shuffles, "Game");
     f.PlaySoundFile(f.DataPath("Sounds\\Shuffle.wav"));
     f.UpdateDeckLabels();
 }
+
+void TForm1::ReceiveSetSecurityCode(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    Player[player].SecurityCode = FieldInt(F, 2);
+    UpdateDeckLabels();
+}
+
+void TForm1::ReceiveReceiveDeck(const QStringList &F) {
+    const qint32 owner = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    if (!ZoneExists(owner, zone))
+        return;
+    // Every field is read before the zone is touched: a bad one changes nothing.
+    QList<TCard> cards;
+    for (int k = 4; k + 2 < F.size(); k += 3) {
+        TCard card;
+        card.Name = F[k];
+        card.UniqueID = FieldInt(F, k + 1);
+        card.CardSet = F[k + 2];
+        card.Owner = owner;
+        card.Controller = std::uint8_t(owner);
+        card.Visible = false;
+        card.Untaps = true;
+        RequireAcceptableCard(F, card);
+        card.DefPic = !(cbLoadPictures->isChecked() && CustomPictureExists(card));
+        cards.append(card);
+    }
+    Player[owner].Tabletop.Deck[zone].Self = cards;
+}
+
+void TForm1::ReceiveClearDeck(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    if (!ZoneExists(p, t))
+        return;
+    Player[p].Tabletop.Deck[t].Self.clear();
+    if (TLayeredImage *image = Player[p].Tabletop.Self.value(t))
+        image->ClearLayers();
+}
+
+void TForm1::ReceiveUnlockDeck(const QStringList &F) {
+    const qint32 owner = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 3);
+    if (ZoneExists(owner, zone))
+        Player[owner].Tabletop.Deck[zone].Locked = false;
+}
+
+void TForm1::ReceiveCloseDeck(const QStringList &) {}

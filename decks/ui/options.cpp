@@ -1,5 +1,7 @@
 // The Options menu: the check-mark toggles stored in the settings file, the
-// card gloss, the custom pictures folder and the player's name.
+// card gloss, the custom pictures folder and the player's name, with the
+// replay of the other player's name.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
@@ -117,9 +119,8 @@ void TForm1::SetName1Click() {
     // line says the player has connected, and the chat line below tells the
     // rename. Every copy knows "SetNameSilent".
     if (GameLinkUp(*this))
-        SendData("SetNameSilent|" + QString::number(PlayerNumber) + "|" + name + "|");
-    SendData("Chat|Status|" + old + " changes name to " + name + ".|");
-    AddChatLine(old + " changes name to " + name + ".", "Status");
+        SendData(PeerCommand({"SetNameSilent", PlayerNumber, name}));
+    SendAndShowLine(old + " changes name to " + name + ".", "Status");
     if (App.xmppChatForm)
         App.xmppChatForm->IrcSetNick(name);
 }
@@ -129,6 +130,32 @@ void TForm1::ClearLogFile1Click() {
     LogFile.OpenEmpty(DataFolder, Passphrases.GameLogPassphrase);
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     AddChatLine(name + " clears his log file.", "Status");
-    SendData("Chat|Status|" + name + " clears his log file.|");
+    SendData(ChatCommand("Status", name + " clears his log file."));
     LogFile.WriteStamp();
+}
+
+namespace {
+void setName(TForm1 &f, const QStringList &F, bool announce) {
+    const qint32 player = f.FieldPlayer(F, 1);
+    const QString name = TForm1::Field(F, 2);
+    if (F[1] == "1") {
+        if (f.PlayerList.size() < 2)
+            throw EConvertError("List index (1) out of bounds");
+        // In a relayed game the list holds the central server's addresses,
+        // which a new display name must not replace.
+        if (!f.ServerBasedGame)
+            f.PlayerList[1] = name;
+    }
+    if (announce)
+        f.AddChatLine(name + " has connected" + ".", "Game");
+    f.Player[player].Name = name;
+}
+} // namespace
+
+void TForm1::ReceiveSetName(const QStringList &F) {
+    setName(*this, F, true);
+}
+
+void TForm1::ReceiveSetNameSilent(const QStringList &F) {
+    setName(*this, F, false);
 }

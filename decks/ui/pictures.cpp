@@ -34,7 +34,7 @@ QString customStem(const TForm1 &form, const TCard &card) {
 } // namespace
 
 bool TForm1::CustomPictureExists(const TCard &Card) const {
-    return CustomPictureFileExists(customStem(*this, Card)) || isLogo(Card);
+    return CustomPictureFileExists(customStem(*this, Card), CurrentGameFolder().Answers) || isLogo(Card);
 }
 
 QString TForm1::GetCustomPictureFileName(const TCard &Card) const {
@@ -65,7 +65,7 @@ void TForm1::SetCardPicture(const QString &Name, TCard &Card) {
         AddChatLine("The picture of " + Name + " could not be loaded; the default picture is shown.", "Status");
     }
     if (Card.Color.isEmpty())
-        Card.Color = GetCardInfo(CurrentGameFolder(), Name, "Color");
+        Card.Color = ReadCardFileTexts(CurrentGameFolder(), Name).Color;
     CardList.append(BitmapCache->DefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
     CardNames.append(key);
     Card.PictureIndex = int(CardList.size()) - 1;

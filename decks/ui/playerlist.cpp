@@ -1,8 +1,9 @@
 // The player list: host first, kept in step on both sides and shown in the
 // New Game dialog. "AddPlayer|" comes from the dialog's dial
 // (decks/ui/connectionpanel.cpp); "SetPlayers|" is sent and received here.
-#include "core/PlayerList.h"
 #include "NewGameDialog.h"
+#include "core/PlayerList.h"
+#include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 
@@ -10,7 +11,7 @@
 #include <QPushButton>
 
 void TForm1::SendPlayerList() {
-    SendData("SetPlayers|" + PlayerListWire(PlayerList) + "|");
+    SendData(PeerCommand({"SetPlayers", PlayerListWire(PlayerList)}));
 }
 
 bool TForm1::SetPlayerList(const QString &PlayerList1) {

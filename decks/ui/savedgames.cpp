@@ -7,12 +7,14 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
+#include "decks/GameFolder.h"
 #include "decks/SavedGame.h"
 #include "decks/UnusableFile.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "tableview/PileLayout.h"
 
 #include <QAction>
 #include <QDir>
@@ -115,8 +117,7 @@ void TForm1::SaveGame1Click() {
     if (ViewingLoadedGame) {
         const QString refusal = "You cannot save a game using another saved game while the original opponent is not "
                                 "connected.";
-        SendData("Chat|Turn|" + refusal + "|");
-        AddChatLine(refusal, "Turn");
+        SendAndShowLine(refusal, "Turn");
         return;
     }
     QDir().mkpath(SavesFolder());
@@ -173,7 +174,7 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
         break;
     case TLoadDecision::Request:
         AwaitingLoadAnswer = true;
-        SendData("IWantToLoadAGame|");
+        SendData(PeerCommand({"IWantToLoadAGame"}));
         break;
     case TLoadDecision::ViewOnly:
         ViewingLoadedGame = true;
@@ -183,7 +184,7 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
         const QString text =
             CodeCheckFailure(Player.value(0).Name, Player.value(1).Name, game.Code0, game.Code1, match0, match1);
         AddChatLine(text, "Turn");
-        SendData("Chat|Turn|" + EscapeChat(text) + "|");
+        SendData(ChatCommand("Turn", EscapeChat(text)));
         break;
     }
     }
@@ -202,6 +203,105 @@ bool TForm1::LoadGame(const QString &LoadedFileName) {
     return true;
 }
 
+// One saved zone back into player p's record d, with its image's layers
+// where a window shows the zone.
+void TForm1::RestoreSavedZone(qint32 p, qint32 d, const TDeck &from) {
+    TDeck &zone = Player[p].Tabletop.Deck[d];
+    zone.Tag = from.Tag;
+    zone.Name = from.Name;
+    zone.View = from.View;
+    zone.Owner = p;
+    zone.Locked = false;
+    zone.Shuffled = false;
+    zone.Self.clear();
+    TLayeredImage *image = Player[p].Tabletop.Self.value(d);
+    if (image)
+        image->HelpKeyword = QString::number(p);
+    if (!image) {
+        // Kept as records only: no window shows this zone.
+        for (TCard card : from.Self) {
+            card.DefPic = card.Name != ArrowCardName && !CustomPictureExists(card);
+            zone.Self.append(card);
+        }
+        return;
+    }
+    image->BeginUpdate();
+    image->ClearLayers();
+    for (const TCard &card : from.Self) {
+        if (card.Name == ArrowCardName) {
+            // The arrow's record keeps layer i on card i; it draws nothing itself.
+            AddCard(zone, card);
+            TLayer layer;
+            layer.LayerOptions |= CARD_LAYERTYPE;
+            layer.Visible = false;
+            image->InsertLayer(image->LayerCount(), layer);
+            continue;
+        }
+        RestoreSavedCard(image, zone, card);
+    }
+    image->EndUpdate();
+    // The file keeps the places of a pile's cards, not its window's
+    // width: the window fits the columns again, on both tables alike,
+    // so that closing up a column later never takes it below zero.
+    if (d >= ZoneGraveyard && d <= ZoneLibrary && !zone.Self.isEmpty()) {
+        const qint32 width = PileWidthFor(zone.Self);
+        SetPileWidth(image, width, width);
+    }
+}
+
+// One saved card onto a shown zone: built as a new card would be, then given
+// the file's texts.
+void TForm1::RestoreSavedCard(TLayeredImage *image, TDeck &zone, const TCard &card) {
+    CreateCard(image, card.X, card.Y, card.Name, card.UniqueID, card.Turned, card.Flipped, card.Counters, card.Owner,
+               zone, card.Untaps, card.CardSet, card.Controller, card.Color, card.Points, card.Attacking,
+               card.Transform, card.Note);
+    if (zone.Self.isEmpty())
+        return;
+    // The file's texts hold, not the database's (tokens, changed cards).
+    TCard &placed = zone.Self.last();
+    const bool differs = placed.Text != card.Text || placed.Cost != card.Cost || placed.Kind != card.Kind ||
+                         placed.Color != card.Color || placed.Counters != card.Counters;
+    placed.Text = card.Text;
+    placed.Cost = card.Cost;
+    placed.Kind = card.Kind;
+    // A colour other than the card database's was set with
+    // "Change Color": the card shows that colour's picture again.
+    const bool recoloured = CardColors().contains(card.Color) && placed.Color.trimmed() != card.Color.trimmed();
+    placed.Color = card.Color;
+    placed.Counters = card.Counters;
+    if (recoloured)
+        GiveColorPicture(placed);
+    if (differs || recoloured)
+        UpdateCard(image, zone, card.UniqueID);
+}
+
+// The life, poison and hand counts of the restored table on their labels.
+void TForm1::ShowRestoredCounts() {
+    const TPlayer &own = Player[PlayerNumber];
+    const TPlayer &opponent = Player[OpponentNumber];
+    lboHand->setText(QString::number(opponent.Tabletop.Deck[ZoneHand].Self.size()));
+    // The labels always read the loaded counts, a count below zero too; the
+    // icons show from the first counter on.
+    lbiPoison->setText(QString::number(own.Poison));
+    lboPoison->setText(QString::number(opponent.Poison));
+    if (own.Poison > 0) {
+        iPoison->show();
+        lbiPoison->show();
+    }
+    if (opponent.Poison > 0) {
+        oPoison->show();
+        lboPoison->show();
+        FormResize();
+    }
+    lbiLife->setText(QString::number(own.Life));
+    lboLife->setText(QString::number(opponent.Life));
+    for (QLabel *label : {lbiLife, lboLife, lbiPoison, lboPoison, lboHand})
+        label->adjustSize();
+    ttHand->update();
+    ttNet1->update();
+    TurnShape->setVisible(own.Turn);
+}
+
 void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     // Nothing else runs on the table while it is rebuilt: received commands
     // wait in the buffer, and no events are processed on the way.
@@ -211,10 +311,12 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
         explicit TLoading(TForm1 &form) : f(form), sound(form.SoundEnabled) {
             f.LoadingSavedGame = true;
             f.SoundEnabled = false;
+            f.LoadAnswers->Clear();
         }
         ~TLoading() {
             f.SoundEnabled = sound;
             f.LoadingSavedGame = false;
+            f.LoadAnswers->Clear();
         }
     } loading(*this);
 
@@ -252,88 +354,10 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
         Player[p].Life = saved.Life;
         Player[p].Poison = saved.Poison;
         Player[p].Turn = saved.Turn;
-        for (qint32 d = 0; d < saved.Zones.size() && d < ZoneCount; ++d) {
-            const TDeck &from = saved.Zones[d];
-            TDeck &zone = Player[p].Tabletop.Deck[d];
-            zone.Tag = from.Tag;
-            zone.Name = from.Name;
-            zone.View = from.View;
-            zone.Owner = p;
-            zone.Locked = false;
-            zone.Shuffled = false;
-            zone.Self.clear();
-            TLayeredImage *image = Player[p].Tabletop.Self.value(d);
-            if (image)
-                image->HelpKeyword = QString::number(p);
-            if (!image) {
-                // Kept as records only: no window shows this zone.
-                for (TCard card : from.Self) {
-                    card.DefPic = card.Name != ArrowCardName && !CustomPictureExists(card);
-                    zone.Self.append(card);
-                }
-                continue;
-            }
-            image->BeginUpdate();
-            image->ClearLayers();
-            for (const TCard &card : from.Self) {
-                if (card.Name == ArrowCardName) {
-                    // The arrow's record keeps layer i on card i; it draws nothing itself.
-                    AddCard(zone, card);
-                    TLayer layer;
-                    layer.LayerOptions |= CARD_LAYERTYPE;
-                    layer.Visible = false;
-                    image->InsertLayer(image->LayerCount(), layer);
-                    continue;
-                }
-                CreateCard(image, card.X, card.Y, card.Name, card.UniqueID, card.Turned, card.Flipped, card.Counters,
-                           card.Owner, zone, card.Untaps, card.CardSet, card.Controller, card.Color, card.Points,
-                           card.Attacking, card.Transform, card.Note);
-                if (zone.Self.isEmpty())
-                    continue;
-                // The file's texts hold, not the database's (tokens, changed cards).
-                TCard &placed = zone.Self.last();
-                const bool differs = placed.Text != card.Text || placed.Cost != card.Cost || placed.Kind != card.Kind ||
-                                     placed.Color != card.Color || placed.Counters != card.Counters;
-                placed.Text = card.Text;
-                placed.Cost = card.Cost;
-                placed.Kind = card.Kind;
-                // A colour other than the card database's was set with
-                // "Change Color": the card shows that colour's picture again.
-                const bool recoloured =
-                    CardColors().contains(card.Color) && placed.Color.trimmed() != card.Color.trimmed();
-                placed.Color = card.Color;
-                placed.Counters = card.Counters;
-                if (recoloured)
-                    GiveColorPicture(placed);
-                if (differs || recoloured)
-                    UpdateCard(image, zone, card.UniqueID);
-            }
-            image->EndUpdate();
-        }
+        for (qint32 d = 0; d < saved.Zones.size() && d < ZoneCount; ++d)
+            RestoreSavedZone(p, d, saved.Zones[d]);
     }
-    const TPlayer &own = Player[PlayerNumber];
-    const TPlayer &opponent = Player[OpponentNumber];
-    lboHand->setText(QString::number(opponent.Tabletop.Deck[ZoneHand].Self.size()));
-    // The labels always read the loaded counts, a count below zero too; the
-    // icons show from the first counter on.
-    lbiPoison->setText(QString::number(own.Poison));
-    lboPoison->setText(QString::number(opponent.Poison));
-    if (own.Poison > 0) {
-        iPoison->show();
-        lbiPoison->show();
-    }
-    if (opponent.Poison > 0) {
-        oPoison->show();
-        lboPoison->show();
-        FormResize();
-    }
-    lbiLife->setText(QString::number(own.Life));
-    lboLife->setText(QString::number(opponent.Life));
-    for (QLabel *label : {lbiLife, lboLife, lbiPoison, lboPoison, lboHand})
-        label->adjustSize();
-    ttHand->update();
-    ttNet1->update();
-    TurnShape->setVisible(own.Turn);
+    ShowRestoredCounts();
     UpdateDeckLabels();
 
     // Commands that arrived during the rebuild are worked off next.

@@ -14,11 +14,6 @@
 
 namespace {
 
-void postAndSend(TForm1 &f, const QString &line) {
-    f.SendData("Chat|Status|" + line + "|");
-    f.AddChatLine(line, "Status");
-}
-
 // Base64 lines and the two plain ones: nothing that could end a field early.
 bool sendableLine(const QByteArray &line) {
     for (char c : line)
@@ -38,12 +33,11 @@ void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
         SaveGameList.clear();
         SaveGameListBytes = 0;
         ReceivingLoadedGame = true;
-        SendData("Chat|Status|Loaded game is being sent...|");
-        SendData("SendMeLoadedGamePls|");
+        SendData(ChatCommand("Status", "Loaded game is being sent..."));
+        SendData(PeerCommand({"SendMeLoadedGamePls"}));
         AddChatLine("Receiving loaded game...", "Status");
     } else {
-        SendData("Chat|Status|Loaded game dismissed.|");
-        AddChatLine("Loaded game dismissed.", "Status");
+        SendAndShowLine("Loaded game dismissed.", "Status");
     }
 }
 
@@ -65,7 +59,7 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
                              "The opponent asks for the current game to be sent again.  Do you want to send it?") !=
             TPrompts::Answer::Yes) {
         AddChatLine("Ignored a request to send the current game again.", "Status");
-        SendData("Chat|Status|" + EscapeChat(Player.value(PlayerNumber).Name) + " does not send the game again.|");
+        SendData(ChatCommand("Status", EscapeChat(Player.value(PlayerNumber).Name) + " does not send the game again."));
         return;
     }
     const QString copy = SavesFolder() + "reconnect.bak";
@@ -85,7 +79,7 @@ void TForm1::TransmitLoadedGame() {
         if (error.isEmpty())
             error = "a line of the file cannot be sent";
         AddChatLine("The saved game could not be sent: " + error + ".", "Status");
-        SendData("Chat|Status|The saved game could not be sent.|");
+        SendData(ChatCommand("Status", "The saved game could not be sent."));
         return;
     }
     // The own zones stay as they are while the lines go out.
@@ -101,12 +95,12 @@ void TForm1::TransmitLoadedGame() {
     };
     {
         TZoneLock lock(*this);
-        SendData("BeginSaveFileTrasmission|" + QString::number(PlayerNumber) + "|");
+        SendData(PeerCommand({"BeginSaveFileTrasmission", PlayerNumber}));
         for (const QByteArray &line : lines) {
-            SendData("SaveFileTransmission|" + QString::fromLatin1(line) + "|");
+            SendData(PeerCommand({"SaveFileTransmission", QString::fromLatin1(line)}));
             QCoreApplication::processEvents();
         }
-        SendData("EndSaveFileTransmission|");
+        SendData(PeerCommand({"EndSaveFileTransmission"}));
     }
     RebuildFromSavedGame(game);
 }
@@ -137,8 +131,8 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
         return;
     }
     ReceivingLoadedGame = false;
-    postAndSend(*this, "Save game data received.");
-    postAndSend(*this, "Loading the saved game...");
+    SendAndShowLine("Save game data received.", "Status");
+    SendAndShowLine("Loading the saved game...", "Status");
 
     QList<QByteArray> lines;
     QByteArray copy;
@@ -155,12 +149,12 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     TSavedGame game;
     if (!ParseSavedGame(lines, Passphrases.SaveLinePassphrase, game, error)) {
         AddChatLine("The received saved game could not be loaded: " + error + ". The table is unchanged.", "Status");
-        SendData("Chat|Status|The saved game that was sent could not be loaded; the table is unchanged.|");
+        SendData(ChatCommand("Status", "The saved game that was sent could not be loaded; the table is unchanged."));
         return;
     }
     TakeOtherSeat(game);
     RebuildFromSavedGame(game);
-    postAndSend(*this, "Finished loading saved game.");
+    SendAndShowLine("Finished loading saved game.", "Status");
     if (LinkWatch)
         LinkWatch->TableLoaded();
 }
@@ -175,7 +169,7 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
 }
 
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {
-    SendData("YeahKeepIt|");
+    SendData(PeerCommand({"YeahKeepIt"}));
 }
 
 void TForm1::ReceiveYeahKeepIt(const QStringList &) {

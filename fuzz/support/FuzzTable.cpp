@@ -647,6 +647,9 @@ void describeTable(const TForm1 &f, QStringList &out) {
                           .join(' ');
     out << "players " + f.PlayerList.join('|');
     out << "morphs " + f.MorphList.join('|');
+    QStringList reported = f.ReportedCardFiles.values();
+    reported.sort();
+    out << "card-file faults " + reported.join('|');
     out << "names " + QStringList{f.MyName,      f.CurrentPhase, f.LastCard,  f.LoadedFileName,          f.GameName,
                                   f.TabletopSet, f.IconSet,      f.ButtonSet, f.CustomPicturesDirectory, f.LastCardSet,
                                   f.LastCardName}

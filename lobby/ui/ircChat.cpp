@@ -4,6 +4,7 @@
 
 #include "IrcLobbyView.h"
 #include "LobbyGames.h"
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
@@ -210,11 +211,11 @@ void TxmppChatForm::DirectConnectTimerTimer() {
     }
     if (f.DirectConnect) {
         f.ServerBasedGame = false;
-        f.SendData("ServerBasedGame|0|");
+        f.SendData(PeerCommand({"ServerBasedGame", "0"}));
     } else {
         f.ServerBasedGame = true;
-        f.SendData("ServerBasedGame|-1|");
+        f.SendData(PeerCommand({"ServerBasedGame", "-1"}));
     }
-    f.SendData("DontSendMeLoadedGamePls|");
+    f.SendData(PeerCommand({"DontSendMeLoadedGamePls"}));
     App.Form2->bPlayClick();
 }

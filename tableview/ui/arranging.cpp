@@ -1,10 +1,14 @@
 // Arranging a zone's cards in one centred row, shuffling a pile on screen,
-// and the sort helpers both rely on.
+// and the sort helpers both rely on; the replays of the other table's card
+// moves and arranged rows.
+#include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
+#include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "tableview/PileLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -27,6 +31,17 @@ void reorderLayers(TLayeredImage *image, const QList<qint32> &order) {
     for (qint32 i = 0; i < order.size(); ++i)
         image->Layer(i) = old[order[i]];
     image->Changed();
+}
+
+// A coordinate from the peer: a number, and no further off than any image reaches.
+double fieldCoordinate(const QStringList &F, int i, bool &inRange) {
+    const QString text = TForm1::Field(F, i).trimmed();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        throw EConvertError("\"" + text + "\" is not a valid floating point value");
+    inRange = std::isfinite(value) && std::fabs(value) <= 1000000;
+    return value;
 }
 
 } // namespace
@@ -75,15 +90,13 @@ void TForm1::ArrangeLocation(TLayeredImage *Location, qint32 Who, bool Communica
     const qint32 n = qint32(deck.Self.size());
 
     const TRowSpacing row = ArrangeRow(Location->width(), n);
-    const QString zone = QString::number(Location->Tag);
+    const qint32 zone = Location->Tag;
     for (qint32 i = 0; i < n; ++i) {
         TCard &card = deck.Self[i];
         const qint32 x = row.x0 + (i + 1) * row.d - 30, y = 40;
         if (Communicate) {
-            SendData("MoveCard|" + QString::number(deck.Owner) + "|" + zone + "|" + QString::number(card.UniqueID) +
-                     "|" + QString::number(card.X) + "|" + QString::number(card.Y) + "|" + QString::number(x) + "|" +
-                     QString::number(y) + "|");
-            SendData("ArrangeLocation|" + QString::number(Who) + "|" + zone + "|");
+            SendData(PeerCommand({"MoveCard", deck.Owner, zone, card.UniqueID, card.X, card.Y, x, y}));
+            SendData(PeerCommand({"ArrangeLocation", Who, zone}));
         }
         if (i < Location->LayerCount())
             Location->Layer(i).Position = QPointF(x, y);
@@ -105,12 +118,11 @@ void TForm1::VisualShuffle(TDeck &Deck) {
     const QList<TCard> cards = Deck.Self;
     const QList<qint32> perm = ShufflePermutation(n, ShuffleGenerator);
 
-    const QString head = "MoveCard|" + QString::number(Deck.Owner) + "|" + QString::number(Deck.Tag) + "|";
     for (qint32 i = 0; i < n; ++i) {
         const qint32 k = perm[i];
         const qint32 x = qRound(places[i].x()), y = qRound(places[i].y());
-        SendData(head + QString::number(cards[k].UniqueID) + "|" + QString::number(qRound(places[k].x())) + "|" +
-                 QString::number(qRound(places[k].y())) + "|" + QString::number(x) + "|" + QString::number(y) + "|");
+        SendData(PeerCommand(
+            {"MoveCard", Deck.Owner, Deck.Tag, cards[k].UniqueID, qRound(places[k].x()), qRound(places[k].y()), x, y}));
         Deck.Self[i] = cards[k];
         Deck.Self[i].X = x;
         Deck.Self[i].Y = y;
@@ -121,4 +133,44 @@ void TForm1::VisualShuffle(TDeck &Deck) {
             image->Layer(i).Position = places[i];
         image->Changed();
     }
+}
+
+void TForm1::ReceiveMoveCard(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 id = FieldInt(F, 3);
+    bool xOk = false, yOk = false;
+    const double x = fieldCoordinate(F, 6, xOk), y = fieldCoordinate(F, 7, yOk);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    const qint32 index = ZoneExists(p, t) ? FindIndexByID(Player[p].Tabletop.Deck[t], id) : -1;
+    if (index < 0 || !xOk || !yOk) {
+        AddInconsistencyLine("Communications MoveCard");
+        return;
+    }
+    TDeck &deck = Player[p].Tabletop.Deck[t];
+    if (TLayeredImage *image = Player[p].Tabletop.Self.value(t); image && index < image->LayerCount()) {
+        image->Layer(index).Position = QPointF(x, y);
+        // To the front, yet below a drag copy that may lie above the cards.
+        image->MoveLayer(index, qMin(image->LayerCount(), qint32(deck.Self.size())) - 1);
+        image->Changed();
+    }
+    deck.Self[index].X = qint32(std::lround(x));
+    deck.Self[index].Y = qint32(std::lround(y));
+    BringToTop(deck, index);
+}
+
+void TForm1::ReceiveArrangeLocation(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
+    TLayeredImage *image = ZoneExists(p, t) ? Player[p].Tabletop.Self.value(t) : nullptr;
+    if (!image) {
+        AddInconsistencyLine("Communications ArrangeLocation");
+        return;
+    }
+    // The sender's "MoveCard|" commands carry every card's place; laying the
+    // row out again here, on an image of another width and between those
+    // moves, would leave this table's order and places different from the
+    // sender's. Sorting by the places received gives the sender's row.
+    SortLocationByX(image, p);
 }

@@ -14,10 +14,6 @@ QString num(qint64 v) {
     return QString::number(v);
 }
 
-bool isPseudoCard(const QString &name) {
-    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
-}
-
 // The arrow's layer: the size of its image, from the top left corner, hidden
 // until drawn. Null bitmap when the memory for it was refused.
 TLayer arrowLayer(const TLayeredImage *image) {
@@ -111,10 +107,12 @@ void TForm1::CreateArrow(TLayeredImage *Location, qint32 X, qint32, const QStrin
     ProcessingCreate = false;
 
     if (Communicate) {
-        SendData("CreateArrow|" + num(Location->Tag) + "|" + num(record.X) + "|" + num(record.Y) + "|" + LabelText +
-                 "|" + num(Owner) + "|" + num(DDeck.Tag) + "|" + num(Controller) + "|" + num(record.UniqueID) + "|0|");
+        SendData(PeerCommand({"CreateArrow", Location->Tag, record.X, record.Y, LabelText, Owner, DDeck.Tag, Controller,
+                              record.UniqueID, 0}));
         const QString line = Player[PlayerNumber].Name + " begins to draw an arrow from " + from.Name + ".";
-        SendData("Chat|Status|" + line);
+        // This line has always gone without its closing "|"; the receiver
+        // reads it alike, and the bytes stay as they were.
+        SendData(ChatCommand("Status", line).chopped(1));
         AddChatLine(line, "Status");
     }
 }
@@ -143,7 +141,7 @@ void TForm1::ArrowMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &
         return;
     int target = -1;
     for (int i = Location->LayerCount() - 1; i >= 0 && target < 0; --i)
-        if (Location->HitTest(i, QPointF(X, Y)) && !isPseudoCard(Deck.Self[i].Name))
+        if (Location->HitTest(i, QPointF(X, Y)) && !IsPseudoCard(Deck.Self[i].Name))
             target = i;
     if (target < 0)
         return; // still drawing
@@ -163,13 +161,12 @@ void TForm1::ArrowMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &
     // The arrow is fixed on the target's centre, wherever the press was.
     DrawArrowSegment(Location, ArrowUID, ArrowFromCard.X, ArrowFromCard.Y, ArrowToCard.X, ArrowToCard.Y, false);
     PerformingArrow = false;
-    SendData("DrawArrowBetween|" + num(Location->Tag) + "|" + num(ArrowFromCard.UniqueID) + "|" +
-             num(ArrowToCard.UniqueID) + "|" + num(ArrowFromCard.Location) + "|" + num(ArrowToCard.Location) + "|" +
-             num(ArrowFromCard.Owner) + "|" + num(ArrowToCard.Owner) + "|" + num(ArrowUID) + "|");
+    SendData(
+        PeerCommand({"DrawArrowBetween", Location->Tag, ArrowFromCard.UniqueID, ArrowToCard.UniqueID,
+                     ArrowFromCard.Location, ArrowToCard.Location, ArrowFromCard.Owner, ArrowToCard.Owner, ArrowUID}));
     const QString line =
         Player[PlayerNumber].Name + " draws an arrow from " + ArrowFromCard.Name + " to " + ArrowToCard.Name;
-    SendData("Chat|Status|" + line + "|");
-    AddChatLine(line, "Status");
+    SendAndShowLine(line, "Status");
 }
 
 void TForm1::DrawArrowBetween(TLayeredImage *, qint32 FromID, qint32 ToID, TDeck &FDeck, TDeck &ToDeck,
@@ -212,10 +209,9 @@ void TForm1::pmDeleteArrowClick() {
     DeleteArrow(u);
     if (PerformingArrow && ArrowUID == u)
         PerformingArrow = false;
-    SendData("DeleteArrow|" + num(u) + "|");
+    SendData(PeerCommand({"DeleteArrow", u}));
     const QString line = Player[PlayerNumber].Name + " removes an arrow from the play area.";
-    SendData("Chat|Status|" + line + "|");
-    AddChatLine(line, "Status");
+    SendAndShowLine(line, "Status");
 }
 
 void TForm1::ButtonBarMouseMove(qint32 X, qint32 Y) {
@@ -265,4 +261,21 @@ void TForm1::ReceiveDrawArrowBetween(const QStringList &F) {
 
 void TForm1::ReceiveDeleteArrow(const QStringList &F) {
     DeleteArrow(FieldInt(F, 1));
+}
+
+void TForm1::DeleteArrow(qint32 UniqueID) {
+    if (!ZoneExists(PlayerNumber, ZoneBar))
+        return;
+    for (qint32 zone : {qint32(ZoneTable), qint32(ZoneOpponentTable), qint32(ZoneBar)}) {
+        if (!ZoneExists(PlayerNumber, zone))
+            continue;
+        TDeck &deck = Player[PlayerNumber].Tabletop.Deck[zone];
+        const qint32 i = FindArrowIndex(deck, UniqueID);
+        if (i < 0)
+            continue;
+        if (TLayeredImage *image = Player[PlayerNumber].Tabletop.Self.value(zone))
+            if (i < image->LayerCount())
+                image->DeleteLayer(i);
+        CutCard2(deck, i);
+    }
 }

@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 TGameFolder TForm1::CurrentGameFolder() const {
-    return TGameFolder{DataFolder, GameName, &TokenCards};
+    return TGameFolder{DataFolder, GameName, &TokenCards, LoadingSavedGame ? LoadAnswers.get() : nullptr};
 }
 
 TDeck *TForm1::ZoneOfImage(const TLayeredImage *image) {
@@ -66,6 +66,20 @@ void TForm1::SetUpCardLayer(TLayer &layer, const TCard &card, const QImage &mask
     layer.Bitmap = BitmapCache->Masked(CardLayerPicture(card), maskOr(mask, imgSmallCard));
     layer.BitmapCenter = QPointF(layer.Bitmap.width() / 2.0, layer.Bitmap.height() / 2.0);
     layer.MasterAlpha = 255;
+}
+
+void TForm1::ReportCardFileProblems(const QString &Name, const QString &Path, const QStringList &Problems) {
+    const QString file = Path.isEmpty() ? "of " + Name : Path;
+    for (const QString &problem : Problems) {
+        if (problem.isEmpty())
+            continue;
+        const QString line =
+            "The card file " + file + " is not taken whole: " + problem + ". " + Name + " is on the table without it.";
+        if (!ReportedCardFiles.contains(line)) {
+            ReportedCardFiles.insert(line);
+            AddChatLine(line, "Status");
+        }
+    }
 }
 
 void TForm1::CreateCard(TLayeredImage *Location, qint32 X, qint32 Y, const QString &Name, qint32 UniqueID, bool Turned,
@@ -130,18 +144,12 @@ void TForm1::CreateCard(TLayeredImage *Location, qint32 X, qint32 Y, const QStri
     card.Transform = Transform;
     card.Note = Note;
     // The card file once for its four fields.
-    QStringList lines;
-    if (ReadCardLines(game, Name, lines)) {
-        card.Text = CardTextFromLines(lines);
-        card.Color = CardFieldFromLines(lines, "Color");
-        card.Cost = CardFieldFromLines(lines, "Cost");
-        card.Kind = CardFieldFromLines(lines, "Type");
-    } else {
-        card.Text.clear();
-        card.Color.clear();
-        card.Cost.clear();
-        card.Kind.clear();
-    }
+    const TCardFileTexts file = ReadCardFileTexts(game, Name);
+    card.Text = file.Text;
+    card.Color = file.Color;
+    card.Cost = file.Cost;
+    card.Kind = file.Kind;
+    ReportCardFileProblems(Name, file.Path, file.Problems);
     card.Visible = true;
     card.Location = Location->Tag;
     card.Active = false;

@@ -17,6 +17,9 @@ void TForm1::FitTextToCard2(const TCard &Card, TLayeredImage *Location, int Laye
     if (Card.Flipped)
         options.MorphNumber = GetMorphNumber(Card.UniqueID);
     TLayer &layer = Location->Layer(LayerIndex);
-    layer.Bitmap = BitmapCache->WithOverlay(layer.Bitmap, CardOverlay(Card, options));
+    const TTextMeasure measure = [this](const QString &family, bool bold, int size, const QString &text) {
+        return BitmapCache->TextWidth(family, bold, size, text);
+    };
+    layer.Bitmap = BitmapCache->WithOverlay(layer.Bitmap, CardOverlay(Card, options, measure));
     Location->Changed();
 }

@@ -3,14 +3,6 @@
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardPlacement.h"
 
-namespace {
-
-bool isPseudoCard(const QString &name) {
-    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
-}
-
-} // namespace
-
 void TForm1::TImage32DblClick(TLayeredImage *Sender) {
     if (PerformingDoubleClick)
         return;
@@ -33,7 +25,7 @@ void TForm1::CardDoubleClick(TLayeredImage *Location) {
     const QPointF point(MouseX, MouseY);
     int hit = -1;
     for (int i = qMin(Location->LayerCount(), int(Z.Self.size())) - 1; i >= 0 && hit < 0; --i)
-        if (Location->HitTest(i, point) && !isPseudoCard(Z.Self[i].Name))
+        if (Location->HitTest(i, point) && !IsPseudoCard(Z.Self[i].Name))
             hit = i;
     if (hit < 0)
         return; // the next release clears ProcessingEffect

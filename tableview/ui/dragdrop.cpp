@@ -1,6 +1,7 @@
 // Drag and drop between the zone images: the drag copy follows the pointer
 // from image to image, refused targets get no drop, and the drop moves the
 // card with the pile and spawn operations, which tell the peer.
+#include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
@@ -17,10 +18,6 @@ bool isTableZone(qint32 tag) {
 
 bool isPileZone(qint32 tag) {
     return tag >= 2 && tag <= 6;
-}
-
-QString num(qint64 v) {
-    return QString::number(v);
 }
 
 } // namespace
@@ -50,15 +47,11 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
             }
         }
         if (!ProcessingEffect) {
-            for (TLayeredImage *image : Player[O].Tabletop.Self) {
-                TDeck *zone = image && image != Location ? ImageZone(image) : nullptr;
-                if (zone && image->LayerCount() > zone->Self.size()) {
+            for (TLayeredImage *image : Player[O].Tabletop.Self)
+                if (image != Location && FreeStaleDragCopy(image, ImageZone(image))) {
                     MultiTabletopDragInProcess = true;
-                    FreeDragCopy(image);
                     image->repaint();
-                    DoneOnce = false;
                 }
-            }
             if (!DoneOnce) {
                 const TCard card = FindCardByID(Player[O].Tabletop.Deck[source->Tag], MovedUID);
                 ProcessingMove = true;
@@ -83,14 +76,9 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
                 EndDrag();
                 return;
             }
-            for (TLayeredImage *image : Player[PlayerNumber].Tabletop.Self) {
-                TDeck *zone = image && image != Location ? ImageZone(image) : nullptr;
-                if (zone && image->LayerCount() > zone->Self.size()) {
-                    FreeDragCopy(image);
+            for (TLayeredImage *image : Player[PlayerNumber].Tabletop.Self)
+                if (image != Location && FreeStaleDragCopy(image, ImageZone(image)))
                     image->repaint();
-                    DoneOnce = false;
-                }
-            }
             if (!DoneOnce) {
                 TCard top = pile.Self.last();
                 MovedUID = top.UniqueID;
@@ -189,21 +177,18 @@ void TForm1::DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck) {
                         ins = qMax(ins, qint32(f + 1));
                         break;
                     }
-            SendData("VisualInsertCard|" + num(DDeck.Owner) + "|" + num(dtag) + "|" + num(ins) + "|" +
-                     num(SDeck.Owner) + "|" + num(SDeck.Tag) + "|" + num(MovedUID) + "|");
+            SendData(PeerCommand({"VisualInsertCard", DDeck.Owner, dtag, ins, SDeck.Owner, SDeck.Tag, MovedUID}));
             VisualInsertCard(DDeck.Owner, dtag, ins, DDeck, SDeck, MovedUID, false, true);
-            SendData("CutCard|" + num(SDeck.Owner) + "|" + SDeck.Group + "|" + num(SDeck.Tag) + "|" + num(MovedUID) +
-                     "|");
+            SendData(PeerCommand({"CutCard", SDeck.Owner, SDeck.Group, SDeck.Tag, MovedUID}));
             const qint32 cut = FindIndexByID(SDeck, MovedUID);
             if (cut == -1)
                 AddInconsistencyLine("DropCard CutIndex");
             else
                 CutCard(SDeck.Owner, SDeck.Tag, cut, SDeck.Group);
             if (tellFace)
-                SendData(QString(face ? "FlipCard|" : "UnflipCard|") + num(PlayerNumber) + "|" + num(dtag) + "|" +
-                         num(moved) + "|");
+                SendData(PeerCommand({face ? "FlipCard" : "UnflipCard", PlayerNumber, dtag, moved}));
             // Both piles changed their counts, as a spawn's move does.
-            SendData("UpdateDeckLabels|");
+            SendData(PeerCommand({"UpdateDeckLabels"}));
             UpdateDeckLabels();
         } else {
             ApplyIconDragFace(SDeck);
@@ -221,13 +206,8 @@ void TForm1::EndDrag() {
     // Every record's images, each against its own record's zone: a drag may
     // start on a viewer of the opponent's piles.
     for (qint32 p = 0; p < Player.size(); ++p)
-        for (qint32 z = 0; z < Player[p].Tabletop.Self.size(); ++z) {
-            TLayeredImage *image = Player[p].Tabletop.Self[z];
-            if (image && ZoneExists(p, z) && image->LayerCount() > Player[p].Tabletop.Deck[z].Self.size()) {
-                FreeDragCopy(image);
-                DoneOnce = false;
-            }
-        }
+        for (qint32 z = 0; z < Player[p].Tabletop.Self.size(); ++z)
+            FreeStaleDragCopy(Player[p].Tabletop.Self[z], ZoneExists(p, z) ? &Player[p].Tabletop.Deck[z] : nullptr);
     MultiTabletopDragInProcess = false;
 }
 

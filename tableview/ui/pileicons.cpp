@@ -106,22 +106,27 @@ void TForm1::iGraveMouseMove(TImageControl *Sender, Qt::MouseButtons Buttons, qi
         Sender->setToolTip(Z.Name + " - " + QString::number(Z.Self.size()) + " card(s)");
 }
 
-void TForm1::TImageDragOver(TImageControl *, QObject *, bool &) {
+void TForm1::TImageDragOver(TImageControl *, QObject *Source, bool &Accept) {
     show();
+    // The drop takes the card from the local player's zone of the source's
+    // number: a card of a viewer of the opponent's zones is not there.
+    if (auto *image = qobject_cast<TLayeredImage *>(Source); image && ImageOwner(image) != PlayerNumber)
+        Accept = false;
 }
 
 void TForm1::TImageDragDrop(TImageControl *Sender, QObject *Source, qint32, qint32) {
     if (ViewingLoadedGame) {
         const QString line =
             "You cannot access the cards of the library of a loaded game while the original opponent is not connected.";
-        SendData("Chat|Turn|" + line + "|");
-        AddChatLine(line, "Turn");
+        SendAndShowLine(line, "Turn");
         return;
     }
     qint32 sourceTag = -1;
-    if (auto *image = qobject_cast<TLayeredImage *>(Source))
+    if (auto *image = qobject_cast<TLayeredImage *>(Source)) {
+        if (ImageOwner(image) != PlayerNumber)
+            return;
         sourceTag = image->Tag;
-    else if (auto *icon = qobject_cast<TImageControl *>(Source))
+    } else if (auto *icon = qobject_cast<TImageControl *>(Source))
         sourceTag = icon->Tag;
     if (sourceTag < 0 || !ZoneExists(PlayerNumber, sourceTag) || !ZoneExists(PlayerNumber, Sender->Tag))
         return;
@@ -151,18 +156,15 @@ void TForm1::TImageDblClick(TImageControl *Sender) {
         App.formExile->show();
     else if (t == 5 && k == me) {
         const QString line = name + " views his or her sideboard.";
-        SendData("Chat|Game|" + line + "|");
-        AddChatLine(line, "Game");
+        SendAndShowLine(line, "Game");
         App.formSideboard->show();
     } else if (t == 6 && k == me) {
         if (ViewingLoadedGame) {
             const QString line = "You cannot view the library of a loaded game while the opponent is not connected.";
-            SendData("Chat|Turn|" + line + "|");
-            AddChatLine(line, "Turn");
+            SendAndShowLine(line, "Turn");
         } else {
             const QString line = name + " views his or her library.";
-            SendData("Chat|Game|" + line + "|");
-            AddChatLine(line, "Game");
+            SendAndShowLine(line, "Game");
             App.formLibrary->show();
         }
     }

@@ -1,6 +1,8 @@
 // Stacked piles: graveyard, exile, sideboard and library in their viewer
-// windows, cards in columns of eight that grow to the left.
+// windows, cards in columns of eight that grow to the left; the replay of the
+// other table's pile width.
 #include "actions/ui/zones/ZoneForm.h"
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
@@ -10,10 +12,6 @@
 #include <QLabel>
 
 namespace {
-
-QString pileHead(const TDeck &pile) {
-    return QString::number(pile.Owner) + "|" + QString::number(pile.Tag) + "|";
-}
 
 QPointF layerOrCard(TLayeredImage *image, const QList<TCard> &cards, qint32 i) {
     if (image && i < image->LayerCount())
@@ -71,7 +69,7 @@ QPoint TForm1::PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan 
     }
     const qint32 windowWidth = image ? PileWindowWidth(image) + PileColumnStep : 0;
     if (send)
-        SendData("ResizeArea|" + pileHead(pile) + QString::number(windowWidth) + "|");
+        SendData(PeerCommand({"ResizeArea", pile.Owner, pile.Tag, windowWidth}));
     if (image)
         SetPileWidth(image, windowWidth, image->LogicSize().width() + PileColumnStep);
     for (qint32 i = 0; i < shifted && i < pile.Self.size(); ++i) {
@@ -79,8 +77,7 @@ QPoint TForm1::PlaceOnPile(TLayeredImage *image, TDeck &pile, const TColumnScan 
         const QPointF at = layerOrCard(image, pile.Self, i);
         const qint32 x = qRound(at.x()), y = qRound(at.y());
         if (send)
-            SendData("MoveCard|" + pileHead(pile) + QString::number(card.UniqueID) + "|" + QString::number(x) + "|" +
-                     QString::number(y) + "|" + QString::number(x + PileColumnStep) + "|" + QString::number(y) + "|");
+            SendData(PeerCommand({"MoveCard", pile.Owner, pile.Tag, card.UniqueID, x, y, x + PileColumnStep, y}));
         if (image && i < image->LayerCount())
             image->Layer(i).Position = at + QPointF(PileColumnStep, 0);
         card.X += PileColumnStep;
@@ -101,7 +98,7 @@ void TForm1::VisualAddCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck, 
     const qint32 n = qint32(DDeck.Self.size());
     if (n == 0) {
         if (Communicate)
-            SendData("ResizeArea|" + pileHead(DDeck) + QString::number(PileFirstWidth) + "|");
+            SendData(PeerCommand({"ResizeArea", DDeck.Owner, DDeck.Tag, PileFirstWidth}));
         SetPileWidth(Location, PileFirstWidth, -1);
         SpawnCard(Location, 40, 40, SDeck, DDeck, UniqueID, Muffled);
         return;
@@ -151,7 +148,7 @@ void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communica
             // The leftmost column has emptied: the pile closes up by one column.
             const qint32 windowWidth = image ? PileWindowWidth(image) - PileColumnStep : 0;
             if (Communicate)
-                SendData("ResizeArea|" + pileHead(pile) + QString::number(windowWidth) + "|");
+                SendData(PeerCommand({"ResizeArea", pile.Owner, pile.Tag, windowWidth}));
             if (image)
                 SetPileWidth(image, windowWidth, image->LogicSize().width() - PileColumnStep);
             for (qint32 i = 0; i < left; ++i) {
@@ -159,9 +156,8 @@ void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communica
                 const QPointF at = layerOrCard(image, pile.Self, i);
                 const qint32 x = qRound(at.x()), y = qRound(at.y());
                 if (Communicate)
-                    SendData("MoveCard|" + pileHead(pile) + QString::number(card.UniqueID) + "|" + QString::number(x) +
-                             "|" + QString::number(y) + "|" + QString::number(x - PileColumnStep) + "|" +
-                             QString::number(y) + "|");
+                    SendData(
+                        PeerCommand({"MoveCard", pile.Owner, pile.Tag, card.UniqueID, x, y, x - PileColumnStep, y}));
                 if (image && i < image->LayerCount())
                     image->Layer(i).Position = at - QPointF(PileColumnStep, 0);
                 card.X -= PileColumnStep;
@@ -186,25 +182,9 @@ qint32 TForm1::FindInsertionIndex(qint32 PlayerInteger, qint32 Table, qint32 X, 
     return PileInsertionIndex(layers, X, Y);
 }
 
-bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,
-                              bool Muffled, bool Communicate) {
-    Q_UNUSED(Muffled);
-    const qint32 from = FindIndexByID(SDeck, UniqueID);
-    const qint32 p = DefineNetworkedPlayers(Tag, PNum);
-    const qint32 t = DefineNetworkedTabletops(Tag, PNum);
-    // A card the source does not hold is not made up: nothing changes.
-    if (from < 0 || Index < 0 || !ZoneExists(p, t))
-        return false;
-    TCard card = SDeck.Self[from];
-    // In a pile a card lies untapped and attacks nothing, as a spawned card
-    // does: the other table taps and untaps cards on the tables only.
-    card.Turned = card.Attacking = false;
-    TDeck &pile = Player[p].Tabletop.Deck[t];
-    TLayeredImage *image = Player[p].Tabletop.Self.value(t);
+qint32 TForm1::InsertIntoPile(TLayeredImage *image, TDeck &pile, const TColumnScan &scan, TCard card, qint32 Index) {
     const qint32 n = qint32(pile.Self.size());
-    const TColumnScan scan = ScanColumns(DDeck.Self, 0, qint32(DDeck.Self.size()) - 1);
     const QList<TCard> copy = pile.Self;
-
     qint32 at = n;
     if (n == 0) {
         SetPileWidth(image, PileFirstWidth, -1);
@@ -246,9 +226,10 @@ bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck
         }
         pile.Self[Index] = card;
     }
-    pile.Shuffled = false;
+    return at;
+}
 
-    // The new card's layer, at its index; every other layer on its card.
+void TForm1::ShowInsertedPileCard(TLayeredImage *image, TDeck &pile, qint32 at, qint32 n) {
     Q_ASSERT(!ProcessingSpawn);
     ProcessingCreate = true;
     if (image) {
@@ -273,26 +254,49 @@ bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck
         image->EndUpdate();
     }
     ProcessingCreate = false;
+}
 
-    if (Communicate) {
-        const QString me = Player[PlayerNumber].Name;
-        const bool sPrivate = SDeck.View == "Private", dPrivate = DDeck.View == "Private";
-        const QString &S = SDeck.Name, &D = DDeck.Name;
-        QString line;
-        if (sPrivate && dPrivate && S == D)
-            line = me +
-                   (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in his or her "
-                                                                  : " rearranges cards in his or her ") +
-                   D;
-        else if (!sPrivate && !dPrivate && S == D)
-            line = me + " changes the position of " + card.Name + " within his or her " + D;
-        else if (sPrivate && dPrivate)
-            line = me + " moves a card to his or her " + D + " from " + me + "'s " + S;
-        else
-            line = me + " inserts " + card.Name + " into his or her " + D + " from " + me + "'s " + S;
-        SendData("Chat|Game|" + line + ".|");
-        AddChatLine(line + ".", "Game");
-    }
+QString TForm1::PileInsertLine(const TDeck &SDeck, const TDeck &DDeck, const QString &cardName) const {
+    const QString me = Player[PlayerNumber].Name;
+    const bool sPrivate = SDeck.View == "Private", dPrivate = DDeck.View == "Private";
+    const QString &S = SDeck.Name, &D = DDeck.Name;
+    QString line;
+    if (sPrivate && dPrivate && S == D)
+        line = me +
+               (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in his or her "
+                                                              : " rearranges cards in his or her ") +
+               D;
+    else if (!sPrivate && !dPrivate && S == D)
+        line = me + " changes the position of " + cardName + " within his or her " + D;
+    else if (sPrivate && dPrivate)
+        line = me + " moves a card to his or her " + D + " from " + me + "'s " + S;
+    else
+        line = me + " inserts " + cardName + " into his or her " + D + " from " + me + "'s " + S;
+    return line + ".";
+}
+
+bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,
+                              bool Muffled, bool Communicate) {
+    Q_UNUSED(Muffled);
+    const qint32 from = FindIndexByID(SDeck, UniqueID);
+    const qint32 p = DefineNetworkedPlayers(Tag, PNum);
+    const qint32 t = DefineNetworkedTabletops(Tag, PNum);
+    // A card the source does not hold is not made up: nothing changes.
+    if (from < 0 || Index < 0 || !ZoneExists(p, t))
+        return false;
+    TCard card = SDeck.Self[from];
+    // In a pile a card lies untapped and attacks nothing, as a spawned card
+    // does: the other table taps and untaps cards on the tables only.
+    card.Turned = card.Attacking = false;
+    TDeck &pile = Player[p].Tabletop.Deck[t];
+    TLayeredImage *image = Player[p].Tabletop.Self.value(t);
+    const qint32 n = qint32(pile.Self.size());
+    const TColumnScan scan = ScanColumns(DDeck.Self, 0, qint32(DDeck.Self.size()) - 1);
+    const qint32 at = InsertIntoPile(image, pile, scan, card, Index);
+    pile.Shuffled = false;
+    ShowInsertedPileCard(image, pile, at, n);
+    if (Communicate)
+        SendAndShowLine(PileInsertLine(SDeck, DDeck, card.Name), "Game");
     return true;
 }
 
@@ -316,4 +320,18 @@ void TForm1::UpdateDeckLabels() {
     }
     Image32->update();
     ttNet1->update();
+}
+
+void TForm1::ReceiveResizeArea(const QStringList &F) {
+    const qint32 player = FieldPlayer(F, 1);
+    const qint32 zone = FieldZone(F, 2);
+    const qint32 width = FieldInt(F, 3);
+    // Only pile windows are resized by the peer, and only to a width a screen can show.
+    TLayeredImage *image =
+        zone >= ZoneGraveyard && zone <= ZoneLibrary ? Player[player].Tabletop.Self.value(zone) : nullptr;
+    if (!image || width < 1 || width > 32767) {
+        AddInconsistencyLine("Communications ResizeArea");
+        return;
+    }
+    SetPileWidth(image, width, width);
 }

@@ -1,5 +1,6 @@
 // Pointer handling on the zone images: grabbing a card, moving its drag copy
 // over a table or through a pile, committing the move and telling the peer.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
@@ -21,20 +22,12 @@ constexpr int XBorder = 29;
 constexpr int YBorder = 37;
 constexpr int PileGapWindow = 30;
 
-bool isPseudoCard(const QString &name) {
-    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
-}
-
 bool isTableZone(qint32 tag) {
     return tag <= 1 || tag >= 7;
 }
 
 qint32 roundWhole(double v) {
     return qint32(RoundHalfEven(v));
-}
-
-QString num(qint64 v) {
-    return QString::number(v);
 }
 
 // Where a zone lives in the player records, so that it can be found again
@@ -112,6 +105,20 @@ void TForm1::FreeDragCopy(TLayeredImage *Location) {
         Location->DeleteLayer(Location->LayerCount() - 1);
 }
 
+void TForm1::FreeStrayDragCopy(TLayeredImage *image, const TDeck &zone) {
+    FreeDragCopy(image);
+    if (image && image->Tag >= ZoneGraveyard && image->Tag <= ZoneLibrary)
+        PlacePileLayers(image, zone, 0, qint32(zone.Self.size()) - 1);
+}
+
+bool TForm1::FreeStaleDragCopy(TLayeredImage *image, const TDeck *zone) {
+    if (!image || !zone || image->LayerCount() <= zone->Self.size())
+        return false;
+    FreeStrayDragCopy(image, *zone);
+    DoneOnce = false;
+    return true;
+}
+
 void TForm1::TImage32MouseDown(TLayeredImage *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers, qint32 X,
                                qint32 Y) {
     GrabMouseXY(X, Y);
@@ -166,7 +173,7 @@ void TForm1::CardMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &D
     const QPointF point(X, Y);
     for (int i = Location->LayerCount() - 1; i >= 0; --i) {
         const TCard &card = Deck.Self[i];
-        if (!Location->HitTest(i, point) || isPseudoCard(card.Name))
+        if (!Location->HitTest(i, point) || IsPseudoCard(card.Name))
             continue;
         DownCard = card;
         DownCard.Location = Location->Tag;
@@ -333,7 +340,7 @@ void TForm1::CardMove(TLayeredImage *Location, qint32 &X, qint32 &Y, Qt::MouseBu
                 if (!isTableZone(tag))
                     AddInconsistencyLine("CardMove Hidden");
                 if (HasDragCopy(Location, Deck))
-                    FreeDragCopy(Location);
+                    FreeStrayDragCopy(Location, Deck);
                 DoneOnce = false;
                 ProcessingMove = false;
                 DownUID = 0;
@@ -418,72 +425,69 @@ void TForm1::TImage32MouseUp(TLayeredImage *Sender, Qt::MouseButton Button, Qt::
     }
 }
 
-void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
-    SingleTabletopDragInProcess = false;
-    Hit = false;
+// A copy whose card has gone is freed, so that the image takes presses again.
+void TForm1::DropStaleDragCopy(TLayeredImage *Location, const TDeck &Deck) {
+    if (HasDragCopy(Location, Deck)) {
+        FreeStrayDragCopy(Location, Deck);
+        DoneOnce = false;
+        ProcessingMove = false;
+    }
+}
+
+void TForm1::CardMouseUpOnTable(TLayeredImage *Location, TDeck &Deck) {
     const qint32 tag = Location->Tag;
     const QString drawSound = LinSafe(DataFolder + "Sounds\\Draw.wav");
 
-    // A copy whose card has gone is freed, so that the image takes presses again.
-    auto dropStaleCopy = [&] {
-        if (HasDragCopy(Location, Deck)) {
-            FreeDragCopy(Location);
-            DoneOnce = false;
-            ProcessingMove = false;
-        }
-    };
-
-    if (isTableZone(tag)) {
-        if (ProcessingEffect || Deck.Self.isEmpty()) {
-            ProcessingEffect = false;
-            dropStaleCopy();
-            return;
-        }
-        if (Location->LayerCount() > Deck.Self.size()) {
-            const int top = Location->LayerCount() - 1;
-            const int idx = FindIndexByID(Deck, MovedUID);
-            if (idx == -1) {
-                AddInconsistencyLine("CardMouseUp");
-                dropStaleCopy();
-                DownUID = 0;
-                DownCard.UniqueID = 0;
-                return;
-            }
-            const QPointF copy = Location->Layer(top).Position;
-            const QPointF old = Location->Layer(idx).Position;
-            SendData("MoveCard|" + num(PlayerNumber) + "|" + num(tag) + "|" + num(MovedUID) + "|" +
-                     num(roundWhole(old.x())) + "|" + num(roundWhole(old.y())) + "|" + num(roundWhole(copy.x())) + "|" +
-                     num(roundWhole(copy.y())) + "|");
-            // The copy stays inside the image's borders, so the card goes
-            // where the peer puts it even when the pointer left the image.
-            Location->BeginUpdate();
-            const int last = int(Deck.Self.size()) - 1;
-            Location->MoveLayer(idx, last);
-            BringToTop(Deck, idx);
-            Location->Layer(last).Position = copy;
-            Deck.Self[last].X = qint32(std::trunc(copy.x()));
-            Deck.Self[last].Y = qint32(std::trunc(copy.y()));
-            ProcessingMove = false;
-            FreeDragCopy(Location);
-            DoneOnce = false;
-            Location->EndUpdate();
-            PlaySoundFile(drawSound);
-        }
-        DownUID = 0;
-        DownCard.UniqueID = 0;
-        // The own hand, by zone number and owner.
-        if (tag == ZoneHand && Deck.Tag == ZoneHand && Deck.Owner == PlayerNumber && Location == ttHand &&
-            miAutoarrangeHand->isChecked())
-            ArrangeLocation(ttHand, PlayerNumber, true);
+    if (ProcessingEffect || Deck.Self.isEmpty()) {
+        ProcessingEffect = false;
+        DropStaleDragCopy(Location, Deck);
         return;
     }
+    if (Location->LayerCount() > Deck.Self.size()) {
+        const int top = Location->LayerCount() - 1;
+        const int idx = FindIndexByID(Deck, MovedUID);
+        if (idx == -1) {
+            AddInconsistencyLine("CardMouseUp");
+            DropStaleDragCopy(Location, Deck);
+            DownUID = 0;
+            DownCard.UniqueID = 0;
+            return;
+        }
+        const QPointF copy = Location->Layer(top).Position;
+        const QPointF old = Location->Layer(idx).Position;
+        SendData(PeerCommand({"MoveCard", PlayerNumber, tag, MovedUID, roundWhole(old.x()), roundWhole(old.y()),
+                              roundWhole(copy.x()), roundWhole(copy.y())}));
+        // The copy stays inside the image's borders, so the card goes
+        // where the peer puts it even when the pointer left the image.
+        Location->BeginUpdate();
+        const int last = int(Deck.Self.size()) - 1;
+        Location->MoveLayer(idx, last);
+        BringToTop(Deck, idx);
+        Location->Layer(last).Position = copy;
+        Deck.Self[last].X = qint32(std::trunc(copy.x()));
+        Deck.Self[last].Y = qint32(std::trunc(copy.y()));
+        ProcessingMove = false;
+        FreeDragCopy(Location);
+        DoneOnce = false;
+        Location->EndUpdate();
+        PlaySoundFile(drawSound);
+    }
+    DownUID = 0;
+    DownCard.UniqueID = 0;
+    // The own hand, by zone number and owner.
+    if (tag == ZoneHand && Deck.Tag == ZoneHand && Deck.Owner == PlayerNumber && Location == ttHand &&
+        miAutoarrangeHand->isChecked())
+        ArrangeLocation(ttHand, PlayerNumber, true);
+}
 
-    // A pile.
+void TForm1::CardMouseUpOnPile(TLayeredImage *Location, TDeck &Deck) {
+    const QString drawSound = LinSafe(DataFolder + "Sounds\\Draw.wav");
+
     if (Location->Layer(Location->LayerCount() - 1).Kind() == quint32(SELECT_LAYERTYPE))
         return;
     if (ProcessingEffect || Deck.Self.isEmpty()) {
         ProcessingEffect = false;
-        dropStaleCopy();
+        DropStaleDragCopy(Location, Deck);
         return;
     }
     if (Location->LayerCount() <= Deck.Self.size())
@@ -516,12 +520,20 @@ void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
     const qint32 owner = Deck.Owner, zone = Deck.Tag;
     const QString group = Deck.Group;
     if (zone != ZoneBar)
-        SendData("VisualInsertCard|" + num(owner) + "|" + num(zone) + "|" + num(ins) + "|" + num(owner) + "|" +
-                 num(zone) + "|" + num(MovedUID) + "|");
+        SendData(PeerCommand({"VisualInsertCard", owner, zone, ins, owner, zone, MovedUID}));
     VisualInsertCard(owner, zone, ins, Deck, Deck, MovedUID, false, true);
     if (ins < del)
         ++del;
     if (zone != ZoneBar)
-        SendData("VisualCutCard|" + num(owner) + "|" + group + "|" + num(zone) + "|" + num(del) + "|");
+        SendData(PeerCommand({"VisualCutCard", owner, group, zone, del}));
     VisualCutCard(owner, zone, del, true);
+}
+
+void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
+    SingleTabletopDragInProcess = false;
+    Hit = false;
+    if (isTableZone(Location->Tag))
+        CardMouseUpOnTable(Location, Deck);
+    else
+        CardMouseUpOnPile(Location, Deck);
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-bool isPseudoCard(const QString &name) {
-    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
-}
-
 int lastIndexNamed(const TDeck &deck, const QString &name) {
     for (int i = int(deck.Self.size()) - 1; i >= 0; --i)
         if (deck.Self[i].Name == name)
@@ -123,7 +119,7 @@ void TForm1::FinishRubberBand(TLayeredImage *Sender, TDeck &Z) {
     QList<qint32> caught;
     for (int i = 0; i < n; ++i) {
         const TCard &card = Z.Self[i];
-        if (isPseudoCard(card.Name))
+        if (IsPseudoCard(card.Name))
             continue;
         if (STopLeft.x() < card.X && card.X < SBottomRight.x() && STopLeft.y() < card.Y && card.Y < SBottomRight.y()) {
             MultiSelectList.append(card);

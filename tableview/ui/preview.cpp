@@ -13,10 +13,6 @@
 
 namespace {
 
-bool isPseudoCard(const QString &name) {
-    return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
-}
-
 // A picture file of the data folder; a name that would leave its folder is
 // no picture.
 QImage loadPicture(const QString &path) {
@@ -46,7 +42,7 @@ void TForm1::DisplayCard(TLayeredImage *Location, qint32 X, qint32 Y, const TDec
         if (!Location->HitTest(i, point))
             continue;
         const TCard &card = Deck.Self[i];
-        if (!isPseudoCard(card.Name) && Location->Layer(i).Kind() == quint32(CARD_LAYERTYPE) && !card.Flipped) {
+        if (!IsPseudoCard(card.Name) && Location->Layer(i).Kind() == quint32(CARD_LAYERTYPE) && !card.Flipped) {
             DisplayCard2(card);
             return;
         }

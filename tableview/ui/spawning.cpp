@@ -1,8 +1,10 @@
 // Spawning: one card carried from any zone to a point of another zone's
 // image, with its new layer, the peer's commands, a sound and a chat line.
+#include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
+#include "decks/GameSetup.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmap.h"
@@ -43,6 +45,78 @@ QString TForm1::SpawnChatLine(const TDeck &SDeck, const TDeck &DDeck, const TCar
     return me + " moves " + card.Name + " to " + me + "'s " + D + " from " + me + "'s " + S;
 }
 
+QPoint TForm1::SpawnPlace(TLayeredImage *Location, qint32 X, qint32 Y) {
+    X = qMax(X, 27);
+    Y = qMax(Y, 40);
+    X = qMin(X, Location->LogicSize().width() - 27);
+    Y = qMin(Y, Location->LogicSize().height() - 39);
+    // On a table the whole card shows, clear of the phase bar and the icons.
+    const QPointF kept = KeepOnFreeTable(Location, QPointF(X, Y), false);
+    X = qint32(kept.x());
+    Y = qint32(kept.y());
+    return QPoint(X, Y);
+}
+
+void TForm1::MoveSpawnedRecord(TDeck &SDeck, TDeck &DDeck, qint32 anIndex, qint32 UniqueID) {
+    if (!(SDeck.Tag == ZoneBar && DDeck.Tag >= ZoneBar && DDeck.Tag <= ZoneLibrary)) {
+        if (SDeck.Tag >= ZoneGraveyard && SDeck.Tag <= ZoneLibrary)
+            SendData(PeerCommand({"VisualCutCard", SDeck.Owner, SDeck.Group, SDeck.Tag, anIndex}));
+        else
+            SendData(PeerCommand({"CutCard", SDeck.Owner, SDeck.Group, SDeck.Tag, UniqueID}));
+    }
+
+    AddCard(DDeck, SDeck.Self[anIndex]);
+    if (SDeck.Tag >= ZoneBar && SDeck.Tag <= ZoneLibrary)
+        VisualCutCard(SDeck.Owner, SDeck.Tag, anIndex, true);
+    else
+        CutCard(SDeck.Owner, SDeck.Tag, anIndex, SDeck.Group);
+}
+
+void TForm1::SettleSpawnedRecord(TCard &placed, const TCard &card, QPoint place, qint32 tag) {
+    const QString name = placed.Name;
+    const qint32 owner = placed.Owner;
+    const QString counters = placed.Counters;
+    const bool locked = placed.Locked;
+    placed = card;
+    placed.Name = name;
+    placed.Owner = owner;
+    placed.Counters = counters;
+    placed.Locked = locked;
+    placed.X = place.x();
+    placed.Y = place.y();
+    placed.Visible = true;
+    placed.Location = tag;
+    placed.Turned = placed.Attacking = placed.Active = placed.Selected = false;
+}
+
+void TForm1::DeleteArrowsOfCard(qint32 UniqueID) {
+    if (!ZoneExists(PlayerNumber, ZoneBar))
+        return;
+    QList<qint32> arrows;
+    for (const TCard &record : Player[PlayerNumber].Tabletop.Deck[ZoneBar].Self)
+        if (record.Name == ArrowCardName && (record.X == UniqueID || record.Y == UniqueID))
+            arrows.append(record.UniqueID);
+    for (qint32 arrow : arrows) {
+        SendData(PeerCommand({"DeleteArrow", arrow}));
+        DeleteArrow(arrow);
+    }
+}
+
+void TForm1::AnnounceSpawn(const TDeck &SDeck, const TDeck &DDeck, qint32 UniqueID) {
+    const TCard moved = FindCardByID(DDeck, UniqueID);
+    QString kind;
+    const QString line = SpawnChatLine(SDeck, DDeck, moved, kind);
+    if (line.isEmpty())
+        return;
+    if (kind == "Play") {
+        SendAndShowLine(line, "Play");
+    } else {
+        // The other table's line ends with a full stop; this one never had it.
+        SendData(ChatCommand("Game", line + "."));
+        AddChatLine(line, "Game");
+    }
+}
+
 void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck, TDeck &DDeck, qint32 UniqueID,
                        bool Muffled) {
     if (SDeck.Self.isEmpty())
@@ -59,14 +133,9 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
 
     TCard card = SDeck.Self[anIndex];
     SetCardInfo(CurrentGameFolder(), card);
-    X = qMax(X, 27);
-    Y = qMax(Y, 40);
-    X = qMin(X, Location->LogicSize().width() - 27);
-    Y = qMin(Y, Location->LogicSize().height() - 39);
-    // On a table the whole card shows, clear of the phase bar and the icons.
-    const QPointF kept = KeepOnFreeTable(Location, QPointF(X, Y), false);
-    X = qint32(kept.x());
-    Y = qint32(kept.y());
+    const QPoint place = SpawnPlace(Location, X, Y);
+    X = place.x();
+    Y = place.y();
 
     // The layer is built before anything is sent or moved, so that a card
     // whose picture fails still arrives, and nothing is half done.
@@ -74,37 +143,12 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
         SetCardPicture(card.Name, card);
     TLayer layer = NewCardLayer(card, BANormal);
 
-    const QString source = QString::number(SDeck.Owner) + "|" + SDeck.Group + "|" + QString::number(SDeck.Tag) + "|";
-    if (!(SDeck.Tag == ZoneBar && DDeck.Tag >= ZoneBar && DDeck.Tag <= ZoneLibrary)) {
-        if (SDeck.Tag >= ZoneGraveyard && SDeck.Tag <= ZoneLibrary)
-            SendData("VisualCutCard|" + source + QString::number(anIndex) + "|");
-        else
-            SendData("CutCard|" + source + QString::number(UniqueID) + "|");
-    }
-
-    AddCard(DDeck, SDeck.Self[anIndex]);
-    if (SDeck.Tag >= ZoneBar && SDeck.Tag <= ZoneLibrary)
-        VisualCutCard(SDeck.Owner, SDeck.Tag, anIndex, true);
-    else
-        CutCard(SDeck.Owner, SDeck.Tag, anIndex, SDeck.Group);
+    MoveSpawnedRecord(SDeck, DDeck, anIndex, UniqueID);
 
     // The appended record is the last one with this identifier.
     const qint32 at = FindIndexByID(DDeck, UniqueID);
     TCard &placed = DDeck.Self[at];
-    const QString name = placed.Name;
-    const qint32 owner = placed.Owner;
-    const QString counters = placed.Counters;
-    const bool locked = placed.Locked;
-    placed = card;
-    placed.Name = name;
-    placed.Owner = owner;
-    placed.Counters = counters;
-    placed.Locked = locked;
-    placed.X = X;
-    placed.Y = Y;
-    placed.Visible = true;
-    placed.Location = Location->Tag;
-    placed.Turned = placed.Attacking = placed.Active = placed.Selected = false;
+    SettleSpawnedRecord(placed, card, QPoint(X, Y), Location->Tag);
 
     layer.Position = QPointF(X, Y);
     Location->InsertLayer(qMin(at, Location->LayerCount()), layer);
@@ -112,25 +156,10 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
     // A card filed in a pile of the other player names that pile's owner, so
     // that the peer files it in the same pile; the tables keep the sender.
     const qint32 filedBy = isTable(Location->Tag) ? PlayerNumber : DDeck.Owner;
-    const QString sep = "|";
-    SendData("CreateCard|" + QString::number(SDeck.Owner) + sep + QString::number(Location->Tag) + sep +
-             QString::number(X) + sep + QString::number(Y) + sep + placed.Name + sep + BoolToStr(placed.Flipped) + sep +
-             QString::number(UniqueID) + sep + "0" + sep + placed.Counters + sep + QString::number(placed.Owner) + sep +
-             QString::number(filedBy) + sep + BoolToStr(placed.Untaps) + sep + placed.CardSet + sep +
-             QString::number(placed.Controller) + sep + placed.Color + sep + placed.Points + sep + "0" + sep +
-             placed.Transform + sep + placed.Note + sep);
+    SendData(CreateCardCommand(SDeck.Owner, Location->Tag, placed, filedBy));
 
     // Arrows that hang on the card go with it.
-    if (ZoneExists(PlayerNumber, ZoneBar)) {
-        QList<qint32> arrows;
-        for (const TCard &record : Player[PlayerNumber].Tabletop.Deck[ZoneBar].Self)
-            if (record.Name == ArrowCardName && (record.X == UniqueID || record.Y == UniqueID))
-                arrows.append(record.UniqueID);
-        for (qint32 arrow : arrows) {
-            SendData("DeleteArrow|" + QString::number(arrow) + "|");
-            DeleteArrow(arrow);
-        }
-    }
+    DeleteArrowsOfCard(UniqueID);
 
     UpdateCard(Location, DDeck, UniqueID);
     ProcessingSpawn = false;
@@ -140,40 +169,11 @@ void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck
         ArrangeLocation(ttHand, PlayerNumber, true);
 
     PlaySoundFile(LinSafe(DataFolder + "Sounds\\Draw.wav"));
-    SendData("UpdateDeckLabels|");
+    SendData(PeerCommand({"UpdateDeckLabels"}));
     UpdateDeckLabels();
     Location->Changed();
     Location->EndUpdate();
 
-    if (Muffled)
-        return;
-    const TCard moved = FindCardByID(DDeck, UniqueID);
-    QString kind;
-    const QString line = SpawnChatLine(SDeck, DDeck, moved, kind);
-    if (line.isEmpty())
-        return;
-    if (kind == "Play") {
-        SendData("Chat|Play|" + line + "|");
-        AddChatLine(line, "Play");
-    } else {
-        SendData("Chat|Game|" + line + ".|");
-        AddChatLine(line, "Game");
-    }
-}
-
-void TForm1::DeleteArrow(qint32 UniqueID) {
-    if (!ZoneExists(PlayerNumber, ZoneBar))
-        return;
-    for (qint32 zone : {qint32(ZoneTable), qint32(ZoneOpponentTable), qint32(ZoneBar)}) {
-        if (!ZoneExists(PlayerNumber, zone))
-            continue;
-        TDeck &deck = Player[PlayerNumber].Tabletop.Deck[zone];
-        const qint32 i = FindArrowIndex(deck, UniqueID);
-        if (i < 0)
-            continue;
-        if (TLayeredImage *image = Player[PlayerNumber].Tabletop.Self.value(zone))
-            if (i < image->LayerCount())
-                image->DeleteLayer(i);
-        CutCard2(deck, i);
-    }
+    if (!Muffled)
+        AnnounceSpawn(SDeck, DDeck, UniqueID);
 }

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace {
@@ -59,6 +62,41 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
     joiner.disconnectFromHost();
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("Lost connection"); }));
     EXPECT_TRUE(f->ClientConnected()) << "the host's own client stays";
+}
+
+namespace {
+
+// What the kernel says of the socket, not what Qt remembers.
+bool noDelay(const QTcpSocket *s) {
+    int on = 0;
+    socklen_t size = sizeof on;
+    return s && ::getsockopt(int(s->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
+}
+
+} // namespace
+
+// A command is a few small writes in a row (a transfer: hundreds); none may
+// wait for the acknowledgement of the one before.
+TEST_F(Hub, EveryConnectionSendsSmallWritesAtOnce) {
+    host();
+    ASSERT_TRUE(WaitUntil([&] { return f->ClientConnected(); }));
+    const auto own = f->ClientSocket->FCon.findChildren<QTcpSocket *>();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_TRUE(noDelay(own.first())) << "the host's own client, dialled and waited for";
+
+    TLTcp dialler;
+    TLTcp::Socket dialled = nullptr;
+    dialler.OnConnect = [&](TLTcp::Socket s) { dialled = s; };
+    dialler.Dial("127.0.0.1", port);
+    ASSERT_TRUE(WaitUntil([&] {
+        dialler.CallAction();
+        return dialled != nullptr;
+    }));
+    EXPECT_TRUE(noDelay(dialled)) << "a dial that does not wait";
+
+    ASSERT_TRUE(WaitUntil([&] { return f->ServerSocket->FCon.Connections().size() == 2; }));
+    for (TLTcp::Socket accepted : f->ServerSocket->FCon.Connections())
+        EXPECT_TRUE(noDelay(accepted)) << "a connection the hub accepted";
 }
 
 TEST_F(Hub, DialFailuresAreStatusLinesAndTheProgramCarriesOn) {

@@ -4,6 +4,7 @@
 #include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 const QByteArray key = "Kestrel7=lo)vanquishments#";
@@ -81,6 +82,43 @@ TEST(Protocol, FieldSplitAndChatEscapes) {
     EXPECT_EQ(SplitFields(""), QList<QByteArray>());
     EXPECT_EQ(EscapeChat("a|b's"), "a(%)b(&)s");
     EXPECT_EQ(UnescapeChat("a(%)b(&)s"), "a|b's");
+}
+
+TEST(Protocol, CommandBuilderClosesEveryFieldAsItIs) {
+    struct Row {
+        QList<TWireField> fields;
+        QString expected;
+    };
+    const Row rows[] = {
+        {{"UpdateDeckLabels"}, "UpdateDeckLabels|"},
+        {{"CutCard", 1, "Tabletop", 0, 100042}, "CutCard|1|Tabletop|0|100042|"},
+        {{"MoveCard", 0, 7, 5, -12, 40, qint64(5000000000), 0}, "MoveCard|0|7|5|-12|40|5000000000|0|"},
+        {{"ClearDeck", "", ""}, "ClearDeck|||"},
+        // Only chat is read back unescaped: other fields go as they are.
+        {{"SetNote", 0, 1, 7, "a (%) b"}, "SetNote|0|1|7|a (%) b|"},
+        {{"ServerBasedGame", BoolToStr(true)}, "ServerBasedGame|-1|"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(PeerCommand(r.fields), r.expected);
+}
+
+TEST(Protocol, ChatLineCarriesBarsAndComesBackWhole) {
+    EXPECT_EQ(ChatCommand("Game", "Ann plays Fire|Ice."), "Chat|Game|Ann plays Fire(%)Ice.|");
+    // Lines without "|" go byte for byte as before; "'" is left alone.
+    EXPECT_EQ(ChatCommand("Status", "Ann's deck is ready."), "Chat|Status|Ann's deck is ready.|");
+    EXPECT_EQ(SaysCommand("Ann", "gg|'"), "Chat|Chat|Ann says: gg(%)(&)|");
+    // Random lines with bars anywhere: the receiver's split and unescape give them back.
+    std::mt19937 random(32);
+    const QString alphabet = "ab |'.x";
+    for (int n = 0; n < 200; ++n) {
+        QString line;
+        for (int k = int(random() % 12); k > 0; --k)
+            line += alphabet[int(random() % alphabet.size())];
+        const QList<QByteArray> fields = SplitFields(ChatCommand("Turn", line).toUtf8());
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        EXPECT_EQ(fields[1], "Turn");
+        EXPECT_EQ(UnescapeChat(QString::fromUtf8(fields[2])), line);
+    }
 }
 
 TEST(Protocol, PortTextIsItsLow16BitsOrAConversionError) {

@@ -130,6 +130,7 @@ TEST(BundledContent, DemoDecksArePlayableFromTheDatabase) {
                 continue;
             EXPECT_TRUE(CardFileExists(folder, row.Name)) << d.deck << ": " << row.Name.toStdString();
             EXPECT_FALSE(GetCardInfo(folder, row.Name, "Type").trimmed().isEmpty()) << row.Name.toStdString();
+            EXPECT_EQ(ReadCardFileTexts(folder, row.Name).Problems, QStringList()) << row.Name.toStdString();
             if (row.Code == "MD")
                 main += row.Quantity.toInt();
         }

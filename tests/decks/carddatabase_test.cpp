@@ -1,4 +1,5 @@
 #include "CardFolder.h"
+#include "core/CardRules.h"
 #include "core/TableRecords.h"
 #include "decks/CardDatabase.h"
 
@@ -172,3 +173,75 @@ TEST(CardFiles, ByteToSet) {
 }
 
 } // namespace
+
+// Every text a card takes from its file keeps the rule every table card
+// keeps, so that the other table and the saved game take the card: a text
+// the rule refuses reads as if the file lacked that line, and is named.
+TEST(CardFiles, TextsFromTheFileKeepTheCardRule) {
+    CardFolder db;
+    const struct {
+        const char *what;
+        QByteArray line;
+        QString TCardFileTexts::*field;
+        QString kept;
+        const char *problem; // "" when the line is taken
+    } cases[] = {
+        {"power at the limit", "Power: " + QByteArray(500, '9'), &TCardFileTexts::Points, QString(500, '9'), ""},
+        {"power over", "Power: " + QByteArray(600, '9'), &TCardFileTexts::Points, " ",
+         "the power and toughness is longer than 500 characters"},
+        {"power control", "Power: 1\x01/1", &TCardFileTexts::Points, " ",
+         "the power and toughness holds a control character"},
+        {"type tab", "Type: Creature\tElf", &TCardFileTexts::Kind, " ", "the type holds a control character"},
+        {"type escape", "Type: \x1b[2J", &TCardFileTexts::Kind, " ", "the type holds a control character"},
+        {"type plain", "Type: Creature - Elf", &TCardFileTexts::Kind, "Creature - Elf", ""},
+        {"cost over", "Cost: " + QByteArray(201, 'R'), &TCardFileTexts::Cost, " ",
+         "the cost is longer than 200 characters"},
+        {"colour path", "Color: ../Red", &TCardFileTexts::Color, " ", "the colour is not acceptable"},
+        {"colour plain", "Color: Red", &TCardFileTexts::Color, "Red", ""},
+        {"transform backslash", "Transform: Day\\Night", &TCardFileTexts::Transform, " ",
+         "the transform name is not acceptable as a card name"},
+        {"transform control", "Transform: Night\x7f", &TCardFileTexts::Transform, " ",
+         "the transform name holds a control character"},
+        {"transform split", "Transform: Night/Day", &TCardFileTexts::Transform, "Night/Day", ""},
+        {"text control", "Text: Ring\x07 the bell.", &TCardFileTexts::Text, "",
+         "the card text holds a control character"},
+        {"text tab", "Text: Tap:\tdraw.", &TCardFileTexts::Text, "Tap:\tdraw.\n", ""},
+        {"text over", "Text: " + QByteArray(20001, 't'), &TCardFileTexts::Text, "",
+         "the card text is longer than 20000 characters"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db.card("Oddity", "Name: Oddity\n" + c.line + "\n");
+        const TCardFileTexts file = ReadCardFileTexts(db.game, "Oddity");
+        EXPECT_TRUE(file.Found);
+        EXPECT_EQ(file.*c.field, c.kept);
+        if (QString(c.problem).isEmpty()) {
+            EXPECT_EQ(file.Problems, QStringList());
+            EXPECT_EQ(file.Path, QString());
+        } else {
+            EXPECT_EQ(file.Problems, QStringList{c.problem});
+            EXPECT_EQ(file.Path, db.temp.path() + "Games/Magic/Database/Oddity.card");
+        }
+        // A table card filled from the file holds what the rule allows.
+        TCard table = card("Oddity");
+        SetCardInfo(db.game, table);
+        EXPECT_EQ(CardRecordProblem(table), QString());
+    }
+
+    // The set code of a card made by name: the last one listed, when a card can have it.
+    const struct {
+        const char *sets, *set, *problem;
+    } sets[] = {{"M10, 4ED", "4ED", ""}, {"LEA ", "LEA", ""}, {"A/B", "", "the set code \"A/B\" is not acceptable"}};
+    for (const auto &s : sets) {
+        SCOPED_TRACE(s.sets);
+        db.cardWithSets("Listed", s.sets);
+        const TCardFileTexts file = ReadCardFileTexts(db.game, "Listed");
+        EXPECT_EQ(file.Set, s.set);
+        EXPECT_EQ(file.SetProblem, s.problem);
+        EXPECT_EQ(file.Problems, QStringList());
+    }
+    db.card("Unlisted", "Name: Unlisted\n");
+    EXPECT_EQ(ReadCardFileTexts(db.game, "Unlisted").Set, "");
+    EXPECT_EQ(ReadCardFileTexts(db.game, "Unlisted").SetProblem, "");
+    EXPECT_FALSE(ReadCardFileTexts(db.game, "Ghost").Found);
+}

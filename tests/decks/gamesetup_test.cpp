@@ -50,6 +50,32 @@ TEST(SetupLists, RowsBecomeOneEntryPerCopy) {
     EXPECT_TRUE(lists.Messages[1].contains("\"Empty\""));
 }
 
+TEST(SetupLists, CreateCardCommandFieldsInOrder) {
+    TCard card;
+    card.X = 30;
+    card.Y = -4;
+    card.Name = "Grizzly Bears";
+    card.Flipped = true;
+    card.UniqueID = 100007;
+    card.Turned = false;
+    card.Counters = "2";
+    card.Owner = 1;
+    card.Untaps = true;
+    card.CardSet = "LEA";
+    card.Controller = 0;
+    card.Color = "Green";
+    card.Points = "2/2";
+    card.Attacking = true;
+    card.Transform = "";
+    card.Note = "note";
+    const QString tail = "|30|-4|Grizzly Bears|-1|100007|0|2|1|";
+    const QString rest = "|-1|LEA|0|Green|2/2|-1||note|";
+    EXPECT_EQ(CreateCardCommand(1, 3, card), "CreateCard|1|3" + tail + "1" + rest);
+    // The pile's owner files the card; the sender is named first.
+    EXPECT_EQ(CreateCardCommand(0, 3, card, 1), "CreateCard|0|3" + tail + "1" + rest);
+    EXPECT_EQ(CreateCardCommand(0, 3, card), CreateCardCommand(0, 3, card, 0));
+}
+
 TEST(SetupLists, PileGeometry) {
     const struct {
         qint32 n, width;

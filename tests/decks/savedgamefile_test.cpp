@@ -3,10 +3,12 @@
 // that loading makes.
 #include "decks/SavedGame.h"
 #include "platform/Cipher.h"
+#include "platform/Compat.h"
 #include "support/SavedRecords.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,6 +173,43 @@ TEST(SavedGameFile, CardLinesThatAreRefused) {
     };
     for (const auto &row : rows)
         EXPECT_FALSE(ParseCardLine(row.line, c, error)) << row.why;
+}
+
+// The reader takes the writer's "0", "-1" and plain decimals directly: every
+// other spelling must still mean what the general conversions make of it.
+TEST(SavedGameFile, FlagsAndNumbersOfACardLineReadAsTheConversionsReadThem) {
+    QStringList texts = {"0",          "-1",          "1",          "-0",          "007",
+                         "+5",         " 3",          "4 ",         "$1F",         "0x10",
+                         "true",       "FALSE",       "",           "-",           "--1",
+                         "1-",         "12a",         "999999999",  "-999999999",  "1000000000",
+                         "2147483647", "-2147483648", "2147483648", "99999999999", "\u0663"};
+    QRandomGenerator random(20261217);
+    for (int i = 0; i < 300; ++i) {
+        QString digits = i % 3 == 0 ? "-" : "";
+        const int length = 1 + int(random.bounded(12));
+        for (int k = 0; k < length; ++k)
+            digits += QChar(u'0' + random.bounded(10));
+        texts.append(digits);
+        texts.append(QString::number(qint32(random.generate())));
+    }
+    const QStringList good = CardLine(card("Forest", 5)).split('|');
+    for (const QString &text : texts) {
+        QStringList f = good;
+        f[9] = text;  // attacking
+        f[12] = text; // identifier
+        TCard c;
+        QString error;
+        const bool read = ParseCardLine(f.join('|'), c, error);
+        qint32 number = 0;
+        const bool isNumber = TryStrToInt(text, number);
+        const bool flag = StrToBoolDef(text, false);
+        const bool isFlag = flag || StrToBoolDef(text, true) == false;
+        EXPECT_EQ(read, isNumber && isFlag) << text.toStdString();
+        if (read) {
+            EXPECT_EQ(c.UniqueID, number) << text.toStdString();
+            EXPECT_EQ(c.Attacking, flag) << text.toStdString();
+        }
+    }
 }
 
 TEST(SavedGameFile, DamagedAndHostileFilesAreRefused) {

@@ -218,11 +218,6 @@ constexpr bool SkipLoads = false;
 constexpr bool SkipArrows = false;
 // Drags started on an opponent's viewer.
 constexpr bool SkipDragsFromOpponentViewers = false;
-// Not mended yet: with tokens made, the fixed seed reaches a library card
-// whose layer is left off its place (step 291, a drag from the table to the
-// graveyard icon). Token texts themselves now agree on both tables. Leaves
-// out "Create a Token" and its popup item.
-constexpr bool SkipTokens = true;
 
 // ---------------------------------------------------------------------------
 
@@ -487,8 +482,6 @@ protected:
         for (QMenu *menu : {s.f.Action1, s.f.View1, s.f.Show1})
             items += ShownItems(menu);
         QAction *a = oneOf(items);
-        if (SkipTokens && a == s.f.miToken)
-            return QString();
         Answer(s, a->objectName());
         a->trigger();
         FillDialogs(s);
@@ -517,8 +510,6 @@ protected:
         if (SkipArrows && (name == "pmCreateArrow" || name == "pmDeleteArrow"))
             return QString();
         if (SkipToBottomOfLibrary && name == "ToBottomOfLibrary1")
-            return QString();
-        if (SkipTokens && name == "miCreateToken")
             return QString();
         Answer(s, name);
         a->trigger();

@@ -2,13 +2,18 @@
 // the card on the other table carries every field the acting table has.
 #include "TableSyncFixture.h"
 #include "actions/ui/TokenDialog.h"
+#include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/GraveyardViewer.h"
+#include "actions/ui/zones/LibraryViewer.h"
+#include "actions/ui/zones/OpponentLibraryViewer.h"
+#include "actions/ui/zones/SideboardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
+#include "tableview/PileLayout.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -111,6 +116,34 @@ TEST_F(SameTables, ANoteOnAHandCardStaysWhenTheCardIsDiscardedAtRandom) {
     EXPECT_EQ(h.FindCardByID(zone(h, 0, ZoneGraveyard), 100001).Note, "first strike");
     EXPECT_EQ(j.FindCardByID(theirs, 100001).Note, "first strike");
     EXPECT_EQ(GameDifference(h, j), QString());
+}
+
+// Turning a card in the hand is not sent; discarded at random it lands in the
+// graveyard with the face its owner gave it on both tables.
+TEST_F(SameTables, ACardTurnedDownInTheHandIsDiscardedAtRandomTurnedDownOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    // Each discard draws from a hand of one card, so the pick is certain.
+    for (const qint32 id : {100001, 100002, 100003}) {
+        SCOPED_TRACE(id);
+        const bool turned = id != 100002;
+        DealBear(h, id, 140);
+        ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(zone(j, 0, ZoneHand), id) >= 0; }));
+        if (turned) {
+            h.PopupCard = h.FindCardByID(zone(h, 0, ZoneHand), id);
+            h.PopupCard.Location = ZoneHand;
+            h.Flip1Click();
+        }
+        h.BuryRandomCardsFromHand1->trigger();
+        const TDeck &theirs = zone(j, 0, ZoneGraveyard);
+        ASSERT_TRUE(WaitUntil([&] { return j.FindIndexByID(theirs, id) >= 0 && !j.ProcessingEffect; }));
+        PumpEvents(50);
+        EXPECT_EQ(h.FindCardByID(zone(h, 0, ZoneGraveyard), id).Flipped, turned);
+        EXPECT_EQ(j.FindCardByID(theirs, id).Flipped, turned);
+        EXPECT_EQ(TableDifference(h, j), QString());
+        EXPECT_EQ(UnpairedLayers(j), QString());
+    }
 }
 
 TEST_F(SameTables, APileIconDroppedOnItselfChangesNothingOnEitherTable) {
@@ -438,6 +471,174 @@ TEST_F(SameTablesOfBears, ACardDiscardedAtRandomKeepsItsOwnerOnBothTables) {
         EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
         EXPECT_FALSE(complained(t.H()) || complained(t.J()));
     }
+}
+
+// A drop on a pile icon takes the card from the dropping player's own zone
+// of the source's number: a card of a viewer of the opponent's zones dropped
+// on an own pile icon is refused, and nothing moves on either table.
+TEST_F(SameTables, ACardOfAnOpponentsViewerDroppedOnAnOwnPileIconMovesNothing) {
+    TForm1 &h = t.H(), &j = t.J();
+    // A drag over an icon shows the main window, whose first showing resets the table.
+    h.show();
+    j.show();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    NameZoneWindows(h);
+    NameZoneWindows(j);
+    auto places = [](const TDeck &d) {
+        QStringList out;
+        for (const TCard &c : d.Self)
+            out.append(QString("%1@%2,%3").arg(c.UniqueID).arg(c.X).arg(c.Y));
+        return out;
+    };
+    const QList<qint32> viewed = {ZoneHand, ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary};
+    qint32 id = 100000;
+    // Each side's cards in every zone the other side has a viewer of.
+    for (TForm1 *f : {&h, &j}) {
+        TTabletop &own = f->Player[f->PlayerNumber].Tabletop;
+        for (qint32 z : viewed) {
+            DealBear(*f, ++id, 40);
+            if (z != ZoneHand)
+                f->VisualAddCard(own.Self[z], own.Deck[ZoneHand], own.Deck[z], id, true, true);
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    PumpEvents(50);
+    for (TForm1 *mover : {&h, &j}) {
+        TForm1 &f = *mover;
+        TTabletop &mine = f.Player[f.PlayerNumber].Tabletop, &seen = f.Player[f.OpponentNumber].Tabletop;
+        for (qint32 z : viewed)
+            for (TImageControl *icon : {f.iLibrary, f.iGrave, f.iExile, f.iSideboard}) {
+                TLayeredImage *viewer = seen.Self[z];
+                SCOPED_TRACE(QString("seat %1: %2 onto %3")
+                                 .arg(f.PlayerNumber)
+                                 .arg(viewer->objectName(), icon->objectName())
+                                 .toStdString());
+                const QStringList pile = places(mine.Deck[icon->Tag]), source = places(seen.Deck[z]);
+                ASSERT_FALSE(source.isEmpty());
+                // As the pointer router runs a drag: drag-over, a drop where accepted, the end.
+                f.MovedUID = seen.Deck[z].Self.last().UniqueID;
+                bool accept = true;
+                f.TImageDragOver(icon, viewer, accept);
+                if (accept)
+                    f.TImageDragDrop(icon, viewer, 10, 10);
+                f.EndDrag();
+                EXPECT_FALSE(accept);
+                PumpEvents(50);
+                EXPECT_EQ(places(mine.Deck[icon->Tag]), pile);
+                EXPECT_EQ(places(seen.Deck[z]), source);
+                EXPECT_EQ(UnpairedLayers(f), QString());
+                EXPECT_EQ(TableDifference(h, j), QString());
+            }
+    }
+    for (TForm1 *f : {&h, &j})
+        EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
+}
+
+// A card carried across an open pile viewer opens a gap among its layers;
+// wherever the card is dropped after that, or when the drag ends on
+// nothing, every layer of the pile is back on its card.
+TEST_F(SameTables, APileViewerACardIsCarriedAcrossShowsEveryLayerOnItsCardAfterwards) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    h.SnaptoGrid->setChecked(false);
+    TTabletop &mine = h.Player[0].Tabletop;
+    const QList<TLayeredImage *> viewers = {t.host->formLibrary->ttLibrary, t.host->formGrave->ttGrave,
+                                            t.host->formExile->ttExile, t.host->formSideboard->ttSideboard};
+    qint32 id = 100001;
+    for (TLayeredImage *viewer : viewers)
+        for (int k = 0; k < 6; ++k, ++id) {
+            DealBear(h, id, 40);
+            h.VisualAddCard(viewer, mine.Deck[ZoneHand], mine.Deck[viewer->Tag], id, true, true);
+        }
+    enum Ending { OnAPileIcon, InTheHand, Nowhere };
+    for (TLayeredImage *viewer : viewers)
+        for (Ending ending : {OnAPileIcon, InTheHand, Nowhere}) {
+            SCOPED_TRACE((viewer->objectName() + " " + QString::number(ending)).toStdString());
+            DealBear(h, ++id, 40);
+            h.SpawnCard(h.Image32, 200, 120, mine.Deck[ZoneHand], mine.Deck[ZoneTable], id, true);
+            ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+            // Over the pile's column, between its second and third cards.
+            h.MovedUID = id;
+            bool accept = true;
+            h.TImage32DragCard(viewer, h.Image32, 40, 100, accept);
+            ASSERT_TRUE(accept);
+            const TDeck &pile = mine.Deck[viewer->Tag];
+            bool gap = false;
+            for (int i = 0; i < pile.Self.size(); ++i)
+                gap = gap || viewer->Layer(i).Position != QPointF(pile.Self[i].X, pile.Self[i].Y);
+            ASSERT_TRUE(gap);
+            if (ending == OnAPileIcon) {
+                TImageControl *icon = viewer->Tag == ZoneGraveyard ? h.iExile : h.iGrave;
+                h.TImageDragDrop(icon, h.Image32, 10, 10);
+            } else if (ending == InTheHand) {
+                h.TImage32DragCard(h.ttHand, h.Image32, 300, 50, accept);
+                ASSERT_TRUE(accept);
+                h.TImage32DragDrop(h.ttHand, h.Image32, 300, 50);
+            }
+            h.EndDrag();
+            EXPECT_EQ(h.FindIndexByID(mine.Deck[ZoneTable], id) < 0, ending != Nowhere);
+            EXPECT_EQ(UnpairedLayers(h), QString());
+            ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+            PumpEvents(50);
+            EXPECT_EQ(UnpairedLayers(j), QString());
+        }
+}
+
+// A saved game keeps where the cards of a pile lie, not how wide its window
+// was: after a load the pile window fits the columns again on both tables,
+// and drawing the pile empty closes it up column by column without a word
+// of complaint from either table.
+TEST_F(SameTables, ALoadedPileFitsItsColumnsAndClosesUpOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    TTabletop &mine = h.Player[0].Tabletop;
+    TLayeredImage *library = mine.Self[ZoneLibrary];
+    for (qint32 id = 100001; id <= 100020; ++id) {
+        DealBear(h, id, 40);
+        h.VisualAddCard(library, mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], id, true, true);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    const QString file = h.SavesFolder() + "piles.sav";
+    ASSERT_TRUE(h.SaveGame(file));
+    // Play goes on until the pile is one column narrow, then the save comes back.
+    for (int k = 0; k < 15; ++k)
+        h.DrawCard();
+    ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    t.hostPrompts.FileAnswers = {file};
+    h.LoadGame1Click();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ChatLines(h).contains("Finished loading saved game.") &&
+                   ChatLines(j).contains("Finished loading saved game.");
+        },
+        10000));
+    PumpEvents(50);
+    const TformLibrary &own = *t.host->formLibrary;
+    const TformoLibrary &seen = *t.joiner->formoLibrary;
+    for (qint32 left = 20; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        const TDeck &pile = h.Player[0].Tabletop.Deck[ZoneLibrary];
+        ASSERT_EQ(pile.Self.size(), left);
+        qint32 right = 0;
+        for (const TCard &c : pile.Self)
+            right = qMax(right, c.X);
+        // Every column inside the window, and no wider than one more column.
+        if (left > 0) {
+            EXPECT_GE(own.PileWidth, right + 40);
+            EXPECT_LT(own.PileWidth, right + 40 + PileColumnStep);
+        }
+        EXPECT_EQ(seen.PileWidth, own.PileWidth);
+        EXPECT_EQ(UnpairedLayers(h), QString());
+        if (left == 0)
+            break;
+        h.DrawCard();
+        ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    }
+    for (TForm1 *f : {&h, &j})
+        EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
 }
 
 } // namespace

@@ -60,7 +60,11 @@ TEST_P(StateDigestE2E, OneSidedChangeIsNamedAtThePhaseChangeAndRepairedByTheResy
         << ChatLines(j).join('\n').toStdString();
     const QString line = statusLines(j, "The tables differ: ").value(0);
     EXPECT_TRUE(line.contains(c.named)) << line.toStdString();
-    EXPECT_EQ(statusLines(h, "The tables differ: "), QStringList{line});
+    // Sending the game re-reads it on the host with its chat log, so the
+    // host's pane may show the line twice once the resync has run.
+    QStringList hostLines = statusLines(h, "The tables differ: ");
+    hostLines.removeDuplicates();
+    EXPECT_EQ(hostLines, QStringList{line});
     EXPECT_TRUE(line.endsWith("\"Resynchronise Tables\" in the Connection menu."));
     EXPECT_TRUE(t.joinerPrompts.Questions.contains("Tables Differ"));
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(j).contains("Finished loading saved game."); }, 10000));

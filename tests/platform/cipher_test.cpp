@@ -44,10 +44,17 @@ TEST(Cipher, TextCipherIsRc4UnderTheSha1OfThePassPhrase) {
     EXPECT_NO_THROW(Decrypt("%%% not base64 %%%", "k"));
     const QByteArray utf8 = QString("Grüße 'a|b'").toUtf8();
     EXPECT_EQ(Decrypt(Encrypt(utf8, "k"), "k"), utf8);
+    // More pass phrases in turn than the program keeps schedules for.
+    for (int round = 0; round < 3; ++round)
+        for (const QByteArray key : {"8317", "quendrix", "a", "bb", "8317x", "marblefrostly"}) {
+            const QByteArray text = plain + key + QByteArray::number(round);
+            EXPECT_EQ(Encrypt(text, key), Rc4(Sha1Digest(key), text).toBase64()) << key.constData();
+            EXPECT_EQ(Decrypt(Encrypt(text, key), key), text) << key.constData();
+        }
 }
 
 TEST(Cipher, StreamCipherLayoutAndRoundTrip) {
-    for (int n : {0, 1, 15, 16, 17, 20, 33, 64}) {
+    for (int n : {0, 1, 15, 16, 17, 20, 33, 64, 129, 1000, 4099}) {
         QByteArray plain;
         for (int i = 0; i < n; ++i)
             plain.append(char(i * 7 + 1));

@@ -171,84 +171,84 @@ void PrepareBearTable(TForm1 &f, const TempFolder &folder) {
 void DealBear(TForm1 &f, qint32 id, qint32 x) {
     const qint32 me = f.PlayerNumber;
     TDeck &hand = f.Player[me].Tabletop.Deck[ZoneHand];
-    f.CreateCard(f.ttHand, x, 40, "Bear", id, false, false, "", me, hand, true, "M10", me, "", "", false, "", "");
+    // The fields the command below carries, so that both tables hold the same card.
+    f.CreateCard(f.ttHand, x, 40, "Bear", id, false, false, "", me, hand, true, "M10", me, "", "2/2", false, "", "");
     const QString p = QString::number(me);
     f.SendData(QString("CreateCard|%1|0|%2|40|Bear|0|%3|0||%1|%1|-1|M10|%1||2/2|0|||").arg(p).arg(x).arg(id));
 }
 
 namespace {
 
-struct Seen {
-    qint32 id, x, y;
-    bool flipped;
-    bool operator==(const Seen &) const = default;
-};
-
-QList<Seen> zoneOf(TForm1 &f, qint32 player, qint32 zone) {
-    QList<Seen> out;
-    for (const TCard &c : f.Player[player].Tabletop.Deck[zone].Self)
-        out.append({c.UniqueID, c.X, c.Y, c.Flipped});
-    return out;
+QString flag(bool b) {
+    return b ? "1" : "0";
 }
 
-} // namespace
-
-// Every zone of both tables, card by card; a table is zone 1 on its owner's
-// side and zone 7 on the other.
-QString TableDifference(TForm1 &h, TForm1 &j) {
-    for (qint32 p = 0; p < 2; ++p)
-        for (qint32 z : {0, 3, 4, 5, 6})
-            if (zoneOf(h, p, z) != zoneOf(j, p, z)) {
-                QString text = QString("player %1 zone %2:").arg(p).arg(z);
-                for (TForm1 *f : {&h, &j}) {
-                    text += "\n ";
-                    for (const Seen &s : zoneOf(*f, p, z))
-                        text += QString(" %1@%2,%3").arg(s.id).arg(s.x).arg(s.y);
-                }
-                return text;
-            }
-    if (zoneOf(h, 0, 1) != zoneOf(j, 1, 7))
-        return "the host's table";
-    if (zoneOf(h, 0, 7) != zoneOf(j, 1, 1))
-        return "the joiner's table";
-    return QString();
+// Every field of a card both tables hold alike. The picture slot, the
+// selection, visibility and the lock a library view sets are each table's
+// own; the zone a card was last placed in reads 1 for a table on its owner's
+// side and 7 on the other, wherever the card is now. A blank transform name
+// is no transform name, as the Transform item reads it.
+QString cardFacts(const TCard &c, bool mirrored) {
+    qint32 location = c.Location;
+    if (mirrored && (location == ZoneTable || location == ZoneOpponentTable))
+        location = ZoneTable + ZoneOpponentTable - location;
+    return QString("%1 %2 @%3,%4 T%5 A%6 U%7 F%8 L%9 O%10 C%11 [%12|%13|%14|%15|%16|%17|%18] tr[%19] note[%20]")
+        .arg(c.UniqueID)
+        .arg(c.Name)
+        .arg(c.X)
+        .arg(c.Y)
+        .arg(flag(c.Turned), flag(c.Attacking), flag(c.Untaps), flag(c.Flipped))
+        .arg(location)
+        .arg(c.Owner)
+        .arg(c.Controller)
+        .arg(c.Text, c.Cost, c.Kind, c.Color, c.Points, c.Counters, c.CardSet)
+        .arg(c.Transform.trimmed(), c.Note);
 }
 
-namespace {
-
-QStringList cardStates(TForm1 &f, qint32 player, qint32 zone) {
+QStringList zoneFacts(TForm1 &f, qint32 player, qint32 zone, bool mirrored) {
     QStringList out;
     for (const TCard &c : f.Player[player].Tabletop.Deck[zone].Self)
-        out.append(QString("%1%2%3 [%4] [%5]")
-                       .arg(c.UniqueID)
-                       .arg(c.Turned ? " tapped" : "")
-                       .arg(c.Attacking ? " attacking" : "")
-                       .arg(c.Counters, c.Note));
+        out.append(cardFacts(c, mirrored));
     return out;
 }
 
 } // namespace
 
-QString GameDifference(TForm1 &h, TForm1 &j) {
-    const QString places = TableDifference(h, j);
-    if (!places.isEmpty())
-        return places;
+// Every zone of both tables, card by card and field by field; a table is
+// zone 1 on its owner's side and zone 7 on the other, and each side keeps its
+// arrows in its own record.
+QString TableDifference(TForm1 &h, TForm1 &j) {
     struct Pair {
         qint32 player, hostZone, joinerPlayer, joinerZone;
     };
-    QList<Pair> pairs = {{0, 1, 1, 7}, {0, 7, 1, 1}};
+    QList<Pair> pairs;
     for (qint32 p = 0; p < 2; ++p)
-        for (qint32 z : {0, 3, 4, 5, 6})
+        for (qint32 z : {ZoneHand, ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary})
             pairs.append({p, z, p, z});
+    pairs.append({0, ZoneTable, 1, ZoneOpponentTable});
+    pairs.append({0, ZoneOpponentTable, 1, ZoneTable});
+    pairs.append({0, ZoneBar, 1, ZoneBar});
     for (const Pair &pair : pairs) {
-        const QStringList a = cardStates(h, pair.player, pair.hostZone);
-        const QStringList b = cardStates(j, pair.joinerPlayer, pair.joinerZone);
-        if (a != b)
-            return QString("card states of player %1 zone %2:\n  %3\n  %4")
-                .arg(pair.player)
-                .arg(pair.hostZone)
-                .arg(a.join(", "), b.join(", "));
+        const QStringList a = zoneFacts(h, pair.player, pair.hostZone, false);
+        const QStringList b = zoneFacts(j, pair.joinerPlayer, pair.joinerZone, true);
+        for (int i = 0; i < qMax(a.size(), b.size()); ++i)
+            if (a.value(i) != b.value(i))
+                return QString("player %1 zone %2 (the joiner's zone %3), card %4 of %5/%6:\n  host   %7\n  joiner %8")
+                    .arg(pair.player)
+                    .arg(pair.hostZone)
+                    .arg(pair.joinerZone)
+                    .arg(i)
+                    .arg(a.size())
+                    .arg(b.size())
+                    .arg(a.value(i, "(none)"), b.value(i, "(none)"));
     }
+    return QString();
+}
+
+QString GameDifference(TForm1 &h, TForm1 &j) {
+    const QString cards = TableDifference(h, j);
+    if (!cards.isEmpty())
+        return cards;
     for (qint32 p = 0; p < 2; ++p)
         if (h.Player[p].Life != j.Player[p].Life || h.Player[p].Poison != j.Player[p].Poison)
             return QString("player %1 life/poison: %2/%3 against %4/%5")
@@ -276,7 +276,16 @@ QString UnpairedLayers(TForm1 &f) {
                 for (int i = 0; i < deck.Self.size(); ++i)
                     if (deck.Self[i].Name != ArrowCardName &&
                         image->Layer(i).Position != QPointF(deck.Self[i].X, deck.Self[i].Y))
-                        return QString("seat %1 zone %2: layer %3 off its card").arg(f.PlayerNumber).arg(z).arg(i);
+                        return QString("seat %1 zone %2 of %3: layer %4 at %5,%6, its card %7 at %8,%9")
+                            .arg(f.PlayerNumber)
+                            .arg(z)
+                            .arg(p.Number)
+                            .arg(i)
+                            .arg(image->Layer(i).Position.x())
+                            .arg(image->Layer(i).Position.y())
+                            .arg(deck.Self[i].UniqueID)
+                            .arg(deck.Self[i].X)
+                            .arg(deck.Self[i].Y);
             }
     return QString();
 }

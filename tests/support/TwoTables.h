@@ -35,12 +35,14 @@ void PrepareBearTable(TForm1 &f, const TempFolder &folder);
 // other table.
 void DealBear(TForm1 &f, qint32 id, qint32 x);
 
-// Where two connected tables disagree: a zone of either player (card,
-// place, face) or a table, which is zone 1 on its owner's side and zone 7 on
-// the other. Empty when they agree.
+// Where two connected tables disagree: the first card of either player's
+// zones, the tables or the arrow bar whose identifier, place or any field
+// both tables hold (face, tapped, attacking, owner, controller, texts,
+// colour, counters, set, transform, note) differs. A table is zone 1 on its
+// owner's side and zone 7 on the other. Empty when they agree.
 QString TableDifference(TForm1 &host, TForm1 &joiner);
-// TableDifference, and besides each card's tapped, attacking, counters and
-// note, and both players' life and poison. Empty when they agree.
+// TableDifference, and besides both players' life and poison. Empty when
+// they agree.
 QString GameDifference(TForm1 &host, TForm1 &joiner);
 // A zone image whose layers do not match its cards in number or place; empty
 // when all do.

@@ -3,6 +3,7 @@
 #include "tableview/CardText.h"
 
 #include <QAction>
+#include <QRandomGenerator>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -253,4 +254,58 @@ TEST(CardLayers, EqualCardsShareTheirBitmapUntilOneChanges) {
     t.create(t.f.Image32, 1, "Bear", 100005, 80, 100);
     EXPECT_EQ(t.zone(1).Self[0].PictureIndex, green);
     EXPECT_EQ(t.f.Image32->Layer(0).Bitmap, fresh);
+}
+
+// Cards that show alike share one bitmap, their texts measured once; a card
+// that differs in anything the texts show (name, power, counters, note,
+// flags, face-down number, the debug marks) gets its own. Every layer is what making it afresh
+// gives, over random tables with the debug marks on and off.
+TEST(CardLayers, EveryCardShowsItsOwnTextsWhereverTheyAreShared) {
+    TableFixture t;
+    t.picture("Bear", Green);
+    t.picture("Wolf", qRgb(90, 90, 90));
+    QRandomGenerator random(20261217);
+    const auto pick = [&random](const QStringList &from) { return from[int(random.bounded(int(from.size())))]; };
+    for (int round = 0; round < 4; ++round) {
+        t.f.InitializeAll();
+        t.picture("Bear", Green);
+        t.picture("Wolf", qRgb(90, 90, 90));
+        for (int i = 0; i < 60; ++i) {
+            TDeck &table = t.zone(1);
+            t.f.CreateCard(t.f.Image32, int(random.bounded(500)), int(random.bounded(200)),
+                           pick({"Bear", "Wolf", "Ghost"}), 100001 + i, random.bounded(2) == 1, random.bounded(5) == 0,
+                           pick({"", "3", "12", "x"}), t.f.PlayerNumber, table, random.bounded(4) != 0, "M10",
+                           t.f.PlayerNumber, QString(), pick({"", "2/2", "10/10", "Loyalty: 3"}),
+                           random.bounded(3) == 0, QString(), pick({"", "", "a note", "a longer note that wraps"}));
+        }
+        // The marks change for the next round's cards; these are written again
+        // (some twice), so every layer shows the marks as they are now.
+        TDeck &table = t.zone(1);
+        for (QAction *mark : {t.f.miShowLayers, t.f.miShowUID, t.f.miShowCardPosition})
+            mark->setChecked(random.bounded(2) == 1);
+        for (int i = 0; i < table.Self.size(); i += 1 + int(random.bounded(5)))
+            t.f.UpdateCard(t.f.Image32, table, table.Self[i].UniqueID);
+        for (const TCard &card : table.Self)
+            t.f.UpdateCard(t.f.Image32, table, card.UniqueID);
+        ASSERT_EQ(t.f.Image32->LayerCount(), table.Self.size());
+        QSet<qint64> shared;
+        for (int i = 0; i < table.Self.size(); ++i) {
+            const TCard &card = table.Self[i];
+            TOverlayOptions options;
+            options.LayerIndex = i;
+            options.ShowLayerNumber = t.f.miShowLayers->isChecked();
+            options.ShowUID = t.f.miShowUID->isChecked();
+            options.ShowPosition = t.f.miShowCardPosition->isChecked();
+            if (card.Flipped)
+                options.MorphNumber = t.f.GetMorphNumber(card.UniqueID);
+            QImage fresh = ToCardFormat(card.Flipped ? t.f.imgFlipped : t.f.CardList[card.PictureIndex]);
+            IntensityToAlpha(fresh, t.f.BANormal.isNull() ? t.f.imgSmallCard : t.f.BANormal);
+            DrawOverlay(fresh, CardOverlay(card, options));
+            const QImage &made = t.f.Image32->Layer(i).Bitmap;
+            EXPECT_EQ(made, fresh) << "round " << round << " card " << i;
+            shared.insert(made.cacheKey());
+        }
+        if (!t.f.miShowLayers->isChecked() && !t.f.miShowUID->isChecked() && !t.f.miShowCardPosition->isChecked())
+            EXPECT_LT(shared.size(), table.Self.size()) << "equal cards share, round " << round;
+    }
 }

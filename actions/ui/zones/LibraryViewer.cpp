@@ -1,5 +1,8 @@
 #include "LibraryViewer.h"
 
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
+
 #include <QTimer>
 
 TformLibrary::TformLibrary(TInstance &app)
@@ -13,9 +16,10 @@ void TformLibrary::FormShow() {
 void TformLibrary::FormClose() {
     LibraryTimer->stop();
     const bool faceDown = RestoreLibrary();
-    ShowAndSend(faceDown ? " stops viewing the top of his or her library." : " stops viewing his or her library.");
+    App.Form1->AnnounceGameLine(faceDown ? " stops viewing the top of his or her library."
+                                         : " stops viewing his or her library.");
 }
 
 void TformLibrary::LibraryTimerTimer() {
-    SendAndShow(" is still viewing his or her library.");
+    App.Form1->AnnounceGameLine(" is still viewing his or her library.");
 }

@@ -15,10 +15,10 @@ void TformoHand::FormShow() {
 
 void TformoHand::FormClose() {
     oHandTimer->stop();
-    ShowAndSend(" stops viewing " + OwnerName() + "'s hand.");
+    App.Form1->AnnounceGameLine(" stops viewing " + OwnerName() + "'s hand.");
 }
 
 void TformoHand::oHandTimerTimer() {
     const TForm1 &f = *App.Form1;
-    SendAndShow(" is still viewing " + f.Player.value(f.OpponentNumber).Name + "'s hand.");
+    App.Form1->AnnounceGameLine(" is still viewing " + f.Player.value(f.OpponentNumber).Name + "'s hand.");
 }

@@ -17,11 +17,11 @@ void TformoLibrary::FormClose() {
     oLibraryTimer->stop();
     const bool faceDown = RestoreLibrary();
     const QString owner = OwnerName();
-    ShowAndSend(faceDown ? " stops viewing the top of " + owner + "'s library."
-                         : " stops viewing " + owner + "'s library.");
+    App.Form1->AnnounceGameLine(faceDown ? " stops viewing the top of " + owner + "'s library."
+                                         : " stops viewing " + owner + "'s library.");
 }
 
 void TformoLibrary::oLibraryTimerTimer() {
     const TForm1 &f = *App.Form1;
-    SendAndShow(" is still viewing " + f.Player.value(f.OpponentNumber).Name + "'s library.");
+    App.Form1->AnnounceGameLine(" is still viewing " + f.Player.value(f.OpponentNumber).Name + "'s library.");
 }

@@ -260,17 +260,3 @@ bool TZoneForm::RestoreLibrary() {
     }
     return faceDown;
 }
-
-void TZoneForm::SendAndShow(const QString &text) {
-    TForm1 &f = *App.Form1;
-    const QString line = f.Player.value(f.PlayerNumber).Name + text;
-    f.SendData("Chat|Game|" + line + "|");
-    f.AddChatLine(line, "Game");
-}
-
-void TZoneForm::ShowAndSend(const QString &text) {
-    TForm1 &f = *App.Form1;
-    const QString line = f.Player.value(f.PlayerNumber).Name + text;
-    f.AddChatLine(line, "Game");
-    f.SendData("Chat|Game|" + line + "|");
-}

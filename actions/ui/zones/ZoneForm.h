@@ -49,9 +49,6 @@ protected:
     // Unlocks the shown library and turns its face-down cards face up (nothing
     // sent); true when a card was face down.
     bool RestoreLibrary();
-    // Chat lines of the viewer: sent first, or shown first.
-    void SendAndShow(const QString &text);
-    void ShowAndSend(const QString &text);
 
 private:
     // The zone's cards as columns and rows: a pile's columns stand 50
