@@ -19,7 +19,8 @@
 #include <QMenuBar>
 #include <QTextEdit>
 
-TForm1::TForm1(TInstance &app) : QMainWindow(nullptr), App(app), LoadAnswers(std::make_unique<TDiskAnswers>()),
+TForm1::TForm1(TInstance &app)
+    : QMainWindow(nullptr), App(app), LoadAnswers(std::make_unique<TDiskAnswers>()),
       BitmapCache(std::make_unique<TCardBitmapCache>()) {
     setObjectName("Form1");
     DataFolder = app.DataFolder;

@@ -1,8 +1,8 @@
 // The player list: host first, kept in step on both sides and shown in the
 // New Game dialog. "AddPlayer|" comes from the dialog's dial
 // (decks/ui/connectionpanel.cpp); "SetPlayers|" is sent and received here.
-#include "NewGameDialog.h"
 #include "core/PlayerList.h"
+#include "NewGameDialog.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
