@@ -53,7 +53,7 @@ QImage TCardBitmapCache::WithOverlay(const QImage &bitmap, const QList<TTextDraw
     if (found != made_.cend())
         return found->result;
     QImage result = bitmap;
-    DrawOverlay(result, plan);
+    DrawOverlay(result, plan, Texts);
     makeRoom();
     made_.insert(key, {bitmap, QImage(), result});
     return result;

@@ -19,7 +19,10 @@ public:
     // A default picture file as LoadDefaultPicture reads it.
     QImage DefaultPicture(const QString &path);
     // Forgets everything (a new table, pictures that may have changed on disk).
+    // The fonts and text widths stay: they do not depend on the table.
     void Clear();
+
+    TCardTextCache Texts;
 
 private:
     struct Made {

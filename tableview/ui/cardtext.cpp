@@ -16,6 +16,6 @@ void TForm1::FitTextToCard2(const TCard &Card, TLayeredImage *Location, int Laye
     if (Card.Flipped)
         options.MorphNumber = GetMorphNumber(Card.UniqueID);
     TLayer &layer = Location->Layer(LayerIndex);
-    layer.Bitmap = BitmapCache.WithOverlay(layer.Bitmap, CardOverlay(Card, options));
+    layer.Bitmap = BitmapCache.WithOverlay(layer.Bitmap, CardOverlay(Card, options, BitmapCache.Texts.Measurer()));
     Location->Changed();
 }

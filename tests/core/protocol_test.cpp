@@ -3,6 +3,7 @@
 #include "platform/Compat.h"
 #include "support/QtPrint.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +72,66 @@ TEST(Protocol, DamagedTextIsDroppedAndTheCutFindsTheNextFrame) {
         QByteArray buffer;
         EXPECT_EQ(cutAll({r.chunk}, buffer), r.expected) << r.name;
     }
+}
+
+// A burst of frames with damage among them, as it arrives whole and as it
+// arrives in random pieces of one byte up to all of it: the receive buffer
+// that remembers how far it searched yields the same cuts in the same order.
+TEST(Protocol, ABurstInRandomPiecesCutsAsWhenItArrivesWhole) {
+    QRandomGenerator random(31);
+    QByteArray burst;
+    for (int i = 0; i < 300; ++i) {
+        switch (random.bounded(8)) {
+        case 0:
+            burst += " EndCommand"; // an end without its opening
+            break;
+        case 1:
+            burst += "BeginCommand QUJD"; // an opening whose frame never ends
+            break;
+        case 2:
+            burst += "EndComm"; // half an end marker
+            break;
+        default:
+            burst += CommandFrame(i, "Chat|Game|" + QByteArray(random.bounded(1, 400), 'a' + i % 26) + "|", key);
+        }
+    }
+    QByteArray whole;
+    const QList<QByteArray> expected = cutAll({burst}, whole);
+    ASSERT_GT(expected.size(), 200);
+    for (int round = 0; round < 40; ++round) {
+        const qsizetype largest = round == 0 ? 1 : round == 39 ? burst.size() : random.bounded(1, 3000);
+        TReceiveBuffer buffer;
+        QList<QByteArray> got;
+        for (qsizetype at = 0; at < burst.size();) {
+            const qsizetype piece = random.bounded(qsizetype(1), largest + 1);
+            buffer += burst.mid(at, piece);
+            at += piece;
+            QByteArray cipher;
+            TFrameCut cut;
+            while ((cut = buffer.Cut(cipher)) != TFrameCut::None) {
+                qint32 packet = 0;
+                QByteArray payload;
+                if (cut == TFrameCut::Frame && DecodeFrame(cipher, key, packet, payload))
+                    got.append(QByteArray::number(packet) + "&" + payload);
+                else
+                    got.append("<bad>");
+            }
+        }
+        EXPECT_EQ(got, expected) << "pieces up to " << largest;
+        EXPECT_EQ(buffer.bytes(), whole) << "pieces up to " << largest;
+    }
+}
+
+// Emptied from outside, the buffer searches what comes next from its start.
+TEST(Protocol, AClearedReceiveBufferForgetsHowFarItSearched) {
+    TReceiveBuffer buffer;
+    QByteArray cipher;
+    buffer += "BeginCommand " + QByteArray(5000, 'A');
+    EXPECT_EQ(buffer.Cut(cipher), TFrameCut::None);
+    buffer.clear();
+    buffer += CommandFrame(4, "Ping|", key);
+    ASSERT_EQ(buffer.Cut(cipher), TFrameCut::Frame);
+    EXPECT_TRUE(buffer.isEmpty());
 }
 
 TEST(Protocol, FieldSplitAndChatEscapes) {
