@@ -185,22 +185,6 @@ void TForm1::pmShuffleLibraryClick() {
     miShuffleClick();
 }
 
-void TForm1::PlaceOnPileWithLayer(TLayeredImage *image, TDeck &pile, TCard card) {
-    const qint32 n = qint32(pile.Self.size());
-    QPoint at(40, 40);
-    if (n == 0) {
-        SendData("ResizeArea|" + QString::number(pile.Owner) + "|" + QString::number(pile.Tag) + "|" +
-                 QString::number(PileFirstWidth) + "|");
-        SetPileWidth(image, PileFirstWidth, -1);
-    } else {
-        at = PlaceOnPile(image, pile, ScanColumns(pile.Self, 0, n - 1), n, n, true);
-    }
-    card.X = at.x();
-    card.Y = at.y();
-    AddCard(pile, card);
-    AddTopCardLayer(image, pile);
-}
-
 void TForm1::AddTopCardLayer(TLayeredImage *image, TDeck &deck) {
     // Only an image whose layers pair with the zone's other cards gets one.
     if (!image || deck.Self.isEmpty() || image->LayerCount() != deck.Self.size() - 1)
@@ -223,27 +207,12 @@ void TForm1::BuryRandomCardsFromHand1Click() {
     const qint32 size = qint32(mine.Deck[ZoneHand].Self.size());
     if (size == 0)
         return;
-    const qint32 i = Random(size);
-    TCard copy = mine.Deck[ZoneHand].Self[i];
-    CutCard(me, ZoneHand, i);
-    copy.Visible = false;
-    const QString p = QString::number(me);
-    SendData("CutCard|" + p + "|Tabletop|0|" + QString::number(copy.UniqueID) + "|");
-    // The card lands on the graveyard pile with its layer; the peer gets the
-    // column moves first, then the card at its place.
-    TDeck &grave = Player[me].Tabletop.Deck[ZoneGraveyard];
-    PlaceOnPileWithLayer(Player[me].Tabletop.Self.value(ZoneGraveyard), grave, copy);
-    const TCard &placed = grave.Self.last();
-    SendData("AddCard|" + p + "|Tabletop|3|" + placed.Name + "|" + QString::number(placed.UniqueID) + "|" +
-             placed.CardSet + "|" + placed.Color + "|" + placed.Points + "|" + placed.Counters + "|" +
-             QString::number(placed.X) + "|" + QString::number(placed.Y) + "|");
-    // "AddCard|" has no note: it follows, as the face follows other moves.
-    if (!placed.Note.isEmpty())
-        SendCardCommand("SetNote", ZoneGraveyard, placed.UniqueID, {placed.Note});
-    // The other table counts the pile anew too.
-    SendData("UpdateDeckLabels|");
-    UpdateDeckLabels();
-    SendAndShowGameLine(Player[me].Name + " discards " + copy.Name + " at random.");
+    const TCard card = mine.Deck[ZoneHand].Self[Random(size)];
+    // Moved as "Bury" moves a card: the other table gets the whole card, its
+    // owner, controller, face and note too, and both count the piles anew.
+    VisualAddCard(mine.Self.value(ZoneGraveyard), mine.Deck[ZoneHand], mine.Deck[ZoneGraveyard], card.UniqueID, true,
+                  true);
+    SendAndShowGameLine(Player[me].Name + " discards " + card.Name + " at random.");
 }
 
 void TForm1::miRevealLastDrawnClick() {

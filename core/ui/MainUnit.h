@@ -612,8 +612,6 @@ public:
     // The popup card's identifier, zone and source record, or false when it has gone.
     bool PopupSource(TDeck *&source, qint32 &index);
     void MovePopupCardToPile(qint32 zone);
-    // The discarded card's place on the graveyard pile, with its layer (records and layers stay paired).
-    void PlaceOnPileWithLayer(TLayeredImage *image, TDeck &pile, TCard card);
 
     // ---------------------------------------------------------------------
     // Turn flow, creating cards and tokens, developer data view (actions/ui)

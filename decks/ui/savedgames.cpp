@@ -67,19 +67,17 @@ TSavedGame TForm1::CurrentSavedGame() {
     game.Turn = Turn;
     game.SaverNumber = PlayerNumber;
     const TGameFolder folder = CurrentGameFolder();
-    const qint32 other = IntToBool(PlayerNumber) ? 0 : 1;
     for (qint32 p = 0; p < qMin(qint32(Player.size()), 2); ++p) {
         TPlayer &record = Player[p];
-        // The opponent's hand is stored face up and as the opponent's own,
-        // in the table as well as in the file.
+        // The opponent's hand is stored face up, in the table as well as in
+        // the file. Its owners and controllers stay: both tables know them,
+        // and a card taken from this player's table is still this player's.
         if (p != PlayerNumber && !record.Tabletop.Deck.isEmpty())
             for (TCard &card : record.Tabletop.Deck[ZoneHand].Self) {
                 SetCardInfo(folder, card);
                 card.Attacking = false;
                 card.Flipped = false;
                 card.Turned = false;
-                card.Owner = other;
-                card.Controller = std::uint8_t(other);
             }
         TSavedPlayer saved;
         saved.Name = record.Name;
@@ -316,13 +314,15 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     const TPlayer &own = Player[PlayerNumber];
     const TPlayer &opponent = Player[OpponentNumber];
     lboHand->setText(QString::number(opponent.Tabletop.Deck[ZoneHand].Self.size()));
+    // The labels always read the loaded counts, a count below zero too; the
+    // icons show from the first counter on.
+    lbiPoison->setText(QString::number(own.Poison));
+    lboPoison->setText(QString::number(opponent.Poison));
     if (own.Poison > 0) {
-        lbiPoison->setText(QString::number(own.Poison));
         iPoison->show();
         lbiPoison->show();
     }
     if (opponent.Poison > 0) {
-        lboPoison->setText(QString::number(opponent.Poison));
         oPoison->show();
         lboPoison->show();
         FormResize();

@@ -68,6 +68,13 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
             }
         }
     } else if (auto *icon = qobject_cast<TImageControl *>(Source)) {
+        // An own pile's card lands in an own zone, never in a window of the
+        // other player's zones (the drop would file it in the own zone of
+        // that number, its layer on the other player's window).
+        if (ImageOwner(Location) != PlayerNumber) {
+            Accept = false;
+            return;
+        }
         if (!ProcessingEffect) {
             if (!ZoneExists(PlayerNumber, icon->Tag))
                 return;

@@ -197,7 +197,7 @@ TEST_F(Library, ShuffleLineAndSound) {
     expectInStep(PileFixture::library(), 6);
 }
 
-TEST_F(Library, DiscardAtRandomSendsBothRecordsAndKeepsTheGraveyardLayered) {
+TEST_F(Library, DiscardAtRandomSendsTheWholeCardAndKeepsTheGraveyardLayered) {
     mark();
     f.BuryRandomCardsFromHand1->trigger();
     EXPECT_EQ(sent(), QStringList()); // empty hand
@@ -207,15 +207,17 @@ TEST_F(Library, DiscardAtRandomSendsBothRecordsAndKeepsTheGraveyardLayered) {
         mark();
         f.BuryRandomCardsFromHand1->trigger();
         const TCard &placed = zone(3).Self.last();
-        const QStringList cut = sent("CutCard"), add = sent("AddCard");
+        const QStringList cut = sent("CutCard"), add = sent("CreateCard");
         ASSERT_EQ(cut.size(), 1);
         ASSERT_EQ(add.size(), 1);
         EXPECT_EQ(cut[0], "CutCard|0|Tabletop|0|" + QString::number(placed.UniqueID) + "|");
-        EXPECT_EQ(add[0], QString("AddCard|0|Tabletop|3|Bear|%1|M10|%2|%3|%4|%5|%6|")
-                              .arg(placed.UniqueID)
-                              .arg(placed.Color, placed.Points, placed.Counters)
+        // The whole card, owner and controller included, as "Bury" sends it.
+        EXPECT_EQ(add[0], QString("CreateCard|0|3|%1|%2|Bear|0|%3|0|%4|0|0|-1|M10|0|%5|%6|0|%7||")
                               .arg(placed.X)
-                              .arg(placed.Y));
+                              .arg(placed.Y)
+                              .arg(placed.UniqueID)
+                              .arg(placed.Counters, placed.Color, placed.Points, placed.Transform));
+        EXPECT_TRUE(sent("AddCard").isEmpty());
         EXPECT_LT(sent().indexOf(cut[0]), sent().indexOf(add[0]));
         EXPECT_EQ(lastLine(), "Red discards Bear at random.");
         expectInStep(grave(), 3);

@@ -101,7 +101,7 @@ protected:
 TEST_F(SavedGames, RoundTripRestoresEveryRecordAndLayer) {
     fillTable();
     ASSERT_TRUE(f->SaveGame(savePath()));
-    // The save turned the opponent's hand face up and into his own.
+    // The save turned the opponent's hand face up; its cards stay his.
     for (const TCard &c : zone(f->OpponentNumber, ZoneHand).Self) {
         EXPECT_FALSE(c.Flipped || c.Turned || c.Attacking);
         EXPECT_EQ(c.Owner, f->OpponentNumber);

@@ -1,10 +1,11 @@
 // Two connected tables after single actions that once left them different:
 // the card on the other table carries every field the acting table has.
-#include "../actions/PhaseBarFolder.h"
+#include "TableSyncFixture.h"
 #include "actions/ui/TokenDialog.h"
 #include "actions/ui/zones/GraveyardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
@@ -22,6 +23,14 @@ struct SameTables : ::testing::Test {
     TwoTables t;
     void SetUp() override { ASSERT_TRUE(t.ConnectSockets()); }
     TDeck &zone(TForm1 &f, qint32 player, qint32 z) { return f.Player[player].Tabletop.Deck[z]; }
+    // The zone windows name their player, as the game set-up names them.
+    static void NameZoneWindows(TForm1 &f) {
+        for (const TPlayer &p : f.Player)
+            for (TLayeredImage *image : p.Tabletop.Self)
+                if (image && image->window() != &f)
+                    image->HelpKeyword =
+                        QString::number(&p == &f.Player[f.PlayerNumber] ? f.PlayerNumber : f.OpponentNumber);
+    }
 };
 
 TEST_F(SameTables, ACreatedCardArrivesWithTheCreatorsCounters) {
@@ -168,6 +177,129 @@ TEST_F(SameTables, AMovedOrDuplicatedTokenKeepsItsTextsOnBothTables) {
     EXPECT_EQ(TableDifference(h, j), QString());
 }
 
+// The top card of an own pile dragged by its icon onto a window of the other
+// player's zones: the drop is refused, as it is for a card dragged from an
+// image, and nothing moves on either table.
+TEST_F(SameTables, APileIconDraggedOntoTheOtherPlayersWindowsMovesNothing) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    NameZoneWindows(h);
+    NameZoneWindows(j);
+    const struct {
+        qint32 pile;
+        TImageControl *TForm1::*icon;
+    } piles[] = {{ZoneGraveyard, &TForm1::iGrave},
+                 {ZoneExile, &TForm1::iExile},
+                 {ZoneSideboard, &TForm1::iSideboard},
+                 {ZoneLibrary, &TForm1::iLibrary}};
+    qint32 id = 100000;
+    for (TForm1 *mover : {&h, &j}) {
+        TForm1 &f = *mover;
+        TTabletop &mine = f.Player[f.PlayerNumber].Tabletop;
+        for (const auto &p : piles) {
+            DealBear(f, ++id, 40);
+            f.VisualAddCard(mine.Self[p.pile], mine.Deck[ZoneHand], mine.Deck[p.pile], id, true, true);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty(); }));
+        for (const auto &p : piles)
+            for (qint32 z : {ZoneHand, ZoneGraveyard, ZoneExile, ZoneSideboard, ZoneLibrary}) {
+                TLayeredImage *window = f.Player[f.OpponentNumber].Tabletop.Self[z];
+                TImageControl *icon = f.*p.icon;
+                SCOPED_TRACE(QString("seat %1: %2 onto %3").arg(f.PlayerNumber).arg(p.pile).arg(z).toStdString());
+                bool accept = true;
+                f.TImage32DragCard(window, icon, 40, 20, accept);
+                EXPECT_FALSE(accept);
+                // The drop as the pointer would bring it, had the window taken it.
+                if (accept)
+                    f.TImage32DragDrop(window, icon, 40, 20);
+                f.EndDrag();
+                PumpEvents(50);
+                EXPECT_EQ(mine.Deck[p.pile].Self.size(), 1);
+                EXPECT_EQ(TableDifference(h, j), QString());
+                EXPECT_EQ(UnpairedLayers(h), QString());
+                EXPECT_EQ(UnpairedLayers(j), QString());
+            }
+    }
+}
+
+// A card put into a pile from the table lies there untapped and no longer
+// attacks, on both tables: "Untap My Cards" would otherwise turn it on the
+// owner's table only (the other table turns cards on the tables alone).
+TEST_F(SameTables, ATappedCardPutIntoAPileIsUntappedOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    for (TForm1 *f : {&h, &j}) {
+        NameZoneWindows(*f);
+        // The game menu shows once a game runs: "Untap My Cards" acts only then.
+        f->Action1->menuAction()->setVisible(true);
+    }
+    enum class Way { Drop, ToBottomOfLibrary };
+    const struct {
+        const char *what;
+        qint32 pile;
+        Way way;
+        bool attacking;
+    } cases[] = {
+        {"dropped on the library", ZoneLibrary, Way::Drop, false},
+        {"dropped on the graveyard while attacking", ZoneGraveyard, Way::Drop, true},
+        {"dropped on the exile", ZoneExile, Way::Drop, false},
+        {"to the bottom of the library while attacking", ZoneLibrary, Way::ToBottomOfLibrary, true},
+        {"to the bottom of the library", ZoneLibrary, Way::ToBottomOfLibrary, false},
+    };
+    qint32 id = 100000;
+    for (TForm1 *mover : {&h, &j})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mover == &h ? " by the host" : " by the joiner"));
+            TForm1 &f = *mover, &o = mover == &h ? j : h;
+            const qint32 me = f.PlayerNumber;
+            TTabletop &mine = f.Player[me].Tabletop;
+            // A card already in the pile, so the next one is inserted.
+            DealBear(f, ++id, 40);
+            f.VisualAddCard(mine.Self[c.pile], mine.Deck[ZoneHand], mine.Deck[c.pile], id, true, true);
+            const qint32 card = ++id;
+            DealBear(f, card, 140);
+            f.SpawnCard(f.Image32, 200, 150, mine.Deck[ZoneHand], mine.Deck[ZoneTable], card, true);
+            if (c.attacking)
+                f.AttackAndTurn(me, ZoneTable, f.FindCardByID(mine.Deck[ZoneTable], card));
+            else
+                f.TurnUnturnCard(f.Image32, f.FindIndexByID(mine.Deck[ZoneTable], card));
+            ASSERT_TRUE(f.FindCardByID(mine.Deck[ZoneTable], card).Turned);
+            const TDeck &theirs = o.Player[me].Tabletop.Deck[c.pile];
+            ASSERT_TRUE(WaitUntil([&] {
+                return o.FindCardByID(o.Player[o.PlayerNumber].Tabletop.Deck[ZoneOpponentTable], card).Turned &&
+                       !o.ProcessingEffect;
+            }));
+            if (c.way == Way::Drop) {
+                TLayeredImage *pile = mine.Self[c.pile];
+                f.MovedUID = card;
+                bool accept = true;
+                f.TImage32DragCard(pile, f.Image32, 40, 20, accept);
+                ASSERT_TRUE(accept);
+                f.TImage32DragDrop(pile, f.Image32, 40, 20);
+                f.EndDrag();
+            } else {
+                f.PopupCard = f.FindCardByID(mine.Deck[ZoneTable], card);
+                f.PopupCard.Location = ZoneTable;
+                f.ToBottomOfLibrary1->trigger();
+            }
+            ASSERT_GE(f.FindIndexByID(mine.Deck[c.pile], card), 0);
+            ASSERT_TRUE(WaitUntil([&] { return o.FindIndexByID(theirs, card) >= 0 && !o.ProcessingEffect; }));
+            PumpEvents(50);
+            for (const TCard &seen : {f.FindCardByID(mine.Deck[c.pile], card), o.FindCardByID(theirs, card)}) {
+                EXPECT_FALSE(seen.Turned);
+                EXPECT_FALSE(seen.Attacking);
+            }
+            f.miUntap->trigger();
+            PumpEvents(100);
+            EXPECT_EQ(GameDifference(h, j), QString());
+            for (TForm1 *side : {&h, &j})
+                EXPECT_FALSE(ChatLines(*side).join("\n").contains("small bug"))
+                    << ChatLines(*side).join("\n").toStdString();
+        }
+}
+
 TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
     TForm1 &h = t.H(), &j = t.J();
     InstallPhaseBar(h, t.hostFolder);
@@ -183,6 +315,129 @@ TEST_F(SameTables, ADrawOnlyClickLeavesThePhaseOnBothTables) {
     }
     // Both card draws happened.
     EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
+}
+
+// Two tables of Bears with a phase bar, played, saved and loaded from either seat.
+struct SameTablesOfBears : TableSyncFixture {
+    // Loads the file at the seat, as "Load Game..." does, and waits for both tables.
+    bool load(int seat, const QString &file) {
+        (seat ? t.joinerPrompts : t.hostPrompts).FileAnswers = {file};
+        const qsizetype before[] = {ChatLines(t.H()).size(), ChatLines(t.J()).size()};
+        side(seat).LoadGame1Click();
+        return WaitUntil(
+            [&] {
+                return ChatLines(t.H()).mid(before[0]).contains("Finished loading saved game.") &&
+                       ChatLines(t.J()).mid(before[1]).contains("Finished loading saved game.");
+            },
+            10000);
+    }
+    // A card of the other seat's table, taken over and returned to the seat's hand.
+    qint32 takeIntoHand(int taker, int n) {
+        const int giver = 1 - taker;
+        deal(giver, 1, n);
+        play(giver, n, 100 + 40 * (n % 10), 120);
+        const qint32 card = id(giver, n);
+        if (!inStep())
+            return 0;
+        popup(taker, ZoneOpponentTable, card);
+        side(taker).GainControl1Click();
+        if (!WaitUntil(
+                [&] { return side(giver).FindCardByID(zone(side(giver), ZoneTable), card).Controller == taker; }))
+            return 0;
+        popup(taker, ZoneOpponentTable, card);
+        side(taker).ReturntoHand1Click();
+        return inStep() ? card : 0;
+    }
+    void setPoison(int seat, qint32 poison) {
+        (seat ? t.joinerPrompts : t.hostPrompts).InputAnswers = {QString::number(poison)};
+        side(seat).miSetPoison->trigger();
+    }
+};
+
+// The poison labels show the loaded counts, whatever they showed before the
+// load: a count of 0 or below left the labels as they were.
+TEST_F(SameTablesOfBears, ThePoisonLabelsShowTheLoadedCounts) {
+    const struct { qint32 saved, before; } cases[] = {{-1, 0}, {0, 3}, {2, 5}, {-2, -1}, {4, 0}};
+    for (int saver = 0; saver < 2; ++saver)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QString("seat %1 saves poison %2, has %3 at the load")
+                             .arg(saver)
+                             .arg(c.saved)
+                             .arg(c.before)
+                             .toStdString());
+            // Both players carry the count: each table shows its own and the other's.
+            for (int seat = 0; seat < 2; ++seat)
+                setPoison(seat, c.saved);
+            ASSERT_TRUE(
+                WaitUntil([&] { return t.H().Player[1].Poison == c.saved && t.J().Player[0].Poison == c.saved; }));
+            const QString file = side(saver).SavesFolder() + "poison.sav";
+            ASSERT_TRUE(side(saver).SaveGame(file));
+            for (int seat = 0; seat < 2; ++seat)
+                setPoison(seat, c.before);
+            ASSERT_TRUE(
+                WaitUntil([&] { return t.H().Player[1].Poison == c.before && t.J().Player[0].Poison == c.before; }));
+            ASSERT_TRUE(load(saver, file));
+            PumpEvents(50);
+            for (int seat = 0; seat < 2; ++seat) {
+                TForm1 &f = side(seat);
+                SCOPED_TRACE(seat);
+                for (const TPlayer &p : f.Player)
+                    EXPECT_EQ(p.Poison, c.saved);
+                auto shows = [&](QLabel *label) {
+                    return label->text().toInt() == c.saved || (c.saved == 0 && label->isHidden());
+                };
+                EXPECT_TRUE(shows(f.lbiPoison)) << f.lbiPoison->text().toStdString();
+                EXPECT_TRUE(shows(f.lboPoison)) << f.lboPoison->text().toStdString();
+            }
+        }
+}
+
+// A card taken from the other player's table into the own hand stays the
+// other player's card on both tables when either table saves the game.
+TEST_F(SameTablesOfBears, ASaveKeepsTheOwnerOfACardInTheOtherPlayersHand) {
+    const struct { int taker, saver; } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("seat %1 takes the card, seat %2 saves").arg(c.taker).arg(c.saver).toStdString());
+        const int giver = 1 - c.taker;
+        const qint32 card = takeIntoHand(c.taker, ++n);
+        ASSERT_NE(card, 0) << difference().toStdString();
+        ASSERT_TRUE(side(c.saver).SaveGame(side(c.saver).SavesFolder() + "taken.sav"));
+        for (int seat = 0; seat < 2; ++seat) {
+            SCOPED_TRACE(seat);
+            const TCard seen = side(seat).FindCardByID(side(seat).Player[c.taker].Tabletop.Deck[ZoneHand], card);
+            EXPECT_EQ(seen.UniqueID, card);
+            EXPECT_EQ(seen.Owner, giver);
+            EXPECT_EQ(seen.Controller, c.taker);
+        }
+        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
+    }
+}
+
+// A card discarded at random arrives on the other table with its owner and
+// controller: a card taken from the other player stays that player's.
+TEST_F(SameTablesOfBears, ACardDiscardedAtRandomKeepsItsOwnerOnBothTables) {
+    for (int taker = 0; taker < 2; ++taker) {
+        SCOPED_TRACE(taker);
+        const int giver = 1 - taker;
+        TForm1 &f = side(taker);
+        ASSERT_TRUE(zone(f, ZoneHand).Self.isEmpty());
+        const qint32 card = takeIntoHand(taker, 1 + taker);
+        ASSERT_NE(card, 0) << difference().toStdString();
+        f.BuryRandomCardsFromHand1->trigger();
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        for (int seat = 0; seat < 2; ++seat) {
+            SCOPED_TRACE(seat);
+            const TDeck &grave = side(seat).Player[taker].Tabletop.Deck[ZoneGraveyard];
+            ASSERT_FALSE(grave.Self.isEmpty());
+            const TCard seen = grave.Self.last();
+            EXPECT_EQ(seen.UniqueID, card);
+            EXPECT_EQ(seen.Owner, giver);
+            EXPECT_EQ(seen.Controller, taker);
+        }
+        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
+        EXPECT_FALSE(complained(t.H()) || complained(t.J()));
+    }
 }
 
 } // namespace
