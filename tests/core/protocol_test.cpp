@@ -9,21 +9,26 @@
 namespace {
 const QByteArray key = "Kestrel7=lo)vanquishments#";
 
+// Every frame a cut yields until it has none, decoded.
+template <typename Cut> void drain(Cut cut, QList<QByteArray> &out) {
+    QByteArray cipher;
+    TFrameCut kind;
+    while ((kind = cut(cipher)) != TFrameCut::None) {
+        qint32 packet = 0;
+        QByteArray payload;
+        if (kind == TFrameCut::Frame && DecodeFrame(cipher, key, packet, payload))
+            out.append(QByteArray::number(packet) + "&" + payload);
+        else
+            out.append("<bad>");
+    }
+}
+
 // Everything the cut yields from a sequence of chunks, decoded.
 QList<QByteArray> cutAll(const QList<QByteArray> &chunks, QByteArray &buffer) {
     QList<QByteArray> out;
     for (const QByteArray &chunk : chunks) {
         buffer += chunk;
-        QByteArray cipher;
-        TFrameCut cut;
-        while ((cut = CutFrame(buffer, cipher)) != TFrameCut::None) {
-            qint32 packet = 0;
-            QByteArray payload;
-            if (cut == TFrameCut::Frame && DecodeFrame(cipher, key, packet, payload))
-                out.append(QByteArray::number(packet) + "&" + payload);
-            else
-                out.append("<bad>");
-        }
+        drain([&](QByteArray &cipher) { return CutFrame(buffer, cipher); }, out);
     }
     return out;
 }
@@ -106,16 +111,7 @@ TEST(Protocol, ABurstInRandomPiecesCutsAsWhenItArrivesWhole) {
             const qsizetype piece = random.bounded(qsizetype(1), largest + 1);
             buffer += burst.mid(at, piece);
             at += piece;
-            QByteArray cipher;
-            TFrameCut cut;
-            while ((cut = buffer.Cut(cipher)) != TFrameCut::None) {
-                qint32 packet = 0;
-                QByteArray payload;
-                if (cut == TFrameCut::Frame && DecodeFrame(cipher, key, packet, payload))
-                    got.append(QByteArray::number(packet) + "&" + payload);
-                else
-                    got.append("<bad>");
-            }
+            drain([&](QByteArray &cipher) { return buffer.Cut(cipher); }, got);
         }
         EXPECT_EQ(got, expected) << "pieces up to " << largest;
         EXPECT_EQ(buffer.bytes(), whole) << "pieces up to " << largest;
