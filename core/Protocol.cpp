@@ -16,9 +16,18 @@ QByteArray ServerEnvelope(const QList<QByteArray> &fields, const QByteArray &key
 }
 
 TFrameCut CutFrame(QByteArray &buffer, QByteArray &cipherText) {
-    const qsizetype end = buffer.indexOf(FrameEnd);
-    if (end < 0)
+    qsizetype scanned = 0;
+    return CutFrame(buffer, cipherText, scanned);
+}
+
+TFrameCut CutFrame(QByteArray &buffer, QByteArray &cipherText, qsizetype &scanned) {
+    const qsizetype end = buffer.indexOf(FrameEnd, qBound<qsizetype>(0, scanned, buffer.size()));
+    if (end < 0) {
+        // The tail may hold the first bytes of an end marker still coming.
+        scanned = qMax<qsizetype>(0, buffer.size() - FrameEnd.size() + 1);
         return TFrameCut::None;
+    }
+    scanned = 0;
     const qsizetype begin = end >= FrameBegin.size() ? buffer.lastIndexOf(FrameBegin, end - FrameBegin.size()) : -1;
     const bool whole = begin >= 0;
     if (whole)

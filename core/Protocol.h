@@ -24,6 +24,32 @@ enum class TFrameCut {
 // frame's opening marker is dropped with it, so the cut finds its footing
 // again after damage.
 TFrameCut CutFrame(QByteArray &buffer, QByteArray &cipherText);
+// The same, searching for the end marker from scanned on: the front of the
+// buffer that an earlier call found without one. Kept up to date, so that a
+// long frame arriving in many pieces is searched once, not once per piece.
+TFrameCut CutFrame(QByteArray &buffer, QByteArray &cipherText, qsizetype &scanned);
+
+// Received bytes not yet cut into frames, with how far the search for an end
+// marker got in them. Anything that empties the bytes forgets that too.
+class TReceiveBuffer {
+public:
+    TReceiveBuffer &operator+=(const QByteArray &bytes) {
+        bytes_ += bytes;
+        return *this;
+    }
+    TFrameCut Cut(QByteArray &cipherText) { return CutFrame(bytes_, cipherText, scanned_); }
+    void clear() {
+        bytes_.clear();
+        scanned_ = 0;
+    }
+    bool isEmpty() const { return bytes_.isEmpty(); }
+    qsizetype size() const { return bytes_.size(); }
+    const QByteArray &bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+    qsizetype scanned_ = 0;
+};
 
 // Deciphers a frame's text and splits off its packet number at the first "&".
 // False when there is no "&" or the number is not a decimal integer.

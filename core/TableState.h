@@ -2,6 +2,7 @@
 // Everything one program instance knows about the table that needs no window:
 // the player records, the protocol counters and the shared flags. The main
 // window derives from it, so the names read as the window's own fields.
+#include "Protocol.h"
 #include "TableRecords.h"
 
 #include <QDateTime>
@@ -69,7 +70,7 @@ public:
     qint32 LastDrawnUID = 0;
 
     // --- protocol ---
-    QByteArray SocketCommunications;
+    TReceiveBuffer SocketCommunications;
     qint32 PacketCount = 0, CurrentPacketNumber = 0, PreviousPacketNumber = 0;
     bool ServerBasedGame = false;
     bool DirectConnect = false;

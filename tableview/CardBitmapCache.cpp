@@ -53,7 +53,7 @@ QImage TCardBitmapCache::WithOverlay(const QImage &bitmap, const QList<TTextDraw
     if (found != made_.cend())
         return found->result;
     QImage result = bitmap;
-    DrawOverlay(result, plan);
+    DrawOverlay(result, plan, Texts);
     makeRoom();
     made_.insert(key, {bitmap, QImage(), result});
     return result;
@@ -70,20 +70,7 @@ QImage TCardBitmapCache::DefaultPicture(const QString &path) {
     return picture;
 }
 
-int TCardBitmapCache::TextWidth(const QString &family, bool bold, int size, const QString &text) {
-    const QString key = family + QChar(u'\0') + QChar(bold ? u'b' : u'r') + QString::number(size) + QChar(u'\0') + text;
-    const auto found = widths_.constFind(key);
-    if (found != widths_.cend())
-        return *found;
-    if (widths_.size() >= MaxEntries * 8)
-        widths_.clear();
-    const int width = MeasureCardText(family, bold, size, text);
-    widths_.insert(key, width);
-    return width;
-}
-
 void TCardBitmapCache::Clear() {
     made_.clear();
     defaults_.clear();
-    widths_.clear();
 }

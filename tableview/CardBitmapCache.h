@@ -16,13 +16,13 @@ public:
     QImage Masked(const QImage &bitmap, const QImage &mask);
     // DrawOverlay on a copy of bitmap.
     QImage WithOverlay(const QImage &bitmap, const QList<TTextDraw> &plan);
-    // MeasureCardText, worked out once per font and text: a table of equal
-    // cards measures the same few names and marks over and over.
-    int TextWidth(const QString &family, bool bold, int size, const QString &text);
     // A default picture file as LoadDefaultPicture reads it.
     QImage DefaultPicture(const QString &path);
     // Forgets everything (a new table, pictures that may have changed on disk).
+    // The fonts and text widths stay: they do not depend on the table.
     void Clear();
+
+    TCardTextCache Texts;
 
 private:
     struct Made {
@@ -34,5 +34,4 @@ private:
 
     QHash<QByteArray, Made> made_;
     QHash<QString, QImage> defaults_;
-    QHash<QString, int> widths_;
 };

@@ -108,6 +108,48 @@ int MeasureCardText(const QString &family, bool bold, int size, const QString &t
     return QFontMetrics(CardFont(family, bold, size)).horizontalAdvance(text);
 }
 
+namespace {
+// Beyond this many widths the cache starts afresh rather than grow with every
+// note typed in a long game.
+constexpr qsizetype MaxCachedWidths = 4096;
+} // namespace
+
+TCardTextCache::Face &TCardTextCache::face(const QString &family, bool bold, int size) {
+    const QString key = family + QChar(bold ? u'B' : u'R') + QString::number(size);
+    auto found = faces_.find(key);
+    if (found == faces_.end()) {
+        Face made;
+        made.font = CardFont(family, bold, size);
+        made.ascent = QFontMetrics(made.font).ascent();
+        found = faces_.insert(key, made);
+    }
+    return *found;
+}
+
+const QFont &TCardTextCache::Font(const QString &family, bool bold, int size) {
+    return face(family, bold, size).font;
+}
+
+int TCardTextCache::Ascent(const QString &family, bool bold, int size) {
+    return face(family, bold, size).ascent;
+}
+
+int TCardTextCache::Measure(const QString &family, bool bold, int size, const QString &text) {
+    Face &f = face(family, bold, size);
+    const auto found = f.widths.constFind(text);
+    if (found != f.widths.cend())
+        return *found;
+    if (widthCount_ >= MaxCachedWidths) {
+        for (Face &each : faces_)
+            each.widths.clear();
+        widthCount_ = 0;
+    }
+    const int width = QFontMetrics(f.font).horizontalAdvance(text);
+    f.widths.insert(text, width);
+    ++widthCount_;
+    return width;
+}
+
 int CardLineHeight(int size) {
     return (size * 117 + 99) / 100;
 }
@@ -316,6 +358,11 @@ QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options, 
 }
 
 void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan) {
+    TCardTextCache fonts;
+    DrawOverlay(bitmap, plan, fonts);
+}
+
+void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan, TCardTextCache &fonts) {
     if (plan.isEmpty() || bitmap.isNull())
         return;
     QPainter painter(&bitmap);
@@ -330,9 +377,8 @@ void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan) {
         }
     painter.setBrush(Qt::NoBrush);
     for (const TTextDraw &d : plan) {
-        const QFont font = CardFont(d.Family, d.Bold, d.Size);
-        painter.setFont(font);
-        const int ascent = QFontMetrics(font).ascent();
+        painter.setFont(fonts.Font(d.Family, d.Bold, d.Size));
+        const int ascent = fonts.Ascent(d.Family, d.Bold, d.Size);
         auto put = [&](int x, int y, QRgb color) {
             painter.setPen(QColor::fromRgba(color));
             painter.drawText(QPoint(x, y + ascent), d.Text);

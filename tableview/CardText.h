@@ -6,6 +6,7 @@
 #include "core/TableRecords.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -75,6 +76,33 @@ inline constexpr QRgb OverlayOutline = 0xFF000000;
 inline constexpr QRgb PlateDark = 0xF0000000;
 inline constexpr QRgb PlateLight = 0xF0FFFFFF;
 
+// Card fonts and the widths of texts in them, kept by one table: its cards
+// measure the same few texts in the same few fonts over and over, and looking
+// a font up and shaping a text cost more than the rest of a card's drawing.
+class TCardTextCache {
+public:
+    const QFont &Font(const QString &family, bool bold, int size);
+    int Ascent(const QString &family, bool bold, int size);
+    // MeasureCardText, remembered.
+    int Measure(const QString &family, bool bold, int size, const QString &text);
+    TTextMeasure Measurer() {
+        return [this](const QString &family, bool bold, int size, const QString &text) {
+            return Measure(family, bold, size, text);
+        };
+    }
+
+private:
+    struct Face {
+        QFont font;
+        int ascent = 0;
+        QHash<QString, int> widths;
+    };
+    Face &face(const QString &family, bool bold, int size);
+
+    QHash<QString, Face> faces_;
+    qsizetype widthCount_ = 0;
+};
+
 // What the overlay of a card draws, in order. A counters text that is not a
 // whole number is left out; everything else is still drawn. The marks keep
 // their usual places unless they would cover one another: then power and
@@ -84,3 +112,4 @@ QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options,
                              const TTextMeasure &measure = MeasureCardText);
 // Draws the plan onto a card bitmap.
 void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan);
+void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan, TCardTextCache &fonts);

@@ -161,7 +161,7 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
     bool damaged = false;
     for (;;) {
         QByteArray cipherText;
-        const TFrameCut cut = CutFrame(SocketCommunications, cipherText);
+        const TFrameCut cut = SocketCommunications.Cut(cipherText);
         if (cut == TFrameCut::None)
             break;
         if (cut == TFrameCut::Garbage) {

@@ -654,7 +654,7 @@ void describeTable(const TForm1 &f, QStringList &out) {
                                   f.TabletopSet, f.IconSet,      f.ButtonSet, f.CustomPicturesDirectory, f.LastCardSet,
                                   f.LastCardName}
                           .join('|');
-    out << "buffer " + QString::fromLatin1(f.SocketCommunications.toHex());
+    out << "buffer " + QString::fromLatin1(f.SocketCommunications.bytes().toHex());
     out << "command " + QString::fromLatin1(f.CurrentCommand.toHex());
     out << "saved lines " + f.SaveGameList.join('|') + " " + QString::number(f.SaveGameListBytes);
     for (const TCard &c : f.MultiSelectList)

@@ -17,9 +17,6 @@ void TForm1::FitTextToCard2(const TCard &Card, TLayeredImage *Location, int Laye
     if (Card.Flipped)
         options.MorphNumber = GetMorphNumber(Card.UniqueID);
     TLayer &layer = Location->Layer(LayerIndex);
-    const TTextMeasure measure = [this](const QString &family, bool bold, int size, const QString &text) {
-        return BitmapCache->TextWidth(family, bold, size, text);
-    };
-    layer.Bitmap = BitmapCache->WithOverlay(layer.Bitmap, CardOverlay(Card, options, measure));
+    layer.Bitmap = BitmapCache->WithOverlay(layer.Bitmap, CardOverlay(Card, options, BitmapCache->Texts.Measurer()));
     Location->Changed();
 }

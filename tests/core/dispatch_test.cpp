@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -119,6 +120,28 @@ TEST_F(OneTable, AHalfFrameWaitsForTheRest) {
     EXPECT_TRUE(EchoedCommands(*app).isEmpty());
     f->TessaroldeCommand(whole.mid(20));
     EXPECT_EQ(EchoedCommands(*app), QStringList({"Chat|Game|split|"}));
+}
+
+TEST_F(OneTable, ABurstArrivingInRandomPiecesAppliesEveryCommandInOrder) {
+    QRandomGenerator random(7);
+    QByteArray burst;
+    QStringList said;
+    for (int i = 1; i <= 150; ++i) {
+        said.append(QString("line %1 ").arg(i) + QString(random.bounded(300), QChar('a' + i % 26)));
+        burst += frame(i, "Chat|Game|" + said.last().toUtf8() + "|");
+    }
+    f->TessaroldeCommand(frame(0, "Chat|Game|ready|")); // the pane's first line replaces its empty one
+    for (const qsizetype largest : {qsizetype(1), qsizetype(40), qsizetype(2000), burst.size()}) {
+        const qsizetype before = ChatLines(*f).size();
+        for (qsizetype at = 0; at < burst.size();) {
+            const qsizetype piece = random.bounded(qsizetype(1), largest + 1);
+            f->TessaroldeCommand(burst.mid(at, piece));
+            at += piece;
+        }
+        EXPECT_EQ(ChatLines(*f).mid(before), said) << "pieces up to " << largest;
+        EXPECT_TRUE(f->SocketCommunications.isEmpty());
+        EXPECT_EQ(f->CurrentPacketNumber, 150);
+    }
 }
 
 TEST_F(OneTable, FieldReadersRejectMissingNumbersAndOutsidePlayersAndZones) {

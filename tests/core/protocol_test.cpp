@@ -3,27 +3,33 @@
 #include "platform/Compat.h"
 #include "support/QtPrint.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
 const QByteArray key = "Kestrel7=lo)vanquishments#";
 
+// Every frame a cut yields until it has none, decoded.
+template <typename Cut> void drain(Cut cut, QList<QByteArray> &out) {
+    QByteArray cipher;
+    TFrameCut kind;
+    while ((kind = cut(cipher)) != TFrameCut::None) {
+        qint32 packet = 0;
+        QByteArray payload;
+        if (kind == TFrameCut::Frame && DecodeFrame(cipher, key, packet, payload))
+            out.append(QByteArray::number(packet) + "&" + payload);
+        else
+            out.append("<bad>");
+    }
+}
+
 // Everything the cut yields from a sequence of chunks, decoded.
 QList<QByteArray> cutAll(const QList<QByteArray> &chunks, QByteArray &buffer) {
     QList<QByteArray> out;
     for (const QByteArray &chunk : chunks) {
         buffer += chunk;
-        QByteArray cipher;
-        TFrameCut cut;
-        while ((cut = CutFrame(buffer, cipher)) != TFrameCut::None) {
-            qint32 packet = 0;
-            QByteArray payload;
-            if (cut == TFrameCut::Frame && DecodeFrame(cipher, key, packet, payload))
-                out.append(QByteArray::number(packet) + "&" + payload);
-            else
-                out.append("<bad>");
-        }
+        drain([&](QByteArray &cipher) { return CutFrame(buffer, cipher); }, out);
     }
     return out;
 }
@@ -72,6 +78,57 @@ TEST(Protocol, DamagedTextIsDroppedAndTheCutFindsTheNextFrame) {
         QByteArray buffer;
         EXPECT_EQ(cutAll({r.chunk}, buffer), r.expected) << r.name;
     }
+}
+
+// A burst of frames with damage among them, as it arrives whole and as it
+// arrives in random pieces of one byte up to all of it: the receive buffer
+// that remembers how far it searched yields the same cuts in the same order.
+TEST(Protocol, ABurstInRandomPiecesCutsAsWhenItArrivesWhole) {
+    QRandomGenerator random(31);
+    QByteArray burst;
+    for (int i = 0; i < 300; ++i) {
+        switch (random.bounded(8)) {
+        case 0:
+            burst += " EndCommand"; // an end without its opening
+            break;
+        case 1:
+            burst += "BeginCommand QUJD"; // an opening whose frame never ends
+            break;
+        case 2:
+            burst += "EndComm"; // half an end marker
+            break;
+        default:
+            burst += CommandFrame(i, "Chat|Game|" + QByteArray(random.bounded(1, 400), 'a' + i % 26) + "|", key);
+        }
+    }
+    QByteArray whole;
+    const QList<QByteArray> expected = cutAll({burst}, whole);
+    ASSERT_GT(expected.size(), 200);
+    for (int round = 0; round < 40; ++round) {
+        const qsizetype largest = round == 0 ? 1 : round == 39 ? burst.size() : random.bounded(1, 3000);
+        TReceiveBuffer buffer;
+        QList<QByteArray> got;
+        for (qsizetype at = 0; at < burst.size();) {
+            const qsizetype piece = random.bounded(qsizetype(1), largest + 1);
+            buffer += burst.mid(at, piece);
+            at += piece;
+            drain([&](QByteArray &cipher) { return buffer.Cut(cipher); }, got);
+        }
+        EXPECT_EQ(got, expected) << "pieces up to " << largest;
+        EXPECT_EQ(buffer.bytes(), whole) << "pieces up to " << largest;
+    }
+}
+
+// Emptied from outside, the buffer searches what comes next from its start.
+TEST(Protocol, AClearedReceiveBufferForgetsHowFarItSearched) {
+    TReceiveBuffer buffer;
+    QByteArray cipher;
+    buffer += "BeginCommand " + QByteArray(5000, 'A');
+    EXPECT_EQ(buffer.Cut(cipher), TFrameCut::None);
+    buffer.clear();
+    buffer += CommandFrame(4, "Ping|", key);
+    ASSERT_EQ(buffer.Cut(cipher), TFrameCut::Frame);
+    EXPECT_TRUE(buffer.isEmpty());
 }
 
 TEST(Protocol, FieldSplitAndChatEscapes) {

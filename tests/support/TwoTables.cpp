@@ -9,6 +9,7 @@
 #include "platform/ui/LayeredImage.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,8 +57,10 @@ quint16 FreePort() {
 }
 
 quint16 FreePanelPort() {
-    // Start at a spot that differs between test programs running side by side.
-    static quint16 next = quint16(5000 + QCoreApplication::applicationPid() % 4000);
+    // Start at a random spot: test programs started side by side have
+    // neighbouring process ids, and starts taken from them met one another's
+    // ports between the probe and the real listen.
+    static quint16 next = quint16(QRandomGenerator::global()->bounded(1000, 10000));
     for (int tries = 0; tries < 9000; ++tries) {
         const quint16 p = next;
         next = next >= 9999 ? 1000 : quint16(next + 1);

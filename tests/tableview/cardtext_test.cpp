@@ -305,3 +305,56 @@ TEST(CardText, MarksReadOnEveryCardColourAndCoverNoOther) {
             }
         }
 }
+
+// The fonts and widths a table keeps change nothing: every card of a table of
+// texts, states and bitmap sizes comes out pixel for pixel as made afresh,
+// both when the cache first sees it and when it has seen it before.
+TEST(CardText, KeptFontsAndWidthsDrawExactlyAsMadeAfresh) {
+    const struct {
+        const char *name, *points, *counters, *note;
+        bool attacking, untaps, flipped, ownPicture;
+    } rows[] = {
+        {"Embercoat Hound", "2/2", "3", "blocks first", true, true, false, false},
+        {"Anvilshoulder Brute", "10/10", "1234", "a note of many words that cannot all fit here", false, true, false,
+         true},
+        {"Ogre", "4/4", "12", "x", false, false, false, false},
+        {"Half-Elven Ranger of the Long Road", "", "", "", false, true, false, false},
+        {"Hidden", "2/2", "5", "", false, true, true, false},
+        {"Hidden", "2/2", "5", "", true, false, true, false},
+        {"Planeswalker", "(Loyalty: 3)", "4", "", false, true, false, true},
+        {"W", "1/1", "", "", false, true, false, false},
+    };
+    const QSize sizes[] = {{80, 111}, {40, 55}, {160, 222}};
+    TCardTextCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto &r : rows)
+            for (const QSize size : sizes)
+                for (const bool debugMarks : {false, true}) {
+                    SCOPED_TRACE(QString("%1 %2x%3 pass %4").arg(r.name).arg(size.width()).arg(pass).toStdString());
+                    TCard c = faceUp(r.name);
+                    c.Points = r.points;
+                    c.Counters = r.counters;
+                    c.Note = r.note;
+                    c.Attacking = r.attacking;
+                    c.Untaps = r.untaps;
+                    c.Flipped = r.flipped;
+                    c.DefPic = !r.ownPicture;
+                    TOverlayOptions o;
+                    o.MorphNumber = 12;
+                    o.ShowLayerNumber = o.ShowUID = o.ShowPosition = debugMarks;
+                    o.LayerIndex = 3;
+                    QImage card(size, QImage::Format_ARGB32);
+                    card.fill(qRgb(40, 120, 60));
+                    QImage fresh = card, kept = card;
+                    const QList<TTextDraw> plan = CardOverlay(c, o);
+                    DrawOverlay(fresh, plan);
+                    const QList<TTextDraw> keptPlan = CardOverlay(c, o, cache.Measurer());
+                    EXPECT_EQ(keptPlan, plan);
+                    DrawOverlay(kept, keptPlan, cache);
+                    EXPECT_EQ(kept, fresh);
+                    EXPECT_NE(kept, card);
+                }
+    for (const char *text : {"Ogre", "Anvilshoulder", "", "1234"})
+        for (const int size : {8, 13, 16})
+            EXPECT_EQ(cache.Measure("Futura", true, size, text), MeasureCardText("Futura", true, size, text)) << text;
+}
