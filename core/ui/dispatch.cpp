@@ -17,7 +17,7 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
     // the action it replays, beside that action's send; the file is named
     // above each group.
     static const QHash<QString, TCommandHandler> table = {
-        // core/ui/connectionmenu.cpp
+        // decks/ui/connectionmenu.cpp
         {"Ping", &TForm1::ReceivePing},
         {"Pong", &TForm1::ReceivePong},
         {"TerminateConnection", &TForm1::ReceiveTerminateConnection},
