@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <vector>
 
 namespace {
 
@@ -182,6 +183,35 @@ QStringList SavedChatLines(const QStringList &paneLines) {
     return kept;
 }
 
+QStringList UnshownChatLines(const QStringList &paneLines, const QStringList &saved) {
+    QStringList lines;
+    for (const QString &line : saved)
+        if (line != BlankChatLine)
+            lines.append(line);
+    // Lines far above the saved stretch belong to another part of the game.
+    const QStringList pane = paneLines.mid(qMax<qsizetype>(0, paneLines.size() - 2 * lines.size() - 100));
+    const qsizetype n = lines.size(), m = pane.size();
+    // common(i, j): how many of lines[i..] appear in order in pane[j..], at most.
+    std::vector<int> table(size_t((n + 1) * (m + 1)), 0);
+    auto common = [&](qsizetype i, qsizetype j) -> int & { return table[size_t(i * (m + 1) + j)]; };
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            common(i, j) = lines[i] == pane[j] ? common(i + 1, j + 1) + 1 : qMax(common(i + 1, j), common(i, j + 1));
+    QStringList unshown;
+    qsizetype i = 0, j = 0;
+    while (i < n) {
+        if (j < m && lines[i] == pane[j]) {
+            ++i;
+            ++j;
+        } else if (j < m && common(i, j + 1) >= common(i + 1, j)) {
+            ++j; // a line of this pane's own
+        } else {
+            unshown.append(lines[i++]);
+        }
+    }
+    return unshown;
+}
+
 QString CardLine(const TCard &card) {
     const QStringList fields = {
         escapeField(card.Name),         escapeField(card.Text),      escapeField(card.Cost),
@@ -223,7 +253,7 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     card.Points = unescapeField(f[5]);
     card.Counters = unescapeField(f[6]);
     card.CardSet = unescapeField(f[7]);
-    card.Transform = unescapeField(f[17]);
+    card.Transform = TransformName(unescapeField(f[17]));
     if (f.size() > 18)
         card.Note = unescapeField(f[18]);
     qint32 owner = 0, controller = 0;

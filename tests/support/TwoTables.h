@@ -35,6 +35,16 @@ void PrepareBearTable(TForm1 &f, const TempFolder &folder);
 // other table.
 void DealBear(TForm1 &f, qint32 id, qint32 x);
 
+// Every field of a card both tables hold alike, as one line. The picture
+// slot, the selection, visibility and the lock a library view sets are each
+// table's own; the zone a card was last placed in reads 1 for a table on its
+// owner's side and 7 on the other (mirrored: the other side's record),
+// wherever the card is now. Without the face, face up and face down read the
+// same: a card's face in a private zone is its owner's own.
+QString CardFacts(const TCard &card, bool mirrored, bool withFace);
+// CardFacts of every card of a zone, bottom first.
+QStringList ZoneFacts(const TDeck &zone, bool mirrored, bool withFace);
+
 // Where two connected tables disagree: the first card of either player's
 // zones, the tables or the arrow bar whose identifier, place or any field
 // both tables hold (face, tapped, attacking, owner, controller, texts,
