@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <vector>
 
 namespace {
 
@@ -181,35 +180,6 @@ QStringList SavedChatLines(const QStringList &paneLines) {
     while (kept.size() < SavedChatLineCount)
         kept.prepend(BlankChatLine);
     return kept;
-}
-
-QStringList UnshownChatLines(const QStringList &paneLines, const QStringList &saved) {
-    QStringList lines;
-    for (const QString &line : saved)
-        if (line != BlankChatLine)
-            lines.append(line);
-    // Lines far above the saved stretch belong to another part of the game.
-    const QStringList pane = paneLines.mid(qMax<qsizetype>(0, paneLines.size() - 2 * lines.size() - 100));
-    const qsizetype n = lines.size(), m = pane.size();
-    // common(i, j): how many of lines[i..] appear in order in pane[j..], at most.
-    std::vector<int> table(size_t((n + 1) * (m + 1)), 0);
-    auto common = [&](qsizetype i, qsizetype j) -> int & { return table[size_t(i * (m + 1) + j)]; };
-    for (qsizetype i = n - 1; i >= 0; --i)
-        for (qsizetype j = m - 1; j >= 0; --j)
-            common(i, j) = lines[i] == pane[j] ? common(i + 1, j + 1) + 1 : qMax(common(i + 1, j), common(i, j + 1));
-    QStringList unshown;
-    qsizetype i = 0, j = 0;
-    while (i < n) {
-        if (j < m && lines[i] == pane[j]) {
-            ++i;
-            ++j;
-        } else if (j < m && common(i, j + 1) >= common(i + 1, j)) {
-            ++j; // a line of this pane's own
-        } else {
-            unshown.append(lines[i++]);
-        }
-    }
-    return unshown;
 }
 
 QString CardLine(const TCard &card) {

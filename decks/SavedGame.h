@@ -45,11 +45,6 @@ struct TSavedGame {
 // The chat entries a save keeps: the last thirty lines of the pane, oldest
 // first; a shorter pane keeps all its lines behind leading "blank" entries.
 QStringList SavedChatLines(const QStringList &paneLines);
-// The saved chat lines (no "blank" ones) that a pane already showing the
-// same conversation lacks, in their order: the lines outside the longest
-// run of saved lines found in order among the pane's recent lines, which may
-// hold lines of the pane's own in between.
-QStringList UnshownChatLines(const QStringList &paneLines, const QStringList &saved);
 
 // One card as a line of eighteen fields each ended by "|", and the note as a
 // nineteenth (readers of eighteen fields pass over it). A "|" inside a text

@@ -745,7 +745,7 @@ public:
     // The user accepted a loaded game: only then are received lines kept.
     bool ReceivingLoadedGame = false;
     // The game asked for is the one both tables play ("ReconnectMePls"): this
-    // pane already shows its chat log, so only lines it lacks are posted.
+    // pane already shows its chat log and keeps it as it is.
     bool ReceivingCurrentGame = false;
     qint64 SaveGameListBytes = 0;
 

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTextEdit>
 
 namespace {
 
@@ -160,10 +159,10 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
         return;
     }
     TakeOtherSeat(game);
-    // This pane shows the game's conversation already: only lines that never
-    // reached it (a link that was down) are added.
+    // This pane shows the game's conversation already and keeps it: lines
+    // made while a link was down were said to show only on their own table.
     if (currentGame)
-        game.ChatLines = UnshownChatLines(reChat->toPlainText().split(QLatin1Char('\n')), game.ChatLines);
+        game.ChatLines.clear();
     RebuildFromSavedGame(game);
     SendAndShowLine("Finished loading saved game.", "Status");
     if (LinkWatch)

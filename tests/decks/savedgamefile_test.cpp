@@ -143,47 +143,6 @@ TEST(SavedGameFile, ChatKeepsUpToThirtyLines) {
     }
 }
 
-// A resent game's chat log beside a pane that shows the same conversation:
-// only what the pane lacks comes back, in its order.
-TEST(SavedGameFile, OnlyTheChatLinesAPaneLacksAreShownAgain) {
-    const QStringList log = {"Red says: hi", "Red has 19 life. (-1)", "Blue says: ok", "Red has 19 life. (-1)",
-                             "Blue draws a card."};
-    auto without = [&](std::initializer_list<int> gone) {
-        QStringList out = log;
-        for (auto it = std::rbegin(gone); it != std::rend(gone); ++it)
-            out.removeAt(*it);
-        return out;
-    };
-    const struct {
-        const char *what;
-        QStringList pane;
-        QStringList unshown;
-    } rows[] = {
-        {"the same log", log, {}},
-        {"an older past above it", QStringList{"Blue says: ok", "Red says: hi", "older"} + log, {}},
-        {"lines of the pane's own between",
-         QStringList{"Red says: hi", "Comparing the tables...", "Red has 19 life. (-1)", "Blue says: ok",
-                     "Red has 19 life. (-1)", "The tables agree.", "Blue draws a card.", "Receiving..."},
-         {}},
-        {"the last line missing", without({4}), {"Blue draws a card."}},
-        {"a repeated line missing once", without({3}), {"Red has 19 life. (-1)"}},
-        {"two lines missing in the middle", without({1, 2}), {"Red has 19 life. (-1)", "Blue says: ok"}},
-        {"an empty pane", {}, log},
-        {"another conversation", {"a", "b", "c"}, log},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.what);
-        // The file's log as a save keeps it: thirty entries, "blank" ones first.
-        EXPECT_EQ(UnshownChatLines(row.pane, SavedChatLines(log)), row.unshown);
-    }
-    // The window a long pane is searched in: the same log far above the recent
-    // lines is another part of the game.
-    QStringList longPane = log;
-    for (int i = 0; i < 200; ++i)
-        longPane.append("line " + QString::number(i));
-    EXPECT_EQ(UnshownChatLines(longPane, SavedChatLines(log)), log);
-}
-
 TEST(SavedGameFile, CardLinesThatAreRefused) {
     const QString good = CardLine(card("Forest", 5));
     TCard c;

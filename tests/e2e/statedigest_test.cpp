@@ -58,6 +58,9 @@ struct StateDigestE2E : TableSyncFixture, ::testing::WithParamInterface<Corrupti
 TEST_P(StateDigestE2E, OneSidedChangeIsNamedAtThePhaseChangeAndRepairedByTheResync) {
     const Corruption c = GetParam();
     TForm1 &h = t.H(), &j = t.J();
+    // Lines the panes show twice before anything is sent again (the host
+    // hears its own hub start).
+    const QStringList repeatedBefore[] = {repeated(h), repeated(j)};
     QString command = c.command;
     if (command.contains("%1"))
         command = command.arg(id(0, 2));
@@ -77,9 +80,10 @@ TEST_P(StateDigestE2E, OneSidedChangeIsNamedAtThePhaseChangeAndRepairedByTheResy
     EXPECT_TRUE(t.hostPrompts.Questions.contains("Reconnect Request"));
     // Both panes held the game's chat log already: the game sent again
     // leaves each showing every line once.
-    for (TForm1 *f : {&h, &j}) {
-        EXPECT_EQ(statusLines(*f, "The tables differ: "), QStringList{line});
-        EXPECT_EQ(repeated(*f), QStringList()) << ChatLines(*f).join('\n').toStdString();
+    for (int seat = 0; seat < 2; ++seat) {
+        TForm1 &f = side(seat);
+        EXPECT_EQ(statusLines(f, "The tables differ: "), QStringList{line});
+        EXPECT_EQ(repeated(f), repeatedBefore[seat]) << ChatLines(f).join('\n').toStdString();
     }
     EXPECT_TRUE(inStep()) << difference().toStdString();
     EXPECT_TRUE(SameState(MakeStateDigest(h), MakeStateDigest(j)));

@@ -2,6 +2,7 @@
 // Two complete program instances in one process, each on its own temporary
 // data folder: one hosts on a free loopback port, the other dials it.
 #include "TempFolder.h"
+#include "core/TableRecords.h"
 #include "core/ui/Instance.h"
 #include "platform/ui/Prompts.h"
 
