@@ -112,6 +112,10 @@ QString CardRecordProblem(const TCard &card) {
     return QString();
 }
 
+QString TransformName(const QString &text) {
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
 TCard ReceivedCardFields(const QString &name, const QString &set, const QString &color, const QString &points,
                          const QString &counters, const QString &transform, const QString &note, qint32 owner,
                          qint32 controller) {

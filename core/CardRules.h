@@ -53,6 +53,11 @@ QString CardTextProblem(TCardText field, const QString &text);
 // of the two players.
 QString CardRecordProblem(const TCard &card);
 
+// The transform name a card holds: empty for a card with no other face.
+// Card files without the line, older copies and older saves give a single
+// blank for it; read as none, so that both tables hold the same text.
+QString TransformName(const QString &text);
+
 // The fields of a card received from the other table that the rule above
 // looks at; a controller out of a seat's range stays out of it.
 TCard ReceivedCardFields(const QString &name, const QString &set, const QString &color, const QString &points,

@@ -230,6 +230,7 @@ TCardFileTexts ReadCardFileTexts(const TGameFolder &folder, const QString &cardN
     if (transform.isEmpty() && !CardNameProblem(file.Transform).isEmpty())
         transform = QStringLiteral("the transform name is not acceptable as a card name");
     keep(file.Transform, transform, missing);
+    file.Transform = TransformName(file.Transform);
     file.Set = CardFieldFromLines(lines, QStringLiteral("Sets")).trimmed().right(3);
     file.SetProblem = SetCodeProblem(file.Set);
     if (!file.SetProblem.isEmpty())

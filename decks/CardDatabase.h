@@ -42,7 +42,8 @@ QString GetCardText(const TGameFolder &folder, const QString &cardName);
 
 // A card's texts as its file gives them, each held to the rule every table
 // card keeps: a text the rule refuses is left out, read as a file without
-// that line reads, and its fault is named in Problems. Found is false when
+// that line reads, and its fault is named in Problems. A card without an
+// other face has an empty Transform, not the blank other lines give. Found is false when
 // the card has no file; Path is empty for a token's card held in memory.
 struct TCardFileTexts {
     bool Found = false;

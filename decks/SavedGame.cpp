@@ -223,7 +223,7 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     card.Points = unescapeField(f[5]);
     card.Counters = unescapeField(f[6]);
     card.CardSet = unescapeField(f[7]);
-    card.Transform = unescapeField(f[17]);
+    card.Transform = TransformName(unescapeField(f[17]));
     if (f.size() > 18)
         card.Note = unescapeField(f[18]);
     qint32 owner = 0, controller = 0;

@@ -294,41 +294,29 @@ void TForm1::ReceiveUnflipCard(const QStringList &F) {
 
 void TForm1::ReceiveChangeAndRedrawCard(const QStringList &F) {
     PlaySoundFile(LinSafe(DataFolder + "Sounds\\Transform.wav"));
-    const qint32 player = FieldPlayer(F, 1);
-    const qint32 zone = FieldZone(F, 2);
-    const QString name = Field(F, 5);
-    const bool flipped = StrToBool(Field(F, 6));
-    const qint32 id = FieldInt(F, 7);
-    const bool turned = StrToBool(Field(F, 8));
-    const QString counters = Field(F, 9);
-    const qint32 owner = FieldInt(F, 10);
-    const bool untaps = StrToBool(Field(F, 12));
-    const QString set = Field(F, 13);
-    const qint32 controller = FieldInt(F, 14);
-    const QString color = Field(F, 15), points = Field(F, 16);
-    const bool attacking = StrToBool(Field(F, 17));
-    const QString transform = Field(F, 18);
-    RequireAcceptableCard(
-        F, ReceivedCardFields(name, set, color, points, counters, transform, QString(), owner, controller));
-    const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
-    const qint32 index = ZoneExists(p, t) ? FindIndexByID(Player[p].Tabletop.Deck[t], id) : -1;
+    const TCardForm form = ReceivedCardForm(F, TCardFormKind::ChangeAndRedrawCard);
+    const TCard &c = form.Card;
+    const qint32 p = DefineNetworkedPlayers(form.Zone, form.Sender),
+                 t = DefineNetworkedTabletops(form.Zone, form.Sender);
+    const qint32 index = ZoneExists(p, t) ? FindIndexByID(Player[p].Tabletop.Deck[t], c.UniqueID) : -1;
     if (index < 0) {
         AddInconsistencyLine("Communications RedrawCard");
         return;
     }
+    // Text, cost, type, note and the place stay.
     TCard &card = Player[p].Tabletop.Deck[t].Self[index];
-    card.Name = name;
-    card.Flipped = flipped;
-    card.Turned = turned;
-    card.Counters = counters;
-    card.Owner = owner;
-    card.Untaps = untaps;
-    card.CardSet = set;
-    card.Controller = std::uint8_t(controller);
-    card.Color = color;
-    card.Points = points;
-    card.Attacking = attacking;
-    card.Transform = transform;
+    card.Name = c.Name;
+    card.Flipped = c.Flipped;
+    card.Turned = c.Turned;
+    card.Counters = c.Counters;
+    card.Owner = c.Owner;
+    card.Untaps = c.Untaps;
+    card.CardSet = c.CardSet;
+    card.Controller = c.Controller;
+    card.Color = c.Color;
+    card.Points = c.Points;
+    card.Attacking = c.Attacking;
+    card.Transform = c.Transform;
     if (TLayeredImage *image = Player[p].Tabletop.Self.value(t))
-        RedrawCard(image, id, Player[p].Tabletop.Deck[t]);
+        RedrawCard(image, c.UniqueID, Player[p].Tabletop.Deck[t]);
 }

@@ -153,34 +153,20 @@ void TForm1::CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QStr
 }
 
 void TForm1::ReceiveCreateCard(const QStringList &F) {
-    const qint32 zone = FieldZone(F, 2);
-    const qint32 x = FieldInt(F, 3), y = FieldInt(F, 4);
-    const QString name = Field(F, 5);
-    const bool flipped = StrToBool(Field(F, 6));
-    const qint32 id = FieldInt(F, 7);
-    const bool turned = StrToBool(Field(F, 8));
-    const QString counters = Field(F, 9);
-    const qint32 owner = FieldInt(F, 10);
-    const qint32 sender = FieldPlayer(F, 11);
-    const bool untaps = StrToBool(Field(F, 12));
-    const QString set = Field(F, 13);
-    const qint32 controller = FieldInt(F, 14);
-    const QString color = Field(F, 15), points = Field(F, 16);
-    const bool attacking = StrToBool(Field(F, 17));
-    const QString transform = Field(F, 18), note = Field(F, 19);
-    RequireAcceptableCard(F,
-                          ReceivedCardFields(name, set, color, points, counters, transform, note, owner, controller));
-    const qint32 p = DefineNetworkedPlayers(zone, sender), t = DefineNetworkedTabletops(zone, sender);
+    const TCardForm form = ReceivedCardForm(F, TCardFormKind::CreateCard);
+    const TCard &c = form.Card;
+    const qint32 p = DefineNetworkedPlayers(form.Zone, form.Sender),
+                 t = DefineNetworkedTabletops(form.Zone, form.Sender);
     TLayeredImage *image = ZoneExists(p, t) ? Player[p].Tabletop.Self.value(t) : nullptr;
     if (!image) {
         AddInconsistencyLine("Communications CreateCard");
         return;
     }
     TDeck &deck = Player[p].Tabletop.Deck[t];
-    CreateCard(image, x, y, name, id, turned, flipped, counters, owner, deck, untaps, set, controller, color, points,
-               attacking, transform, note);
+    CreateCard(image, c.X, c.Y, c.Name, c.UniqueID, c.Turned, c.Flipped, c.Counters, c.Owner, deck, c.Untaps, c.CardSet,
+               c.Controller, c.Color, c.Points, c.Attacking, c.Transform, c.Note);
     // The sender's card keeps a colour set with "Change Color" when it moves;
     // so does this copy of it.
-    if (const qint32 i = FindIndexByID(deck, id); i >= 0 && !color.isEmpty())
-        deck.Self[i].Color = color;
+    if (const qint32 i = FindIndexByID(deck, c.UniqueID); i >= 0 && !c.Color.isEmpty())
+        deck.Self[i].Color = c.Color;
 }

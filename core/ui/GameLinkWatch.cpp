@@ -293,6 +293,7 @@ void TGameLinkWatch::askForTable() {
     f_.SaveGameList.clear();
     f_.SaveGameListBytes = 0;
     f_.ReceivingLoadedGame = true;
+    f_.ReceivingCurrentGame = true;
     askedForTable_ = true;
     ++asks_;
     lastAskAt_ = askClock_.elapsed();

@@ -2,6 +2,7 @@
 // The main table window. Its methods are spread over the subsystem folders,
 // each file named after what it holds; the table state it inherits is plain
 // data (core/TableState.h).
+#include "core/CardForm.h"
 #include "core/GameLog.h"
 #include "core/Passphrases.h"
 #include "core/TableRecords.h"
@@ -129,6 +130,9 @@ public:
     // Drops the command when the card it would put on the table breaks the
     // card rule (core/CardRules.h): a later save could not be read back.
     static void RequireAcceptableCard(const QStringList &F, const TCard &card);
+    // The card form of "CreateCard|" or "ChangeAndRedrawCard|", its fields
+    // read in order and the card held to the card rule (core/CardForm.h).
+    TCardForm ReceivedCardForm(const QStringList &F, TCardFormKind kind) const;
 
     // A received command's handler; F[0] is the keyword.
     using TCommandHandler = void (TForm1::*)(const QStringList &F);
@@ -729,8 +733,10 @@ public:
     void ReceiveDontSendMeLoadedGamePls(const QStringList &F);
     void ReceiveShouldIKeepTheSaveGame(const QStringList &F);
     void ReceiveYeahKeepIt(const QStringList &F);
-    // Sends the stored lines of LoadedFileName to the peer and loads it here.
-    void TransmitLoadedGame();
+    // Sends the stored lines of LoadedFileName to the peer and loads it here;
+    // a game sent again ("ReconnectMePls") is this pane's own, whose chat log
+    // is not posted again.
+    void TransmitLoadedGame(bool currentGame);
     // True while the table is rebuilt from a saved game: received commands
     // wait in the buffer until it is done.
     bool LoadingSavedGame = false;
@@ -740,6 +746,9 @@ public:
     bool AwaitingLoadAnswer = false;
     // The user accepted a loaded game: only then are received lines kept.
     bool ReceivingLoadedGame = false;
+    // The game asked for is the one both tables play ("ReconnectMePls"): this
+    // pane already shows its chat log and keeps it as it is.
+    bool ReceivingCurrentGame = false;
     qint64 SaveGameListBytes = 0;
 
     // ---------------------------------------------------------------------

@@ -134,6 +134,41 @@ void TForm1::RequireAcceptableCard(const QStringList &F, const TCard &card) {
             QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
 }
 
+TCardForm TForm1::ReceivedCardForm(const QStringList &F, TCardFormKind kind) const {
+    const bool create = kind == TCardFormKind::CreateCard;
+    // Read in field order: a command with several bad fields names the first.
+    TCardForm form;
+    if (!create)
+        form.Sender = FieldPlayer(F, 1);
+    form.Zone = FieldZone(F, 2);
+    const qint32 x = create ? FieldInt(F, 3) : 0, y = create ? FieldInt(F, 4) : 0;
+    const QString name = Field(F, 5);
+    const bool flipped = StrToBool(Field(F, 6));
+    const qint32 id = FieldInt(F, 7);
+    const bool turned = StrToBool(Field(F, 8));
+    const QString counters = Field(F, 9);
+    const qint32 owner = FieldInt(F, 10);
+    if (create)
+        form.Sender = FieldPlayer(F, 11);
+    const bool untaps = StrToBool(Field(F, 12));
+    const QString set = Field(F, 13);
+    const qint32 controller = FieldInt(F, 14);
+    const QString color = Field(F, 15), points = Field(F, 16);
+    const bool attacking = StrToBool(Field(F, 17));
+    const QString transform = TransformName(Field(F, 18));
+    const QString note = create ? Field(F, 19) : QString();
+    form.Card = ReceivedCardFields(name, set, color, points, counters, transform, note, owner, controller);
+    RequireAcceptableCard(F, form.Card);
+    form.Card.X = x;
+    form.Card.Y = y;
+    form.Card.Flipped = flipped;
+    form.Card.UniqueID = id;
+    form.Card.Turned = turned;
+    form.Card.Untaps = untaps;
+    form.Card.Attacking = attacking;
+    return form;
+}
+
 void TForm1::AddInconsistencyLine(const QString &routine) {
     static const QStringList commaWording = {"CardMouseUp", "CardMouseUp ViewTopX", "DropCard CutIndex", "FlipCard",
                                              "UnflipCard",  "UpdateCard",           "SelectCard",        "Peek",

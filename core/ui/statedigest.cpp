@@ -86,6 +86,7 @@ void TForm1::miResynchroniseClick() {
     SaveGameList.clear();
     SaveGameListBytes = 0;
     ReceivingLoadedGame = true;
+    ReceivingCurrentGame = true;
     const QString line =
         Player.value(PlayerNumber).Name + " asks " + Player.value(OpponentNumber).Name + " to send the game again.";
     SendData(ChatCommand("Status", EscapeChat(line)));

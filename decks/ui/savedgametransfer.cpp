@@ -33,6 +33,7 @@ void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
         SaveGameList.clear();
         SaveGameListBytes = 0;
         ReceivingLoadedGame = true;
+        ReceivingCurrentGame = false;
         SendData(ChatCommand("Status", "Loaded game is being sent..."));
         SendData(PeerCommand({"SendMeLoadedGamePls"}));
         AddChatLine("Receiving loaded game...", "Status");
@@ -47,7 +48,7 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
         return;
     }
     AwaitingLoadAnswer = false;
-    TransmitLoadedGame();
+    TransmitLoadedGame(false);
 }
 
 void TForm1::ReceiveReconnectMePls(const QStringList &) {
@@ -66,10 +67,10 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
     if (!SaveGame(copy))
         return;
     LoadedFileName = copy;
-    TransmitLoadedGame();
+    TransmitLoadedGame(true);
 }
 
-void TForm1::TransmitLoadedGame() {
+void TForm1::TransmitLoadedGame(bool currentGame) {
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
@@ -102,6 +103,9 @@ void TForm1::TransmitLoadedGame() {
         }
         SendData(PeerCommand({"EndSaveFileTransmission"}));
     }
+    // The log was just read from this very pane.
+    if (currentGame)
+        game.ChatLines.clear();
     RebuildFromSavedGame(game);
 }
 
@@ -131,6 +135,8 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
         return;
     }
     ReceivingLoadedGame = false;
+    const bool currentGame = ReceivingCurrentGame;
+    ReceivingCurrentGame = false;
     SendAndShowLine("Save game data received.", "Status");
     SendAndShowLine("Loading the saved game...", "Status");
 
@@ -153,6 +159,10 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
         return;
     }
     TakeOtherSeat(game);
+    // This pane shows the game's conversation already and keeps it: lines
+    // made while a link was down were said to show only on their own table.
+    if (currentGame)
+        game.ChatLines.clear();
     RebuildFromSavedGame(game);
     SendAndShowLine("Finished loading saved game.", "Status");
     if (LinkWatch)
@@ -163,6 +173,7 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
     // A fresh game: no offered or accepted saved game survives it.
     AwaitingLoadAnswer = false;
     ReceivingLoadedGame = false;
+    ReceivingCurrentGame = false;
     SaveGameList.clear();
     SaveGameListBytes = 0;
     App.Form2->bPlayClick();

@@ -84,7 +84,7 @@ struct FormFields {
     QString LastCardSet, LastCardName;
     bool ArrowIsPopup;
     int WheelRemainder;
-    bool LoadingSavedGame, AwaitingLoadAnswer, ReceivingLoadedGame;
+    bool LoadingSavedGame, AwaitingLoadAnswer, ReceivingLoadedGame, ReceivingCurrentGame;
     qint64 SaveGameListBytes;
     QList<QImage> CardList;
     QStringList CardNames;
@@ -92,11 +92,31 @@ struct FormFields {
     QStringList PhaseAnnounce, PhaseShape, PhaseTurn, PhaseDraw, PhaseRotate, PhaseCombat;
 
     static FormFields Of(const TForm1 &f) {
-        return {f.Splitting,         f.SplitX,         f.SplitY,           f.LastCardSet,        f.LastCardName,
-                f.ArrowIsPopup,      f.WheelRemainder, f.LoadingSavedGame, f.AwaitingLoadAnswer, f.ReceivingLoadedGame,
-                f.SaveGameListBytes, f.CardList,       f.CardNames,        f.BAShadow,           f.BANormal,
-                f.imgFlipped,        f.imgSmallCard,   f.FlatBitmap,       f.PhaseAnnounce,      f.PhaseShape,
-                f.PhaseTurn,         f.PhaseDraw,      f.PhaseRotate,      f.PhaseCombat};
+        return {f.Splitting,
+                f.SplitX,
+                f.SplitY,
+                f.LastCardSet,
+                f.LastCardName,
+                f.ArrowIsPopup,
+                f.WheelRemainder,
+                f.LoadingSavedGame,
+                f.AwaitingLoadAnswer,
+                f.ReceivingLoadedGame,
+                f.ReceivingCurrentGame,
+                f.SaveGameListBytes,
+                f.CardList,
+                f.CardNames,
+                f.BAShadow,
+                f.BANormal,
+                f.imgFlipped,
+                f.imgSmallCard,
+                f.FlatBitmap,
+                f.PhaseAnnounce,
+                f.PhaseShape,
+                f.PhaseTurn,
+                f.PhaseDraw,
+                f.PhaseRotate,
+                f.PhaseCombat};
     }
     void PutBack(TForm1 &f) const {
         f.Splitting = Splitting;
@@ -109,6 +129,7 @@ struct FormFields {
         f.LoadingSavedGame = LoadingSavedGame;
         f.AwaitingLoadAnswer = AwaitingLoadAnswer;
         f.ReceivingLoadedGame = ReceivingLoadedGame;
+        f.ReceivingCurrentGame = ReceivingCurrentGame;
         f.SaveGameListBytes = SaveGameListBytes;
         f.CardList = CardList;
         f.CardNames = CardNames;
@@ -371,6 +392,7 @@ void prepare(TForm1 &f) {
     f.SaveGameListBytes = 0;
     f.LoadingSavedGame = false;
     f.ReceivingLoadedGame = false;
+    f.ReceivingCurrentGame = false;
     f.AwaitingLoadAnswer = false;
     f.reChat->clear();
     f.PlayerNumber = 0;
@@ -642,6 +664,7 @@ void describeTable(const TForm1 &f, QStringList &out) {
                                   text(f.LoadingSavedGame),
                                   text(f.AwaitingLoadAnswer),
                                   text(f.ReceivingLoadedGame),
+                                  text(f.ReceivingCurrentGame),
                                   text(f.Splitting),
                                   text(f.ArrowIsPopup)}
                           .join(' ');

@@ -286,8 +286,9 @@ bool TForm1::VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck
         return false;
     TCard card = SDeck.Self[from];
     // In a pile a card lies untapped and attacks nothing, as a spawned card
-    // does: the other table taps and untaps cards on the tables only.
-    card.Turned = card.Attacking = false;
+    // does: the other table taps and untaps cards on the tables only. Its new
+    // layer has no selection tint, so it is not marked selected either.
+    card.Turned = card.Attacking = card.Selected = false;
     TDeck &pile = Player[p].Tabletop.Deck[t];
     TLayeredImage *image = Player[p].Tabletop.Self.value(t);
     const qint32 n = qint32(pile.Self.size());

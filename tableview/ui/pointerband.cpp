@@ -23,18 +23,20 @@ void TForm1::ClearMultiSelection() {
     for (const TCard &c : selected) {
         if (c.UniqueID == 0) // an empty slot, no card
             continue;
-        // The band may have been drawn on an opponent's viewer: clear the
-        // tint where the card is; a card found nowhere gets the usual line.
-        qint32 who = PlayerNumber;
-        if (ZoneExists(OpponentNumber, c.Location) &&
-            FindIndexByID(Player[OpponentNumber].Tabletop.Deck[c.Location], c.UniqueID) >= 0 &&
-            (!ZoneExists(PlayerNumber, c.Location) ||
-             FindIndexByID(Player[PlayerNumber].Tabletop.Deck[c.Location], c.UniqueID) < 0))
-            who = OpponentNumber;
-        if (!ZoneExists(who, c.Location))
-            continue;
-        if (TLayeredImage *image = Player[who].Tabletop.Self.value(c.Location))
-            UpdateCard(image, Player[who].Tabletop.Deck[c.Location], c.UniqueID);
+        // The tint is cleared in the zone the band caught the card in: the
+        // local player's, or the opponent's where the band was drawn on a
+        // viewer of the opponent's piles. A card that has left that zone since
+        // (either player moved it) got a new, untinted layer where it went.
+        for (qint32 who : {PlayerNumber, OpponentNumber}) {
+            if (!ZoneExists(who, c.Location))
+                continue;
+            TDeck &zone = Player[who].Tabletop.Deck[c.Location];
+            if (FindIndexByID(zone, c.UniqueID) < 0)
+                continue;
+            if (TLayeredImage *image = Player[who].Tabletop.Self.value(c.Location))
+                UpdateCard(image, zone, c.UniqueID);
+            break;
+        }
     }
     MultiSelectList.clear();
 }
@@ -122,7 +124,11 @@ void TForm1::FinishRubberBand(TLayeredImage *Sender, TDeck &Z) {
         if (IsPseudoCard(card.Name))
             continue;
         if (STopLeft.x() < card.X && card.X < SBottomRight.x() && STopLeft.y() < card.Y && card.Y < SBottomRight.y()) {
-            MultiSelectList.append(card);
+            // Kept with the zone it was caught in: a card inserted into a pile
+            // still names the zone it came from.
+            TCard copy = card;
+            copy.Location = Sender->Tag;
+            MultiSelectList.append(copy);
             caught.append(card.UniqueID);
         }
     }

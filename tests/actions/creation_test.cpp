@@ -211,7 +211,8 @@ TEST_F(Creation, CreateACardByNameAndDuplicate) {
     EXPECT_EQ(bear.CardSet, "M10");
     EXPECT_TRUE(bear.Counters.isEmpty());
     EXPECT_EQ(sent()[0], "Chat|Game|Red creates Grizzly Bears.|");
-    EXPECT_EQ(sent()[1], QString("CreateCard|0|1|%1|%2|Grizzly Bears|0|%3|0||0|0|-1|M10|0|Green|2/2|0| ||")
+    // The card's file has no "Transform" line: it has no other face to send.
+    EXPECT_EQ(sent()[1], QString("CreateCard|0|1|%1|%2|Grizzly Bears|0|%3|0||0|0|-1|M10|0|Green|2/2|0|||")
                              .arg(bear.X)
                              .arg(bear.Y)
                              .arg(bear.UniqueID));
@@ -243,8 +244,8 @@ TEST_F(Creation, CreateACardByNameAndDuplicate) {
     EXPECT_EQ(QPoint(copy.X, copy.Y), QPoint(bear.X + 10, bear.Y + 10));
     EXPECT_NE(copy.UniqueID, bear.UniqueID);
     EXPECT_EQ(copy.Counters, "2");
-    // The database gives a blank for a field the card's file lacks (Transform).
-    EXPECT_EQ(sent(), QStringList({QString("CreateCard|0|1|%1|%2|Grizzly Bears|-1|%3|0|2|0|0|-1|M10|0|Green|2/2|0| |n|")
+    // A card whose file has no "Transform" line has no other face: nothing is sent for it.
+    EXPECT_EQ(sent(), QStringList({QString("CreateCard|0|1|%1|%2|Grizzly Bears|-1|%3|0|2|0|0|-1|M10|0|Green|2/2|0||n|")
                                        .arg(copy.X)
                                        .arg(copy.Y)
                                        .arg(copy.UniqueID),

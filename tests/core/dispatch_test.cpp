@@ -155,6 +155,81 @@ TEST_F(OneTable, FieldReadersRejectMissingNumbersAndOutsidePlayersAndZones) {
     EXPECT_THROW(TForm1::FieldZone(F, 3), EDroppedCommand);
 }
 
+// "CreateCard|" and "ChangeAndRedrawCard|" share one card form: each command
+// takes its sender, place and note from its own fields, reads its fields in
+// order (a command with two bad fields is refused for the first), and reads
+// an older copy's blank transform name as none.
+TEST_F(OneTable, TheCardFormOfBothCardCommands) {
+    f->PlayerNumber = 1;
+    auto split = [](const QString &command) {
+        QStringList F = command.split('|');
+        F.removeLast();
+        return F;
+    };
+    const TCardForm made = f->ReceivedCardForm(
+        split("CreateCard|1|7|30|40|Bear|-1|100005|0|2|0|1|-1|M10|1|Green|2/2|-1| |n|"), TCardFormKind::CreateCard);
+    EXPECT_EQ(made.Sender, 1);
+    EXPECT_EQ(made.Zone, 7);
+    const TCard &c = made.Card;
+    EXPECT_EQ(QString("%1,%2 %3 F%4 T%5 U%6 A%7 [%8|%9|%10|%11|%12|%13] O%14 C%15")
+                  .arg(c.X)
+                  .arg(c.Y)
+                  .arg(c.UniqueID)
+                  .arg(c.Flipped)
+                  .arg(c.Turned)
+                  .arg(c.Untaps)
+                  .arg(c.Attacking)
+                  .arg(c.Name, c.Counters, c.CardSet, c.Color, c.Points, c.Note)
+                  .arg(c.Owner)
+                  .arg(c.Controller),
+              "30,40 100005 F1 T0 U1 A1 [Bear|2|M10|Green|2/2|n] O0 C1");
+    EXPECT_EQ(c.Transform, "");
+
+    const TCardForm redrawn = f->ReceivedCardForm(
+        split("ChangeAndRedrawCard|0|1|30|40|Dusk Hound|0|100005|-1||1|1|-1|M10|0|Red|4/3|0|Dawn Hound|"),
+        TCardFormKind::ChangeAndRedrawCard);
+    EXPECT_EQ(redrawn.Sender, 0);
+    EXPECT_EQ(redrawn.Zone, 1);
+    EXPECT_EQ(QPoint(redrawn.Card.X, redrawn.Card.Y), QPoint(0, 0)) << "the place stays";
+    EXPECT_EQ(redrawn.Card.Name, "Dusk Hound");
+    EXPECT_TRUE(redrawn.Card.Turned);
+    EXPECT_EQ(redrawn.Card.Owner, 1);
+    EXPECT_EQ(redrawn.Card.Transform, "Dawn Hound");
+
+    const struct {
+        const char *what;
+        QString command;
+        TCardFormKind kind;
+        const char *refusal; // the start of the message
+    } bad[] = {
+        {"create: place before identifier", "CreateCard|1|1|x|40|Bear|0|y|0||0|1|-1|M10|1||2/2|0|||",
+         TCardFormKind::CreateCard, "\"x\""},
+        {"redraw: the place is not read", "ChangeAndRedrawCard|1|1|x|40|Bear|0|y|0||0|1|-1|M10|1||2/2|0||",
+         TCardFormKind::ChangeAndRedrawCard, "\"y\""},
+        {"create: sender before untaps", "CreateCard|1|1|0|0|Bear|0|5|0||0|5|z|M10|1||2/2|0|||",
+         TCardFormKind::CreateCard, "Ignored \"CreateCard\" from the other player: there is no player 5"},
+        {"redraw: field 11 is not read", "ChangeAndRedrawCard|1|1|0|0|Bear|0|5|0||0|5|z|M10|1||2/2|0||",
+         TCardFormKind::ChangeAndRedrawCard, "\"z\""},
+        {"redraw: sender first", "ChangeAndRedrawCard|4|9|0|0|Bear|0|5|0||0|1|-1|M10|1||2/2|0||",
+         TCardFormKind::ChangeAndRedrawCard,
+         "Ignored \"ChangeAndRedrawCard\" from the other player: there is no player 4"},
+        {"create: no note field", "CreateCard|1|1|0|0|Bear|0|5|0||0|1|-1|M10|1||2/2|0||", TCardFormKind::CreateCard,
+         "List index (19) out of bounds"},
+        {"create: the card rule", "CreateCard|1|1|0|0|a\\b|0|5|0||0|1|-1|M10|1||2/2|0|||", TCardFormKind::CreateCard,
+         "Ignored \"CreateCard\" from the other player: "},
+    };
+    for (const auto &b : bad) {
+        SCOPED_TRACE(b.what);
+        QString refusal;
+        try {
+            f->ReceivedCardForm(split(b.command), b.kind);
+        } catch (const std::runtime_error &e) {
+            refusal = QString::fromStdString(e.what());
+        }
+        EXPECT_TRUE(refusal.startsWith(b.refusal)) << refusal.toStdString();
+    }
+}
+
 TEST_F(OneTable, InconsistencyLineWordings) {
     f->AddInconsistencyLine("Communications CutCard");
     EXPECT_EQ(ChatLines(*f).last(),

@@ -115,7 +115,9 @@ TEST(CardFiles, SetCardInfoKeepsWhatTheCardCarries) {
     EXPECT_EQ(token.Cost, " ");
     EXPECT_EQ(token.Kind, " ");
     EXPECT_EQ(token.Points, "3/3");
-    EXPECT_EQ(token.Transform, " ");
+    // A missing "Transform" line is no other face: empty, as on a card that
+    // never had its file read, not the blank the other lines give.
+    EXPECT_EQ(token.Transform, "");
     EXPECT_EQ(token.Text, "");
     EXPECT_EQ(token.X, 0) << "nothing else changes";
 
@@ -198,11 +200,14 @@ TEST(CardFiles, TextsFromTheFileKeepTheCardRule) {
          "the cost is longer than 200 characters"},
         {"colour path", "Color: ../Red", &TCardFileTexts::Color, " ", "the colour is not acceptable"},
         {"colour plain", "Color: Red", &TCardFileTexts::Color, "Red", ""},
-        {"transform backslash", "Transform: Day\\Night", &TCardFileTexts::Transform, " ",
+        {"transform backslash", "Transform: Day\\Night", &TCardFileTexts::Transform, "",
          "the transform name is not acceptable as a card name"},
-        {"transform control", "Transform: Night\x7f", &TCardFileTexts::Transform, " ",
+        {"transform control", "Transform: Night\x7f", &TCardFileTexts::Transform, "",
          "the transform name holds a control character"},
         {"transform split", "Transform: Night/Day", &TCardFileTexts::Transform, "Night/Day", ""},
+        {"transform blank", "Transform: ", &TCardFileTexts::Transform, "", ""},
+        {"transform blanks", "Transform:    ", &TCardFileTexts::Transform, "", ""},
+        {"no transform line", "Type: Creature", &TCardFileTexts::Transform, "", ""},
         {"text control", "Text: Ring\x07 the bell.", &TCardFileTexts::Text, "",
          "the card text holds a control character"},
         {"text tab", "Text: Tap:\tdraw.", &TCardFileTexts::Text, "Tap:\tdraw.\n", ""},

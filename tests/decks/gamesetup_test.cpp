@@ -170,6 +170,8 @@ TEST_F(GameSetup, MagicSendsItsZonesInOrder) {
     play();
 
     const SentSetup sent = splitSent(sentSincePlay());
+    // A card whose file has no "Transform" line sends no other face; a
+    // missing "Power" line is the single blank it always was.
     EXPECT_EQ(sent.commands, QStringList({
                                  "ClearDeck|0|4|",
                                  "ClearDeck|0|5|",
@@ -179,8 +181,8 @@ TEST_F(GameSetup, MagicSendsItsZonesInOrder) {
                                  "CreateCard|0|6|115|45|Grizzly Bears|0|ID|0||0|0|-1|S1|0|Green|2/2|0|Bear Form||",
                                  "CreateCard|0|6|115|85|Grizzly Bears|0|ID|0||0|0|-1|S1|0|Green|2/2|0|Bear Form||",
                                  "ResizeArea|0|5|160|",
-                                 "CreateCard|0|5|115|45|Outpost|0|ID|0||0|0|-1|S1|0|Gold| |0| ||",
-                                 "CreateCard|0|5|115|85|Shock|0|ID|0||0|0|-1|S2|0|Red| |0| ||",
+                                 "CreateCard|0|5|115|45|Outpost|0|ID|0||0|0|-1|S1|0|Gold| |0|||",
+                                 "CreateCard|0|5|115|85|Shock|0|ID|0||0|0|-1|S2|0|Red| |0|||",
                                  "UpdateDeckLabels|",
                                  "SetSecurityCode|0|4242|",
                                  "Chat|Turn|Red's deck has a security code of 4242.|",
@@ -216,12 +218,12 @@ TEST_F(StarTrekSetup, DilemmasGoToExileAfterTheSideboard) {
                                  "ClearDeck|1|6|",
                                  "Chat|Status|Red is ready to play.|",
                                  "ResizeArea|1|6|160|",
-                                 "CreateCard|1|6|115|45|Ensign Tal|0|ID|0||1|1|-1|ST1|1|Personnel|6/5|0| ||",
+                                 "CreateCard|1|6|115|45|Ensign Tal|0|ID|0||1|1|-1|ST1|1|Personnel|6/5|0|||",
                                  "ResizeArea|1|5|160|",
-                                 "CreateCard|1|5|115|45|Home Base|0|ID|0||1|1|-1|ST1|1|Mission| |0| ||",
+                                 "CreateCard|1|5|115|45|Home Base|0|ID|0||1|1|-1|ST1|1|Mission| |0|||",
                                  "ResizeArea|1|4|160|",
-                                 "CreateCard|1|4|115|45|Sudden Squall|0|ID|0||1|1|-1|ST1|1|Dilemma| |0| ||",
-                                 "CreateCard|1|4|115|85|Sudden Squall|0|ID|0||1|1|-1|ST1|1|Dilemma| |0| ||",
+                                 "CreateCard|1|4|115|45|Sudden Squall|0|ID|0||1|1|-1|ST1|1|Dilemma| |0|||",
+                                 "CreateCard|1|4|115|85|Sudden Squall|0|ID|0||1|1|-1|ST1|1|Dilemma| |0|||",
                                  "UpdateDeckLabels|",
                                  "SetSecurityCode|1|-17|",
                                  "Chat|Turn|Red's deck has a security code of -17.|",

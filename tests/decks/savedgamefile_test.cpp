@@ -173,6 +173,16 @@ TEST(SavedGameFile, CardLinesThatAreRefused) {
     };
     for (const auto &row : rows)
         EXPECT_FALSE(ParseCardLine(row.line, c, error)) << row.why;
+
+    // Older saves hold a single blank for a card without an other face: it
+    // reads as none, as the table holds it.
+    const struct {
+        QString written, read;
+    } transforms[] = {{" ", ""}, {"", ""}, {"  ", ""}, {"Bear Form", "Bear Form"}, {" Bear Form", " Bear Form"}};
+    for (const auto &t : transforms) {
+        ASSERT_TRUE(ParseCardLine(withField(17, t.written), c, error)) << error.toStdString();
+        EXPECT_EQ(c.Transform, t.read) << "\"" << t.written.toStdString() << "\"";
+    }
 }
 
 // The reader takes the writer's "0", "-1" and plain decimals directly: every

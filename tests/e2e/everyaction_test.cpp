@@ -67,40 +67,6 @@ void wheel(QWidget *w, QPoint p, int delta, Qt::KeyboardModifiers mods) {
 // ---------------------------------------------------------------------------
 // What both tables must agree on.
 
-QString flag(bool b) {
-    return b ? "1" : "0";
-}
-
-// The fields of a card both tables know. The picture slot, the selection and
-// the lock a view of the library sets are each table's own (never sent, never
-// saved); the zone a card was last placed in reads 1 for a table on its
-// owner's side and 7 on the other, wherever the card is now.
-QString cardFacts(TCard c, bool mirrored, bool publicFace) {
-    if (!publicFace)
-        c.Flipped = false;
-    qint32 location = c.Location;
-    if (mirrored && (location == ZoneTable || location == ZoneOpponentTable))
-        location = ZoneTable + ZoneOpponentTable - location;
-    return QString("%1 %2 @%3,%4 T%5 A%6 U%7 F%8 L%9 O%10 C%11 [%12|%13|%14|%15|%16|%17|%18] tr[%19] note[%20]")
-        .arg(c.UniqueID)
-        .arg(c.Name)
-        .arg(c.X)
-        .arg(c.Y)
-        .arg(flag(c.Turned), flag(c.Attacking), flag(c.Untaps), flag(c.Flipped))
-        .arg(location)
-        .arg(c.Owner)
-        .arg(c.Controller)
-        .arg(c.Text, c.Cost, c.Kind, c.Color, c.Points, c.Counters, c.CardSet)
-        .arg(c.Transform, c.Note);
-}
-
-QStringList zoneFacts(const TDeck &d, bool mirrored, bool publicFace) {
-    QStringList out;
-    for (const TCard &c : d.Self)
-        out.append(cardFacts(c, mirrored, publicFace));
-    return out;
-}
-
 QString firstDifference(const QStringList &a, const QStringList &b) {
     for (int i = 0; i < qMax(a.size(), b.size()); ++i)
         if (a.value(i) != b.value(i))
@@ -136,7 +102,7 @@ QString TablesDiffer(TForm1 &h, TForm1 &j) {
         const TDeck &b = j.Player[p.jp].Tabletop.Deck[p.jz];
         const bool mirrored = p.hz != p.jz;
         const bool publicFace = a.View != "Private";
-        const QString d = firstDifference(zoneFacts(a, false, publicFace), zoneFacts(b, true, publicFace));
+        const QString d = firstDifference(ZoneFacts(a, false, publicFace), ZoneFacts(b, true, publicFace));
         if (!d.isEmpty())
             return QString("zone %1 of player %2 (joiner's zone %3 of %4): %5")
                 .arg(p.hz)

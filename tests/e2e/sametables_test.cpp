@@ -586,6 +586,112 @@ TEST_F(SameTables, APileViewerACardIsCarriedAcrossShowsEveryLayerOnItsCardAfterw
         }
 }
 
+// A rubber band drawn over the own library viewer catches its cards; one of
+// them then leaves the library, or one lies there since "To Bottom of
+// Library" (its record still names the zone it came from). The next band
+// clears the selection without a word of complaint from either table, and no
+// card stays marked as selected.
+TEST_F(SameTables, ABandSelectionInTheLibraryViewerIsClearedAfterItsCardsMoved) {
+    TForm1 &h = t.H(), &j = t.J();
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    NameZoneWindows(h);
+    NameZoneWindows(j);
+    enum class Leaves { Nothing, ToOwnTable, ToOtherTable, ToGraveyard };
+    const struct {
+        const char *what;
+        bool fromHandToBottom;
+        Leaves leaves;
+    } cases[] = {
+        {"a caught card is played onto the own table", false, Leaves::ToOwnTable},
+        {"a caught card is played onto the other player's table", false, Leaves::ToOtherTable},
+        {"a caught card is dropped into the graveyard viewer", false, Leaves::ToGraveyard},
+        {"a card put to the bottom from the hand stays", true, Leaves::Nothing},
+        {"a card put to the bottom stays while another is played", true, Leaves::ToOwnTable},
+    };
+    // The complaints either table posted since the marks.
+    qsizetype marks[2] = {};
+    auto complaints = [&] {
+        QStringList out;
+        for (int seat = 0; seat < 2; ++seat)
+            for (const QString &line : ChatLines(seat ? j : h).mid(marks[seat]))
+                if (line.contains("small bug"))
+                    out.append(line);
+        return out.join('\n');
+    };
+    auto settled = [&] { return TableDifference(h, j).isEmpty() && !h.ProcessingEffect && !j.ProcessingEffect; };
+    qint32 id = 100000;
+    for (TForm1 *mover : {&h, &j})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mover == &h ? " (host)" : " (joiner)"));
+            TForm1 &f = *mover;
+            TTabletop &mine = f.Player[f.PlayerNumber].Tabletop;
+            TDeck &library = mine.Deck[ZoneLibrary];
+            TLayeredImage *viewer = mine.Self[ZoneLibrary];
+            marks[0] = ChatLines(h).size();
+            marks[1] = ChatLines(j).size();
+            for (int k = 0; k < 2; ++k) {
+                DealBear(f, ++id, 40);
+                f.VisualAddCard(viewer, mine.Deck[ZoneHand], library, id, true, true);
+            }
+            const qint32 leaving = id;
+            if (c.fromHandToBottom) {
+                DealBear(f, ++id, 140);
+                f.PopupCard = f.FindCardByID(mine.Deck[ZoneHand], id);
+                f.PopupCard.Location = ZoneHand;
+                f.ToBottomOfLibrary1->trigger();
+                ASSERT_EQ(f.FindIndexByID(library, id), 0);
+            }
+            if (c.leaves == Leaves::ToGraveyard && mine.Deck[ZoneGraveyard].Self.isEmpty()) {
+                DealBear(f, ++id, 240);
+                f.VisualAddCard(mine.Self[ZoneGraveyard], mine.Deck[ZoneHand], mine.Deck[ZoneGraveyard], id, true,
+                                true);
+            }
+            ASSERT_TRUE(WaitUntil(settled)) << TableDifference(h, j).toStdString();
+
+            // A press where no card lies, the band drawn up over the whole pile, the release.
+            const QPoint corner(viewer->LogicSize().width() - 4, viewer->LogicSize().height() - 4);
+            for (int i = 0; i < viewer->LayerCount(); ++i)
+                ASSERT_FALSE(viewer->HitTest(i, corner)) << i;
+            auto band = [&](QPoint to) {
+                f.CardMouseDown(viewer, corner.x(), corner.y(), library);
+                qint32 x = to.x(), y = to.y();
+                f.CardMove(viewer, x, y, Qt::LeftButton, library);
+                f.TImage32MouseUp(viewer, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, x, y);
+            };
+            band(QPoint(1, 1));
+            ASSERT_EQ(f.MultiSelectList.size(), library.Self.size());
+            for (const TCard &card : library.Self)
+                ASSERT_TRUE(card.Selected) << card.UniqueID;
+
+            if (c.leaves != Leaves::Nothing) {
+                TLayeredImage *target = c.leaves == Leaves::ToOwnTable     ? f.Image32
+                                        : c.leaves == Leaves::ToOtherTable ? f.ttNet1
+                                                                           : mine.Self[ZoneGraveyard];
+                f.MovedUID = leaving;
+                bool accept = true;
+                f.TImage32DragCard(target, viewer, 200, 60, accept);
+                ASSERT_TRUE(accept);
+                f.TImage32DragDrop(target, viewer, 200, 60);
+                f.EndDrag();
+                ASSERT_LT(f.FindIndexByID(library, leaving), 0);
+                ASSERT_TRUE(WaitUntil(settled)) << TableDifference(h, j).toStdString();
+            }
+
+            // The next band, drawn over nothing, clears the selection.
+            band(corner - QPoint(2, 2));
+            PumpEvents(50);
+            EXPECT_EQ(complaints(), QString());
+            EXPECT_TRUE(f.MultiSelectList.isEmpty());
+            for (const TDeck &zone : mine.Deck)
+                for (const TCard &card : zone.Self)
+                    EXPECT_FALSE(card.Selected) << card.UniqueID << " in zone " << zone.Tag;
+            EXPECT_EQ(TableDifference(h, j), QString());
+            EXPECT_EQ(UnpairedLayers(h), QString());
+            EXPECT_EQ(UnpairedLayers(j), QString());
+        }
+}
+
 // A saved game keeps where the cards of a pile lie, not how wide its window
 // was: after a load the pile window fits the columns again on both tables,
 // and drawing the pile empty closes it up column by column without a word

@@ -57,6 +57,8 @@ protected:
 
 TEST_F(SavedGameTransfer, BothTablesEndWithTheSameGame) {
     fillHostTable();
+    const QString said = "Red says: keep this game";
+    t.H().AddChatLine(said, "Chat");
     ASSERT_TRUE(t.H().SaveGame(savePath()));
     const TSavedGame hostView = TableAsSaved(t.H());
     TSavedGame joinerView = hostView;
@@ -73,6 +75,9 @@ TEST_F(SavedGameTransfer, BothTablesEndWithTheSameGame) {
                 ChatLines(t.J()).contains("Red is attempting to load a game."));
     EXPECT_TRUE(ChatLines(t.J()).contains("Receiving loaded game..."));
     EXPECT_TRUE(ChatLines(t.H()).contains("Loaded game is being sent..."));
+    // A game loaded from a file brings its chat log to both panes.
+    EXPECT_EQ(ChatLines(t.J()).count(said), 1);
+    EXPECT_EQ(ChatLines(t.H()).count(said), 2);
 
     EXPECT_EQ(TableRecords(t.H()), SavedRecords(hostView));
     EXPECT_EQ(TableRecords(t.J()), SavedRecords(joinerView));

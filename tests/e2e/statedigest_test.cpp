@@ -40,6 +40,16 @@ struct StateDigestE2E : TableSyncFixture, ::testing::WithParamInterface<Corrupti
                 out.append(line);
         return out;
     }
+    // The non-empty lines a pane shows more than once.
+    static QStringList repeated(TForm1 &f) {
+        QStringList seen, twice;
+        for (const QString &line : ChatLines(f)) {
+            if (!line.isEmpty() && seen.contains(line) && !twice.contains(line))
+                twice.append(line);
+            seen.append(line);
+        }
+        return twice;
+    }
     int fed = 0;
 };
 
@@ -48,6 +58,9 @@ struct StateDigestE2E : TableSyncFixture, ::testing::WithParamInterface<Corrupti
 TEST_P(StateDigestE2E, OneSidedChangeIsNamedAtThePhaseChangeAndRepairedByTheResync) {
     const Corruption c = GetParam();
     TForm1 &h = t.H(), &j = t.J();
+    // Lines the panes show twice before anything is sent again (the host
+    // hears its own hub start).
+    const QStringList repeatedBefore[] = {repeated(h), repeated(j)};
     QString command = c.command;
     if (command.contains("%1"))
         command = command.arg(id(0, 2));
@@ -60,15 +73,18 @@ TEST_P(StateDigestE2E, OneSidedChangeIsNamedAtThePhaseChangeAndRepairedByTheResy
         << ChatLines(j).join('\n').toStdString();
     const QString line = statusLines(j, "The tables differ: ").value(0);
     EXPECT_TRUE(line.contains(c.named)) << line.toStdString();
-    // Sending the game re-reads it on the host with its chat log, so the
-    // host's pane may show the line twice once the resync has run.
-    QStringList hostLines = statusLines(h, "The tables differ: ");
-    hostLines.removeDuplicates();
-    EXPECT_EQ(hostLines, QStringList{line});
     EXPECT_TRUE(line.endsWith("\"Resynchronise Tables\" in the Connection menu."));
     EXPECT_TRUE(t.joinerPrompts.Questions.contains("Tables Differ"));
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(j).contains("Finished loading saved game."); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(h).contains("Finished loading saved game."); }));
     EXPECT_TRUE(t.hostPrompts.Questions.contains("Reconnect Request"));
+    // Both panes held the game's chat log already: the game sent again
+    // leaves each showing every line once.
+    for (int seat = 0; seat < 2; ++seat) {
+        TForm1 &f = side(seat);
+        EXPECT_EQ(statusLines(f, "The tables differ: "), QStringList{line});
+        EXPECT_EQ(repeated(f), repeatedBefore[seat]) << ChatLines(f).join('\n').toStdString();
+    }
     EXPECT_TRUE(inStep()) << difference().toStdString();
     EXPECT_TRUE(SameState(MakeStateDigest(h), MakeStateDigest(j)));
 

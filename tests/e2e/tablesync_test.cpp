@@ -316,6 +316,44 @@ TEST_F(TableSync, ACardTheSaveCouldNotReadBackIsRefusedWhereverItComesFrom) {
         << error.toStdString();
 }
 
+// A card without an other face holds no transform name on either table,
+// whichever way its record came: dealt, played (filled from its file),
+// filled again in the table by the other side's save (the opponent's hand),
+// or sent by an older copy, which writes a single blank for it.
+TEST_F(TableSync, ACardWithoutAnOtherFaceHoldsNoTransformNameOnBothTables) {
+    for (int seat = 0; seat < 2; ++seat) {
+        deal(seat, 3);
+        play(seat, 1, 100, 120);
+    }
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    for (int seat = 0; seat < 2; ++seat) {
+        SCOPED_TRACE(seat);
+        ASSERT_TRUE(side(seat).SaveGame(side(seat).SavesFolder() + "faces.sav"));
+        EXPECT_TRUE(inStep()) << difference().toStdString();
+    }
+    // An older copy's blank, in a created card and in a redrawn one, from either seat.
+    for (int seat = 0; seat < 2; ++seat) {
+        SCOPED_TRACE(seat);
+        TForm1 &sender = side(seat), &receiver = side(1 - seat);
+        const QString p = QString::number(seat);
+        const qint32 made = id(seat, 9);
+        sender.CreateCard(sender.ttHand, 400, 40, "Bear", made, false, false, "", seat, zone(sender, ZoneHand), true,
+                          "M10", seat, "", "2/2", false, "", "");
+        receive(receiver, QString("CreateCard|%1|0|400|40|Bear|0|%2|0||%1|%1|-1|M10|%1||2/2|0| ||").arg(p).arg(made));
+        const TCard played = sender.FindCardByID(zone(sender, ZoneTable), id(seat, 1));
+        receive(receiver, QString("ChangeAndRedrawCard|%1|1|0|0|Bear|0|%2|0||%1|%1|-1|M10|%1|%3|2/2|0| |")
+                              .arg(p)
+                              .arg(played.UniqueID)
+                              .arg(played.Color));
+        EXPECT_TRUE(inStep()) << difference().toStdString();
+        EXPECT_FALSE(complained(receiver)) << ChatLines(receiver).join('\n').toStdString();
+    }
+    for (TForm1 *f : {&t.H(), &t.J()})
+        for (const QList<TCard> &cards : cardsOf(*f))
+            for (const TCard &c : cards)
+                EXPECT_EQ(c.Transform, "") << c.Name.toStdString() << " " << c.UniqueID;
+}
+
 // Counters, power and toughness and notes obey the saved game's rule too:
 // typed on the table or received from the other one, a text the save could
 // not read back is refused with a message and changes nothing, on either

@@ -9,12 +9,12 @@
 #include "platform/ui/LayeredImage.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -186,12 +186,9 @@ QString flag(bool b) {
     return b ? "1" : "0";
 }
 
-// Every field of a card both tables hold alike. The picture slot, the
-// selection, visibility and the lock a library view sets are each table's
-// own; the zone a card was last placed in reads 1 for a table on its owner's
-// side and 7 on the other, wherever the card is now. A blank transform name
-// is no transform name, as the Transform item reads it.
-QString cardFacts(const TCard &c, bool mirrored) {
+} // namespace
+
+QString CardFacts(const TCard &c, bool mirrored, bool withFace) {
     qint32 location = c.Location;
     if (mirrored && (location == ZoneTable || location == ZoneOpponentTable))
         location = ZoneTable + ZoneOpponentTable - location;
@@ -200,22 +197,20 @@ QString cardFacts(const TCard &c, bool mirrored) {
         .arg(c.Name)
         .arg(c.X)
         .arg(c.Y)
-        .arg(flag(c.Turned), flag(c.Attacking), flag(c.Untaps), flag(c.Flipped))
+        .arg(flag(c.Turned), flag(c.Attacking), flag(c.Untaps), withFace ? flag(c.Flipped) : "-")
         .arg(location)
         .arg(c.Owner)
         .arg(c.Controller)
         .arg(c.Text, c.Cost, c.Kind, c.Color, c.Points, c.Counters, c.CardSet)
-        .arg(c.Transform.trimmed(), c.Note);
+        .arg(c.Transform, c.Note);
 }
 
-QStringList zoneFacts(TForm1 &f, qint32 player, qint32 zone, bool mirrored) {
+QStringList ZoneFacts(const TDeck &zone, bool mirrored, bool withFace) {
     QStringList out;
-    for (const TCard &c : f.Player[player].Tabletop.Deck[zone].Self)
-        out.append(cardFacts(c, mirrored));
+    for (const TCard &c : zone.Self)
+        out.append(CardFacts(c, mirrored, withFace));
     return out;
 }
-
-} // namespace
 
 // Every zone of both tables, card by card and field by field; a table is
 // zone 1 on its owner's side and zone 7 on the other, and each side keeps its
@@ -232,8 +227,8 @@ QString TableDifference(TForm1 &h, TForm1 &j) {
     pairs.append({0, ZoneOpponentTable, 1, ZoneTable});
     pairs.append({0, ZoneBar, 1, ZoneBar});
     for (const Pair &pair : pairs) {
-        const QStringList a = zoneFacts(h, pair.player, pair.hostZone, false);
-        const QStringList b = zoneFacts(j, pair.joinerPlayer, pair.joinerZone, true);
+        const QStringList a = ZoneFacts(h.Player[pair.player].Tabletop.Deck[pair.hostZone], false, true);
+        const QStringList b = ZoneFacts(j.Player[pair.joinerPlayer].Tabletop.Deck[pair.joinerZone], true, true);
         for (int i = 0; i < qMax(a.size(), b.size()); ++i)
             if (a.value(i) != b.value(i))
                 return QString("player %1 zone %2 (the joiner's zone %3), card %4 of %5/%6:\n  host   %7\n  joiner %8")

@@ -2,6 +2,7 @@
 // Two complete program instances in one process, each on its own temporary
 // data folder: one hosts on a free loopback port, the other dials it.
 #include "TempFolder.h"
+#include "core/TableRecords.h"
 #include "core/ui/Instance.h"
 #include "platform/ui/Prompts.h"
 
@@ -34,6 +35,16 @@ void PrepareBearTable(TForm1 &f, const TempFolder &folder);
 // A Bear dealt into the own hand at x, and the command that makes it on the
 // other table.
 void DealBear(TForm1 &f, qint32 id, qint32 x);
+
+// Every field of a card both tables hold alike, as one line. The picture
+// slot, the selection, visibility and the lock a library view sets are each
+// table's own; the zone a card was last placed in reads 1 for a table on its
+// owner's side and 7 on the other (mirrored: the other side's record),
+// wherever the card is now. Without the face, face up and face down read the
+// same: a card's face in a private zone is its owner's own.
+QString CardFacts(const TCard &card, bool mirrored, bool withFace);
+// CardFacts of every card of a zone, bottom first.
+QStringList ZoneFacts(const TDeck &zone, bool mirrored, bool withFace);
 
 // Where two connected tables disagree: the first card of either player's
 // zones, the tables or the arrow bar whose identifier, place or any field

@@ -41,8 +41,9 @@ TEST(Spawn, CommandsDependOnTheSourceZone) {
 
     t.mark();
     t.f.SpawnCard(t.f.Image32, 100, 120, t.zone(6), t.zone(1), ids[0], true);
+    // Filled from its file, which has no "Transform" line: no other face is sent.
     EXPECT_EQ(t.sent(), QStringList({"VisualCutCard|0|Tabletop|6|0|",
-                                     "CreateCard|0|1|100|120|Bear|0|100001|0||0|0|-1|M10|0|Green|2/2|0| ||",
+                                     "CreateCard|0|1|100|120|Bear|0|100001|0||0|0|-1|M10|0|Green|2/2|0|||",
                                      "UpdateDeckLabels|"}));
     EXPECT_EQ(t.zone(6).Self.size(), 1);
     EXPECT_EQ(t.places(6), QList<QPoint>({{40, 40}})); // the card above took the freed slot
@@ -52,7 +53,7 @@ TEST(Spawn, CommandsDependOnTheSourceZone) {
     const QStringList sent = t.sent();
     ASSERT_EQ(sent.size(), 4);
     EXPECT_EQ(sent[0], "CutCard|0|Tabletop|0|100003|");
-    EXPECT_EQ(sent[1], "CreateCard|0|1|200|120|Bear|0|100003|0|2|0|0|-1|M10|0|Green|2/2|0| |kept|");
+    EXPECT_EQ(sent[1], "CreateCard|0|1|200|120|Bear|0|100003|0|2|0|0|-1|M10|0|Green|2/2|0||kept|");
     EXPECT_EQ(sent[3], "Chat|Play|Red plays Bear from the Hand.|");
     EXPECT_EQ(ChatLines(t.f).last(), "Red plays Bear from the Hand.");
     const TCard played = t.f.FindCardByID(t.zone(1), ids[2]);
