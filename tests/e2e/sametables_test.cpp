@@ -36,6 +36,16 @@ struct SameTables : ::testing::Test {
                     image->HelpKeyword =
                         QString::number(&p == &f.Player[f.PlayerNumber] ? f.PlayerNumber : f.OpponentNumber);
     }
+    // A drag over an icon shows the main window, whose first showing resets
+    // the table: both windows shown first, then their tables of Bears.
+    void ShowBearTablesForIconDrops() {
+        t.H().show();
+        t.J().show();
+        PrepareBearTable(t.H(), t.hostFolder);
+        PrepareBearTable(t.J(), t.joinerFolder);
+        NameZoneWindows(t.H());
+        NameZoneWindows(t.J());
+    }
 };
 
 TEST_F(SameTables, ACreatedCardArrivesWithTheCreatorsCounters) {
@@ -478,13 +488,7 @@ TEST_F(SameTablesOfBears, ACardDiscardedAtRandomKeepsItsOwnerOnBothTables) {
 // on an own pile icon is refused, and nothing moves on either table.
 TEST_F(SameTables, ACardOfAnOpponentsViewerDroppedOnAnOwnPileIconMovesNothing) {
     TForm1 &h = t.H(), &j = t.J();
-    // A drag over an icon shows the main window, whose first showing resets the table.
-    h.show();
-    j.show();
-    PrepareBearTable(h, t.hostFolder);
-    PrepareBearTable(j, t.joinerFolder);
-    NameZoneWindows(h);
-    NameZoneWindows(j);
+    ShowBearTablesForIconDrops();
     auto places = [](const TDeck &d) {
         QStringList out;
         for (const TCard &c : d.Self)
@@ -753,13 +757,7 @@ TEST_F(SameTables, ALoadedPileFitsItsColumnsAndClosesUpOnBothTables) {
 // From both seats, onto a pile with room in its column and onto full ones.
 TEST_F(SameTables, ACardCarriedAcrossAPileViewerOntoItsIconLandsAlikeOnBothTables) {
     TForm1 &h = t.H(), &j = t.J();
-    // A drag over an icon shows the main window, whose first showing resets the table.
-    h.show();
-    j.show();
-    PrepareBearTable(h, t.hostFolder);
-    PrepareBearTable(j, t.joinerFolder);
-    NameZoneWindows(h);
-    NameZoneWindows(j);
+    ShowBearTablesForIconDrops();
     qint32 id = 100000;
     for (int seat = 0; seat < 2; ++seat) {
         TForm1 &f = seat ? j : h;
