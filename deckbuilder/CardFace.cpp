@@ -185,7 +185,7 @@ TCardFace ComposeFace(const TFaceRequest &r, const TCardFile &card) {
         t.append(box(sets, 9, left, textTop, right, bottom, TFaceText::BoxBottom));
     }
     TFaceText name =
-        centred(RevertIllegalCharacters(FixIllegalCharacters(r.Card)).toUtf8(), 16, true, fw / 2, px(h * 0.05));
+        centred(quillmarch::RevertIllegalCharacters(quillmarch::FixIllegalCharacters(r.Card)).toUtf8(), 16, true, fw / 2, px(h * 0.05));
     t.append(name);
     face.Layers.append(frame);
     face.Layers.append(gloss(r.GuiFolder, w, h));

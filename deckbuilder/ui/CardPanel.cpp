@@ -15,7 +15,6 @@
 namespace quillmarch {
 
 namespace {
-constexpr int DisplayDelayMs = 200;
 constexpr int SetsRows = 99;
 } // namespace
 

@@ -2,19 +2,15 @@
 
 #include <algorithm>
 
-namespace {
-
-bool IsBlank(char c) {
+bool IsXmlBlank(char c) {
     return quint8(c) <= 32;
 }
 
-} // namespace
-
 QByteArray TrimControlChars(const QByteArray &text) {
     qsizetype from = 0, to = text.size();
-    while (from < to && IsBlank(text[from]))
+    while (from < to && IsXmlBlank(text[from]))
         ++from;
-    while (to > from && IsBlank(text[to - 1]))
+    while (to > from && IsXmlBlank(text[to - 1]))
         --to;
     return text.mid(from, to - from);
 }

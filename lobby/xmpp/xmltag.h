@@ -114,6 +114,8 @@ private:
 QByteArray HTML_EscapeChars(const QByteArray &Txt, bool DoApos, bool DoQuot);
 QByteArray XML_EscapeChars(const QByteArray &Txt);
 // Trims characters of codes 0 to 32 at both ends.
+// Spaces and control bytes, which the scanner and the trimming both skip.
+bool IsXmlBlank(char c);
 QByteArray TrimControlChars(const QByteArray &text);
 
 // Turns text holding complete elements into a queue of finished roots.

@@ -22,10 +22,6 @@ struct Part {
     std::vector<std::pair<QByteArray, QByteArray>> attributes;
 };
 
-bool IsBlank(char c) {
-    return quint8(c) <= 32;
-}
-
 bool AllowedCodePoint(uint cp) {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
            (cp >= 0x10000 && cp <= 0x10FFFF);
@@ -133,7 +129,7 @@ private:
         if (at + 1 >= b.size())
             return true;
         const char c = b[at + 1];
-        return !IsBlank(c) && c != '<' && c != '>' && c != '=' && c != '"' && c != '\'';
+        return !IsXmlBlank(c) && c != '<' && c != '>' && c != '=' && c != '"' && c != '\'';
     }
 
     bool Finish(Part &part) {
@@ -183,11 +179,11 @@ private:
 
     bool ScanStartTag(Part &part) {
         qsizetype i = pos + 1;
-        while (i < b.size() && !IsBlank(b[i]) && b[i] != '>' && b[i] != '/')
+        while (i < b.size() && !IsXmlBlank(b[i]) && b[i] != '>' && b[i] != '/')
             ++i;
         part.name = b.mid(pos + 1, i - pos - 1);
         for (;;) {
-            while (i < b.size() && IsBlank(b[i]))
+            while (i < b.size() && IsXmlBlank(b[i]))
                 ++i;
             if (i >= b.size())
                 return Finish(part);
@@ -208,17 +204,17 @@ private:
                 continue;
             }
             const qsizetype nameStart = i;
-            while (i < b.size() && !IsBlank(b[i]) && b[i] != '=' && b[i] != '>' && b[i] != '/')
+            while (i < b.size() && !IsXmlBlank(b[i]) && b[i] != '=' && b[i] != '>' && b[i] != '/')
                 ++i;
             const QByteArray name = b.mid(nameStart, i - nameStart);
-            while (i < b.size() && IsBlank(b[i]))
+            while (i < b.size() && IsXmlBlank(b[i]))
                 ++i;
             if (i >= b.size())
                 return Finish(part);
             if (b[i] != '=') // a name without a value is not an attribute
                 continue;
             ++i;
-            while (i < b.size() && IsBlank(b[i]))
+            while (i < b.size() && IsXmlBlank(b[i]))
                 ++i;
             if (i >= b.size())
                 return Finish(part);
@@ -231,7 +227,7 @@ private:
                 i = close + 1;
             } else {
                 const qsizetype valueStart = i;
-                while (i < b.size() && !IsBlank(b[i]) && b[i] != '>')
+                while (i < b.size() && !IsXmlBlank(b[i]) && b[i] != '>')
                     ++i;
                 value = b.mid(valueStart, i - valueStart);
             }

@@ -12,11 +12,9 @@
 
 namespace {
 
-const QByteArray peerKey = "Kestrel7=lo)vanquishments#";
-
 struct Replays : CardStateFixture {
     int packet = 0;
-    void receive(const QByteArray &command) { f->TessaroldeCommand(CommandFrame(++packet, command, peerKey)); }
+    void receive(const QByteArray &command) { f->TessaroldeCommand(CommandFrame(++packet, command, DefaultPeerKey())); }
     QString inconsistency(const QString &routine) const {
         return "Tessarolde encountered a small bug in " + routine +
                ".  Don't worry; we corrected it for you, so "

@@ -26,12 +26,6 @@ struct Control : OneTableTest {
     QStringList sentSince(int logLines) { return GameLogLines(folder).mid(logLines); }
 };
 
-struct RecordingLink : TCentralLink {
-    QList<QByteArray> sent;
-    void SendMessage(const QByteArray &text) override { sent.append(text); }
-    QString AccountIdentifier() const override { return "Red@chat.example"; }
-};
-
 } // namespace
 
 TEST_F(Control, SetNameAndSetNameSilent) {

@@ -21,16 +21,8 @@
 
 namespace {
 
-const QByteArray peerKey = "Kestrel7=lo)vanquishments#";
-
 struct OneTable : OneTableTest {
-    QByteArray frame(qint32 n, const QByteArray &command) { return CommandFrame(n, command, peerKey); }
-};
-
-struct RecordingLink : TCentralLink {
-    QList<QByteArray> sent;
-    void SendMessage(const QByteArray &text) override { sent.append(text); }
-    QString AccountIdentifier() const override { return "Red@chat.example"; }
+    QByteArray frame(qint32 n, const QByteArray &command) { return CommandFrame(n, command, DefaultPeerKey()); }
 };
 
 // The colour of the characters of the pane's last line, run by run.
@@ -259,7 +251,7 @@ TEST_F(OneTable, SendRoutes) {
     f->PlayerList = {"Red", "Blue", "Green"};
     f->SendData("Ping|Gravlune Rocks|");
     ASSERT_EQ(link.sent.size(), 2);
-    const QByteArray frameSent = CommandFrame(2, "Ping|Gravlune Rocks|", peerKey);
+    const QByteArray frameSent = CommandFrame(2, "Ping|Gravlune Rocks|", DefaultPeerKey());
     const QByteArray envKey = "%7/\\KW,!(5|\\|\\8M";
     EXPECT_EQ(link.sent[0], ServerEnvelope({"ForwardPacket", "Blue", frameSent}, envKey));
     EXPECT_EQ(link.sent[1], ServerEnvelope({"ForwardPacket", "Green", frameSent}, envKey));
@@ -267,7 +259,7 @@ TEST_F(OneTable, SendRoutes) {
 }
 
 TEST_F(OneTable, PassPhrasesAreSettings) {
-    EXPECT_EQ(f->Passphrases.PeerCommandPassphrase, peerKey);
+    EXPECT_EQ(f->Passphrases.PeerCommandPassphrase, DefaultPeerKey());
     EXPECT_EQ(f->Passphrases.ServerEnvelopePassphrase, "%7/\\KW,!(5|\\|\\8M");
     EXPECT_EQ(f->Passphrases.SaveLinePassphrase, "quendrix");
     EXPECT_EQ(f->Passphrases.SaveStreamPassphrase, "marblefrostly");

@@ -6,6 +6,7 @@
 #include "deckbuilder/ui/Quillmarch.h"
 #include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
+#include "support/BundledData.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -17,21 +18,14 @@ using namespace quillmarch;
 
 namespace {
 
-QString binFolder() {
-    QString bin = qEnvironmentVariable("TESS_BIN_DIR");
-    if (bin.isEmpty())
-        bin = QCoreApplication::applicationDirPath() + "/../bin";
-    return QDir(bin).absolutePath() + "/";
-}
-
 TFaceRequest bundled(const QString &game, const QString &card, int width) {
     TFaceRequest r;
     r.Width = width;
     r.Height = 328 + (width - 233 ? int(std::nearbyint((width - 233) * 1.40888)) : 0);
     r.GameName = game;
     r.Card = card;
-    r.GuiFolder = binFolder() + "Games/" + game + "/GUI/";
-    r.DatabaseFolder = binFolder() + "Games/" + game + "/Database/";
+    r.GuiFolder = BundledBinFolder() + "Games/" + game + "/GUI/";
+    r.DatabaseFolder = BundledBinFolder() + "Games/" + game + "/Database/";
     r.CustomPicturesDisabled = true;
     return r;
 }
@@ -133,7 +127,7 @@ TEST(BundledFaces, SplitterStripLeavesTheFaceWhole) {
     TempFolder t;
     QDir().mkpath(t.path() + "Games/Magic");
     for (const char *folder : {"GUI", "Database"}) {
-        const QString from = binFolder() + "Games/Magic/" + folder + "/";
+        const QString from = BundledBinFolder() + "Games/Magic/" + folder + "/";
         QDir().mkpath(t.path() + "Games/Magic/" + folder);
         for (const QString &f : QDir(from).entryList(QDir::Files))
             QFile::copy(from + f, t.path() + "Games/Magic/" + folder + "/" + f);

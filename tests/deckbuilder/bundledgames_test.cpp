@@ -3,6 +3,7 @@
 #include "deckbuilder/ui/Quillmarch.h"
 #include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
+#include "support/BundledData.h"
 #include "support/TempFolder.h"
 
 #include <QComboBox>
@@ -16,13 +17,6 @@ using namespace quillmarch;
 
 namespace {
 
-QString binFolder() {
-    QString bin = qEnvironmentVariable("TESS_BIN_DIR");
-    if (bin.isEmpty())
-        bin = QCoreApplication::applicationDirPath() + "/../bin";
-    return QDir(bin).absolutePath() + "/";
-}
-
 QStringList lines(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -32,7 +26,7 @@ QStringList lines(const QString &path) {
 
 // Copies a game's folders the deck builder reads.
 void copyGame(const QString &game, const QString &to) {
-    const QString from = binFolder() + "Games/" + game + "/";
+    const QString from = BundledBinFolder() + "Games/" + game + "/";
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -49,7 +43,7 @@ void copyGame(const QString &game, const QString &to) {
 TEST(BundledGames, EditorFilesServeTheSearch) {
     for (const QString game : {"Magic", "Star Trek"}) {
         SCOPED_TRACE(game.toStdString());
-        const QString editor = binFolder() + "Games/" + game + "/Editor/";
+        const QString editor = BundledBinFolder() + "Games/" + game + "/Editor/";
         const QStringList fields = lines(editor + "Filters.list");
         ASSERT_FALSE(fields.isEmpty());
         // The simple panel's three pick lists.

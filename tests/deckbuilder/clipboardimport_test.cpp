@@ -18,10 +18,6 @@ namespace {
 
 using Rows = QList<TDeckRow>;
 
-TDeckRow row(const char *code, const char *qty, const char *name, const char *set) {
-    return {code, qty, QString::fromUtf8(name), set};
-}
-
 struct ImportFolder : CardFolder {
     ImportFolder() {
         cardWithSets("Lightning Bolt", "LEA, M10", "Instant");
@@ -82,38 +78,38 @@ TEST(ClipboardImport, RowsPerImport) {
         {"a comment switches to the sideboard",
          "4 Lightning Bolt\nSideboard\n2 Naturalize\n",
          TClipboardImport::WholeDeck,
-         {row("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("Sideboard"),
-          row("SB", "2", "Naturalize", "M10")}},
+         {DeckRow("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("Sideboard"),
+          DeckRow("SB", "2", "Naturalize", "M10")}},
         {"the marker switches for the rest",
          "4 Lightning Bolt\r\nsb: 2 Naturalize\r\n3 Shock\r\n1 Earth Mission",
          TClipboardImport::WholeDeck,
-         {row("MD", "4", "Lightning Bolt", "M10"), row("SB", "2", "Naturalize", "M10"), row("SB", "3", "Shock", "M10"),
-          row("SB", "1", "Earth Mission", "PRE")}},
+         {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10"), DeckRow("SB", "3", "Shock", "M10"),
+          DeckRow("SB", "1", "Earth Mission", "PRE")}},
         {"capitals are no marker",
          "SB: 2 Naturalize\n1 Shock",
          TClipboardImport::WholeDeck,
-         {TDeckRow::Comment("2 SB Naturalize"), row("MD", "1", "Shock", "M10")}},
+         {TDeckRow::Comment("2 SB Naturalize"), DeckRow("MD", "1", "Shock", "M10")}},
         {"main deck: the marker is letters",
          "sb: 2 Naturalize\n1 Earth Mission",
          TClipboardImport::MainDeck,
-         {TDeckRow::Comment("2 sb Naturalize"), row("MD", "1", "Earth Mission", "PRE")}},
+         {TDeckRow::Comment("2 sb Naturalize"), DeckRow("MD", "1", "Earth Mission", "PRE")}},
         {"sideboard import",
          "4 Lightning Bolt",
          TClipboardImport::Sideboard,
-         {row("SB", "4", "Lightning Bolt", "M10")}},
+         {DeckRow("SB", "4", "Lightning Bolt", "M10")}},
         {"mission by type",
          "Earth Mission\n\n*** (.)\n7",
          TClipboardImport::WholeDeck,
-         {row("MI", "1", "Earth Mission", "PRE")}},
+         {DeckRow("MI", "1", "Earth Mission", "PRE")}},
         {"misspelt, lost x, accented letter",
          "4 Lightnin Bolt\nLux Cannon\nÆther Vial\nLim-Dûl's Vault",
          TClipboardImport::WholeDeck,
-         {TDeckRow::Comment("4 Lightnin Bolt"), TDeckRow::Comment("LuCannon"), row("MD", "1", "Æther Vial", "DST"),
+         {TDeckRow::Comment("4 Lightnin Bolt"), TDeckRow::Comment("LuCannon"), DeckRow("MD", "1", "Æther Vial", "DST"),
           TDeckRow::Comment("Lim-Dl's Vault")}},
         {"letter case and the Name field",
          "2 llanowar elves\n1 Unnamed",
          TClipboardImport::WholeDeck,
-         {row("MD", "2", "Llanowar Elves", "M10"), row("MD", "1", "", "ABC")}},
+         {DeckRow("MD", "2", "Llanowar Elves", "M10"), DeckRow("MD", "1", "", "ABC")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +128,7 @@ TEST(ClipboardImport, CommandsReadTheClipboardAndAppend) {
     clipboard->setText("4 Lightning Bolt\nsb: 2 Naturalize\n");
     form->MenuItem1->trigger();
     EXPECT_EQ(form->DeckRows->Rows(),
-              Rows({row("MD", "4", "Lightning Bolt", "M10"), row("SB", "2", "Naturalize", "M10")}))
+              Rows({DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10")}))
         << "a new deck's empty row is filled first";
     EXPECT_EQ(form->lbDeck->text(), "Deck: 4, Sideboard: 2");
 
@@ -141,7 +137,7 @@ TEST(ClipboardImport, CommandsReadTheClipboardAndAppend) {
     clipboard->setText("1 Earth Mission");
     form->miClipboardMaindeck->trigger();
     EXPECT_EQ(form->DeckRows->Rows().mid(2),
-              Rows({row("SB", "3", "Shock", "M10"), row("MD", "1", "Earth Mission", "PRE")}));
+              Rows({DeckRow("SB", "3", "Shock", "M10"), DeckRow("MD", "1", "Earth Mission", "PRE")}));
     EXPECT_EQ(form->lbDeck->text(), "Deck: 5, Sideboard: 5");
 
     clipboard->clear();

@@ -16,10 +16,6 @@ namespace {
 
 using Rows = QList<TDeckRow>;
 
-TDeckRow row(const char *code, const char *qty, const char *name, const char *set) {
-    return {QString::fromUtf8(code), qty, QString::fromUtf8(name), set};
-}
-
 struct DeckFolder : CardFolder {
     DeckFolder() {
         cardWithSets("Lightning Bolt", "LEA, 2ED, M10", "Instant");
@@ -51,12 +47,12 @@ struct DeckFolder : CardFolder {
 } // namespace
 
 TEST(DeckFiles, WriterBytesAndRoundTrips) {
-    const Rows rows = {row("MD", "4", "Lightning Bolt", "M10"),
-                       row("SB", "2", "Naturalize", "M10"),
+    const Rows rows = {DeckRow("MD", "4", "Lightning Bolt", "M10"),
+                       DeckRow("SB", "2", "Naturalize", "M10"),
                        TDeckRow::Comment("Check mana"),
                        TDeckRow(),
-                       row("MD", "1", "Kongming, \"Sleeping Dragon\"", "PTK"),
-                       row("MD", "1", "Æther\tVial", "")};
+                       DeckRow("MD", "1", "Kongming, \"Sleeping Dragon\"", "PTK"),
+                       DeckRow("MD", "1", "Æther\tVial", "")};
     const QByteArray golden = "MD,4,\"Lightning Bolt\",M10\nSB,2,Naturalize,M10\nCM,//,\"Check mana\",//\n,,,\n"
                               "MD,1,\"Kongming, \"\"Sleeping Dragon\"\"\",PTK\nMD,1,\"Æther\tVial\",\n";
     EXPECT_EQ(DeckFileBytes(rows), golden);
@@ -126,11 +122,11 @@ TEST(DeckFiles, DeckFilesCommaText) {
         Rows rows;
     } cases[] = {
         {"", {TDeckRow()}},
-        {"MD,4,Lightning Bolt,LEA\n", {row("MD", "4", "Lightning", "Bolt")}},
-        {"MD,1,A,B,C,D\nSB,2\n\n", {row("MD", "1", "A", "B"), row("SB", "2", "", ""), TDeckRow()}},
-        {" MD , 3 ,\"\" , X\r\n", {row("MD", "3", "", "X")}},
+        {"MD,4,Lightning Bolt,LEA\n", {DeckRow("MD", "4", "Lightning", "Bolt")}},
+        {"MD,1,A,B,C,D\nSB,2\n\n", {DeckRow("MD", "1", "A", "B"), DeckRow("SB", "2", "", ""), TDeckRow()}},
+        {" MD , 3 ,\"\" , X\r\n", {DeckRow("MD", "3", "", "X")}},
         {"\n\n", {TDeckRow(), TDeckRow()}},
-        {"Notes\nMD,1,\"Æther Vial\",DST\n", {row("Notes", "", "", ""), row("MD", "1", "Æther Vial", "DST")}},
+        {"Notes\nMD,1,\"Æther Vial\",DST\n", {DeckRow("Notes", "", "", ""), DeckRow("MD", "1", "Æther Vial", "DST")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.content);
@@ -188,13 +184,13 @@ TEST(DeckFiles, OldDecksFillOneRowPerLine) {
     TGridDeck text = f.read("Burn.dec", "//NAME: Burn\n// sideboard follows\n4 Lightning Bolt\nsb: 2 Pyroblast\n"
                                         "1 Earth Mission\n3 Unknown Card\n");
     EXPECT_EQ(text.DeckName, "Burn");
-    EXPECT_EQ(text.Rows, Rows({TDeckRow::Comment(" sideboard follows"), row("MD", "4", "Lightning Bolt", "M10"),
-                               row("SB", "2", "Pyroblast", "ICE"), row("MI", "1", "Earth Mission", "PRE"),
-                               row("MD", "3", "Unknown Card", "")}));
+    EXPECT_EQ(text.Rows, Rows({TDeckRow::Comment(" sideboard follows"), DeckRow("MD", "4", "Lightning Bolt", "M10"),
+                               DeckRow("SB", "2", "Pyroblast", "ICE"), DeckRow("MI", "1", "Earth Mission", "PRE"),
+                               DeckRow("MD", "3", "Unknown Card", "")}));
 
     EXPECT_EQ(f.read("Name.dec", "//NAME: Only\n").Rows, Rows({TDeckRow()}));
     EXPECT_EQ(f.read("Empty.dec", "").Rows, Rows({TDeckRow()}));
-    EXPECT_EQ(f.read("Last.dec", "4 Naturalize\n//NAME: Late\n").Rows, Rows({row("MD", "4", "Naturalize", "M10")}));
+    EXPECT_EQ(f.read("Last.dec", "4 Naturalize\n//NAME: Late\n").Rows, Rows({DeckRow("MD", "4", "Naturalize", "M10")}));
 
     // Record form: expansion 0 is the card's last set, 2 the second line of
     // Expansions.txt; a number past its end is reported, the deck still read.
@@ -202,8 +198,8 @@ TEST(DeckFiles, OldDecksFillOneRowPerLine) {
         {dltCard, 4, "Lightning Bolt", 0}, {dltSideboard, 1, "Naturalize", 2}, {dltCard, 1, "Pyroblast", 9}};
     TGridDeck records = f.read("Records.dec", DeckRecordFile("Burn", lines));
     EXPECT_EQ(records.DeckName, "Burn");
-    EXPECT_EQ(records.Rows, Rows({row("MD", "4", "Lightning Bolt", "M10"), row("SB", "1", "Naturalize", "M10"),
-                                  row("MD", "1", "Pyroblast", "")}));
+    EXPECT_EQ(records.Rows, Rows({DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "1", "Naturalize", "M10"),
+                                  DeckRow("MD", "1", "Pyroblast", "")}));
     EXPECT_EQ(records.Messages.size(), 1);
 
     f.read("Bad.dec", "four Lightning Bolt\n", false);
@@ -213,9 +209,9 @@ TEST(DeckFiles, MagicWorkstationAndCockatricePlacement) {
     DeckFolder f;
     TGridDeck mw = f.read("Burn.mwDeck", "// NAME : Burn\n4 [M10] Lightning Bolt\n\nSB:  2 [7E] Pyroblast\n"
                                          "4 [A] Island (2)\n1 [M10] Naturalize\n");
-    EXPECT_EQ(mw.Rows, Rows({TDeckRow::Comment(" NAME : Burn"), row("MD", "4", "Lightning Bolt", "M10"),
-                             TDeckRow::Comment(""), row("SB", "2", "Pyroblast", "7ED"), TDeckRow::Comment("Island"),
-                             row("MD", "1", "Naturalize", "M10")}));
+    EXPECT_EQ(mw.Rows, Rows({TDeckRow::Comment(" NAME : Burn"), DeckRow("MD", "4", "Lightning Bolt", "M10"),
+                             TDeckRow::Comment(""), DeckRow("SB", "2", "Pyroblast", "7ED"), TDeckRow::Comment("Island"),
+                             DeckRow("MD", "1", "Naturalize", "M10")}));
     EXPECT_EQ(mw.DeckName, "");
 
     TGridDeck cod = f.read("Burn.cod", "<?xml version=\"1.0\"?>\n<cockatrice_deck version=\"1\">\n"
@@ -225,7 +221,7 @@ TEST(DeckFiles, MagicWorkstationAndCockatricePlacement) {
                                        "</zone>\n<zone name=\"main\">\n<card number=\"1\" name=\"Pyroblast\"/>\n"
                                        "</zone>\n</cockatrice_deck>\n");
     EXPECT_EQ(cod.DeckName, "Fire");
-    EXPECT_EQ(cod.Rows, Rows({row("MD", "4", "Lightning Bolt", "LEA"), TDeckRow::Comment("card number=2 name=Nope"),
-                              row("SB", "3", "Naturalize", "ONS"), row("MD", "1", "Pyroblast", "ICE")}));
+    EXPECT_EQ(cod.Rows, Rows({DeckRow("MD", "4", "Lightning Bolt", "LEA"), TDeckRow::Comment("card number=2 name=Nope"),
+                              DeckRow("SB", "3", "Naturalize", "ONS"), DeckRow("MD", "1", "Pyroblast", "ICE")}));
     f.read("Broken.cod", "<cockatrice_deck><zone name=\"main\"><card", false);
 }

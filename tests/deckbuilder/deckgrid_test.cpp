@@ -27,10 +27,6 @@ namespace {
 
 using Rows = QList<TDeckRow>;
 
-TDeckRow row(const char *code, const char *qty, const char *name, const char *set) {
-    return {code, qty, name, set};
-}
-
 struct Window : CardFolder {
     TScriptedPrompts prompts;
     TQuillmarch app{temp.path(), &prompts};
@@ -63,7 +59,7 @@ TEST(DeckGrid, AddButtonsPromptsAndErrors) {
     w.select("Lightning Bolt", "M10");
     w.form->bAddCard->click();
     w.form->bAddCard->click();
-    EXPECT_EQ(w.rows(), Rows({row("MD", "2", "Lightning Bolt", "M10")}));
+    EXPECT_EQ(w.rows(), Rows({DeckRow("MD", "2", "Lightning Bolt", "M10")}));
     EXPECT_EQ(w.totals(), "Deck: 2, Sideboard: 0");
     EXPECT_EQ(w.form->DeckGrid->currentIndex(), w.form->DeckRows->index(0, 2));
 
@@ -76,7 +72,7 @@ TEST(DeckGrid, AddButtonsPromptsAndErrors) {
         w.form->bAddFour->click(); // 0
     });
     EXPECT_EQ(w.prompts.Questions, QStringList({"Add Cards", "Add Cards", "Add Cards", "Add Cards"}));
-    EXPECT_EQ(w.rows(), Rows({row("MD", "2", "Lightning Bolt", "M10"), row("MI", "3", "Earth Mission", "PRE")}));
+    EXPECT_EQ(w.rows(), Rows({DeckRow("MD", "2", "Lightning Bolt", "M10"), DeckRow("MI", "3", "Earth Mission", "PRE")}));
     ASSERT_EQ(w.prompts.Errors.size(), 1);
     EXPECT_TRUE(w.prompts.Errors[0].contains("abc")) << w.prompts.Errors[0].toStdString();
     EXPECT_FALSE(w.form->Adding);
@@ -84,7 +80,7 @@ TEST(DeckGrid, AddButtonsPromptsAndErrors) {
     w.form->bAddFour->click(); // no Shift: four, as a separate MD row
     w.form->bSideboardCard->click();
     w.form->SideboardCard1->trigger();
-    EXPECT_EQ(w.rows().mid(2), Rows({row("MD", "4", "Earth Mission", "PRE"), row("SB", "2", "Earth Mission", "PRE")}));
+    EXPECT_EQ(w.rows().mid(2), Rows({DeckRow("MD", "4", "Earth Mission", "PRE"), DeckRow("SB", "2", "Earth Mission", "PRE")}));
     EXPECT_EQ(w.totals(), "Deck: 6, Sideboard: 2");
 
     w.select("", "");
@@ -96,8 +92,8 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     Window w;
     for (int i = 0; i < 3; ++i) // the card list is filled from the index
         QCoreApplication::processEvents();
-    w.form->DeckRows->SetRows({row("MD", "2", "A", "X"), row("MD", "1", "Lightning Bolt", "LEA"),
-                               row("SB", "3", "C", "Z"), row("MD", "1", "D", "W")});
+    w.form->DeckRows->SetRows({DeckRow("MD", "2", "A", "X"), DeckRow("MD", "1", "Lightning Bolt", "LEA"),
+                               DeckRow("SB", "3", "C", "Z"), DeckRow("MD", "1", "D", "W")});
     // Selecting a deck row selects its card and printing, then draws it.
     w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(1, 0));
     EXPECT_EQ(w.form->DKSelection, 1);
@@ -120,8 +116,8 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     EXPECT_EQ(w.form->DeckGrid->currentIndex().row(), 4);
     EXPECT_EQ(w.form->DKSelection, 1);
     w.form->bRemoveAll->click();
-    EXPECT_EQ(w.rows(), Rows({row("MD", "2", "A", "X"), row("SB", "3", "C", "Z"), row("MD", "1", "D", "W"),
-                              row("MD", "1", "Lightning Bolt", "M10")}))
+    EXPECT_EQ(w.rows(), Rows({DeckRow("MD", "2", "A", "X"), DeckRow("SB", "3", "C", "Z"), DeckRow("MD", "1", "D", "W"),
+                              DeckRow("MD", "1", "Lightning Bolt", "M10")}))
         << "the row selected before Add is removed";
 
     // Remove acts on the current row.
@@ -154,7 +150,7 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     // Escape presses Sideboard, but only abandons a cell edit.
     w.select("Earth Mission", "PRE");
     QTest::keyClick(w.form->DeckGrid, Qt::Key_Escape);
-    EXPECT_EQ(w.rows().last(), row("SB", "1", "Earth Mission", "PRE"));
+    EXPECT_EQ(w.rows().last(), DeckRow("SB", "1", "Earth Mission", "PRE"));
     w.form->DeckRows->RemoveRowAt(w.form->DeckRows->rowCount() - 1);
     w.form->DeckGrid->setCurrentIndex(w.form->DeckRows->index(0, 2));
     w.form->DeckGrid->edit(w.form->DeckGrid->currentIndex());
@@ -183,8 +179,8 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
 
 TEST(DeckGrid, LoadSaveAndExport) {
     Window w;
-    const Rows deck = {row("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("Check mana"),
-                       row("SB", "2", "Naturalize", "M10")};
+    const Rows deck = {DeckRow("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("Check mana"),
+                       DeckRow("SB", "2", "Naturalize", "M10")};
     w.form->DeckRows->SetRows(deck);
     const QString base = w.temp.path() + "Decks/Burn";
     QDir().mkpath(w.temp.path() + "Decks");
@@ -198,7 +194,7 @@ TEST(DeckGrid, LoadSaveAndExport) {
               "MD,4,\"Lightning Bolt\",M10\nCM,//,\"Check mana\",//\nSB,2,Naturalize,M10\n");
 
     // Overwrite asks; No leaves the file, Yes replaces it.
-    w.form->DeckRows->SetRows({row("MD", "1", "Shock", "M10")});
+    w.form->DeckRows->SetRows({DeckRow("MD", "1", "Shock", "M10")});
     w.prompts.FileAnswers = {base + ".deck", base};
     w.prompts.YesNoAnswers = {TPrompts::Answer::No, TPrompts::Answer::Yes};
     w.form->SaveDeck1->trigger();
@@ -232,7 +228,7 @@ TEST(DeckGrid, DeckDialogsStartInTheDecksFolder) {
     Window w;
     const QString decks = w.temp.path() + "Games/Magic/Decks/";
     QDir().mkpath(decks);
-    w.form->DeckRows->SetRows({row("MD", "1", "Shock", "M10")});
+    w.form->DeckRows->SetRows({DeckRow("MD", "1", "Shock", "M10")});
     // No deck yet: the game's Decks folder, no file name proposed.
     w.prompts.FileAnswers = {"", "", decks + "Burn"};
     w.form->LoadDeck1->trigger();
@@ -276,16 +272,16 @@ TEST(DeckGrid, EscapeThatClosesAListOrAnEditorAddsNothing) {
     EXPECT_EQ(w.rows(), empty);
 
     // A deck cell's editor abandoned with Escape.
-    w.form->DeckRows->SetRows({row("MD", "1", "Shock", "M10")});
+    w.form->DeckRows->SetRows({DeckRow("MD", "1", "Shock", "M10")});
     QTableView *grid = w.form->DeckGrid;
     grid->edit(grid->model()->index(0, 2));
     QLineEdit *editor = grid->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     editor->setText("Changed");
     QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_EQ(w.rows(), Rows({row("MD", "1", "Shock", "M10")}));
+    EXPECT_EQ(w.rows(), Rows({DeckRow("MD", "1", "Shock", "M10")}));
 
     // Escape that no control takes presses Sideboard.
     QTest::keyClick(w.form->DatabaseGrid, Qt::Key_Escape);
-    EXPECT_EQ(w.rows(), Rows({row("MD", "1", "Shock", "M10"), row("SB", "1", "Lightning Bolt", "LEA")}));
+    EXPECT_EQ(w.rows(), Rows({DeckRow("MD", "1", "Shock", "M10"), DeckRow("SB", "1", "Lightning Bolt", "LEA")}));
 }

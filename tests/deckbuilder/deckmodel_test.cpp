@@ -12,10 +12,6 @@ namespace {
 
 using Rows = QList<TDeckRow>;
 
-TDeckRow row(const char *code, const char *qty, const char *name, const char *set) {
-    return {code, qty, name, set};
-}
-
 Rows rowsOf(const TDeckModel &m) {
     return m.Rows();
 }
@@ -23,7 +19,7 @@ Rows rowsOf(const TDeckModel &m) {
 } // namespace
 
 TEST(DeckModel, RowAppendRule) {
-    const TDeckRow card = row("MD", "1", "Shock", "M10");
+    const TDeckRow card = DeckRow("MD", "1", "Shock", "M10");
     const struct {
         const char *what;
         Rows before;
@@ -32,7 +28,7 @@ TEST(DeckModel, RowAppendRule) {
     } cases[] = {
         {"new deck: the single row is filled", {TDeckRow()}, 0, 1},
         {"one filled row: appended", {card}, 1, 2},
-        {"two rows, last quantity empty: overwritten", {card, row("CM", "", "x", "")}, 1, 2},
+        {"two rows, last quantity empty: overwritten", {card, DeckRow("CM", "", "x", "")}, 1, 2},
         {"two rows, last filled: appended", {card, card}, 2, 3},
         {"three rows, last empty: appended, the empty row stays", {card, card, TDeckRow()}, 3, 4},
     };
@@ -48,9 +44,9 @@ TEST(DeckModel, RowAppendRule) {
 }
 
 TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
-    const TDeckRow boltMD = row("MD", "2", "Bolt", "M10");
-    const TDeckRow boltSB = row("SB", "1", "Bolt", "M10");
-    const TDeckRow boltMI = row("MI", "1", "Bolt", "M10");
+    const TDeckRow boltMD = DeckRow("MD", "2", "Bolt", "M10");
+    const TDeckRow boltSB = DeckRow("SB", "1", "Bolt", "M10");
+    const TDeckRow boltMI = DeckRow("MI", "1", "Bolt", "M10");
     const struct {
         const char *what;
         Rows before;
@@ -60,14 +56,14 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
         Rows after;
         int highlight;
     } cases[] = {
-        {"new deck", {TDeckRow()}, TAddKind::Add, "Bolt", "M10", 1, {row("MI", "1", "Bolt", "M10")}, 0},
+        {"new deck", {TDeckRow()}, TAddKind::Add, "Bolt", "M10", 1, {DeckRow("MI", "1", "Bolt", "M10")}, 0},
         {"amount 3 on a new card gives one row of 3",
          {TDeckRow()},
          TAddKind::Add,
          "Bolt",
          "M10",
          3,
-         {row("MI", "3", "Bolt", "M10")},
+         {DeckRow("MI", "3", "Bolt", "M10")},
          0},
         {"amount 0 adds nothing", {TDeckRow()}, TAddKind::Add, "Bolt", "M10", 0, {TDeckRow()}, -1},
         {"no card selected", {boltMD}, TAddKind::Add, "", "M10", 1, {boltMD}, -1},
@@ -77,15 +73,15 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
          "Bolt",
          "M10",
          1,
-         {row("MD", "3", "Bolt", "M10"), boltSB},
+         {DeckRow("MD", "3", "Bolt", "M10"), boltSB},
          0},
         {"Sideboard raises SB only, of any set",
-         {boltMD, row("SB", "1", "Bolt", "LEA")},
+         {boltMD, DeckRow("SB", "1", "Bolt", "LEA")},
          TAddKind::Sideboard,
          "Bolt",
          "M10",
          5,
-         {boltMD, row("SB", "2", "Bolt", "LEA")},
+         {boltMD, DeckRow("SB", "2", "Bolt", "LEA")},
          1},
         {"Sideboard without an SB row",
          {boltMD},
@@ -93,7 +89,7 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
          "Bolt",
          "M10",
          1,
-         {boltMD, row("SB", "1", "Bolt", "M10")},
+         {boltMD, DeckRow("SB", "1", "Bolt", "M10")},
          1},
         {"another set makes a second row",
          {boltMD},
@@ -101,7 +97,7 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
          "Bolt",
          "LEA",
          1,
-         {boltMD, row("MI", "1", "Bolt", "LEA")},
+         {boltMD, DeckRow("MI", "1", "Bolt", "LEA")},
          1},
         {"names compare with letter case",
          {boltMD},
@@ -109,7 +105,7 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
          "bolt",
          "M10",
          1,
-         {boltMD, row("MI", "1", "bolt", "M10")},
+         {boltMD, DeckRow("MI", "1", "bolt", "M10")},
          1},
         {"Add Four skips the MI row and makes an MD row",
          {boltMI},
@@ -117,7 +113,7 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
          "Bolt",
          "M10",
          4,
-         {boltMI, row("MD", "4", "Bolt", "M10")},
+         {boltMI, DeckRow("MD", "4", "Bolt", "M10")},
          1},
         {"Add raises every match; highlight on the last",
          {boltMI, boltSB, boltMD},
@@ -125,7 +121,7 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
          "Bolt",
          "M10",
          2,
-         {row("MI", "3", "Bolt", "M10"), boltSB, row("MD", "4", "Bolt", "M10")},
+         {DeckRow("MI", "3", "Bolt", "M10"), boltSB, DeckRow("MD", "4", "Bolt", "M10")},
          2},
         {"a huge amount is one pass",
          {boltMD},
@@ -133,7 +129,7 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
          "Bolt",
          "M10",
          2000000000,
-         {row("MD", "2000000002", "Bolt", "M10")},
+         {DeckRow("MD", "2000000002", "Bolt", "M10")},
          0},
     };
     for (const auto &c : cases) {
@@ -147,7 +143,7 @@ TEST(DeckModel, AddFamilyRaisesOrPlacesRows) {
 
 TEST(DeckModel, BadQuantitiesStopAddAfterTheFirstCopyOfEarlierRows) {
     TDeckModel m;
-    m.SetRows({row("MD", "2", "Bolt", "M10"), row("MD", "x", "Bolt", "M10"), row("MD", "1", "Bolt", "M10")});
+    m.SetRows({DeckRow("MD", "2", "Bolt", "M10"), DeckRow("MD", "x", "Bolt", "M10"), DeckRow("MD", "1", "Bolt", "M10")});
     try {
         m.AddCards(TAddKind::Add, "Bolt", "M10", 3, [] { return QStringLiteral("MD"); });
         FAIL() << "no conversion error";
@@ -155,17 +151,17 @@ TEST(DeckModel, BadQuantitiesStopAddAfterTheFirstCopyOfEarlierRows) {
         EXPECT_TRUE(e.Message().contains("x")) << e.Message().toStdString();
     }
     EXPECT_EQ(rowsOf(m),
-              Rows({row("MD", "3", "Bolt", "M10"), row("MD", "x", "Bolt", "M10"), row("MD", "1", "Bolt", "M10")}));
+              Rows({DeckRow("MD", "3", "Bolt", "M10"), DeckRow("MD", "x", "Bolt", "M10"), DeckRow("MD", "1", "Bolt", "M10")}));
 
     // Past the 32-bit range: refused, nothing changed.
-    m.SetRows({row("MD", "2147483647", "Bolt", "M10")});
+    m.SetRows({DeckRow("MD", "2147483647", "Bolt", "M10")});
     EXPECT_THROW(m.AddCards(TAddKind::Add, "Bolt", "M10", 1, [] { return QString(); }), EConvertError);
     EXPECT_EQ(m.Row(0).Quantity, "2147483647");
 }
 
 TEST(DeckModel, RemoveRemoveAllAndMove) {
-    const TDeckRow a = row("MD", "2", "A", "M10"), b = row("MD", "1", "B", "M10"), c = row("SB", "q", "C", "M10");
-    const TDeckRow d = row("MD", "1", "D", "M10");
+    const TDeckRow a = DeckRow("MD", "2", "A", "M10"), b = DeckRow("MD", "1", "B", "M10"), c = DeckRow("SB", "q", "C", "M10");
+    const TDeckRow d = DeckRow("MD", "1", "D", "M10");
     const struct {
         const char *what;
         Rows before;
@@ -173,15 +169,15 @@ TEST(DeckModel, RemoveRemoveAllAndMove) {
         bool changed;
         Rows after;
     } cases[] = {
-        {"2 becomes 1", {a, b}, [](TDeckModel &m) { return m.RemoveCard(0); }, true, {row("MD", "1", "A", "M10"), b}},
+        {"2 becomes 1", {a, b}, [](TDeckModel &m) { return m.RemoveCard(0); }, true, {DeckRow("MD", "1", "A", "M10"), b}},
         {"1 deletes the row", {a, b}, [](TDeckModel &m) { return m.RemoveCard(1); }, true, {a}},
         {"a non-number counts 0: deleted", {a, c}, [](TDeckModel &m) { return m.RemoveCard(1); }, true, {a}},
         {"an only row is emptied", {b}, [](TDeckModel &m) { return m.RemoveCard(0); }, true, {TDeckRow()}},
         {"blank first zone: nothing, even with cards below",
-         {row("", "1", "A", ""), b},
+         {DeckRow("", "1", "A", ""), b},
          [](TDeckModel &m) { return m.RemoveCard(1); },
          false,
-         {row("", "1", "A", ""), b}},
+         {DeckRow("", "1", "A", ""), b}},
         {"a row past the end", {a}, [](TDeckModel &m) { return m.RemoveCard(4); }, false, {a}},
         {"Remove All ignores the quantity", {a, b}, [](TDeckModel &m) { return m.RemoveRowAt(0); }, true, {b}},
         {"Move Up on row 0", {a, b}, [](TDeckModel &m) { return m.MoveRow(0, -1); }, false, {a, b}},
@@ -203,8 +199,8 @@ TEST(DeckModel, CommentsAndTotals) {
     m.AddComment("Check mana");
     EXPECT_EQ(rowsOf(m), Rows({TDeckRow::Comment("Check mana")})) << "a new deck's single row is filled";
 
-    m.SetRows({row("MD", "4", "A", "X"), row("MI", "1", "B", "X"), row("SB", "2", "C", "X"), row("DI", "3", "D", "X"),
-               row("md", "5", "E", "X")});
+    m.SetRows({DeckRow("MD", "4", "A", "X"), DeckRow("MI", "1", "B", "X"), DeckRow("SB", "2", "C", "X"), DeckRow("DI", "3", "D", "X"),
+               DeckRow("md", "5", "E", "X")});
     m.AddComment("Burn");
     EXPECT_EQ(m.Rows().size(), 6);
     EXPECT_EQ(m.Row(5), TDeckRow::Comment("Burn"));
@@ -213,9 +209,9 @@ TEST(DeckModel, CommentsAndTotals) {
     EXPECT_EQ(TDeckModel::TotalsCaption(m.Totals()), "Deck: 0, Sideboard: 2");
 
     // A card row under a blanked first zone cell is not overwritten.
-    m.SetRows({row("", "4", "A", "X"), row("MD", "2", "B", "X")});
+    m.SetRows({DeckRow("", "4", "A", "X"), DeckRow("MD", "2", "B", "X")});
     m.AddComment("kept");
-    EXPECT_EQ(rowsOf(m), Rows({row("", "4", "A", "X"), row("MD", "2", "B", "X"), TDeckRow::Comment("kept")}));
+    EXPECT_EQ(rowsOf(m), Rows({DeckRow("", "4", "A", "X"), DeckRow("MD", "2", "B", "X"), TDeckRow::Comment("kept")}));
 
     m.Clear();
     EXPECT_EQ(rowsOf(m), Rows({TDeckRow()}));

@@ -26,11 +26,6 @@ using namespace quillmarch;
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 // Index order is the sorted file names.
 void writeGame(const TempFolder &t) {
     WriteQuillmarchKit(t, "Magic");
@@ -92,7 +87,7 @@ struct Program {
         program = std::make_unique<TQuillmarch>(t.path(), &prompts);
         form = program->Form1();
         program->Show();
-        settle();
+        SettleEvents();
     }
 };
 
@@ -201,7 +196,7 @@ TEST(QuillmarchSearch, AddingAndRemovingRows) {
     // Removing the middle of three rows moves the third up and renumbers it.
     while (form->FieldList.size() > 4)
         form->Button2Click(form->SubList.last());
-    settle();
+    SettleEvents();
     QComboBox *third = form->FieldList[3];
     QPushButton *thirdSub = form->SubList[3];
     const int top = third->y();
@@ -214,14 +209,14 @@ TEST(QuillmarchSearch, AddingAndRemovingRows) {
     EXPECT_EQ(third->y(), top - 23);
     EXPECT_EQ(thirdSub->y(), 2 * 23);
     const int searches = form->SearchCount;
-    settle();
+    SettleEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(removed.isNull());
     EXPECT_EQ(form->SearchCount, searches + 1);
 
     // The only row left is reset and searched, not removed.
     form->Button2Click(form->SubList[2]);
-    settle();
+    SettleEvents();
     chooseField(form, 1, "Card Color");
     form->Button2Click(form->SubList[1]);
     EXPECT_EQ(form->FieldList.size(), 2);
@@ -251,7 +246,7 @@ TEST(QuillmarchSearch, GameWithoutFilterFilesStillLoads) {
     t.write("Quillmarch.ini", "[Settings]\nGameName=Plain\n");
     TScriptedPrompts prompts;
     TQuillmarch program(t.path(), &prompts);
-    settle();
+    SettleEvents();
     EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 1");
     EXPECT_EQ(program.Form1()->FieldList[1]->count(), 0);
     program.Form1()->Button3Click();

@@ -40,11 +40,6 @@ void writeCards(const TempFolder &t, const QString &game, int count) {
 }
 
 // Lets the queued index load or build run.
-void settle() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 QAction *gameEntry(TForm1 *form, const QString &game) {
     for (QAction *a : form->miGame->actions())
         if (a->text() == game)
@@ -108,7 +103,7 @@ TEST(Quillmarch, SettingsAreReadAtStart) {
         EXPECT_EQ(form->miGame->actions().size(), r.makeGames ? 2 : 0);
         // Reading wrote nothing.
         EXPECT_EQ(t.read("Quillmarch.ini"), QByteArray(r.ini));
-        settle();
+        SettleEvents();
     }
 }
 
@@ -120,7 +115,7 @@ TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
         TQuillmarch program(t.path(), &prompts);
         TForm1 *form = program.Form1();
         program.Show();
-        settle();
+        SettleEvents();
         const TIniFile ini(form->SettingsFile());
         EXPECT_EQ(form->centralWidget()->height(), 484);
         EXPECT_EQ(form->DatabaseGrid->height(), 279);
@@ -152,7 +147,7 @@ TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
         EXPECT_EQ(ini.ReadString("Settings", "DisplayCardHeight", "?"), "422");
         EXPECT_EQ(form->BGRAVirtualScreen->Card(), "TessaroldeLogo");
         // The window grew with the slot, and its resize placed the controls.
-        settle();
+        SettleEvents();
         EXPECT_EQ(form->centralWidget()->height(), 484 + 94);
         EXPECT_EQ(form->width(), 632 + 67);
         EXPECT_EQ(form->DatabaseGrid->height(), 279 + 94);
@@ -166,7 +161,7 @@ TEST(Quillmarch, OptionsSplitterAndModeAreStored) {
     TQuillmarch again(t.path(), &prompts);
     EXPECT_EQ(again.Form1()->Layout.Slot1.size(), QSize(300, 422));
     EXPECT_TRUE(again.Form1()->mSimple->isChecked());
-    settle();
+    SettleEvents();
 }
 
 TEST(Quillmarch, FirstOpenBuildsLaterOpensLoad) {
@@ -183,7 +178,7 @@ TEST(Quillmarch, FirstOpenBuildsLaterOpensLoad) {
             shownWhileBuilding = shownWhileBuilding || program.fmIndexing()->isVisible();
         });
         program.Show();
-        settle();
+        SettleEvents();
         EXPECT_TRUE(shownWhileBuilding);
         EXPECT_GE(progressSteps, 5);
         EXPECT_EQ(program.fmIndexing()->pbIndexing->maximum(), 5);
@@ -199,7 +194,7 @@ TEST(Quillmarch, FirstOpenBuildsLaterOpensLoad) {
     TQuillmarch program(t.path(), &prompts);
     bool built = false;
     QObject::connect(program.fmIndexing()->pbIndexing, &QProgressBar::valueChanged, [&](int v) { built |= v > 0; });
-    settle();
+    SettleEvents();
     EXPECT_FALSE(built);
     EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 5");
     EXPECT_EQ(program.Form1()->Columns.cName.first(), "Card 000");
@@ -217,14 +212,14 @@ TEST(Quillmarch, BrokenIndexIsReportedOrRebuilt) {
     TScriptedPrompts prompts;
     {
         TQuillmarch program(t.path(), &prompts);
-        settle();
+        SettleEvents();
     }
     const QString indexes = "Games/Magic/Editor/Indexes/";
     // Unequal lengths: built again from the cards.
     t.write(indexes + "cColor.index", "Red\n");
     {
         TQuillmarch program(t.path(), &prompts);
-        settle();
+        SettleEvents();
         EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 3");
         EXPECT_EQ(t.read(indexes + "cColor.index"), "Red\nRed\nRed\n");
     }
@@ -232,7 +227,7 @@ TEST(Quillmarch, BrokenIndexIsReportedOrRebuilt) {
     // A column missing beside the total: reported, nothing listed.
     QFile::remove(t.path() + indexes + "cText.index");
     TQuillmarch program(t.path(), &prompts);
-    settle();
+    SettleEvents();
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_TRUE(prompts.Messages[0].contains("cText.index"));
     EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 0");
@@ -243,7 +238,7 @@ TEST(Quillmarch, GameWithoutDatabaseListsNothing) {
     WriteQuillmarchKit(t, "Magic");
     TScriptedPrompts prompts;
     TQuillmarch program(t.path(), &prompts);
-    settle();
+    SettleEvents();
     EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 0");
     EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
     EXPECT_FALSE(program.fmIndexing()->isVisible());
@@ -266,7 +261,7 @@ TEST(Quillmarch, ChoosingAGameDuringABuildCancelsItCleanly) {
             gameEntry(form, "Other")->trigger();
         }
     });
-    settle();
+    SettleEvents();
     EXPECT_FALSE(form->IndexingRunning());
     EXPECT_EQ(form->GameName, "Other");
     EXPECT_EQ(checkedGames(form), QStringList({"Other"}));
@@ -293,7 +288,7 @@ TEST(Quillmarch, ClosingTheWindowStopsABuild) {
         if (value == 3)
             form->close();
     });
-    settle();
+    SettleEvents();
     EXPECT_EQ(last, 3);
     EXPECT_FALSE(form->IndexingRunning());
     EXPECT_FALSE(program.fmIndexing()->isVisible());
@@ -307,11 +302,11 @@ TEST(Quillmarch, TallWindowShowsSecondSlotWithTheLogo) {
     TQuillmarch program(t.path(), &prompts);
     TForm1 *form = program.Form1();
     program.Show();
-    settle();
+    SettleEvents();
     EXPECT_FALSE(form->BGRAVirtualScreen2->isVisible());
     const int menu = form->height() - form->centralWidget()->height();
     form->resize(form->width(), 900 + menu);
-    settle();
+    SettleEvents();
     ASSERT_EQ(form->centralWidget()->height(), 900);
     EXPECT_EQ(form->DatabaseGrid->height(), 900 - 205);
     EXPECT_TRUE(form->BGRAVirtualScreen2->isVisible());
@@ -320,7 +315,7 @@ TEST(Quillmarch, TallWindowShowsSecondSlotWithTheLogo) {
     // Every later resize shows the logo there again.
     const int shown = form->BGRAVirtualScreen2->DisplayCount();
     form->resize(form->width(), 950 + menu);
-    settle();
+    SettleEvents();
     EXPECT_EQ(form->BGRAVirtualScreen2->DisplayCount(), shown + 1);
     EXPECT_EQ(form->width(), 632); // the width stays with the columns
 }
@@ -340,9 +335,9 @@ TEST(Quillmarch, WiderWindowGivesItsRoomToTheGridsAndShowsWholeNames) {
     TQuillmarch program(t.path(), &prompts);
     TForm1 *form = program.Form1();
     program.Show();
-    settle();
+    SettleEvents();
     form->DeckRows->SetRows(rows);
-    settle();
+    SettleEvents();
     ASSERT_TRUE(form->DeckGrid->verticalScrollBar()->isVisible());
     const int margin =
         2 * (form->DeckGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, form->DeckGrid) + 1);
@@ -361,7 +356,7 @@ TEST(Quillmarch, WiderWindowGivesItsRoomToTheGridsAndShowsWholeNames) {
     for (const int width : {designWidth, designWidth + 1, 900, 1400}) {
         SCOPED_TRACE(width);
         form->resize(width, 700 + menu);
-        settle();
+        SettleEvents();
         ASSERT_EQ(form->centralWidget()->size(), QSize(width, 700));
         const QRect list = form->DatabaseGrid->geometry(), deck = form->DeckGrid->geometry();
         // Both lists grow, by half the room each, and the deck grid reaches
@@ -389,7 +384,7 @@ TEST(Quillmarch, WiderWindowGivesItsRoomToTheGridsAndShowsWholeNames) {
     form->vSplitterMouseDown(0, 0);
     form->vSplitterMouseMove(30, 0);
     form->vSplitterMouseUp(30, 0);
-    settle();
+    SettleEvents();
     EXPECT_EQ(form->width(), 1400 + 30);
     EXPECT_EQ(form->width() - form->DeckGrid->geometry().right(), designRightGap);
 }
@@ -407,10 +402,10 @@ TEST(Quillmarch, ChoosingAnotherGameLeavesNothingOfTheFirstShown) {
     TQuillmarch program(t.path(), &prompts);
     TForm1 *form = program.Form1();
     program.Show();
-    settle();
+    SettleEvents();
     const int menu = form->height() - form->centralWidget()->height();
     form->resize(form->width(), 1200 + menu);
-    settle();
+    SettleEvents();
     ASSERT_TRUE(form->BGRAVirtualScreen2->isVisible());
     ASSERT_TRUE(form->BGRAVirtualScreen3->isVisible());
 
@@ -427,7 +422,7 @@ TEST(Quillmarch, ChoosingAnotherGameLeavesNothingOfTheFirstShown) {
     const QImage magicLogo = form->BGRAVirtualScreen3->Face();
 
     form->GameItemClick(gameEntry(form, "Star Trek"));
-    settle();
+    SettleEvents();
     EXPECT_EQ(form->GameName, "Star Trek");
     for (TCardSlot *slot : {form->BGRAVirtualScreen, form->BGRAVirtualScreen2, form->BGRAVirtualScreen3}) {
         EXPECT_EQ(slot->Card(), "TessaroldeLogo");

@@ -15,6 +15,11 @@ inline void PrintTo(const TDeckRow &row, std::ostream *os) {
         << " | " << row.SetCode.toStdString() << "]";
 }
 
+// A deck row from UTF-8 texts: code, quantity, card name, set.
+inline TDeckRow DeckRow(const char *code, const char *qty, const char *name, const char *set) {
+    return {QString::fromUtf8(code), QString::fromUtf8(qty), QString::fromUtf8(name), QString::fromUtf8(set)};
+}
+
 struct CardFolder {
     TempFolder temp;
     TGameFolder game{temp.path(), QStringLiteral("Magic")};

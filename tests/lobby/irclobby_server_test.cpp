@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int WaitMs = 20000;
+constexpr int IrcWaitMs = 20000;
 
 struct IrcProgram {
     IrcProgram(quint16 port, const QString &name) {
@@ -56,18 +56,18 @@ struct IrcProgram {
             names << l().sgNickList->item(r, 1)->text();
         return names;
     }
-    bool waitLine(const QString &line, int ms = WaitMs) {
+    bool waitLine(const QString &line, int ms = IrcWaitMs) {
         return QTest::qWaitFor([&] { return pane().contains(line); }, ms);
     }
     bool waitNicks(const QStringList &names) {
-        return QTest::qWaitFor([&] { return nicks() == names; }, WaitMs);
+        return QTest::qWaitFor([&] { return nicks() == names; }, IrcWaitMs);
     }
     bool waitJoined() {
         return QTest::qWaitFor(
             [&] {
                 return l().Con && l().Con->GetChannelCount() == 2 && !l().Con->Joining() && l().gbFindGame->isEnabled();
             },
-            WaitMs);
+            IrcWaitMs);
     }
     void say(const QString &text) {
         l().edChat->setText(text);
@@ -101,7 +101,7 @@ TEST(IrcLobbyServer, TwoLobbiesRegisterJoinChatAndExchangeLobbyCommands) {
     EXPECT_TRUE(anna.pane().contains("Connecting...")) << anna.trace();
     EXPECT_EQ(anna.bot().FChannels, QStringList({"#tessarolde", "#wtessdata"}));
     // Registration, then the joins in order and the own whois after them.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return annaSent.contains("WHOIS anna\r\n"); }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return annaSent.contains("WHOIS anna\r\n"); }, IrcWaitMs));
     const qsizetype join1 = annaSent.indexOf("JOIN #tessarolde\r\n"), join2 = annaSent.indexOf("JOIN #wtessdata\r\n");
     ASSERT_GE(join1, 0);
     EXPECT_LT(join1, join2);
@@ -109,10 +109,10 @@ TEST(IrcLobbyServer, TwoLobbiesRegisterJoinChatAndExchangeLobbyCommands) {
     ASSERT_TRUE(anna.waitNicks({"anna"})) << anna.nicks().join(',').toStdString();
     // The own address the server reports is kept, and the own-address box is
     // the user's alone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.bot().IPAddress == "127.0.0.1"; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.bot().IPAddress == "127.0.0.1"; }, IrcWaitMs));
     EXPECT_EQ(anna.app->Form2->ebYourIP->text(), "203.0.113.5");
     // The topic is asked for; the server has none and says so quietly.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return annaSent.contains("TOPIC #tessarolde\r\n"); }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return annaSent.contains("TOPIC #tessarolde\r\n"); }, IrcWaitMs));
 
     IrcProgram bert(server.port(), "bert");
     bert.l().bConnect->click();
@@ -137,14 +137,14 @@ TEST(IrcLobbyServer, TwoLobbiesRegisterJoinChatAndExchangeLobbyCommands) {
     // and is not shown.
     const int rows = int(anna.l().Lobby->Games.Rows().size());
     bert.bot().SendData("AdvertizeGame|bert|Magic|Standard|secret|10.1.2.3|", "#wtessdata");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.l().Lobby->Games.Rows().size() == rows + 1; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.l().Lobby->Games.Rows().size() == rows + 1; }, IrcWaitMs));
     EXPECT_EQ(anna.l().Lobby->Games.Rows().last(), QStringList({"bert", "Magic", "Standard", "Yes", "1/2", "0"}));
     ASSERT_NE(anna.l().Lobby->Games.Entry("bert"), nullptr);
     EXPECT_EQ(anna.l().Lobby->Games.Entry("bert")->TimeOutIP, "10.1.2.3");
     for (const QString &line : anna.pane())
         EXPECT_FALSE(line.contains("AdvertizeGame") || line.contains("BeginCommand")) << line.toStdString();
     bert.bot().SendData("CancelGame|bert|", "#wtessdata");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.l().Lobby->Games.Rows().size() == rows; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.l().Lobby->Games.Rows().size() == rows; }, IrcWaitMs));
 
     // The rename from "Set Name..." renames the nickname, made valid.
     anna.prompts.InputAnswers << "Ann Marie";
@@ -175,7 +175,7 @@ TEST(IrcLobbyServer, PlayRequestIsAnsweredOnlyForAnOpenAdvertFromALobbyUser) {
     ASSERT_TRUE(host.waitNicks({"guest", "hosta"}));
     QList<QByteArray> hostSent;
     host.bot().OnSent = [&](const QByteArray &line) { hostSent << line; };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.bot().IPAddress == "127.0.0.1"; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.bot().IPAddress == "127.0.0.1"; }, IrcWaitMs));
 
     // No advert open: the request changes nothing and is not answered.
     host.l().show();
@@ -189,7 +189,7 @@ TEST(IrcLobbyServer, PlayRequestIsAnsweredOnlyForAnOpenAdvertFromALobbyUser) {
     QList<QList<QByteArray>> guestRead;
     guest.bot().OnSent = nullptr;
     guest.bot().SendData("BeginPlayRequest|guest|", "hosta");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hostSent.isEmpty(); }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hostSent.isEmpty(); }, IrcWaitMs));
     ASSERT_TRUE(hostSent[0].startsWith("PRIVMSG guest :BeginCommand ")) << hostSent[0].toStdString();
     const QByteArray frame = hostSent[0].mid(hostSent[0].indexOf(':') + 1).trimmed();
     const TLobbyRead read = ReadLobbyFrames(frame, host.app->Form1->Passphrases.LobbyCommandPrefix, "hosta",
@@ -259,7 +259,7 @@ TEST(IrcLobbyServer, AfterALostConnectionTheRetryRegistersAndJoinsAgain) {
     EXPECT_EQ(anna.l().sgNickList->rowCount(), 0);
     NgircdServer again(port);
     ASSERT_TRUE(again.ok()) << again.error().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.l().IrcConnected; }, WaitMs)) << anna.trace();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return anna.l().IrcConnected; }, IrcWaitMs)) << anna.trace();
     ASSERT_TRUE(anna.waitJoined()) << anna.trace();
     EXPECT_EQ(anna.bot().FChannels, QStringList({"#tessarolde", "#wtessdata"}));
     ASSERT_TRUE(anna.waitNicks({"anna"})) << anna.nicks().join(',').toStdString();

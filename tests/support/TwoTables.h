@@ -2,6 +2,8 @@
 // Two complete program instances in one process, each on its own temporary
 // data folder: one hosts on a free loopback port, the other dials it.
 #include "TempFolder.h"
+#include "core/CentralLink.h"
+#include "core/Passphrases.h"
 #include "core/TableRecords.h"
 #include "core/ui/Instance.h"
 #include "platform/ui/Prompts.h"
@@ -61,6 +63,18 @@ QString UnpairedLayers(TForm1 &f);
 
 // On the New Game dialogs: one program hosts on the port, the other dials it.
 void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
+
+// The pass phrase both tables key their commands with unless set otherwise.
+inline QByteArray DefaultPeerKey() {
+    return TPassphrases().PeerCommandPassphrase;
+}
+
+// A central-server link that keeps what the table sends instead of sending it.
+struct RecordingLink : TCentralLink {
+    QList<QByteArray> sent;
+    void SendMessage(const QByteArray &text) override { sent.append(text); }
+    QString AccountIdentifier() const override { return "Red@chat.example"; }
+};
 
 // One program on a temporary data folder with its table reset.
 class OneTableTest : public ::testing::Test {
