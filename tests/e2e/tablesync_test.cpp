@@ -43,6 +43,16 @@ struct TableSync : TableSyncFixture {
         f.TessaroldeCommand(CommandFrame(900000 + ++fed, command.toUtf8(), f.Passphrases.PeerCommandPassphrase));
     }
     int fed = 0;
+    // Both tables tell that a load finished, in the chat lines after those
+    // they held when it began.
+    bool loaded(qsizetype hostFrom = 0, qsizetype joinerFrom = 0) {
+        return WaitUntil(
+            [&] {
+                return ChatLines(t.H()).mid(hostFrom).contains("Finished loading saved game.") &&
+                       ChatLines(t.J()).mid(joinerFrom).contains("Finished loading saved game.");
+            },
+            10000);
+    }
     static QList<QList<TCard>> cardsOf(TForm1 &f) {
         QList<QList<TCard>> out;
         for (const TPlayer &p : f.Player)
@@ -143,12 +153,7 @@ TEST_P(SavedGameLoaded, ComesBackWithItsCountsColoursAndArrows) {
             prompts.FileAnswers = {file};
             saver.LoadGame1Click();
         }
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return ChatLines(t.H()).contains("Finished loading saved game.") &&
-                       ChatLines(t.J()).contains("Finished loading saved game.");
-            },
-            10000));
+        ASSERT_TRUE(loaded());
         ASSERT_TRUE(inStep()) << difference().toStdString();
 
         for (int seat = 0; seat < 2; ++seat) {
@@ -401,12 +406,7 @@ TEST_F(TableSync, ASaveChangesNeitherTableAndWritesTheOtherHandInItsFixedForm) {
     ASSERT_TRUE(WriteSavedGameFile(craftedPath, bytes, error)) << error.toStdString();
     t.hostPrompts.FileAnswers = {craftedPath};
     t.H().LoadGame1Click();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return ChatLines(t.H()).contains("Finished loading saved game.") &&
-                   ChatLines(t.J()).contains("Finished loading saved game.");
-        },
-        10000));
+    ASSERT_TRUE(loaded());
     ASSERT_TRUE(inStep()) << difference().toStdString();
     for (int seat = 0; seat < 2; ++seat) {
         const TCard blank =
@@ -470,12 +470,7 @@ TEST_F(TableSync, ASaveChangesNeitherTableAndWritesTheOtherHandInItsFixedForm) {
     const qsizetype hostMark = ChatLines(t.H()).size(), joinerMark = ChatLines(t.J()).size();
     t.joinerPrompts.FileAnswers = {t.J().SavesFolder() + "hands1.sav"};
     t.J().LoadGame1Click();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return ChatLines(t.H()).mid(hostMark).contains("Finished loading saved game.") &&
-                   ChatLines(t.J()).mid(joinerMark).contains("Finished loading saved game.");
-        },
-        10000));
+    ASSERT_TRUE(loaded(hostMark, joinerMark));
     ASSERT_TRUE(inStep()) << difference().toStdString();
     for (int seat = 0; seat < 2; ++seat) {
         const TCard red = side(seat).FindCardByID(side(seat).Player[0].Tabletop.Deck[ZoneHand], id(0, 2));
