@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test quillmarch bench deps build configure fuzz fuzz-build fuzz-regress
+.PHONY: run test quillmarch deps build configure fuzz fuzz-build fuzz-regress
 
 # Each program builds only what it needs to open its first window.
 run: configure
@@ -18,10 +18,6 @@ test: build
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
-
-# The benchmark programs, in $(BUILD)/bench; the normal build leaves them out.
-bench: configure
-	cmake --build $(BUILD) -j$(JOBS) --target benches
 
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \

@@ -1,4 +1,5 @@
 #include "SavedGame.h"
+#include "CardDatabase.h"
 
 #include "core/CardRules.h"
 #include "core/Strings.h"
@@ -422,6 +423,20 @@ void TakeOtherSeat(TSavedGame &game) {
             if (zone.View.isEmpty())
                 zone.View = QStringLiteral("Public");
         }
+}
+
+void FixOpponentHand(TSavedGame &game, const TGameFolder &folder) {
+    for (qint32 p = 0; p < game.Players.size(); ++p) {
+        QList<TDeck> &zones = game.Players[p].Zones;
+        if (p == game.SaverNumber || zones.isEmpty())
+            continue;
+        for (TCard &card : zones[ZoneHand].Self) {
+            SetCardInfo(folder, card);
+            card.Attacking = false;
+            card.Flipped = false;
+            card.Turned = false;
+        }
+    }
 }
 
 TLoadDecision DecideLoad(bool debugShown, bool connected, bool code0Matches, bool code1Matches, bool resume) {

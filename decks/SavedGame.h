@@ -4,6 +4,7 @@
 // text. This unit turns a table into those lines and back, with no window.
 // Everything read from a file or a peer is checked here, before any table
 // is touched.
+#include "GameFolder.h"
 #include "core/TableRecords.h"
 
 #include <QByteArray>
@@ -75,6 +76,12 @@ bool WriteSavedGameFile(const QString &path, const QByteArray &bytes, QString &e
 // The game as the other player sees it: the other seat, and the two tables
 // change records (zone 1 of one record is zone 7 of the other).
 void TakeOtherSeat(TSavedGame &game);
+
+// The other player's hand in the form a save stores it, whatever the saving
+// side's table shows of it: face up, neither attacking nor tapped, its texts
+// from the saving side's card files (colour, power and the other face only
+// where the card has none). Owners and controllers stay.
+void FixOpponentHand(TSavedGame &game, const TGameFolder &folder);
 
 // What loading a chosen file does.
 enum class TLoadDecision { LoadNow, Request, ViewOnly, CodesDiffer };

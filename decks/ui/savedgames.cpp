@@ -68,19 +68,8 @@ TSavedGame TForm1::CurrentSavedGame() {
     game.ChatLines = SavedChatLines(paneLines(reChat));
     game.Turn = Turn;
     game.SaverNumber = PlayerNumber;
-    const TGameFolder folder = CurrentGameFolder();
     for (qint32 p = 0; p < qMin(qint32(Player.size()), 2); ++p) {
-        TPlayer &record = Player[p];
-        // The opponent's hand is stored face up, in the table as well as in
-        // the file. Its owners and controllers stay: both tables know them,
-        // and a card taken from this player's table is still this player's.
-        if (p != PlayerNumber && !record.Tabletop.Deck.isEmpty())
-            for (TCard &card : record.Tabletop.Deck[ZoneHand].Self) {
-                SetCardInfo(folder, card);
-                card.Attacking = false;
-                card.Flipped = false;
-                card.Turned = false;
-            }
+        const TPlayer &record = Player[p];
         TSavedPlayer saved;
         saved.Name = record.Name;
         saved.Life = record.Life;
@@ -89,6 +78,9 @@ TSavedGame TForm1::CurrentSavedGame() {
         saved.Zones = record.Tabletop.Deck;
         game.Players.append(saved);
     }
+    // In the file only: the other table holds the opponent's hand as this
+    // one does and would never learn of a change made to it here.
+    FixOpponentHand(game, CurrentGameFolder());
     return game;
 }
 

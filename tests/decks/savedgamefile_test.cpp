@@ -284,6 +284,74 @@ TEST(SavedGameFile, TheOtherSeatSwapsTheTables) {
     EXPECT_EQ(g.Players[1].Zones[ZoneLibrary].Self.size(), 1);
 }
 
+// The other player's hand as a save stores it, from either seat: face up,
+// not attacking, not tapped, texts from the saver's card files, colour and
+// power only where the card has none; the saver's own hand and the other
+// zones as they are.
+TEST(SavedGameFile, TheOtherHandTakesItsFixedForm) {
+    TempFolder folder;
+    folder.write("Games/Magic/Database/Bear.card", "Name: Bear\nColor: Green\nCost: 1G\nType: Creature\nPower: 2/2\n"
+                                                   "Text: Big.\n");
+    folder.write("Games/Magic/Database/Wall.card", "Name: Wall\nType: Wall\n");
+    const TGameFolder game{folder.path(), "Magic"};
+    struct Row {
+        const char *what;
+        TCard before;
+        QString text, cost, kind, color, points;
+    };
+    auto held = [](const char *name, const QString &color, const QString &points) {
+        TCard c = card(name, 0);
+        c.Text = "old text";
+        c.Cost = c.Kind = "old";
+        c.Color = color;
+        c.Points = points;
+        c.Flipped = c.Turned = c.Attacking = true;
+        return c;
+    };
+    const Row rows[] = {
+        {"no colour, no power", held("Bear", "", ""), "Big.\n", "1G", "Creature", "Green", "2/2"},
+        {"colour and power of its own", held("Bear", "Red", "5/5"), "Big.\n", "1G", "Creature", "Red", "5/5"},
+        {"a file without those lines", held("Wall", "", ""), "", " ", "Wall", " ", " "},
+        {"a blank kept", held("Wall", " ", " "), "", " ", "Wall", " ", " "},
+        {"no card file", held("Ghost", "", "1/1"), "", "", "", "", "1/1"},
+    };
+    for (int saver = 0; saver < 2; ++saver) {
+        const int other = 1 - saver;
+        TSavedGame g = sampleGame();
+        g.SaverNumber = saver;
+        for (int p = 0; p < 2; ++p) {
+            for (int z : {ZoneHand, ZoneTable, ZoneGraveyard})
+                g.Players[p].Zones[z].Self.clear();
+            for (int i = 0; i < int(std::size(rows)); ++i) {
+                TCard c = rows[i].before;
+                c.UniqueID = 100 * p + i;
+                c.Owner = c.Controller = std::uint8_t(p);
+                g.Players[p].Zones[ZoneHand].Self.append(c);
+                g.Players[p].Zones[ZoneGraveyard].Self.append(c);
+            }
+        }
+        const TSavedGame before = g;
+        FixOpponentHand(g, game);
+        for (int i = 0; i < int(std::size(rows)); ++i) {
+            const Row &row = rows[i];
+            SCOPED_TRACE(std::string(row.what) + " saved by " + std::to_string(saver));
+            const TCard &c = g.Players[other].Zones[ZoneHand].Self[i];
+            EXPECT_EQ(c.Text, row.text);
+            EXPECT_EQ(c.Cost, row.cost);
+            EXPECT_EQ(c.Kind, row.kind);
+            EXPECT_EQ(c.Color, row.color);
+            EXPECT_EQ(c.Points, row.points);
+            EXPECT_FALSE(c.Flipped || c.Turned || c.Attacking);
+            EXPECT_EQ(c.Owner, other);
+            EXPECT_EQ(c.Controller, other);
+            EXPECT_EQ(c.UniqueID, 100 * other + i);
+        }
+        TSavedGame rest = g;
+        rest.Players[other].Zones[ZoneHand] = before.Players[other].Zones[ZoneHand];
+        EXPECT_EQ(SavedRecords(rest), SavedRecords(before));
+    }
+}
+
 TEST(SavedGameFile, LoadDecisionTable) {
     using D = TLoadDecision;
     const struct {

@@ -638,7 +638,7 @@ protected:
                           << Where().toStdString();
             return "save (unreadable)";
         }
-        const QStringList file = SavedRecords(game), table = TableRecords(s.f);
+        const QStringList file = SavedRecords(game), table = SavedRecords(TableAsSavedBy(s.f));
         EXPECT_EQ(file, table) << "the save differs from the table it was written from\n" << Where().toStdString();
         saves[&s.f == &t.H() ? 0 : 1].append(path);
         return "save " + QFileInfo(path).fileName();

@@ -60,7 +60,9 @@ TEST_F(SavedGameTransfer, BothTablesEndWithTheSameGame) {
     const QString said = "Red says: keep this game";
     t.H().AddChatLine(said, "Chat");
     ASSERT_TRUE(t.H().SaveGame(savePath()));
-    const TSavedGame hostView = TableAsSaved(t.H());
+    // Blue's hand comes back face up and untapped; Red's table kept it as it was.
+    const TSavedGame hostView = TableAsSavedBy(t.H());
+    EXPECT_TRUE(t.H().Player[1].Tabletop.Deck[ZoneHand].Self[1].Turned);
     TSavedGame joinerView = hostView;
     TakeOtherSeat(joinerView);
     // The host plays on; the load brings the saved table back.

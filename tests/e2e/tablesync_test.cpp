@@ -8,8 +8,12 @@
 #include "actions/ui/zones/OpponentGraveyardViewer.h"
 #include "core/Protocol.h"
 #include "core/ui/GameSockets.h"
+#include "decks/CardDatabase.h"
+#include "decks/GameSetup.h"
 #include "decks/SavedGame.h"
 #include "platform/ui/Prompts.h"
+#include "support/QtPrint.h"
+#include "support/SavedRecords.h"
 #include "tableview/ui/PointerRouter.h"
 
 #include <QComboBox>
@@ -39,6 +43,16 @@ struct TableSync : TableSyncFixture {
         f.TessaroldeCommand(CommandFrame(900000 + ++fed, command.toUtf8(), f.Passphrases.PeerCommandPassphrase));
     }
     int fed = 0;
+    // Both tables tell that a load finished, in the chat lines after those
+    // they held when it began.
+    bool loaded(qsizetype hostFrom = 0, qsizetype joinerFrom = 0) {
+        return WaitUntil(
+            [&] {
+                return ChatLines(t.H()).mid(hostFrom).contains("Finished loading saved game.") &&
+                       ChatLines(t.J()).mid(joinerFrom).contains("Finished loading saved game.");
+            },
+            10000);
+    }
     static QList<QList<TCard>> cardsOf(TForm1 &f) {
         QList<QList<TCard>> out;
         for (const TPlayer &p : f.Player)
@@ -139,12 +153,7 @@ TEST_P(SavedGameLoaded, ComesBackWithItsCountsColoursAndArrows) {
             prompts.FileAnswers = {file};
             saver.LoadGame1Click();
         }
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return ChatLines(t.H()).contains("Finished loading saved game.") &&
-                       ChatLines(t.J()).contains("Finished loading saved game.");
-            },
-            10000));
+        ASSERT_TRUE(loaded());
         ASSERT_TRUE(inStep()) << difference().toStdString();
 
         for (int seat = 0; seat < 2; ++seat) {
@@ -352,6 +361,123 @@ TEST_F(TableSync, ACardWithoutAnOtherFaceHoldsNoTransformNameOnBothTables) {
         for (const QList<TCard> &cards : cardsOf(*f))
             for (const TCard &c : cards)
                 EXPECT_EQ(c.Transform, "") << c.Name.toStdString() << " " << c.UniqueID;
+}
+
+// A save writes its file and leaves both tables as they were, whichever side
+// saves. The other player's hand goes into the file in one fixed form (face
+// up, texts from the card file, colour and power from it only where the card
+// has none), not into the saving side's table: both tables still hold the
+// same cards afterwards, and a game loaded from the file is alike on both.
+TEST_F(TableSync, ASaveChangesNeitherTableAndWritesTheOtherHandInItsFixedForm) {
+    for (int seat = 0; seat < 2; ++seat)
+        (seat ? t.joinerFolder : t.hostFolder).write("Games/Magic/Database/Wall.card", "Name: Wall\nType: Wall\n");
+    for (int seat = 0; seat < 2; ++seat) {
+        TForm1 &f = side(seat);
+        deal(seat, 3);
+        // Card 4: a card file without colour or power, dealt as the set-up deals.
+        const TGameFolder game = f.CurrentGameFolder();
+        const TCardFileTexts file = ReadCardFileTexts(game, "Wall");
+        f.CreateCard(f.ttHand, 500, 40, "Wall", id(seat, 4), false, false, "", seat, zone(f, ZoneHand), true, "M10",
+                     seat, file.Color, file.Points, false, file.Transform, "");
+        f.SendData(CreateCardCommand(seat, ZoneHand, f.FindCardByID(zone(f, ZoneHand), id(seat, 4))));
+        // Card 1: turned face down on the table and taken back into the hand.
+        play(seat, 1, 100, 120);
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        popup(seat, ZoneTable, id(seat, 1));
+        f.Flip1Click();
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        popup(seat, ZoneTable, id(seat, 1));
+        f.ReturntoHand1Click();
+    }
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    // Card 2 of each hand holds no colour and no power, as a saved game may
+    // give it; both tables load that game.
+    TSavedGame crafted = TableAsSaved(t.H());
+    crafted.PhaseName = "None";
+    for (int p = 0; p < 2; ++p)
+        for (TCard &card : crafted.Players[p].Zones[ZoneHand].Self)
+            if (card.UniqueID == id(p, 2))
+                card.Color = card.Points = QString();
+    QByteArray bytes;
+    QString error;
+    ASSERT_TRUE(EncodeSavedGameFile(SavedGameLines(crafted, t.H().Passphrases.SaveLinePassphrase),
+                                    t.H().Passphrases.SaveStreamPassphrase, bytes));
+    const QString craftedPath = t.H().SavesFolder() + "blank.sav";
+    ASSERT_TRUE(WriteSavedGameFile(craftedPath, bytes, error)) << error.toStdString();
+    t.hostPrompts.FileAnswers = {craftedPath};
+    t.H().LoadGame1Click();
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    for (int seat = 0; seat < 2; ++seat) {
+        const TCard blank =
+            side(1 - seat).FindCardByID(side(1 - seat).Player[seat].Tabletop.Deck[ZoneHand], id(seat, 2));
+        ASSERT_EQ(blank.Color, "");
+        ASSERT_EQ(blank.Points, "");
+    }
+
+    // Every field of every record, each table's own ones too.
+    auto records = [](TForm1 &f) {
+        QStringList out;
+        for (const TPlayer &p : f.Player)
+            for (const TDeck &d : p.Tabletop.Deck)
+                for (const TCard &c : d.Self)
+                    out << CardFacts(c, false, true) + QString(" picture %1 %2 shown %3 active %4 locked %5 chosen %6")
+                                                           .arg(c.PictureIndex)
+                                                           .arg(c.DefPic)
+                                                           .arg(c.Visible)
+                                                           .arg(c.Active)
+                                                           .arg(c.Locked)
+                                                           .arg(c.Selected);
+        return out;
+    };
+    for (int saver = 0; saver < 2; ++saver) {
+        SCOPED_TRACE(saver);
+        const QStringList hostRecords = records(t.H()), joinerRecords = records(t.J());
+        TForm1 &f = side(saver);
+        const QString path = f.SavesFolder() + QString("hands%1.sav").arg(saver);
+        ASSERT_TRUE(f.SaveGame(path));
+        // Nothing of either table changed, not a field of a card.
+        EXPECT_EQ(records(t.H()), hostRecords);
+        EXPECT_EQ(records(t.J()), joinerRecords);
+        EXPECT_TRUE(difference().isEmpty()) << difference().toStdString();
+
+        QList<QByteArray> lines;
+        TSavedGame saved;
+        ASSERT_TRUE(ReadSavedGameFile(path, f.Passphrases.SaveStreamPassphrase, f.Passphrases.SaveLinePassphrase, lines,
+                                      saved, error))
+            << error.toStdString();
+        const int other = 1 - saver;
+        auto inFile = [&](int p, int n) {
+            for (const TCard &card : saved.Players[p].Zones[ZoneHand].Self)
+                if (card.UniqueID == id(p, n))
+                    return card;
+            ADD_FAILURE() << "card " << n << " of player " << p << " is not in the file's hand";
+            return TCard();
+        };
+        // The saver's own hand as its table holds it.
+        EXPECT_EQ(CardLine(inFile(saver, 1)), CardLine(f.FindCardByID(zone(f, ZoneHand), id(saver, 1))));
+        EXPECT_EQ(CardLine(inFile(saver, 2)), CardLine(f.FindCardByID(zone(f, ZoneHand), id(saver, 2))));
+        EXPECT_TRUE(inFile(saver, 1).Flipped);
+        // The other hand in the fixed form.
+        EXPECT_FALSE(inFile(other, 1).Flipped);
+        EXPECT_EQ(inFile(other, 2).Color, "Green");
+        EXPECT_EQ(inFile(other, 2).Points, "2/2");
+        EXPECT_EQ(inFile(other, 4).Color, " ");
+        EXPECT_EQ(inFile(other, 4).Points, " ");
+        EXPECT_EQ(inFile(other, 4).Kind, "Wall");
+    }
+    // Blue's file loaded: both tables hold its game alike.
+    const qsizetype hostMark = ChatLines(t.H()).size(), joinerMark = ChatLines(t.J()).size();
+    t.joinerPrompts.FileAnswers = {t.J().SavesFolder() + "hands1.sav"};
+    t.J().LoadGame1Click();
+    ASSERT_TRUE(loaded(hostMark, joinerMark));
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    for (int seat = 0; seat < 2; ++seat) {
+        const TCard red = side(seat).FindCardByID(side(seat).Player[0].Tabletop.Deck[ZoneHand], id(0, 2));
+        EXPECT_EQ(red.Color + red.Points, "Green2/2");
+        const TCard blue = side(seat).FindCardByID(side(seat).Player[1].Tabletop.Deck[ZoneHand], id(1, 2));
+        EXPECT_EQ(blue.Color + blue.Points, "");
+    }
 }
 
 // Counters, power and toughness and notes obey the saved game's rule too:

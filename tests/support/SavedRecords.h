@@ -67,3 +67,11 @@ inline TSavedGame TableAsSaved(const TForm1 &f) {
 inline QStringList TableRecords(const TForm1 &f) {
     return SavedRecords(TableAsSaved(f));
 }
+
+// The table as a save by this side writes it: the other player's hand in the
+// form a save gives it, in the file only.
+inline TSavedGame TableAsSavedBy(const TForm1 &f) {
+    TSavedGame game = TableAsSaved(f);
+    FixOpponentHand(game, f.CurrentGameFolder());
+    return game;
+}
