@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -808,6 +809,133 @@ TEST_F(SameTables, ACardCarriedAcrossAPileViewerOntoItsIconLandsAlikeOnBothTable
                 EXPECT_EQ(UnpairedLayers(j), QString());
             }
         }
+    }
+    for (TForm1 *f : {&h, &j})
+        EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
+}
+
+// Players see cards turn: a quarter turn or a fade runs the event loop until
+// it ends, so the next move, the other table's commands and the other
+// player's own turns all run in the middle of it. Moves that re-lay a pile
+// (a nearly full library filled into a new column, a drop among its cards,
+// "To Bottom of Library" from the table) made while cards still turn leave
+// both tables alike, from both seats.
+TEST_F(SameTables, MovesMadeWhileCardsStillTurnLeaveBothTablesAlike) {
+    TForm1 &h = t.H(), &j = t.J();
+    t.host->AnimateCards = true;
+    t.joiner->AnimateCards = true;
+    PrepareBearTable(h, t.hostFolder);
+    PrepareBearTable(j, t.joinerFolder);
+    NameZoneWindows(h);
+    NameZoneWindows(j);
+    auto settled = [&] { return TableDifference(h, j).isEmpty() && !h.ProcessingEffect && !j.ProcessingEffect; };
+    qint32 id = 100000;
+    for (int seat = 0; seat < 2; ++seat) {
+        SCOPED_TRACE(seat ? "the joiner moves" : "the host moves");
+        TForm1 &f = seat ? j : h, &o = seat ? h : j;
+        TTabletop &mine = f.Player[f.PlayerNumber].Tabletop;
+        TDeck &library = mine.Deck[ZoneLibrary], &table = mine.Deck[ZoneTable], &hand = mine.Deck[ZoneHand];
+        TLayeredImage *viewer = mine.Self[ZoneLibrary];
+        // One card short of a full column.
+        while (library.Self.size() < PileColumnHeight - 1) {
+            DealBear(f, ++id, 40);
+            f.VisualAddCard(viewer, hand, library, id, true, true);
+        }
+        QList<qint32> onTable, inHand;
+        for (int k = 0; k < 4; ++k) {
+            DealBear(f, ++id, 40);
+            f.SpawnCard(f.Image32, 60 + 90 * k, 150, hand, table, id, true);
+            onTable.append(id);
+        }
+        // The other player's own card, turned while the commands arrive.
+        DealBear(o, ++id, 40);
+        TTabletop &theirs = o.Player[o.PlayerNumber].Tabletop;
+        o.SpawnCard(o.Image32, 300, 150, theirs.Deck[ZoneHand], theirs.Deck[ZoneTable], id, true);
+        const qint32 otherCard = id;
+        for (int k = 0; k < 3; ++k) {
+            DealBear(f, ++id, 40 + 100 * k);
+            inHand.append(id);
+        }
+        ASSERT_TRUE(WaitUntil(settled)) << TableDifference(h, j).toStdString();
+        const qsizetype before = library.Self.size();
+
+        auto tap = [](TForm1 &side, qint32 card) {
+            TTabletop &own = side.Player[side.PlayerNumber].Tabletop;
+            const qint32 i = side.FindIndexByID(own.Deck[ZoneTable], card);
+            if (i >= 0)
+                side.TurnUnturnCard(side.Image32, i);
+        };
+        auto popup = [&](qint32 zone, qint32 card) {
+            f.PopupCard = f.FindCardByID(mine.Deck[zone], card);
+            f.PopupCard.Location = zone;
+        };
+        // Dropped among the pile's cards, over the left column. A table busy
+        // turning the other player's card ignores drops: the player drops again.
+        std::function<void()> dropAmongThePile = [&] {
+            f.MovedUID = inHand[1];
+            bool accept = true;
+            f.TImage32DragCard(viewer, f.ttHand, 40, 100, accept);
+            if (accept)
+                f.TImage32DragDrop(viewer, f.ttHand, 40, 100);
+            f.EndDrag();
+            if (f.FindIndexByID(hand, inHand[1]) >= 0)
+                QTimer::singleShot(10, &f, dropAmongThePile);
+        };
+        const QList<std::function<void()>> moves = {
+            [&] { tap(f, onTable[0]); },
+            [&] { tap(o, otherCard); },
+            [&] {
+                popup(ZoneTable, onTable[1]);
+                f.ToBottomOfLibrary1->trigger();
+            },
+            [&] { f.VisualAddCard(viewer, hand, library, inHand[0], true, true); },
+            [&] { tap(f, onTable[2]); },
+            dropAmongThePile,
+            [&] {
+                popup(ZoneTable, onTable[3]);
+                f.Flip1Click();
+            },
+            [&] { f.VisualAddCard(viewer, hand, library, inHand[2], true, true); },
+            [&] { tap(f, onTable[0]); },
+            [&] {
+                popup(ZoneTable, onTable[2]);
+                f.ToBottomOfLibrary1->trigger();
+            },
+            [&] { tap(o, otherCard); },
+        };
+        // Each move first queues the next one, which the event loop of its
+        // animation then runs: nothing waits for an animation to end.
+        int done = 0;
+        std::function<void(int)> run = [&](int k) {
+            if (k + 1 < moves.size())
+                QTimer::singleShot(0, &f, [&, k] { run(k + 1); });
+            moves[k]();
+            ++done;
+        };
+        QTimer::singleShot(0, &f, [&] { run(0); });
+        ASSERT_TRUE(WaitUntil([&] { return done == moves.size() && f.FindIndexByID(library, inHand[1]) >= 0; }, 20000))
+            << done;
+        EXPECT_TRUE(WaitUntil(settled, 10000)) << TableDifference(h, j).toStdString();
+        PumpEvents(100);
+        EXPECT_EQ(TableDifference(h, j), QString());
+        EXPECT_EQ(UnpairedLayers(h), QString());
+        EXPECT_EQ(UnpairedLayers(j), QString());
+        // Every move took: five cards more in the library, the two from the
+        // table at its bottom, the last one put there first.
+        EXPECT_EQ(library.Self.size(), before + 5);
+        for (qint32 card : {inHand[0], inHand[1], inHand[2]})
+            EXPECT_GE(f.FindIndexByID(library, card), 0) << card;
+        ASSERT_GE(library.Self.size(), 2);
+        EXPECT_EQ(library.Self[0].UniqueID, onTable[2]);
+        EXPECT_EQ(library.Self[1].UniqueID, onTable[1]);
+        EXPECT_TRUE(f.FindCardByID(table, onTable[3]).Flipped);
+        // Two columns now, as the other table's viewer is wide.
+        qint32 right = 0;
+        for (const TCard &c : library.Self)
+            right = qMax(right, c.X);
+        EXPECT_GE(right, 40 + PileColumnStep);
+        TInstance &mover = seat ? *t.joiner : *t.host, &other = seat ? *t.host : *t.joiner;
+        EXPECT_EQ(other.formoLibrary->PileWidth, mover.formLibrary->PileWidth);
     }
     for (TForm1 *f : {&h, &j})
         EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
