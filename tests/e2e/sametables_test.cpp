@@ -871,6 +871,7 @@ TEST_F(SameTables, MovesMadeWhileCardsStillTurnLeaveBothTablesAlike) {
         };
         // Dropped among the pile's cards, over the left column. A table busy
         // turning the other player's card ignores drops: the player drops again.
+        bool dropped = false;
         std::function<void()> dropAmongThePile = [&] {
             f.MovedUID = inHand[1];
             bool accept = true;
@@ -878,7 +879,8 @@ TEST_F(SameTables, MovesMadeWhileCardsStillTurnLeaveBothTablesAlike) {
             if (accept)
                 f.TImage32DragDrop(viewer, f.ttHand, 40, 100);
             f.EndDrag();
-            if (f.FindIndexByID(hand, inHand[1]) >= 0)
+            dropped = f.FindIndexByID(library, inHand[1]) >= 0;
+            if (!dropped)
                 QTimer::singleShot(10, &f, dropAmongThePile);
         };
         const QList<std::function<void()>> moves = {
@@ -902,6 +904,13 @@ TEST_F(SameTables, MovesMadeWhileCardsStillTurnLeaveBothTablesAlike) {
                 f.ToBottomOfLibrary1->trigger();
             },
             [&] { tap(o, otherCard); },
+            // Drawn from the top until the left column empties and the pile closes up.
+            [&] { f.DrawCard(); },
+            [&] { tap(f, onTable[3]); },
+            [&] { f.DrawCard(); },
+            [&] { f.DrawCard(); },
+            [&] { tap(o, otherCard); },
+            [&] { f.DrawCard(); },
         };
         // Each move first queues the next one, which the event loop of its
         // animation then runs: nothing waits for an animation to end.
@@ -913,27 +922,23 @@ TEST_F(SameTables, MovesMadeWhileCardsStillTurnLeaveBothTablesAlike) {
             ++done;
         };
         QTimer::singleShot(0, &f, [&] { run(0); });
-        ASSERT_TRUE(WaitUntil([&] { return done == moves.size() && f.FindIndexByID(library, inHand[1]) >= 0; }, 20000))
-            << done;
+        ASSERT_TRUE(WaitUntil([&] { return done == moves.size() && dropped; }, 20000)) << done;
         EXPECT_TRUE(WaitUntil(settled, 10000)) << TableDifference(h, j).toStdString();
         PumpEvents(100);
         EXPECT_EQ(TableDifference(h, j), QString());
         EXPECT_EQ(UnpairedLayers(h), QString());
         EXPECT_EQ(UnpairedLayers(j), QString());
-        // Every move took: five cards more in the library, the two from the
-        // table at its bottom, the last one put there first.
-        EXPECT_EQ(library.Self.size(), before + 5);
-        for (qint32 card : {inHand[0], inHand[1], inHand[2]})
-            EXPECT_GE(f.FindIndexByID(library, card), 0) << card;
+        // Every move took: five cards more in the library and four drawn, the
+        // two from the table at its bottom, the last one put there first.
+        EXPECT_EQ(library.Self.size(), before + 5 - 4);
+        EXPECT_EQ(hand.Self.size(), 4);
         ASSERT_GE(library.Self.size(), 2);
         EXPECT_EQ(library.Self[0].UniqueID, onTable[2]);
         EXPECT_EQ(library.Self[1].UniqueID, onTable[1]);
         EXPECT_TRUE(f.FindCardByID(table, onTable[3]).Flipped);
-        // Two columns now, as the other table's viewer is wide.
-        qint32 right = 0;
+        // One full column again, as wide on the other table.
         for (const TCard &c : library.Self)
-            right = qMax(right, c.X);
-        EXPECT_GE(right, 40 + PileColumnStep);
+            EXPECT_EQ(c.X, library.Self.first().X) << c.UniqueID;
         TInstance &mover = seat ? *t.joiner : *t.host, &other = seat ? *t.host : *t.joiner;
         EXPECT_EQ(other.formoLibrary->PileWidth, mover.formLibrary->PileWidth);
     }
