@@ -417,6 +417,8 @@ private:
     // Frees the drag copy an image still shows when a drag moved on or ended
     // (more layers than its zone has cards); true when there was one.
     bool FreeStaleDragCopy(TLayeredImage *image, const TDeck *zone);
+    // The same for every image of both players.
+    void FreeStaleDragCopies();
     void OpenPileGap(TLayeredImage *Location, const TDeck &Deck, qint32 X, qint32 Y, bool lockedMove);
     void StartCardDrag(TLayeredImage *Location);
     void ClearMultiSelection();

@@ -201,13 +201,17 @@ void TForm1::DropCard(TLayeredImage *Location, TDeck &SDeck, TDeck &DDeck) {
     ProcessingMove = false;
 }
 
-void TForm1::EndDrag() {
-    SingleTabletopDragInProcess = false;
+void TForm1::FreeStaleDragCopies() {
     // Every record's images, each against its own record's zone: a drag may
     // start on a viewer of the opponent's piles.
     for (qint32 p = 0; p < Player.size(); ++p)
         for (qint32 z = 0; z < Player[p].Tabletop.Self.size(); ++z)
             FreeStaleDragCopy(Player[p].Tabletop.Self[z], ZoneExists(p, z) ? &Player[p].Tabletop.Deck[z] : nullptr);
+}
+
+void TForm1::EndDrag() {
+    SingleTabletopDragInProcess = false;
+    FreeStaleDragCopies();
     MultiTabletopDragInProcess = false;
 }
 

@@ -108,6 +108,9 @@ void TForm1::iGraveMouseMove(TImageControl *Sender, Qt::MouseButtons Buttons, qi
 
 void TForm1::TImageDragOver(TImageControl *, QObject *Source, bool &Accept) {
     show();
+    // Over an icon the pointer is over no image: a copy the card left on one
+    // goes, and a pile's gap closes before the drop places cards by their layers.
+    FreeStaleDragCopies();
     // The drop takes the card from the local player's zone of the source's
     // number: a card of a viewer of the opponent's zones is not there.
     if (auto *image = qobject_cast<TLayeredImage *>(Source); image && ImageOwner(image) != PlayerNumber)
@@ -133,6 +136,7 @@ void TForm1::TImageDragDrop(TImageControl *Sender, QObject *Source, qint32, qint
     // Dropped back on its own pile, the card stays where it was, as on a zone image.
     if (sourceTag == Sender->Tag)
         return;
+    FreeStaleDragCopies();
     TLayeredImage *pile = Player[PlayerNumber].Tabletop.Self.value(Sender->Tag);
     if (!pile)
         return;

@@ -36,6 +36,16 @@ struct SameTables : ::testing::Test {
                     image->HelpKeyword =
                         QString::number(&p == &f.Player[f.PlayerNumber] ? f.PlayerNumber : f.OpponentNumber);
     }
+    // A drag over an icon shows the main window, whose first showing resets
+    // the table: both windows shown first, then their tables of Bears.
+    void ShowBearTablesForIconDrops() {
+        t.H().show();
+        t.J().show();
+        PrepareBearTable(t.H(), t.hostFolder);
+        PrepareBearTable(t.J(), t.joinerFolder);
+        NameZoneWindows(t.H());
+        NameZoneWindows(t.J());
+    }
 };
 
 TEST_F(SameTables, ACreatedCardArrivesWithTheCreatorsCounters) {
@@ -478,13 +488,7 @@ TEST_F(SameTablesOfBears, ACardDiscardedAtRandomKeepsItsOwnerOnBothTables) {
 // on an own pile icon is refused, and nothing moves on either table.
 TEST_F(SameTables, ACardOfAnOpponentsViewerDroppedOnAnOwnPileIconMovesNothing) {
     TForm1 &h = t.H(), &j = t.J();
-    // A drag over an icon shows the main window, whose first showing resets the table.
-    h.show();
-    j.show();
-    PrepareBearTable(h, t.hostFolder);
-    PrepareBearTable(j, t.joinerFolder);
-    NameZoneWindows(h);
-    NameZoneWindows(j);
+    ShowBearTablesForIconDrops();
     auto places = [](const TDeck &d) {
         QStringList out;
         for (const TCard &c : d.Self)
@@ -742,6 +746,68 @@ TEST_F(SameTables, ALoadedPileFitsItsColumnsAndClosesUpOnBothTables) {
             break;
         h.DrawCard();
         ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
+    }
+    for (TForm1 *f : {&h, &j})
+        EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
+}
+
+// A card carried across the open viewer of a pile and then dropped on that
+// pile's icon: the pile's layers are back on their cards before the card is
+// placed, so a new column shifts the cards by their places on both tables.
+// From both seats, onto a pile with room in its column and onto full ones.
+TEST_F(SameTables, ACardCarriedAcrossAPileViewerOntoItsIconLandsAlikeOnBothTables) {
+    TForm1 &h = t.H(), &j = t.J();
+    ShowBearTablesForIconDrops();
+    qint32 id = 100000;
+    for (int seat = 0; seat < 2; ++seat) {
+        TForm1 &f = seat ? j : h;
+        f.SnaptoGrid->setChecked(false);
+        TTabletop &mine = f.Player[f.PlayerNumber].Tabletop;
+        TInstance &app = seat ? *t.joiner : *t.host;
+        const struct {
+            TLayeredImage *viewer;
+            TImageControl *icon;
+        } piles[] = {{app.formLibrary->ttLibrary, f.iLibrary}, {app.formGrave->ttGrave, f.iGrave}};
+        for (const auto &pile : piles) {
+            const TDeck &cards = mine.Deck[pile.viewer->Tag];
+            // 5 and 13 leave room in the left column, 8 and 16 open a new one.
+            for (const int count : {5, 8, 13, 16}) {
+                SCOPED_TRACE(QString("seat %1, %2 holding %3")
+                                 .arg(seat)
+                                 .arg(pile.viewer->objectName())
+                                 .arg(count)
+                                 .toStdString());
+                while (cards.Self.size() < count) {
+                    DealBear(f, ++id, 40);
+                    f.VisualAddCard(pile.viewer, mine.Deck[ZoneHand], mine.Deck[pile.viewer->Tag], id, true, true);
+                }
+                DealBear(f, ++id, 40);
+                f.SpawnCard(f.Image32, 200, 120, mine.Deck[ZoneHand], mine.Deck[ZoneTable], id, true);
+                ASSERT_TRUE(WaitUntil(
+                    [&] { return TableDifference(h, j).isEmpty() && !h.ProcessingEffect && !j.ProcessingEffect; }));
+                // Over the left column, between its second and third cards:
+                // the layers below the pointer make way.
+                f.MovedUID = id;
+                bool accept = true;
+                const QPoint column(cards.Self.first().X, cards.Self.first().Y + 60);
+                f.TImage32DragCard(pile.viewer, f.Image32, column.x(), column.y(), accept);
+                ASSERT_TRUE(accept);
+                // As the pointer router runs the rest: over the icon, the drop, the end.
+                f.TImageDragOver(pile.icon, f.Image32, accept);
+                ASSERT_TRUE(accept);
+                f.TImageDragDrop(pile.icon, f.Image32, 10, 10);
+                f.EndDrag();
+                ASSERT_EQ(cards.Self.size(), count + 1);
+                EXPECT_EQ(cards.Self.last().UniqueID, id);
+                EXPECT_EQ(UnpairedLayers(f), QString());
+                EXPECT_TRUE(WaitUntil([&] {
+                    return TableDifference(h, j).isEmpty() && !h.ProcessingEffect && !j.ProcessingEffect;
+                })) << TableDifference(h, j).toStdString();
+                PumpEvents(50);
+                EXPECT_EQ(UnpairedLayers(h), QString());
+                EXPECT_EQ(UnpairedLayers(j), QString());
+            }
+        }
     }
     for (TForm1 *f : {&h, &j})
         EXPECT_FALSE(ChatLines(*f).join("\n").contains("small bug")) << ChatLines(*f).join("\n").toStdString();
