@@ -441,11 +441,8 @@ TEST_F(TableSync, ASaveChangesNeitherTableAndWritesTheOtherHandInItsFixedForm) {
         EXPECT_EQ(records(t.J()), joinerRecords);
         EXPECT_TRUE(difference().isEmpty()) << difference().toStdString();
 
-        QList<QByteArray> lines;
         TSavedGame saved;
-        ASSERT_TRUE(ReadSavedGameFile(path, f.Passphrases.SaveStreamPassphrase, f.Passphrases.SaveLinePassphrase, lines,
-                                      saved, error))
-            << error.toStdString();
+        ASSERT_TRUE(ReadSaveOf(f, path, saved, error)) << error.toStdString();
         const int other = 1 - saver;
         auto inFile = [&](int p, int n) {
             for (const TCard &card : saved.Players[p].Zones[ZoneHand].Self)
@@ -723,12 +720,9 @@ TEST_P(TokenAfterRestart, KeepsItsTextsOnBothTablesWhenMovedAfterALoad) {
         TForm1 &f = side(saver);
         const QString path = f.SavesFolder() + QString("after%1.sav").arg(saver);
         ASSERT_TRUE(f.SaveGame(path));
-        QList<QByteArray> lines;
         TSavedGame saved;
         QString error;
-        ASSERT_TRUE(ReadSavedGameFile(path, f.Passphrases.SaveStreamPassphrase, f.Passphrases.SaveLinePassphrase, lines,
-                                      saved, error))
-            << error.toStdString();
+        ASSERT_TRUE(ReadSaveOf(f, path, saved, error)) << error.toStdString();
         EXPECT_EQ(SavedRecords(saved), SavedRecords(TableAsSavedBy(f)));
         const TCard inHand = saved.Players[c.maker].Zones[ZoneHand].Self.last();
         EXPECT_EQ(inHand.UniqueID, token);
