@@ -17,6 +17,7 @@
 #include "tableview/ui/PointerRouter.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -667,6 +668,9 @@ TEST_P(TokenAfterRestart, KeepsItsTextsOnBothTablesWhenMovedAfterALoad) {
 
     restart();
     ASSERT_FALSE(HasFatalFailure());
+    for (int seat = 0; seat < 2; ++seat)
+        ASSERT_EQ(QFileInfo::exists((seat ? t.joinerFolder : t.hostFolder).path() + "Games/Magic/Database/Wisp.card"),
+                  seat == c.maker);
     EXPECT_TRUE(zone(t.H(), ZoneTable).Self.isEmpty());
     TForm1 &loader = side(c.loader);
     if (c.autosave) {
@@ -732,4 +736,9 @@ TEST_P(TokenAfterRestart, KeepsItsTextsOnBothTablesWhenMovedAfterALoad) {
 
 INSTANTIATE_TEST_SUITE_P(BothMakersBothLoaders, TokenAfterRestart,
                          ::testing::Values(RestartCase{0, 0, true}, RestartCase{1, 1, false}, RestartCase{0, 1, false},
-                                           RestartCase{1, 0, true}));
+                                           RestartCase{1, 0, true}),
+                         [](const ::testing::TestParamInfo<RestartCase> &info) {
+                             const RestartCase &c = info.param;
+                             return "MadeBy" + std::to_string(c.maker) + "LoadedBy" + std::to_string(c.loader) +
+                                    (c.autosave ? "FromAutosave" : "FromFile");
+                         });
