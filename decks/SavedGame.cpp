@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <tuple>
+
 namespace {
 
 const QString PipeEscape = QStringLiteral("(%)");
@@ -437,6 +439,37 @@ void FixOpponentHand(TSavedGame &game, const TGameFolder &folder) {
             card.Turned = false;
         }
     }
+}
+
+QHash<QString, QStringList> SavedTokenCards(const TSavedGame &game) {
+    struct TChoice {
+        bool hasTexts = false;
+        qint32 id = 0;
+        QStringList lines;
+        bool operator<(const TChoice &o) const {
+            return std::tie(hasTexts, id, lines) < std::tie(o.hasTexts, o.id, o.lines);
+        }
+    };
+    QHash<QString, TChoice> chosen;
+    for (const TSavedPlayer &player : game.Players)
+        for (const TDeck &zone : player.Zones)
+            for (const TCard &card : zone.Self) {
+                if (card.Name == ArrowCardName || card.CardSet != QLatin1String("TK"))
+                    continue;
+                // A text read from a card file ends in a line end the reading adds again.
+                QString text = card.Text;
+                if (text.endsWith(QLatin1Char('\n')))
+                    text.chop(1);
+                TChoice choice{!(card.Text.isEmpty() && card.Cost.isEmpty() && card.Kind.isEmpty()), card.UniqueID,
+                               TokenCardLines(card.Name, card.Color, card.Cost, card.Kind, card.Points, text)};
+                TChoice &kept = chosen[TokenCardKey(card.Name)];
+                if (kept.lines.isEmpty() || kept < choice)
+                    kept = std::move(choice);
+            }
+    QHash<QString, QStringList> files;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+        files.insert(it.key(), it->lines);
+    return files;
 }
 
 TLoadDecision DecideLoad(bool debugShown, bool connected, bool code0Matches, bool code1Matches, bool resume) {

@@ -8,6 +8,7 @@
 #include "core/TableRecords.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,13 @@ void TakeOtherSeat(TSavedGame &game);
 // from the saving side's card files (colour, power and the other face only
 // where the card has none). Owners and controllers stay.
 void FixOpponentHand(TSavedGame &game, const TGameFolder &folder);
+
+// The card files of the tokens (cards of set "TK") a saved game holds, made
+// from their saved texts and keyed by TokenCardKey: only a token's maker has
+// its file on disk, so a load gives both tables the same one. Of tokens that
+// share a name, one with texts goes before one saved without (by a side that
+// had no file), then the higher identifier: the same choice from either seat.
+QHash<QString, QStringList> SavedTokenCards(const TSavedGame &game);
 
 // What loading a chosen file does.
 enum class TLoadDecision { LoadNow, Request, ViewOnly, CodesDiffer };

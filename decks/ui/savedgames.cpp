@@ -340,6 +340,9 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     Player[PlayerNumber].Tabletop.Self[ZoneBar] = ButtonBar;
     ButtonBar->HelpKeyword = QString::number(PlayerNumber);
 
+    // Only a token's maker has its card file on disk: both tables take the
+    // tokens' texts from the game, so that a token moved later reads alike.
+    TokenCards.insert(SavedTokenCards(game));
     for (qint32 p = 0; p < game.Players.size() && p < Player.size(); ++p) {
         const TSavedPlayer &saved = game.Players[p];
         Player[p].Name = saved.Name;

@@ -90,6 +90,7 @@ struct FormFields {
     QStringList CardNames;
     QImage BAShadow, BANormal, imgFlipped, imgSmallCard, FlatBitmap;
     QStringList PhaseAnnounce, PhaseShape, PhaseTurn, PhaseDraw, PhaseRotate, PhaseCombat;
+    QHash<QString, QStringList> TokenCards;
 
     static FormFields Of(const TForm1 &f) {
         return {f.Splitting,
@@ -116,7 +117,8 @@ struct FormFields {
                 f.PhaseTurn,
                 f.PhaseDraw,
                 f.PhaseRotate,
-                f.PhaseCombat};
+                f.PhaseCombat,
+                f.TokenCards};
     }
     void PutBack(TForm1 &f) const {
         f.Splitting = Splitting;
@@ -144,6 +146,7 @@ struct FormFields {
         f.PhaseDraw = PhaseDraw;
         f.PhaseRotate = PhaseRotate;
         f.PhaseCombat = PhaseCombat;
+        f.TokenCards = TokenCards;
     }
 };
 

@@ -1,6 +1,7 @@
 // The saved-game file without a window: the line layout, the card line, the
 // checks on what a file or a peer may hold, the seat change and the choice
 // that loading makes.
+#include "decks/CardDatabase.h"
 #include "decks/SavedGame.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
@@ -349,6 +350,82 @@ TEST(SavedGameFile, TheOtherHandTakesItsFixedForm) {
         TSavedGame rest = g;
         rest.Players[other].Zones[ZoneHand] = before.Players[other].Zones[ZoneHand];
         EXPECT_EQ(SavedRecords(rest), SavedRecords(before));
+    }
+}
+
+// The token card files a load gives both tables: one per token name, from
+// the saved texts, read back as the maker's file reads (the text's line end
+// once), whatever seat loads and in whatever zone the tokens lie.
+TEST(SavedGameFile, TokensCardFilesComeFromTheSavedTexts) {
+    auto token = [](const QString &name, qint32 uid, const QString &text, const QString &cost) {
+        TCard c = card(name, uid);
+        c.CardSet = "TK";
+        c.Text = text;
+        c.Cost = cost;
+        c.Kind = text.isEmpty() && cost.isEmpty() ? "" : "Creature - Spirit";
+        c.Color = "Green";
+        c.Points = "1/1";
+        return c;
+    };
+    struct Place {
+        int player, zone;
+        TCard card;
+    };
+    struct Row {
+        const char *what;
+        QList<Place> cards;
+        QString name, text, cost; // what the token's file reads (an empty line as a blank); no name: none
+    };
+    TCard arrow = card(ArrowCardName, 900);
+    arrow.CardSet = "TK";
+    const Row rows[] = {
+        {"a token as made", {{0, ZoneTable, token("Wisp", 5, "Flying.", "1G")}}, "Wisp", "Flying.\n", "1G"},
+        {"a token read from a file before",
+         {{1, ZoneHand, token("Wisp", 5, "Flying.\n", "1G")}},
+         "Wisp",
+         "Flying.\n",
+         "1G"},
+        {"a token without any text", {{0, ZoneTable, token("Wisp", 5, "", "")}}, "Wisp", "\n", " "},
+        {"texts go before a copy saved without",
+         {{0, ZoneHand, token("Wisp", 9, "", "")}, {0, ZoneTable, token("Wisp", 2, "Flying.", "1G")}},
+         "Wisp",
+         "Flying.\n",
+         "1G"},
+        {"the higher identifier of two made alike",
+         {{1, ZoneGraveyard, token("wisp", 7, "Old.", "2")}, {0, ZoneOpponentTable, token("Wisp", 8, "New.", "3")}},
+         "wisp",
+         "New.\n",
+         "3"},
+        {"a card of a set and an arrow make none", {{0, ZoneTable, card("Wisp", 3)}, {0, ZoneBar, arrow}}, "", "", ""},
+    };
+    TempFolder folder;
+    folder.write("Games/Magic/Database/Wisp.card", "Name: Wisp\nSets: TK\nText: On disk.\n");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        TSavedGame g = sampleGame();
+        for (const Place &place : row.cards)
+            g.Players[place.player].Zones[place.zone].Self.append(place.card);
+        const QHash<QString, QStringList> files = SavedTokenCards(g);
+        if (QString(row.name).isEmpty()) {
+            EXPECT_TRUE(files.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(files.keys(), QStringList{"wisp"});
+        // The other seat and the zones in the other order choose the same.
+        TSavedGame other = g;
+        TakeOtherSeat(other);
+        for (TSavedPlayer &player : other.Players)
+            std::reverse(player.Zones.begin(), player.Zones.end());
+        std::reverse(other.Players.begin(), other.Players.end());
+        EXPECT_EQ(SavedTokenCards(other), files);
+        // Read before the disk's file of the same name.
+        const TGameFolder game{folder.path(), "Magic", &files};
+        const TCardFileTexts read = ReadCardFileTexts(game, row.name);
+        EXPECT_EQ(read.Text, row.text);
+        EXPECT_EQ(read.Cost, row.cost);
+        EXPECT_EQ(read.Color, "Green");
+        EXPECT_EQ(read.Points, "1/1");
+        EXPECT_EQ(read.Set, "TK");
     }
 }
 

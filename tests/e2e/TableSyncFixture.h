@@ -26,7 +26,15 @@ inline QByteArray ColourPicture(QRgb colour) {
 struct TableSyncFixture : ::testing::Test {
     TwoTables t;
 
-    void SetUp() override {
+    void SetUp() override { prepareAndConnect(); }
+
+    // Both programs closed and started again on their data folders, prepared
+    // and connected as at the start.
+    void restart() {
+        t.Restart();
+        prepareAndConnect();
+    }
+    void prepareAndConnect() {
         for (int seat = 0; seat < 2; ++seat) {
             TForm1 &f = side(seat);
             const TempFolder &folder = seat ? t.joinerFolder : t.hostFolder;

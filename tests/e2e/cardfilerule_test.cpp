@@ -121,12 +121,9 @@ TEST_F(CardFileRule, ACardFileTextNoTableCardMayHaveIsLeftOutAlikeOnBothTables) 
         TForm1 &f = side(seat);
         const QString file = f.SavesFolder() + "files.sav";
         ASSERT_TRUE(f.SaveGame(file));
-        QList<QByteArray> lines;
         TSavedGame game;
         QString error;
-        ASSERT_TRUE(ReadSavedGameFile(file, f.Passphrases.SaveStreamPassphrase, f.Passphrases.SaveLinePassphrase, lines,
-                                      game, error))
-            << error.toStdString();
+        ASSERT_TRUE(ReadSaveOf(f, file, game, error)) << error.toStdString();
         EXPECT_EQ(SavedRecords(game), TableRecords(f));
     }
     // Loaded by the joiner and sent to the host: both tables end alike.

@@ -17,6 +17,7 @@
 #include "tableview/ui/PointerRouter.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -441,11 +442,8 @@ TEST_F(TableSync, ASaveChangesNeitherTableAndWritesTheOtherHandInItsFixedForm) {
         EXPECT_EQ(records(t.J()), joinerRecords);
         EXPECT_TRUE(difference().isEmpty()) << difference().toStdString();
 
-        QList<QByteArray> lines;
         TSavedGame saved;
-        ASSERT_TRUE(ReadSavedGameFile(path, f.Passphrases.SaveStreamPassphrase, f.Passphrases.SaveLinePassphrase, lines,
-                                      saved, error))
-            << error.toStdString();
+        ASSERT_TRUE(ReadSaveOf(f, path, saved, error)) << error.toStdString();
         const int other = 1 - saver;
         auto inFile = [&](int p, int n) {
             for (const TCard &card : saved.Players[p].Zones[ZoneHand].Self)
@@ -613,3 +611,134 @@ TEST_F(TableSync, ReceivedCodesRefreshTheLabelsAndColoursReuseTheirPicture) {
     EXPECT_EQ(card.Color, "Colorless");
     EXPECT_EQ(h.CardNames[card.PictureIndex], "|Colorless");
 }
+
+struct RestartCase {
+    int maker;  // the seat that makes the token; only its data folder gets the token's card file
+    int loader; // the seat that saves before the restart and loads after it
+    bool autosave;
+};
+struct TokenAfterRestart : TableSync, ::testing::WithParamInterface<RestartCase> {
+    // The token's name and texts as the maker typed them.
+    static QStringList madeTexts() { return {"Wisp", "Flying.", "1G", "Creature - Spirit", "Green", "1/1"}; }
+    // A text read from a card file ends in a line end, the token's first record not.
+    static QStringList textsOf(const TCard &c) { return {c.Name, c.Text.trimmed(), c.Cost, c.Kind, c.Color, c.Points}; }
+    qint32 makeToken(int seat) {
+        TForm6 &dialog = *(seat ? t.joiner : t.host)->Form6;
+        const QStringList texts = madeTexts();
+        dialog.show();
+        dialog.ebName->setText(texts[0]);
+        dialog.ebText->setText(texts[1]);
+        dialog.ebCC->setText(texts[2]);
+        dialog.ebType->setText(texts[3]);
+        dialog.cbColor->setCurrentIndex(dialog.cbColor->findText(texts[4]));
+        dialog.ebPT->setText(texts[5]);
+        dialog.ebCopies->setText("1");
+        dialog.bCreate->click();
+        return zone(side(seat), ZoneTable).Self.last().UniqueID;
+    }
+    // The token's texts on both tables, wherever each holds it.
+    void expectMadeTextsOnBoth(qint32 uid) {
+        for (int seat = 0; seat < 2; ++seat) {
+            bool found = false;
+            for (const TPlayer &p : side(seat).Player)
+                for (const TDeck &d : p.Tabletop.Deck)
+                    for (const TCard &c : d.Self)
+                        if (c.UniqueID == uid) {
+                            found = true;
+                            EXPECT_EQ(textsOf(c), madeTexts()) << "seat " << seat << " zone " << d.Tag;
+                        }
+            EXPECT_TRUE(found) << "seat " << seat << " lost card " << uid;
+        }
+    }
+};
+
+// Only the maker of a token has its card file on disk. After both programs
+// are started again and the saved game is loaded, the token still reads the
+// texts it was made with on both tables when its maker moves or copies it,
+// and a save by either side writes them.
+TEST_P(TokenAfterRestart, KeepsItsTextsOnBothTablesWhenMovedAfterALoad) {
+    const RestartCase c = GetParam();
+    const qint32 token = makeToken(c.maker);
+    ASSERT_TRUE(WaitUntil([&] {
+        return side(1 - c.maker).FindCardByID(zone(side(1 - c.maker), ZoneOpponentTable), token).UniqueID == token;
+    }));
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    const QString file = c.autosave ? side(c.loader).AutosaveFileName() : side(c.loader).SavesFolder() + "wisp.sav";
+    ASSERT_TRUE(side(c.loader).SaveGame(file));
+
+    restart();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int seat = 0; seat < 2; ++seat)
+        ASSERT_EQ(QFileInfo::exists((seat ? t.joinerFolder : t.hostFolder).path() + "Games/Magic/Database/Wisp.card"),
+                  seat == c.maker);
+    EXPECT_TRUE(zone(t.H(), ZoneTable).Self.isEmpty());
+    TForm1 &loader = side(c.loader);
+    if (c.autosave) {
+        loader.miResumeGameClick();
+    } else {
+        (c.loader ? t.joinerPrompts : t.hostPrompts).FileAnswers = {file};
+        loader.LoadGame1Click();
+    }
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(inStep()) << difference().toStdString();
+    expectMadeTextsOnBoth(token);
+
+    TForm1 &maker = side(c.maker);
+    const struct {
+        const char *what;
+        std::function<void()> run;
+    } moves[] = {
+        {"duplicate",
+         [&] {
+             popup(c.maker, ZoneTable, token);
+             maker.miDuplicateClick();
+         }},
+        {"return to hand",
+         [&] {
+             popup(c.maker, ZoneTable, token);
+             maker.ReturntoHand1Click();
+         }},
+        {"play from hand",
+         [&] { maker.SpawnCard(maker.Image32, 250, 150, zone(maker, ZoneHand), zone(maker, ZoneTable), token, true); }},
+        {"return to hand again",
+         [&] {
+             popup(c.maker, ZoneTable, token);
+             maker.ReturntoHand1Click();
+         }},
+    };
+    const qsizetype tableBefore = zone(maker, ZoneTable).Self.size();
+    for (const auto &move : moves) {
+        SCOPED_TRACE(move.what);
+        move.run();
+        ASSERT_TRUE(inStep()) << difference().toStdString();
+        expectMadeTextsOnBoth(token);
+    }
+    ASSERT_EQ(zone(maker, ZoneTable).Self.size(), tableBefore);
+    expectMadeTextsOnBoth(zone(maker, ZoneTable).Self.last().UniqueID);
+    ASSERT_EQ(zone(maker, ZoneHand).Self.last().UniqueID, token);
+
+    // Each side's save holds the token in the maker's hand with its texts,
+    // and reads back as the table it was written from.
+    for (int saver = 0; saver < 2; ++saver) {
+        SCOPED_TRACE(saver);
+        TForm1 &f = side(saver);
+        const QString path = f.SavesFolder() + QString("after%1.sav").arg(saver);
+        ASSERT_TRUE(f.SaveGame(path));
+        TSavedGame saved;
+        QString error;
+        ASSERT_TRUE(ReadSaveOf(f, path, saved, error)) << error.toStdString();
+        EXPECT_EQ(SavedRecords(saved), SavedRecords(TableAsSavedBy(f)));
+        const TCard inHand = saved.Players[c.maker].Zones[ZoneHand].Self.last();
+        EXPECT_EQ(inHand.UniqueID, token);
+        EXPECT_EQ(textsOf(inHand), madeTexts());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMakersBothLoaders, TokenAfterRestart,
+                         ::testing::Values(RestartCase{0, 0, true}, RestartCase{1, 1, false}, RestartCase{0, 1, false},
+                                           RestartCase{1, 0, true}),
+                         [](const ::testing::TestParamInfo<RestartCase> &info) {
+                             const RestartCase &c = info.param;
+                             return "MadeBy" + std::to_string(c.maker) + "LoadedBy" + std::to_string(c.loader) +
+                                    (c.autosave ? "FromAutosave" : "FromFile");
+                         });

@@ -75,3 +75,11 @@ inline TSavedGame TableAsSavedBy(const TForm1 &f) {
     FixOpponentHand(game, f.CurrentGameFolder());
     return game;
 }
+
+// A saved game file read back with the table's own keys; false with the
+// reason when it cannot be read.
+inline bool ReadSaveOf(const TForm1 &f, const QString &path, TSavedGame &game, QString &error) {
+    QList<QByteArray> lines;
+    return ReadSavedGameFile(path, f.Passphrases.SaveStreamPassphrase, f.Passphrases.SaveLinePassphrase, lines, game,
+                             error);
+}

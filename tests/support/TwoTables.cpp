@@ -93,11 +93,22 @@ QStringList GameLogLines(const TempFolder &folder, const QByteArray &key) {
 TwoTables::TwoTables(const QString &hostName, const QString &joinerName) : port(FreePanelPort()) {
     hostFolder.write("Tessarolde.ini", "[Settings]\nName=" + hostName.toUtf8() + "\n");
     joinerFolder.write("Tessarolde.ini", "[Settings]\nName=" + joinerName.toUtf8() + "\n");
+    start();
+}
+
+void TwoTables::start() {
     host = std::make_unique<TInstance>(hostFolder.path(), &hostPrompts);
     joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
     H().InitializeAll();
     J().PlayerNumber = 1;
     J().InitializeAll();
+}
+
+void TwoTables::Restart() {
+    joiner.reset();
+    host.reset();
+    port = FreePanelPort();
+    start();
 }
 
 TwoTables::~TwoTables() {

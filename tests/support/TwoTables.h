@@ -107,10 +107,18 @@ public:
     TForm1 &H() const;
     TForm1 &J() const;
 
+    // Both programs closed and started again on their own data folders, on a
+    // new port, nothing connected: what they wrote to disk stays, whatever
+    // they held only in memory is gone.
+    void Restart();
+
     // The socket work of hosting and dialling: the host starts its hub and its
     // own loopback client, the joiner dials; true once the hub holds both.
     bool ConnectSockets();
     // As a user does it: the host hosts and the joiner dials on the New Game
     // dialogs; true once both player lists hold both names.
     bool ConnectThroughPanel(const QString &address = "127.0.0.1");
+
+private:
+    void start();
 };
