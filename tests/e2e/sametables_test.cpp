@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -914,15 +915,29 @@ TEST_F(SameTables, MovesMadeWhileCardsStillTurnLeaveBothTablesAlike) {
         };
         // Each move first queues the next one, which the event loop of its
         // animation then runs: nothing waits for an animation to end.
-        int done = 0;
+        int done = 0, duringAnAnimation = 0;
+        auto animating = [&] {
+            for (TForm1 *side : {&h, &j})
+                for (const TPlayer &p : side->Player)
+                    for (TLayeredImage *image : p.Tabletop.Self)
+                        for (int i = 0; image && i < image->LayerCount(); ++i) {
+                            const TLayer &layer = image->Layer(i);
+                            if (std::fmod(layer.Angle, 90) != 0 || (layer.MasterAlpha > 0 && layer.MasterAlpha < 255))
+                                return true;
+                        }
+            return false;
+        };
         std::function<void(int)> run = [&](int k) {
             if (k + 1 < moves.size())
                 QTimer::singleShot(0, &f, [&, k] { run(k + 1); });
+            duringAnAnimation += animating();
             moves[k]();
             ++done;
         };
         QTimer::singleShot(0, &f, [&] { run(0); });
         ASSERT_TRUE(WaitUntil([&] { return done == moves.size() && dropped; }, 20000)) << done;
+        // Most moves began while a card was still half turned or half faded.
+        EXPECT_GT(duringAnAnimation, moves.size() / 2) << duringAnAnimation;
         EXPECT_TRUE(WaitUntil(settled, 10000)) << TableDifference(h, j).toStdString();
         PumpEvents(100);
         EXPECT_EQ(TableDifference(h, j), QString());
