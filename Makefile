@@ -38,7 +38,10 @@ FUZZ_JOBS ?= 3
 FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/targets/*.cpp)))
 # Targets on a whole program instance: the window system's caches look like
 # leaks to a per-input leak check and slow it to a crawl; growth there is
-# caught by the memory limits instead.
+# caught by the memory limits instead. They also keep no allocation stacks:
+# the sanitizer's store of them fills with the program's many call paths and
+# after a quarter of an hour takes half the time (a finding replayed by its
+# replay program, or the fuzz program alone, shows them again).
 FUZZ_WINDOWED = peer_command lobby_frames central_envelopes saved_game saved_game_transfer
 
 fuzz-build: deps
@@ -52,8 +55,8 @@ fuzz: fuzz-build
 	@failed=""; for t in $(FUZZ_TARGETS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
 		echo "== $$t ($(FUZZ_SECONDS) s)"; \
-		leaks=1; case " $(FUZZ_WINDOWED) " in *" $$t "*) leaks=0;; esac; \
-		LSAN_OPTIONS=suppressions=fuzz/lsan.supp QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		leaks=1; stacks=30; case " $(FUZZ_WINDOWED) " in *" $$t "*) leaks=0; stacks=0;; esac; \
+		ASAN_OPTIONS=malloc_context_size=$$stacks LSAN_OPTIONS=suppressions=fuzz/lsan.supp QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 			-rss_limit_mb=2048 -malloc_limit_mb=512 -detect_leaks=$$leaks -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ \
 			$(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t $$( [ -d fuzz/reproducers/$$t ] && echo fuzz/reproducers/$$t ) || failed="$$failed $$t"; \
 	done; \
