@@ -40,13 +40,17 @@ struct SameTables : ::testing::Test {
     }
     // A drag over an icon shows the main window, whose first showing resets
     // the table: both windows shown first, then their tables of Bears.
-    void ShowBearTablesForIconDrops() {
-        t.H().show();
-        t.J().show();
+    // Both tables laid out with the bears, their zone windows named for drops.
+    void PrepareNamedBearTables() {
         PrepareBearTable(t.H(), t.hostFolder);
         PrepareBearTable(t.J(), t.joinerFolder);
         NameZoneWindows(t.H());
         NameZoneWindows(t.J());
+    }
+    void ShowBearTablesForIconDrops() {
+        t.H().show();
+        t.J().show();
+        PrepareNamedBearTables();
     }
 };
 
@@ -227,10 +231,7 @@ TEST_F(SameTables, AMovedOrDuplicatedTokenKeepsItsTextsOnBothTables) {
 // image, and nothing moves on either table.
 TEST_F(SameTables, APileIconDraggedOntoTheOtherPlayersWindowsMovesNothing) {
     TForm1 &h = t.H(), &j = t.J();
-    PrepareBearTable(h, t.hostFolder);
-    PrepareBearTable(j, t.joinerFolder);
-    NameZoneWindows(h);
-    NameZoneWindows(j);
+    PrepareNamedBearTables();
     const struct {
         qint32 pile;
         TImageControl *TForm1::*icon;
@@ -599,10 +600,7 @@ TEST_F(SameTables, APileViewerACardIsCarriedAcrossShowsEveryLayerOnItsCardAfterw
 // card stays marked as selected.
 TEST_F(SameTables, ABandSelectionInTheLibraryViewerIsClearedAfterItsCardsMoved) {
     TForm1 &h = t.H(), &j = t.J();
-    PrepareBearTable(h, t.hostFolder);
-    PrepareBearTable(j, t.joinerFolder);
-    NameZoneWindows(h);
-    NameZoneWindows(j);
+    PrepareNamedBearTables();
     enum class Leaves { Nothing, ToOwnTable, ToOtherTable, ToGraveyard };
     const struct {
         const char *what;
@@ -825,10 +823,7 @@ TEST_F(SameTables, MovesMadeWhileCardsStillTurnLeaveBothTablesAlike) {
     TForm1 &h = t.H(), &j = t.J();
     t.host->AnimateCards = true;
     t.joiner->AnimateCards = true;
-    PrepareBearTable(h, t.hostFolder);
-    PrepareBearTable(j, t.joinerFolder);
-    NameZoneWindows(h);
-    NameZoneWindows(j);
+    PrepareNamedBearTables();
     auto settled = [&] { return TableDifference(h, j).isEmpty() && !h.ProcessingEffect && !j.ProcessingEffect; };
     qint32 id = 100000;
     for (int seat = 0; seat < 2; ++seat) {
