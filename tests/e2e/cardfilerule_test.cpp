@@ -129,11 +129,6 @@ TEST_F(CardFileRule, ACardFileTextNoTableCardMayHaveIsLeftOutAlikeOnBothTables) 
     // Loaded by the joiner and sent to the host: both tables end alike.
     t.joinerPrompts.FileAnswers = {t.J().SavesFolder() + "files.sav"};
     t.J().LoadGame1Click();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return ChatLines(t.H()).contains("Finished loading saved game.") &&
-                   ChatLines(t.J()).contains("Finished loading saved game.");
-        },
-        10000));
+    ASSERT_TRUE(WaitUntil([&] { return BothFinishedLoading(t.H(), t.J()); }, 10000));
     EXPECT_TRUE(inStep(n)) << GameDifference(t.H(), t.J()).toStdString();
 }

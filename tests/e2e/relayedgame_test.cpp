@@ -133,13 +133,7 @@ protected:
         agree("play after the save");
         t.hostPrompts.FileAnswers = {file};
         h.LoadGame1Click();
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return ChatLines(h).contains("Finished loading saved game.") &&
-                       ChatLines(j).contains("Finished loading saved game.");
-            },
-            30000))
-            << trace();
+        ASSERT_TRUE(WaitUntil([&] { return BothFinishedLoading(h, j); }, 30000)) << trace();
         agree("the saved game loaded on both");
         EXPECT_EQ(h.Player[1].Life, 17);
         EXPECT_EQ(j.Player[1].Life, 17);

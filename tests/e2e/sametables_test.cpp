@@ -370,12 +370,7 @@ struct SameTablesOfBears : TableSyncFixture {
         (seat ? t.joinerPrompts : t.hostPrompts).FileAnswers = {file};
         const qsizetype before[] = {ChatLines(t.H()).size(), ChatLines(t.J()).size()};
         side(seat).LoadGame1Click();
-        return WaitUntil(
-            [&] {
-                return ChatLines(t.H()).mid(before[0]).contains("Finished loading saved game.") &&
-                       ChatLines(t.J()).mid(before[1]).contains("Finished loading saved game.");
-            },
-            10000);
+        return WaitUntil([&] { return BothFinishedLoading(t.H(), t.J(), before[0], before[1]); }, 10000);
     }
     // A card of the other seat's table, taken over and returned to the seat's hand.
     qint32 takeIntoHand(int taker, int n) {
@@ -719,12 +714,7 @@ TEST_F(SameTables, ALoadedPileFitsItsColumnsAndClosesUpOnBothTables) {
     ASSERT_TRUE(WaitUntil([&] { return TableDifference(h, j).isEmpty() && !j.ProcessingEffect; }));
     t.hostPrompts.FileAnswers = {file};
     h.LoadGame1Click();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return ChatLines(h).contains("Finished loading saved game.") &&
-                   ChatLines(j).contains("Finished loading saved game.");
-        },
-        10000));
+    ASSERT_TRUE(WaitUntil([&] { return BothFinishedLoading(h, j); }, 10000));
     PumpEvents(50);
     const TformLibrary &own = *t.host->formLibrary;
     const TformoLibrary &seen = *t.joiner->formoLibrary;

@@ -113,12 +113,7 @@ TEST(SavedTableScenario, BothPlayersMoveRecolourSaveAndLoadAndTheTablesStayAlike
     ASSERT_TRUE(WaitUntil([&] { return TableDifference(t.H(), t.J()).isEmpty(); }));
     t.hostPrompts.FileAnswers = {file};
     t.H().LoadGame1->trigger();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return ChatLines(t.H()).contains("Finished loading saved game.") &&
-                   ChatLines(t.J()).contains("Finished loading saved game.");
-        },
-        10000));
+    ASSERT_TRUE(WaitUntil([&] { return BothFinishedLoading(t.H(), t.J()); }, 10000));
     PumpEvents(200);
     screenshot(t.H(), "3-red-after-load");
     screenshot(t.J(), "3-blue-after-load");

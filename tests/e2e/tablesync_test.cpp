@@ -47,12 +47,7 @@ struct TableSync : TableSyncFixture {
     // Both tables tell that a load finished, in the chat lines after those
     // they held when it began.
     bool loaded(qsizetype hostFrom = 0, qsizetype joinerFrom = 0) {
-        return WaitUntil(
-            [&] {
-                return ChatLines(t.H()).mid(hostFrom).contains("Finished loading saved game.") &&
-                       ChatLines(t.J()).mid(joinerFrom).contains("Finished loading saved game.");
-            },
-            10000);
+        return WaitUntil([&] { return BothFinishedLoading(t.H(), t.J(), hostFrom, joinerFrom); }, 10000);
     }
     static QList<QList<TCard>> cardsOf(TForm1 &f) {
         QList<QList<TCard>> out;

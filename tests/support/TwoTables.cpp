@@ -71,6 +71,11 @@ quint16 FreePanelPort() {
     return 0;
 }
 
+bool BothFinishedLoading(TForm1 &host, TForm1 &joiner, qsizetype hostFrom, qsizetype joinerFrom) {
+    return ChatLines(host).mid(hostFrom).contains("Finished loading saved game.") &&
+           ChatLines(joiner).mid(joinerFrom).contains("Finished loading saved game.");
+}
+
 QStringList ChatLines(TForm1 &form) {
     return form.reChat->toPlainText().split('\n', Qt::KeepEmptyParts);
 }

@@ -26,6 +26,9 @@ quint16 FreePort();
 quint16 FreePanelPort();
 // Every line of a program's chat pane.
 QStringList ChatLines(TForm1 &form);
+// Both tables told that a saved game finished loading, in the chat lines
+// after the first hostFrom and joinerFrom lines.
+bool BothFinishedLoading(TForm1 &host, TForm1 &joiner, qsizetype hostFrom = 0, qsizetype joinerFrom = 0);
 // Every line of a program's "Communications" echo.
 QStringList EchoedCommands(TInstance &app);
 // The game log's lines deciphered (header lines included, empty ones kept).
