@@ -91,6 +91,7 @@ TSTCPClient::TSTCPClient() {
     };
     FCon.OnDisconnect = [this](TLTcp::Socket) {
         checkedIn_ = false;
+        HeartbeatTimer.stop();
         status("Connection lost.");
         if (OnLost)
             OnLost();
@@ -100,6 +101,11 @@ TSTCPClient::TSTCPClient() {
     tiCentralServerConnect.setSingleShot(true);
     tiCentralServerConnect.setInterval(5000);
     QObject::connect(&tiCentralServerConnect, &QTimer::timeout, [this] { tiCentralServerConnectTimer(); });
+    HeartbeatTimer.setObjectName("CentralServerHeartbeat");
+    HeartbeatTimer.setInterval(250);
+    QObject::connect(&HeartbeatTimer, &QTimer::timeout, [this] { heartbeat(); });
+    heard_.start();
+    probed_.start();
     PingTimer.setObjectName("CentralServerPing");
     PingTimer.setInterval(CentralPingIntervalMs);
     QObject::connect(&PingTimer, &QTimer::timeout, [this] {
@@ -134,6 +140,7 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
     reconnecting_ = false;
     checkedIn_ = false;
     Stream.Clear();
+    forwards_.clear();
     checkIn_ = checkIn;
     address_ = IPAddress;
     port_ = PortNumber;
@@ -153,6 +160,9 @@ void TSTCPClient::OnConnected() {
     status("Connected to the central server.");
     Send(checkIn_);
     PingTimer.start();
+    heard_.restart();
+    saidSilent_ = false;
+    HeartbeatTimer.start();
     if (OnRunDone)
         OnRunDone(true);
 }
@@ -199,15 +209,64 @@ void TSTCPClient::SendMessage(const QByteArray &text) {
     FCon.SendMessage(text);
 }
 
+void TSTCPClient::SendRelayed(const QByteArray &text) {
+    if (!FCon.Connected())
+        return;
+    forwards_.append(false);
+    FCon.SendMessage(text);
+}
+
+void TSTCPClient::heartbeat() {
+    if (!FCon.Connected()) {
+        HeartbeatTimer.stop();
+        return;
+    }
+    const qint64 quiet = heard_.elapsed();
+    if (quiet >= SilentLostMs) {
+        // No close reaches a peer that is gone: the link is closed here and
+        // handled as any lost link.
+        HeartbeatTimer.stop();
+        FCon.Disconnect(true);
+        checkedIn_ = false;
+        status(QString("No answer from the central server for %1 s: the connection is taken for lost.")
+                   .arg(SilentLostMs / 1000));
+        if (OnLost)
+            OnLost();
+        return;
+    }
+    if (quiet >= SilentSayMs && !saidSilent_) {
+        saidSilent_ = true;
+        status(QString("No answer from the central server for %1 s; a game relayed through it may not be arriving.")
+                   .arg(SilentSayMs / 1000));
+    }
+    // The server answers every forward, even one it refuses: a forward to
+    // nobody is the question that gets an answer from any server.
+    if (checkedIn_ && quiet >= HeartbeatMs && probed_.elapsed() >= HeartbeatMs) {
+        probed_.restart();
+        forwards_.append(true);
+        FCon.SendMessage(ServerEnvelope({"ForwardPacket", CheckedInUser(), ""}, Key));
+    }
+}
+
 void TSTCPClient::OnRe() {
     bool overflow = false;
-    const QList<TServerStream::TItem> items = Stream.Feed(FCon.GetMessage(), overflow);
+    const QByteArray chunk = FCon.GetMessage();
+    if (!chunk.isEmpty()) {
+        heard_.restart();
+        if (saidSilent_) {
+            saidSilent_ = false;
+            status("The central server answers again.");
+        }
+    }
+    const QList<TServerStream::TItem> items = Stream.Feed(chunk, overflow);
     for (const TServerStream::TItem &item : items) {
         if (item.PeerFrame) {
             if (OnPeerFrames)
                 OnPeerFrames(item.Text);
         } else if (const QList<QByteArray> message = ReadServerEnvelope(item.Text, Key);
                    !message.isEmpty() && OnMessage) {
+            if (message.value(0) == "ForwardPacketReply" && !forwards_.isEmpty() && forwards_.takeFirst())
+                continue;
             OnMessage(message);
         }
     }

@@ -83,6 +83,13 @@ void TLTCPServer::OnEr(const QString &msg) {
     form_.AddChatLine(msg, "Status");
 }
 
+void TLTCPServer::DropOpponents() {
+    for (TLTcp::Socket s : std::as_const(opponents_))
+        if (FCon.Connections().contains(s))
+            FCon.Drop(s);
+    opponents_.clear();
+}
+
 void TLTCPServer::OnDs(TLTcp::Socket s) {
     form_.AddChatLine("Lost connection", "Status");
     if (opponents_.removeAll(s) > 0 && form_.LinkWatch)
@@ -134,9 +141,16 @@ void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
         FCon.CallAction();
         return;
     }
+    Connected();
     if (IPAddress != "127.0.0.1")
         handshake();
     QCoreApplication::processEvents();
+}
+
+void TLTCPClient::Connected() {
+    // A dial of the watch's own says hello once the watch takes the link back.
+    if (form_.LinkWatch && !form_.LinkWatch->Down() && !form_.ServerSocket->FCon.Listening())
+        form_.LinkWatch->SayHello();
 }
 
 void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
@@ -148,6 +162,7 @@ void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
 }
 
 void TLTCPClient::OnConnected() {
+    Connected();
     if (!remoteDial_)
         return;
     remoteDial_ = false;

@@ -89,6 +89,10 @@ public:
     // chatpane.cpp, GameSockets.cpp)
     // ---------------------------------------------------------------------
     void SendData(const QString &data);
+    // Writes one frame on the game's link as it is now (the relay, or the
+    // game client); nothing when there is none. The session decides what
+    // goes and when (core/ui/GameLinkWatch.h).
+    void WriteFrame(qint32 number, const QByteArray &command);
     // Sends the line to the other table as a chat line of that kind and shows it here.
     void SendAndShowLine(const QString &line, const QString &kind);
     // The same for a game line that begins with the own name.

@@ -1,9 +1,11 @@
 // The receive side: buffer, frame cut, decipher, game log, field split and the
 // keyword table.
 #include "CommunicationsWindow.h"
+#include "GameLinkWatch.h"
 #include "Instance.h"
 #include "MainUnit.h"
 #include "core/CardRules.h"
+#include "core/GameSession.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
 #include "platform/ui/Prompts.h"
@@ -210,13 +212,17 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
             damaged = true;
             continue;
         }
-        PreviousPacketNumber = CurrentPacketNumber;
-        CurrentPacketNumber = packet;
-        if (DebugMode->isChecked())
+        LinkWatch->Heard();
+        // The session's own commands are neither numbered nor logged.
+        const bool control = IsSessionControl(payload);
+        if (!control && !LinkWatch->Admit(packet))
+            continue;
+        if (DebugMode->isChecked() && !control)
             App.Form8->Echo(QString::fromUtf8(payload));
         if (payload.isEmpty())
             continue;
-        LogFile.WriteLine(payload);
+        if (!control)
+            LogFile.WriteLine(payload);
         QStringList F;
         for (const QByteArray &f : SplitFields(payload))
             F.append(QString::fromUtf8(f));
@@ -224,9 +230,13 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
         // A handler's failure ends that command only; the frames behind it
         // are still worked off in this call.
         try {
-            const TCommandHandler handler = CommandTable().value(F.value(0));
-            if (handler)
-                (this->*handler)(F);
+            if (control) {
+                LinkWatch->ReceiveControl(F);
+            } else {
+                const TCommandHandler handler = CommandTable().value(F.value(0));
+                if (handler)
+                    (this->*handler)(F);
+            }
         } catch (const EDroppedCommand &e) {
             AddChatLine(QString::fromStdString(e.what()), "Status");
         } catch (const EConvertError &e) {
@@ -234,9 +244,17 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
         } catch (const std::exception &e) {
             App.Prompts.ReportError(this, QString::fromUtf8(e.what()));
         }
+        // The other player's pile counts follow every command it sends.
         const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
-        if (ZoneExists(opponent, 0))
-            lboHand->setText(QString::number(Player[opponent].Tabletop.Deck[0].Self.size()));
+        for (auto [label, zone] : {std::pair{lboHand, ZoneHand}, std::pair{lboLibrary, ZoneLibrary},
+                                   std::pair{lboGraveyard, ZoneGraveyard}, std::pair{lboExile, ZoneExile}})
+            if (ZoneExists(opponent, zone)) {
+                const QString count = QString::number(Player[opponent].Tabletop.Deck[zone].Self.size());
+                if (label->text() != count) {
+                    label->setText(count);
+                    label->adjustSize();
+                }
+            }
     }
     if (SocketCommunications.size() > MaxReceiveBuffer) {
         SocketCommunications.clear();

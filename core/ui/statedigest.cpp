@@ -4,6 +4,7 @@
 // table's game ("Resynchronise Tables", the saved-game transfer that
 // "ReconnectMePls" asks for).
 #include "core/StateDigest.h"
+#include "GameLinkWatch.h"
 #include "Instance.h"
 #include "MainUnit.h"
 #include "core/Protocol.h"
@@ -26,6 +27,9 @@ void TForm1::ConnectStateDigestMenus() {
 
 void TForm1::SendStateDigest(bool asked) {
     if (!ClientConnected() && !ServerBasedGame)
+        return;
+    // A digest kept for a link being got back would speak of an old table.
+    if (LinkWatch->Down() || LinkWatch->Holding())
         return;
     TStateDigest digest = MakeStateDigest(*this);
     digest.Asked = asked;

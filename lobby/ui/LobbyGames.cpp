@@ -107,10 +107,8 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
         lobbyLine(ServerReplyOk(m, 1) ? "Game server login successful!"
                                       : "Game server login failed with error: " + QString::fromUtf8(ServerField(m, 2)));
     } else if (name == "ForwardPacketReply") {
-        if (!ServerReplyOk(m, 1)) {
-            App.Form1->AddChatLine("Your opponent is no longer connected.", "Status");
+        if (!ServerReplyOk(m, 1))
             App.Form1->LinkWatch->RelayUndelivered();
-        }
     } else if (name == "CheckInReply") {
         const bool ok = ServerReplyOk(m, 1);
         const QString message = QString::fromUtf8(ServerField(m, 2));
@@ -136,6 +134,7 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
 
 void TLobbyGames::SetPartner(const QString &name) {
     Partner = name;
+    CentralServerSocket.GamePartner = name;
     if (CentralServerSocket.Connected())
         CentralServerSocket.Send({"GamePartner", name.toUtf8()});
 }
@@ -285,6 +284,7 @@ void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QStr
     // command says the route), so a join that never connects leaves it be.
     ArrivingJoiner = sender;
     TForm1 &form = *App.Form1;
+    form.LinkWatch->NewConversation();
     form.OnPartnerArrived = [this] { joinerArrived(); };
     JoinWait->start(JoinWaitMs);
     lobbyLine(sender + " is joining your game: waiting for " + sender + "'s table to connect...");
@@ -304,8 +304,10 @@ void TLobbyGames::hostGivesUpWaiting(const QString &why) {
     ArrivingJoiner.clear();
     JoinWait->stop();
     App.Form1->OnPartnerArrived = nullptr;
-    if (Partner == joiner)
+    if (Partner == joiner) {
         Partner.clear();
+        CentralServerSocket.GamePartner.clear();
+    }
     const QString line = "The game with " + joiner + " did not start: " + why + "  Your table is unchanged.";
     lobbyLine(line);
     App.Form1->AddChatLine(line, "Status");
@@ -329,7 +331,8 @@ void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QStri
     SetPartner(sender);
     JoiningHost = sender;
     TForm1 &form = *App.Form1;
-    form.PacketCount = form.CurrentPacketNumber = form.PreviousPacketNumber = 0;
+    form.LinkWatch->NewConversation();
+    form.PreviousPacketNumber = 0;
     form.DirectConnect = false;
     form.ServerBasedGame = false;
     form.LastDialAddress.clear();
@@ -367,8 +370,10 @@ void TLobbyGames::StartJoinedGame() {
 void TLobbyGames::StopJoin() {
     const QString host = JoiningHost;
     JoiningHost.clear();
-    if (Partner == host)
+    if (Partner == host) {
         Partner.clear();
+        CentralServerSocket.GamePartner.clear();
+    }
     App.Form1->ClientSocket->FCon.Disconnect(true);
     const QString line = "Could not join " + host + "'s game: " + host +
                          "'s table could not be reached directly, and the central server that would relay the game "

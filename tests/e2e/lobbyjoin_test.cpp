@@ -61,6 +61,9 @@ protected:
         // table takes for its own loopback; another loopback address stands
         // for the host's public one.
         lobby(*t.host).IPAddress = "127.0.0.3";
+        // The tests count relayed frames: no heartbeat comes between.
+        for (TForm1 *f : {&t.H(), &t.J()})
+            f->LinkWatch->BeatMs = 600000;
     }
     // The host advertises, the joiner sees the advert and joins it.
     void advertiseAndJoin() {
@@ -139,15 +142,17 @@ TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
     const QStringList lines = ChatLines(t.J());
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
-    // The route, the fresh-game request, the ten commands of the joiner's
-    // set-up with no deck loaded, and the host's ten in answer to that request.
-    ASSERT_TRUE(WaitUntil([&] { return central.RelayedCount() >= 22; }));
-    EXPECT_EQ(central.RelayedCount(), 22);
+    // The two tables' hellos, the route, the fresh-game request, the ten
+    // commands of the joiner's set-up with no deck loaded, and the host's ten
+    // in answer to that request.
+    ASSERT_TRUE(WaitUntil([&] { return central.RelayedCount() >= 24; }));
+    PumpEvents(100);
+    EXPECT_EQ(central.RelayedCount(), 24);
 
     // The host's answer travels back through the server too.
     t.H().SendData("Chat|Chat|Red says: welcome|");
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red says: welcome"); }));
-    EXPECT_EQ(central.RelayedCount(), 23);
+    EXPECT_EQ(central.RelayedCount(), 25);
 }
 
 TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
@@ -169,7 +174,9 @@ TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
     EXPECT_TRUE(lobby(*t.joiner).Games.Rows().isEmpty());
     EXPECT_FALSE(ChatLines(t.J()).contains("Red says: sneaky"));
     EXPECT_EQ(central.RelayedCount(), 0);
-    EXPECT_TRUE(ChatLines(t.H()).contains("Your opponent is no longer connected."));
+    EXPECT_TRUE(ChatLines(t.H()).join('\n').contains("Blue is not connected to the central server, so the game cannot "
+                                                     "be relayed."))
+        << ChatLines(t.H()).join('\n').toStdString();
 }
 
 TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
@@ -177,7 +184,7 @@ TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
     lobby(*t.host).IPAddress = "::1";
     t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
     advertiseAndJoin();
-    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && central.RelayedCount() >= 22; }));
+    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && central.RelayedCount() >= 24; }));
     // Mallory is checked in too, names Blue as partner and sends a command
     // as Red's table would, numbered as Red's next.
     CentralClient mallory;

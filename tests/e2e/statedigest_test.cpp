@@ -50,7 +50,6 @@ struct StateDigestE2E : TableSyncFixture, ::testing::WithParamInterface<Corrupti
         }
         return twice;
     }
-    int fed = 0;
 };
 
 } // namespace
@@ -64,7 +63,7 @@ TEST_P(StateDigestE2E, OneSidedChangeIsNamedAtThePhaseChangeAndRepairedByTheResy
     QString command = c.command;
     if (command.contains("%1"))
         command = command.arg(id(0, 2));
-    j.TessaroldeCommand(CommandFrame(900000 + ++fed, command.toUtf8(), j.Passphrases.PeerCommandPassphrase));
+    FeedCommand(j, command);
     ASSERT_FALSE(SameState(MakeStateDigest(h), MakeStateDigest(j)));
 
     // The joiner is offered to take the host's game and does; the host agrees to send it.

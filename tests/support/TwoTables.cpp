@@ -1,6 +1,7 @@
 #include "TwoTables.h"
 #include "ServerProcess.h"
 
+#include "core/Protocol.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
@@ -165,6 +166,14 @@ void OneTableTest::SetUp() {
     f = app->Form1;
     f->PlayerNumber = seat_;
     f->InitializeAll();
+}
+
+void FeedCommand(TForm1 &f, const QString &command) {
+    // Numbered as the next command from the other table, and that number
+    // given back afterwards: the other table's own next command still fits.
+    const qint32 applied = f.CurrentPacketNumber;
+    f.TessaroldeCommand(CommandFrame(applied + 1, command.toUtf8(), f.Passphrases.PeerCommandPassphrase));
+    f.CurrentPacketNumber = applied;
 }
 
 void PrepareBearTable(TForm1 &f, const TempFolder &folder) {

@@ -34,6 +34,12 @@ QStringList EchoedCommands(TInstance &app);
 // The game log's lines deciphered (header lines included, empty ones kept).
 QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317");
 
+// A command taken by the table as if the other table had sent it, but
+// outside the game session's numbering: a change one table gets behind the
+// other's back (a number of its own would read as a gap, and the other
+// table's next command as one applied before).
+void FeedCommand(TForm1 &f, const QString &command);
+
 // A "Bear" card file, a cached picture and equal zone sizes on a table, so
 // that two tables place its cards alike.
 void PrepareBearTable(TForm1 &f, const TempFolder &folder);

@@ -1,0 +1,287 @@
+// The game session over the watched link: the hello on every new link, the
+// beats that carry acknowledgements and show the link alive, resending what
+// the other table has not applied once a link is back, and the words for it.
+#include "GameLinkWatch.h"
+#include "GameSockets.h"
+#include "MainUnit.h"
+#include "core/Protocol.h"
+
+#include <QTimer>
+
+namespace {
+
+QString seconds(int ms) {
+    return QString::number(qMax(1, ms / 1000)) + " s";
+}
+
+} // namespace
+
+QByteArray TGameLinkWatch::helloGame() const {
+    return f_.GameIdentity;
+}
+
+void TGameLinkWatch::NewConversation() {
+    Session.Restart();
+    helloSaid_ = false;
+    holding_ = catchingUp_ = false;
+    saidSilent_ = false;
+    peerSent_ = 0;
+    resentFrom_ = -1;
+    beat_->stop();
+}
+
+void TGameLinkWatch::SayHello() {
+    if (!Speaks)
+        return;
+    helloSaid_ = true;
+    helloClock_.restart();
+    SendControl(Session.HelloCommand(helloGame(), false, f_.ServerBasedGame));
+}
+
+void TGameLinkWatch::SendControl(const QString &command) {
+    if (!f_.ServerBasedGame && !f_.ClientConnected())
+        return;
+    f_.WriteFrame(0, command.toUtf8());
+}
+
+void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
+    if ((down_ || holding_) && Session.PeerSpeaks() && inGame()) {
+        // Kept, numbered, and resent once the other table says how far it got.
+        Session.Keep(command);
+        if (++keptInOutage_ == 1 && down_)
+            say("Not sent yet: the link to " + opponent() + "'s table is down; this and what follows go to " +
+                opponent() + "'s table when the link is back.");
+        return;
+    }
+    // Nothing goes into a link that is known to be down as if it went.
+    if (down_) {
+        NotSent();
+        return;
+    }
+    if (!f_.ServerBasedGame && !f_.ClientConnected())
+        return;
+    // The hello goes first on a new conversation, so that a table that
+    // speaks the session knows these numbers before the first of them.
+    if (!helloSaid_ && !Session.PeerSpeaks())
+        SayHello();
+    f_.WriteFrame(Session.Keep(command), command);
+}
+
+void TGameLinkWatch::Heard() {
+    heardClock_.restart();
+    if (saidSilent_ && !down_) {
+        saidSilent_ = false;
+        say(opponent() + "'s table answers again.");
+    }
+}
+
+bool TGameLinkWatch::Admit(qint32 packet) {
+    f_.PreviousPacketNumber = f_.CurrentPacketNumber;
+    if (!Session.PeerSpeaks()) {
+        // An older copy's numbers, or what comes before the hello: as they come.
+        f_.CurrentPacketNumber = packet;
+        return true;
+    }
+    const qint32 before = f_.CurrentPacketNumber;
+    switch (Session.Arrive(packet)) {
+    case TGameSession::TArrival::Duplicate:
+        return false;
+    case TGameSession::TArrival::Gap:
+        say(QString("%1 command%2 from %3's table did not arrive; Compare Tables in the Connection menu shows "
+                    "whether the tables still agree.")
+                .arg(packet - before - 1)
+                .arg(packet - before - 1 == 1 ? "" : "s")
+                .arg(opponent()));
+        break;
+    case TGameSession::TArrival::Apply:
+        break;
+    }
+    // Caught up with what the other table resent: it hears so at once.
+    if (Session.UnacknowledgedArrivals() >= AckEvery || (catchingUp_ && packet == catchUpPeerSent_)) {
+        beatClock_.restart();
+        SendControl(Session.BeatCommand());
+    }
+    if (catchingUp_)
+        QTimer::singleShot(0, this, [this] { caughtUp(); });
+    return true;
+}
+
+void TGameLinkWatch::ReceiveControl(const QStringList &F) {
+    if (!Speaks)
+        return;
+    const QString keyword = F.value(0);
+    if (keyword == "SessionHello")
+        receiveHello(F);
+    else if (keyword == "SessionBeat")
+        receiveBeat(F);
+    else if (keyword == "SessionResync")
+        cannotResume(QString());
+    // A later version's control commands are not this copy's business.
+}
+
+void TGameLinkWatch::receiveHello(const QStringList &F) {
+    TSessionHello hello;
+    if (!TGameSession::ParseHello(F, hello))
+        throw EDroppedCommand("Ignored \"SessionHello\" from the other player: it is damaged.");
+    const TGameSession::THelloOutcome outcome = Session.TakeHello(hello);
+    peerSent_ = hello.Sent;
+    heardClock_.restart();
+    beatClock_.restart();
+    // The route the other table plays on is where the answer goes: a hello
+    // says it, as "ServerBasedGame" does.
+    if (hello.Relayed != f_.ServerBasedGame) {
+        f_.ServerBasedGame = hello.Relayed;
+        if (hello.Relayed)
+            f_.DirectConnect = false;
+        route_ = hello.Relayed ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
+    }
+    if (!hello.Answer)
+        SendControl(Session.HelloCommand(helloGame(), true, f_.ServerBasedGame));
+    beat_->start();
+    if (outcome.PeerRestarted) {
+        // The other table started afresh: what it had is gone from it, and a
+        // whole table must go across; the players decide.
+        if (inGame() && (down_ || holding_ || Session.AcknowledgedUpTo() < f_.PacketCount)) {
+            down_ = holding_ = false;
+            stop();
+            say(opponent() + "'s table started afresh, so the moves in between cannot be sent one by one.");
+        }
+        return;
+    }
+    if (down_) {
+        // The other table's hello came before this side saw its link back,
+        // or on a route this side was not trying: it is the link now.
+        const TRoute route = hello.Relayed ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
+        linkBack(route, backWords(route), false);
+    }
+    if (holding_) {
+        holding_ = false;
+        stop();
+        resume(outcome);
+        return;
+    }
+    // A new hello on a link that never seemed down: the other table lost
+    // its end and came back. What it has not applied goes again; it drops
+    // what it had already. (An answer only crossed what was under way.)
+    // Hellos said again while the other table waited come in a row: one
+    // resend answers them all.
+    if (!hello.Answer && !outcome.NewPeerEpoch && outcome.KnowsOurs && outcome.Resumable &&
+        hello.Applied != resentFrom_) {
+        resentFrom_ = hello.Applied;
+        for (const TKeptCommand &c : outcome.Resend)
+            f_.WriteFrame(c.Number, c.Command);
+    }
+}
+
+void TGameLinkWatch::receiveBeat(const QStringList &F) {
+    qint32 applied = 0;
+    if (!TGameSession::ParseBeat(F, applied))
+        throw EDroppedCommand("Ignored \"SessionBeat\" from the other player: it is damaged.");
+    Session.Acknowledged(applied);
+    if (catchingUp_)
+        caughtUp();
+}
+
+void TGameLinkWatch::resume(const TGameSession::THelloOutcome &outcome) {
+    if (!outcome.KnowsOurs) {
+        say(opponent() + "'s table is back.");
+        return;
+    }
+    if (!outcome.Resumable) {
+        cannotResume("the moves made here while the link was down are more than this table keeps");
+        return;
+    }
+    for (const TKeptCommand &c : outcome.Resend)
+        f_.WriteFrame(c.Number, c.Command);
+    resentFrom_ = outcome.Resend.isEmpty() ? -1 : outcome.Resend.first().Number - 1;
+    resent_ = int(outcome.Resend.size());
+    caughtFrom_ = f_.CurrentPacketNumber;
+    catchUpSent_ = f_.PacketCount;
+    catchUpPeerSent_ = peerSent_;
+    catchingUp_ = true;
+    // The other side hears at once how far this side got.
+    beatClock_.restart();
+    SendControl(Session.BeatCommand());
+    caughtUp();
+}
+
+void TGameLinkWatch::caughtUp() {
+    if (!catchingUp_ || Session.AcknowledgedUpTo() < catchUpSent_ || f_.CurrentPacketNumber < catchUpPeerSent_)
+        return;
+    catchingUp_ = false;
+    const int received = qMax(0, catchUpPeerSent_ - caughtFrom_);
+    if (resent_ == 0 && received == 0)
+        say("Back in touch with " + opponent() + "'s table; nothing was missed on either side.");
+    else
+        say(QString("Back in touch with %1's table: everything done on either table while the link was down is on "
+                    "both now (%2 command%3 sent, %4 received).")
+                .arg(opponent())
+                .arg(resent_)
+                .arg(resent_ == 1 ? "" : "s")
+                .arg(received));
+    f_.SendStateDigest(false);
+}
+
+void TGameLinkWatch::cannotResume(const QString &why) {
+    // The host's table goes across whole, as it always did.
+    const bool takeOthers = dialler();
+    if (!why.isEmpty())
+        SendControl(PeerCommand({"SessionResync"}));
+    const QString taken = takeOthers ? opponent() : f_.Player.value(f_.PlayerNumber).Name;
+    const QString kept = takeOthers ? QString("your table") : opponent() + "'s table";
+    say(QString("The moves made while the link was down cannot be brought across one by one%1.  %2's table is sent "
+                "to both: the moves made on %3 since the link was lost are not kept.")
+            .arg(why.isEmpty() ? QString() : " (" + why + ")", taken, kept));
+    if (takeOthers) {
+        asks_ = 0;
+        askForTable();
+    } else {
+        expectRequest_ = true;
+        waitClock_.restart();
+        timer_->start();
+    }
+}
+
+void TGameLinkWatch::silenceLost() {
+    const QString what =
+        "No answer from " + opponent() + "'s table for " + seconds(SilentLostMs) + ": the link is taken for lost.";
+    if (f_.ServerBasedGame) {
+        lost(TRoute::Relay, what);
+        return;
+    }
+    if (dialler()) {
+        f_.ClientSocket->FCon.Disconnect(true);
+        lost(TRoute::Dialled, what);
+        return;
+    }
+    f_.ServerSocket->DropOpponents();
+    lost(TRoute::Hub, what);
+}
+
+void TGameLinkWatch::beatTick() {
+    if (!Session.PeerSpeaks() || !inGame() || down_)
+        return;
+    if (holding_) {
+        // Said again, with growing pauses, until the other table answers.
+        if (helloClock_.elapsed() >= helloPause_) {
+            helloPause_ = qMin(helloPause_ * 2, RetryMaxMs);
+            SayHello();
+        }
+        // A direct link that carries nothing back is no link; the relay
+        // waits for the other table to come back to the central server.
+        if (route_ != TRoute::Relay && heardClock_.elapsed() >= SilentLostMs)
+            silenceLost();
+        return;
+    }
+    if (beatClock_.elapsed() >= BeatMs) {
+        beatClock_.restart();
+        SendControl(Session.BeatCommand());
+    }
+    const qint64 quiet = heardClock_.elapsed();
+    if (quiet >= SilentLostMs) {
+        silenceLost();
+    } else if (quiet >= SilentSayMs && !saidSilent_) {
+        saidSilent_ = true;
+        say("No answer from " + opponent() + "'s table for " + seconds(SilentSayMs) + "; moves may not be arriving.");
+    }
+}
