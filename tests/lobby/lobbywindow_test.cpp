@@ -185,6 +185,10 @@ TEST_F(Lobby, CreationFillsTheLoginFromTheStoredAccount) {
 }
 
 TEST_F(Lobby, EveryShowReloadsTheLastDeckIntoTheSharedGrids) {
+    // Cards of the database: an unknown one would be told on every show.
+    for (const char *name : {"Mountain", "Island", "Forest"})
+        folder.write(QStringLiteral("Games/Magic/Database/%1.card").arg(name), QByteArray("Name: ") + name + "\n");
+    folder.write("Games/Magic/Database/Shock.card", "Name: Shock\n");
     const QString deck = folder.write("Games/Magic/Decks/red.deck", "MD,4,Mountain,LEA\nSB,2,Shock,M19\n");
     TIniFile(f->SettingsFileName()).WriteString("Magic", "LastDeck", deck);
     L().show();
