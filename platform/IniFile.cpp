@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "PrivateFiles.h"
+
 namespace {
 
 bool isSectionLine(const QString &line, QString *name) {
@@ -52,9 +54,10 @@ QStringList TIniFile::load() const {
 }
 
 bool TIniFile::save(const QStringList &lines) {
-    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    MakePrivateFolder(QFileInfo(fileName_).absolutePath());
     QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly))
+    // Settings may hold a user's name, servers and passwords.
+    if (!f.open(QIODevice::WriteOnly) || !MakePrivate(f))
         return false;
     QByteArray out;
     for (const QString &line : lines)
