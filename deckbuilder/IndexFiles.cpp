@@ -115,7 +115,8 @@ namespace {
 IndexRow MakeRow(bool starTrek, const QString &fileName, const TCardFile &card) {
     IndexRow r;
     // A file the table program named carries the double quote as "`".
-    r.name = RemoveLineBreaks(quillmarch::RevertIllegalCharacters(fileName).replace(QLatin1Char('`'), QLatin1Char('"')).toUtf8());
+    r.name = RemoveLineBreaks(
+        quillmarch::RevertIllegalCharacters(fileName).replace(QLatin1Char('`'), QLatin1Char('"')).toUtf8());
     static const QList<QByteArray> fields = {"Type",  "Cost",      "Sets",    "Power",
                                              "Color", "Integrity", "Cunning", "Strength"};
     const QList<QByteArray> values = card.Infos(starTrek ? fields : fields.first(5));

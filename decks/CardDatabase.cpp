@@ -303,8 +303,7 @@ bool WriteTokenCardFile(const TGameFolder &folder, const QString &name, const QS
             *error = QStringLiteral("Cannot create the folder \"%1\".").arg(tokens);
         return false;
     }
-    if (!file.open(QIODevice::WriteOnly) || !MakePrivate(file) || file.write(content.toUtf8()) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !MakePrivate(file) || file.write(content.toUtf8()) < 0 || !file.commit()) {
         if (error)
             *error = QStringLiteral("Cannot write \"%1\": %2").arg(file.fileName(), file.errorString());
         return false;

@@ -16,8 +16,8 @@ void copyBundledDecks(const QString &from, const QString &to) {
     const QStringList decks = QDir(from).entryList(QDir::Files, QDir::Name);
     for (const QString &deck : decks)
         if (!QFileInfo::exists(to + deck) && QFile::copy(from + deck, to + deck))
-            QFile::setPermissions(to + deck, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            QFile::setPermissions(to + deck, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ReadOther);
 }
 
 // The folder itself and every file directly in it.

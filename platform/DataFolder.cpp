@@ -11,7 +11,9 @@ QString WithTrailingSlash(const QString &folder) {
     return folder + "/";
 }
 
-QString ExecutableFolder() { return WithTrailingSlash(QCoreApplication::applicationDirPath()); }
+QString ExecutableFolder() {
+    return WithTrailingSlash(QCoreApplication::applicationDirPath());
+}
 
 QStringList TDataPlaces::ReadFolders() const {
     if (User == Data)

@@ -37,7 +37,9 @@ bool splitEntry(const QString &line, QString *key, QString *value) {
     return true;
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -151,7 +153,9 @@ bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
     return WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return ReadSections().contains(section, Qt::CaseInsensitive); }
+bool TIniFile::SectionExists(const QString &section) const {
+    return ReadSections().contains(section, Qt::CaseInsensitive);
+}
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const {
     return find(load(), section, key, nullptr);

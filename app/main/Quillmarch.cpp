@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmarch"));
     QApplication::setApplicationVersion(ProgramVersion());
-    QApplication::setDesktopFileName(QStringLiteral("quillmarch"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tessarolde.Quillmarch"));
     const TDataPlaces places = ProgramPlaces();
     QApplication::setWindowIcon(ProgramIcon(places.Data, QStringLiteral("quillmarch")));
     quillmarch::TQuillmarch program(places);

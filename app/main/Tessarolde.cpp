@@ -12,7 +12,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     app.setApplicationName("Tessarolde");
     app.setApplicationVersion(ProgramVersion());
-    app.setDesktopFileName("tessarolde");
+    app.setDesktopFileName("org.tessarolde.Tessarolde");
     app.setQuitOnLastWindowClosed(false);
     const TDataPlaces places = ProgramPlaces();
     app.setWindowIcon(ProgramIcon(places.Data, "tessarolde"));

@@ -46,9 +46,8 @@ int main(int argc, char *argv[]) {
     parser.addVersionOption();
     // An installed server writes nothing beside itself: its user's data folder instead.
     const TDataPlaces places = ProgramPlaces();
-    const QString defaultData = places.Installed
-                                    ? QDir::cleanPath(places.User + "../tessarolde-central")
-                                    : QDir(QCoreApplication::applicationDirPath()).filePath("CentralData");
+    const QString defaultData = places.Installed ? QDir::cleanPath(places.User + "../tessarolde-central")
+                                                 : QDir(QCoreApplication::applicationDirPath()).filePath("CentralData");
     parser.addOption({"port", "TCP port to listen on (default 4447).", "N", "4447"});
     parser.addOption({"data",
                       "Folder for the account database (default: CentralData beside the program, or "

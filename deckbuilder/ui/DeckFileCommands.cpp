@@ -108,8 +108,7 @@ QString TForm1::deckDialogStart(const QString &extension) const {
         name = extension == QLatin1String(".deck") ? deck.fileName() : deck.completeBaseName() + extension;
     }
     const TIniFile ini(SettingsFile());
-    return DeckDialogStart(deckPath_, ReadLastDeck(ini), UserGameSubfolder(Game(), QStringLiteral("Decks")),
-                           name);
+    return DeckDialogStart(deckPath_, ReadLastDeck(ini), UserGameSubfolder(Game(), QStringLiteral("Decks")), name);
 }
 
 void TForm1::saveDeckAs(const QString &filter, const QString &extension) {

@@ -1,7 +1,7 @@
 // TForm1: loading or building the current game's index, and listing it.
 #include "DatabaseList.h"
-#include "Indexing.h"
 #include "DeckBuilderWindow.h"
+#include "Indexing.h"
 #include "platform/ui/Prompts.h"
 
 #include <QCoreApplication>

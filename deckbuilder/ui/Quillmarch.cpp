@@ -1,7 +1,7 @@
 #include "Quillmarch.h"
 
-#include "Indexing.h"
 #include "DeckBuilderWindow.h"
+#include "Indexing.h"
 #include "decks/UserFiles.h"
 #include "platform/ui/Prompts.h"
 
