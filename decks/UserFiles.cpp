@@ -26,7 +26,7 @@ void tightenFolder(const QString &folder) {
         return;
     TightenPrivate(folder);
     for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        TightenPrivate(folder + file);
+        TightenPrivate(QDir(folder).filePath(file));
 }
 
 } // namespace
