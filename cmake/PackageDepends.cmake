@@ -14,7 +14,7 @@ if(NOT TESS_SHLIBDEPS)
     message(FATAL_ERROR "dpkg-shlibdeps is missing: install dpkg-dev (scripts/install-deps does).")
 endif()
 # dpkg-shlibdeps reads a debian/control as a package build would have it.
-set(work ${CPACK_PACKAGE_DIRECTORY}/shlibdeps)
+set(work ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/shlibdeps)
 file(MAKE_DIRECTORY ${work}/debian)
 file(WRITE ${work}/debian/control "Source: tessarolde\n\nPackage: tessarolde\nArchitecture: any\n")
 
