@@ -2,6 +2,7 @@
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/DataFolder.h"
 #include "platform/IniFile.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
@@ -270,13 +271,23 @@ TEST(Startup, TwoInstancesKeepSeparateState) {
 }
 
 // The build lays the README out with the program's data, where View Readme
-// looks for it.
+// looks for it; an installed copy finds it among its read-only data.
 TEST(Startup, TheReadmeShipsWithTheData) {
     QFile built(BundledBinFolder() + "README.md");
     QFile source(qEnvironmentVariable("TESS_SOURCE_DIR") + "/README.md");
     ASSERT_TRUE(built.open(QIODevice::ReadOnly)) << built.fileName().toStdString();
     ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << source.fileName().toStdString();
     EXPECT_EQ(built.readAll(), source.readAll());
+
+    TempFolder t;
+    t.write("share/README.md", "# Installed\n");
+    TScriptedPrompts prompts;
+    TInstance app(TDataPlaces{t.path() + "share/", t.path() + "home/", t.path() + "config/", t.path() + "cache/", true},
+                  &prompts);
+    app.Form1->miReadme->trigger();
+    const auto *shown = app.Form1->findChild<QTextBrowser *>("ReadmeText");
+    ASSERT_TRUE(shown) << prompts.Messages.join('\n').toStdString();
+    EXPECT_EQ(shown->toPlainText(), "Installed");
 }
 
 TEST(Startup, MenuItemsReportTheirOutcome) {
