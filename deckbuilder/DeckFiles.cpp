@@ -145,7 +145,9 @@ bool ReadTessarolde2GridDeck(const TGameFolder &folder, const QString &path, TGr
 bool ReadOldGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
     OldDeck old;
     if (!old.LoadFromFile(path, &error)) {
-        if (old.ErrorLine > 0)
+        if (old.ErrorLine == 0)
+            error = notLoaded(path, error);
+        else
             error = notLoaded(
                 path, QStringLiteral("line %1 (\"%2\") is not a number of copies and a card name, as in "
                                      "\"4 Forest\" (%3)")

@@ -59,20 +59,6 @@ QString lineNumber(qsizetype index) {
 
 } // namespace
 
-QString DeckTextProblem(const QByteArray &bytes) {
-    int line = 1;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == '\n')
-            ++line;
-        else if (u < 0x20 && u != '\t' && u != '\r' && u != '\f' && u != 0x1A)
-            return QStringLiteral("line %1 holds the control byte %2, so this is no text file")
-                .arg(line)
-                .arg(u, 2, 16, QLatin1Char('0'));
-    }
-    return {};
-}
-
 bool ReadDeckText(const QString &path, QStringList &lines, QString &error) {
     QByteArray bytes;
     if (!ReadFileBytes(path, bytes, &error))

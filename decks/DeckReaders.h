@@ -19,9 +19,6 @@ TDeckFileFormat DeckFileFormat(const QString &path);
 // message naming the line.
 QString DeckRowProblem(const TDeckRow &row);
 
-// Why bytes are no deck text, or "": a control byte other than line ends
-// and tabs (the line is named).
-QString DeckTextProblem(const QByteArray &bytes);
 // The lines of a deck kept as plain text. False with the reason when the
 // file cannot be read or holds control bytes other than line ends and tabs
 // (a picture, an archive, a saved game): read on, it would fill the grids
