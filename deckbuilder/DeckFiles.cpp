@@ -18,7 +18,7 @@ namespace quillmarch {
 namespace {
 
 QByteArray cardField(const TGameFolder &folder, const QString &cardName, const QByteArray &field) {
-    const QString database = GameSubfolder(folder, QStringLiteral("Database"));
+    const QString database = DatabaseFolderFor(folder, cardName);
     return quillmarch::GetCardInfo(database, CardFileName(database, cardName), field);
 }
 

@@ -5,6 +5,7 @@
 #include "core/Strings.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -378,12 +379,13 @@ bool ReadSavedGameFile(const QString &path, const QByteArray &streamKey, const Q
 
 bool WriteSavedGameFile(const QString &path, const QByteArray &bytes, QString &error) {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!MakePrivateFolder(info.absolutePath())) {
         error = "cannot create the folder " + QDir::toNativeSeparators(info.absolutePath());
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // A saved game holds the hidden cards of both players.
+    if (!file.open(QIODevice::WriteOnly) || !MakePrivate(file)) {
         error = file.errorString();
         return false;
     }

@@ -152,7 +152,7 @@ void TForm1::BuildComponents() {
 }
 
 QString TForm1::SettingsFileName() const {
-    return DataFolder + "Tessarolde.ini";
+    return SettingsFolder + "Tessarolde.ini";
 }
 
 bool TForm1::IsDeveloperMachine() const {

@@ -48,21 +48,21 @@ bool TForm1::LoadTessarolde2Deck(const QString &path) {
 bool TForm1::LoadDeck(const QString &path) {
     TGridDeck deck;
     QString error;
-    const bool read = ReadOldGridDeck({DataFolder, GameName}, path, deck, error);
+    const bool read = ReadOldGridDeck(Game(), path, deck, error);
     return showGridDeck(read, deck, error);
 }
 
 bool TForm1::LoadMagicWorkstationDeck(const QString &path) {
     TGridDeck deck;
     QString error;
-    const bool read = ReadMagicWorkstationGridDeck({DataFolder, GameName}, path, deck, error);
+    const bool read = ReadMagicWorkstationGridDeck(Game(), path, deck, error);
     return showGridDeck(read, deck, error);
 }
 
 bool TForm1::LoadCockatriceDeck(const QString &path) {
     TGridDeck deck;
     QString error;
-    const bool read = ReadCockatriceGridDeck({DataFolder, GameName}, path, deck, error);
+    const bool read = ReadCockatriceGridDeck(Game(), path, deck, error);
     return showGridDeck(read, deck, error);
 }
 
@@ -87,7 +87,7 @@ void TForm1::LoadDeck1Click() {
     case TGridDeckReader::None: {
         TGridDeck none;
         QString error;
-        ReadGridDeck({DataFolder, GameName}, path, none, error);
+        ReadGridDeck(Game(), path, none, error);
         prompts_->ReportError(this, error);
         break;
     }
@@ -108,8 +108,7 @@ QString TForm1::deckDialogStart(const QString &extension) const {
         name = extension == QLatin1String(".deck") ? deck.fileName() : deck.completeBaseName() + extension;
     }
     const TIniFile ini(SettingsFile());
-    return DeckDialogStart(deckPath_, ReadLastDeck(ini), GameSubfolder({DataFolder, GameName}, QStringLiteral("Decks")),
-                           name);
+    return DeckDialogStart(deckPath_, ReadLastDeck(ini), UserGameSubfolder(Game(), QStringLiteral("Decks")), name);
 }
 
 void TForm1::saveDeckAs(const QString &filter, const QString &extension) {

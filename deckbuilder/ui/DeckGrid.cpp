@@ -160,7 +160,7 @@ void TForm1::addCards(TAddKind kind, const QString &preset) {
     const qint32 copies = StrToInt(amount);
     if (DBSelection.isEmpty())
         return;
-    const TGameFolder game{DataFolder, GameName};
+    const TGameFolder game = Game();
     int row = -1;
     try {
         row =

@@ -137,7 +137,7 @@ bool TForm2::ReadDeckIntoGrids(const QString &path, QWidget *parent) {
 void TForm2::bLoadClick(QWidget *parent) {
     TForm1 &f = *App.Form1;
     const QString folder = TIniFile(f.SettingsFileName())
-                               .ReadString("Settings", "LastDeck", f.DataPath("Games\\" + f.GameName + "\\Decks"));
+                               .ReadString("Settings", "LastDeck", f.UserPath("Games\\" + f.GameName + "\\Decks"));
     const QString path = App.Prompts.OpenFileName(parent ? parent : this, "Load Deck", folder, kDeckFilter);
     // A cancelled dialog keeps the deck and the one remembered for next time.
     if (path.isEmpty())

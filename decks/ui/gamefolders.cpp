@@ -7,6 +7,7 @@
 #include "core/ui/MainUnit.h"
 #include "decks/GameSettings.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -15,22 +16,31 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 
 namespace {
 
-// Calls found for every folder below `folder` (sorted, so the menus keep one
-// order on every file system); nothing when the folder does not exist.
-void scan(const QString &folder, bool descend, const std::function<void(const QString &)> &found) {
-    if (!QDir(folder).exists())
-        return;
-    QStringList folders;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot,
-                    descend ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext())
-        folders.append(QDir::cleanPath(it.next()));
-    folders.sort();
-    for (const QString &f : folders)
+// Calls found for every folder below `sub` of each of the roots (sorted, so
+// the menus keep one order on every file system); a folder of the user's own
+// hides the bundled one of the same name. Nothing for a missing folder.
+void scan(const QStringList &roots, const QString &sub, bool descend,
+          const std::function<void(const QString &)> &found) {
+    QMap<QString, QString> folders;
+    for (const QString &root : roots) {
+        const QString folder = root + LinSafe(sub);
+        if (!QDir(folder).exists())
+            continue;
+        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot,
+                        descend ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+        while (it.hasNext()) {
+            const QString path = QDir::cleanPath(it.next());
+            const QString relative = QDir(folder).relativeFilePath(path);
+            if (!folders.contains(relative))
+                folders.insert(relative, path);
+        }
+    }
+    for (const QString &f : std::as_const(folders))
         found(f);
 }
 
@@ -68,25 +78,27 @@ QList<QImage> loadSet(const QString &folder, const QStringList &files, QString &
 } // namespace
 
 void TForm1::ScanGameFolders() {
-    scan(DataPath("Games\\"), false, [this](const QString &f) { GameDirectoryFound(f); });
+    const QStringList roots = ReadFolders();
+    scan(roots, "Games\\", false, [this](const QString &f) { GameDirectoryFound(f); });
     // A game named in the settings whose folder is gone: play the first one found.
     const QList<QAction *> games = miGame->actions();
     if (!games.isEmpty() && !entry(miGame, GameName)) {
         GameName = games.first()->text();
         games.first()->setChecked(true);
-        CustomPicturesDirectory = ReadCustomPicturesDirectory(TIniFile(SettingsFileName()), DataFolder, GameName);
+        CustomPicturesDirectory = ReadCustomPicturesDirectory(TIniFile(SettingsFileName()), UserFolder, GameName);
     }
     if (!games.isEmpty())
-        QDir().mkpath(DataPath("Games\\" + GameName + "\\Saves"));
-    scan(DataPath("Tabletops\\"), true, [this](const QString &f) { WallpaperDirectoryFound(f); });
-    scan(DataPath("Icons\\"), true, [this](const QString &f) { IconDirectoryFound(f); });
+        MakePrivateFolder(SavesFolder());
+    scan(roots, "Tabletops\\", true, [this](const QString &f) { WallpaperDirectoryFound(f); });
+    scan(roots, "Icons\\", true, [this](const QString &f) { IconDirectoryFound(f); });
     ScanButtonSets();
 }
 
 void TForm1::ScanButtonSets() {
     for (QAction *a : miButtons->actions())
         delete a;
-    scan(DataPath("Games\\" + GameName + "\\Buttons\\"), true, [this](const QString &f) { ButtonDirectoryFound(f); });
+    scan(ReadFolders(), "Games\\" + GameName + "\\Buttons\\", true,
+         [this](const QString &f) { ButtonDirectoryFound(f); });
 }
 
 // One entry of a set menu: captioned with the folder's own name, checked when
@@ -102,7 +114,7 @@ void TForm1::AddFolderEntry(QMenu *menu, const QString &folder, const QString &c
 void TForm1::GameDirectoryFound(const QString &folder) {
     const TIniFile ini(SettingsFileName());
     GameName = ini.ReadString("Settings", "GameName", "Magic");
-    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, UserFolder, GameName);
     AddFolderEntry(miGame, folder, GameName, &TForm1::GameItemClick);
 }
 
@@ -126,8 +138,8 @@ void TForm1::GameItemClick(QAction *sender) {
     checkOnly(miGame, sender);
     TIniFile ini(SettingsFileName());
     ini.WriteString("Settings", "GameName", GameName);
-    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
-    QDir().mkpath(DataPath("Games\\" + GameName + "\\Saves"));
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, UserFolder, GameName);
+    MakePrivateFolder(SavesFolder());
 
     TabletopSet = ReadGameSet(ini, GameName, kTabletopSetKey);
     if (QAction *a = entry(miWallpaper, TabletopSet))

@@ -11,6 +11,7 @@
 #include "decks/SavedGame.h"
 #include "decks/UnusableFile.h"
 #include "platform/FileDialogFilter.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -47,7 +48,7 @@ bool sameFile(const QString &a, const QString &b) {
 } // namespace
 
 QString TForm1::SavesFolder() const {
-    return DataPath("Games\\" + GameName + "\\Saves\\");
+    return UserPath("Games\\" + GameName + "\\Saves\\");
 }
 
 QString TForm1::AutosaveFileName() const {
@@ -112,7 +113,7 @@ void TForm1::SaveGame1Click() {
         SendAndShowLine(refusal, "Turn");
         return;
     }
-    QDir().mkpath(SavesFolder());
+    MakePrivateFolder(SavesFolder());
     QString name = App.Prompts.SaveFileName(this, "Save your game", SavesFolder(), DialogFilter(SaveFilter));
     if (name.isEmpty())
         return;
@@ -135,8 +136,7 @@ QString TForm1::ReportUnloadableGame(const QString &FileName, const QString &det
 }
 
 void TForm1::LoadGame1Click() {
-    const QString name = App.Prompts.OpenFileName(this, "Load Game", LinSafe(".\\Games\\" + GameName + "\\Saves\\"),
-                                                  DialogFilter(SaveFilter));
+    const QString name = App.Prompts.OpenFileName(this, "Load Game", SavesFolder(), DialogFilter(SaveFilter));
     if (name.isEmpty())
         return;
     ChooseLoadedGame(name, false);

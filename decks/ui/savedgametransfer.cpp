@@ -169,17 +169,13 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     SendAndShowLine("Save game data received.", "Status");
     SendAndShowLine("Loading the saved game...", "Status");
 
+    // The received lines are read from memory: no working copy is left on disk.
     QList<QByteArray> lines;
-    QByteArray copy;
-    for (const QString &line : std::as_const(SaveGameList)) {
+    for (const QString &line : std::as_const(SaveGameList))
         lines.append(line.toLatin1());
-        copy += lines.last() + '\n';
-    }
     SaveGameList.clear();
     SaveGameListBytes = 0;
     QString error;
-    if (!WriteSavedGameFile(DataPath("temp.tmp"), copy, error))
-        AddChatLine("The received game could not be kept in temp.tmp: " + error + ".", "Status");
 
     TSavedGame game;
     if (!ParseSavedGame(lines, Passphrases.SaveLinePassphrase, game, error)) {

@@ -88,7 +88,8 @@ TEST_F(SavedGameTransfer, BothTablesEndWithTheSameGame) {
     EXPECT_EQ(t.J().Player[1].Tabletop.Deck[ZoneOpponentTable].Self.size(), 2);
     EXPECT_EQ(t.J().ttNet1->LayerCount(), 2);
     EXPECT_EQ(t.J().Player[1].Tabletop.Deck[ZoneOpponentTable].Self[1].Note, "note | 1");
-    EXPECT_TRUE(t.joinerFolder.exists("temp.tmp"));
+    // The received game is loaded from memory: no working copy is left behind.
+    EXPECT_FALSE(t.joinerFolder.exists("temp.tmp"));
     for (TDeck &zone : t.H().Player[0].Tabletop.Deck)
         EXPECT_FALSE(zone.Locked);
     EXPECT_FALSE(t.H().AwaitingLoadAnswer);
