@@ -117,7 +117,7 @@ void TForm1::CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QStr
     QString error;
     TLayer layer = NewCardLayer(card, BANormal, Name, &error);
     if (!error.isEmpty())
-        App.Prompts.ShowMessage(this, error);
+        TellUser(error);
     layer.Angle = Turned ? 270 : 0;
     layer.Visible = false;
     Location->InsertLayer(index, layer);

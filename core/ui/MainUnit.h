@@ -10,6 +10,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/ui/CountLabel.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -112,6 +114,45 @@ public:
     bool Edit1KeyDown(int key, Qt::KeyboardModifiers shift);
     void CreateSoundThreads();
 
+    // Received commands are being handled: nothing may open a prompt now.
+    bool Dispatching() const { return DispatchDepth > 0; }
+    int DispatchDepth = 0;
+
+    // ---------------------------------------------------------------------
+    // Questions the other table causes and refused commands
+    // (core/ui/peerquestions.cpp)
+    // ---------------------------------------------------------------------
+    // A yes/no question caused by something the other table sent. Shown one
+    // at a time, never while received commands are being handled; at most
+    // one of a kind waits or is open: a later one of that kind is dropped
+    // and the one asked answers for it. answered runs outside the receive
+    // path.
+    void AskPeerQuestion(const QString &kind, const QString &caption, const QString &text,
+                         std::function<void(bool yes)> answered);
+    // The question no longer applies: closed unanswered if open, dropped if waiting.
+    void ClosePeerQuestion(const QString &kind);
+    // A question of the kind waits or is open.
+    bool PeerQuestionAsked(const QString &kind) const;
+    // Some question waits to be shown or is open.
+    bool PeerQuestionsPending() const { return PeerQuestionShowing || !PeerQuestions.isEmpty(); }
+    // Drops every question and forgets the refusals counted: the other
+    // table they came from is gone.
+    void ClearPeerQuestions();
+    // One "Status" line for a refused received command; repeats in quick
+    // succession fold into one line that counts them.
+    void RefusedCommand(const QString &line);
+    // The refusal line of a received command that broke off with an error.
+    QString MalformedLine(const QString &keyword, const QString &reason) const;
+    // A message for the user: a box, or a "Status" line while received
+    // commands are being handled (no box may open then).
+    void TellUser(const QString &text);
+    // The kinds of the questions this program asks for the other table.
+    static inline const QString LoadOfferQuestion = QStringLiteral("LoadOffer");
+    static inline const QString ResyncQuestion = QStringLiteral("Resync");
+    static inline const QString TablesDifferQuestion = QStringLiteral("TablesDiffer");
+    // Refusals closer together than this fold into one line.
+    int RefusalFoldMs = 30000;
+
     TPassphrases Passphrases;
     TGameLog LogFile;
     TLTCPServer *ServerSocket = nullptr;
@@ -164,6 +205,8 @@ public:
     void SetPlayerNumber();
     void miNewGameClick();
     void miPingClick();
+    // "Ping" sent and no "Pong" back yet: only then is a "Pong" taken.
+    bool AwaitingPong = false;
     void Disconnect1Click();
     // The farewell line and "TerminateConnection|" to the other table.
     void SendDisconnect();
@@ -744,6 +787,9 @@ public:
     // a game sent again ("ReconnectMePls") is this pane's own, whose chat log
     // is not posted again.
     void TransmitLoadedGame(bool currentGame);
+    // This side takes the game the other table is about to send (the one
+    // both play when currentGame): only then are its lines kept.
+    void AwaitSavedGame(bool currentGame);
     // True while the table is rebuilt from a saved game: received commands
     // wait in the buffer until it is done.
     bool LoadingSavedGame = false;
@@ -751,6 +797,13 @@ public:
     const std::unique_ptr<TDiskAnswers> LoadAnswers;
     // "IWantToLoadAGame" sent, no answer yet: only then is the file sent.
     bool AwaitingLoadAnswer = false;
+    // This table hosts a game nobody has joined yet (the New Game dialog's
+    // Host, a lobby game whose joiner has connected): the joiner's
+    // "DontSendMeLoadedGamePls" sets it up, once.
+    bool FreshGameOffered = false;
+    // A game sent by the other table has just been loaded here: its sender
+    // may ask once whether to keep it ("ShouldIKeepTheSaveGame").
+    bool KeepQuestionExpected = false;
     // The user accepted a loaded game: only then are received lines kept.
     bool ReceivingLoadedGame = false;
     // The game asked for is the one both tables play ("ReconnectMePls"): this
@@ -832,6 +885,26 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct TPeerQuestion {
+        QString Kind, Caption, Text;
+        std::function<void(bool)> Answered;
+    };
+    // Waiting questions, oldest first, and the one open (Number 0: none).
+    QList<TPeerQuestion> PeerQuestions;
+    TPeerQuestion OpenPeerQuestion;
+    int OpenPeerQuestionNumber = 0, PeerQuestionSerial = 0;
+    bool PeerQuestionShowing = false;
+    bool PeerQuestionPosted = false;
+    void PostPeerQuestion();
+    void ShowNextPeerQuestion();
+    // A line that folds with the refusals around it.
+    void FoldedRefusal(const QString &line, const QString &kind);
+    qint32 RefusalCount = 0;
+    QElapsedTimer RefusalClock;
+    QString RefusalText;
+    int RefusalBlock = -1;
 
 private:
     void BuildComponents();

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
     // Every keyword the other table sends. Each handler lives in the file of
@@ -177,23 +178,35 @@ void TForm1::AddInconsistencyLine(const QString &routine) {
                                              "ColorClick",  "UntapsAsNormal",       "ReturnToHand"};
     const QString worry = commaWording.contains(routine) ? "Don't worry, we corrected it for you so you're fine."
                                                          : "Don't worry; we corrected it for you, so you're fine.";
-    AddChatLine("Tessarolde encountered a small bug in " + routine + ".  " + worry +
-                    "  However, if you can recreate this bug and make this message appear again, let us know what "
-                    "you did to cause it so we can fix it.  Thanks!",
-                "Turn");
+    const QString line = "Tessarolde encountered a small bug in " + routine + ".  " + worry +
+                         "  However, if you can recreate this bug and make this message appear again, let us know "
+                         "what you did to cause it so we can fix it.  Thanks!";
+    // A received command that does not fit the table is refused: repeats fold.
+    if (Dispatching())
+        FoldedRefusal(line, "Turn");
+    else
+        AddChatLine(line, "Turn");
 }
 
 void TForm1::TessaroldeCommand(const QByteArray &command) {
     SocketCommunications += command;
     // A table being rebuilt from a saved game takes no commands; they are
-    // worked off when it is done.
-    if (LoadingSavedGame) {
+    // worked off when it is done. Nor does a handler that lets events run:
+    // the loop below works off what arrived meanwhile once it returns, so a
+    // flood never nests handlers on the stack.
+    if (LoadingSavedGame || Dispatching()) {
         if (SocketCommunications.size() > MaxReceiveBuffer) {
             SocketCommunications.clear();
-            AddChatLine("Dropped damaged data received from the other player.", "Status");
+            RefusedCommand("Dropped damaged data received from the other player.");
         }
         return;
     }
+    ++DispatchDepth;
+    const auto done = qScopeGuard([this] {
+        --DispatchDepth;
+        // Questions asked meanwhile are shown now, outside the receive path.
+        PostPeerQuestion();
+    });
     CurrentCommand.clear();
     bool damaged = false;
     for (;;) {
@@ -238,11 +251,11 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
                     (this->*handler)(F);
             }
         } catch (const EDroppedCommand &e) {
-            AddChatLine(QString::fromStdString(e.what()), "Status");
+            RefusedCommand(QString::fromStdString(e.what()));
         } catch (const EConvertError &e) {
-            App.Prompts.ReportError(this, e.Message());
+            RefusedCommand(MalformedLine(F.value(0), e.Message()));
         } catch (const std::exception &e) {
-            App.Prompts.ReportError(this, QString::fromUtf8(e.what()));
+            RefusedCommand(MalformedLine(F.value(0), QString::fromUtf8(e.what())));
         }
         // The other player's pile counts follow every command it sends.
         const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
@@ -261,5 +274,14 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
         damaged = true;
     }
     if (damaged)
-        AddChatLine("Dropped damaged data received from the other player.", "Status");
+        RefusedCommand("Dropped damaged data received from the other player.");
+}
+
+QString TForm1::MalformedLine(const QString &keyword, const QString &reason) const {
+    const QString name = Player.value(OpponentNumber).Name;
+    QString line = "Ignored \"" + keyword.left(40) + "\" from " +
+                   (name.isEmpty() ? QString("the other player") : name) + ": " + reason.left(200);
+    if (!line.endsWith('.'))
+        line += '.';
+    return line;
 }

@@ -8,7 +8,6 @@
 #include "Instance.h"
 #include "MainUnit.h"
 #include "core/Protocol.h"
-#include "platform/ui/Prompts.h"
 
 #include <QAction>
 
@@ -65,20 +64,28 @@ void TForm1::ReceiveStateDigest(const QStringList &F) {
     }
     const TStateDigest mine = MakeStateDigest(*this);
     if (SameState(theirs, mine)) {
+        // Equal again: a question about a difference no longer applies.
+        ClosePeerQuestion(TablesDifferQuestion);
         if (theirs.Asked) {
             SendAndShowLine("The tables agree.", "Status");
         }
         return;
     }
+    // Said once while the question about it stands.
+    if (PeerQuestionAsked(TablesDifferQuestion))
+        return;
     const QString other = Player.value(OpponentNumber).Name;
     const QString line =
         "The tables differ: " + StateDifferences(theirs, mine, *this, other).join("; ") + ". " + ResyncHint;
     SendData(ChatCommand("Status", EscapeChat(line)));
     AddChatLine(line, "Status");
-    if (App.Prompts.AskYesNo(this, "Tables Differ",
-                             line.left(line.size() - ResyncHint.size()) + "\n\nDo you want " + other +
-                                 " to send you the game as it lies on that table?") == TPrompts::Answer::Yes)
-        miResynchroniseClick();
+    AskPeerQuestion(TablesDifferQuestion, "Tables Differ",
+                    line.left(line.size() - ResyncHint.size()) + "\n\nDo you want " + other +
+                        " to send you the game as it lies on that table?",
+                    [this](bool yes) {
+                        if (yes)
+                            miResynchroniseClick();
+                    });
 }
 
 void TForm1::miResynchroniseClick() {
@@ -87,10 +94,7 @@ void TForm1::miResynchroniseClick() {
         return;
     }
     // The game that comes back is the one this side asked for.
-    SaveGameList.clear();
-    SaveGameListBytes = 0;
-    ReceivingLoadedGame = true;
-    ReceivingCurrentGame = true;
+    AwaitSavedGame(true);
     const QString line =
         Player.value(PlayerNumber).Name + " asks " + Player.value(OpponentNumber).Name + " to send the game again.";
     SendData(ChatCommand("Status", EscapeChat(line)));

@@ -24,6 +24,7 @@ void TForm1::miPingClick() {
     PlaySoundFile(DataPath("Sounds\\Ping.wav"));
     SendData(PeerCommand({"Ping", "Gravlune Rocks"}));
     StartPing = QDateTime::currentDateTime();
+    AwaitingPong = true;
 }
 
 void TForm1::SendDisconnect() {
@@ -45,6 +46,11 @@ void TForm1::ReceivePing(const QStringList &) {
 }
 
 void TForm1::ReceivePong(const QStringList &) {
+    if (!AwaitingPong) {
+        RefusedCommand("Ignored \"Pong\" from " + Player.value(OpponentNumber).Name + ": this table sent no ping.");
+        return;
+    }
+    AwaitingPong = false;
     const qint64 lag = QDateTime::currentDateTime().toSecsSinceEpoch() - StartPing.toSecsSinceEpoch();
     AddChatLine("There is currently " + QString::number(lag) + " seconds of lag.", "Game");
 }

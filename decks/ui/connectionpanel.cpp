@@ -148,6 +148,8 @@ void TForm2::bDialClick() {
         bHost->setEnabled(false);
         bPlay->setEnabled(true);
         f.InitializeAll();
+        // The joiner's "DontSendMeLoadedGamePls" takes it up.
+        f.FreshGameOffered = true;
         if (f.PlayerList.isEmpty())
             f.PlayerList.append(f.Player[f.PlayerNumber].Name);
         HostingClock->start();

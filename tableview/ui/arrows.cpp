@@ -6,7 +6,6 @@
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
-#include "platform/ui/Prompts.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ void TForm1::CreateArrow(TLayeredImage *Location, qint32 X, qint32, const QStrin
     if (!made) {
         if (local)
             PerformingArrow = false;
-        App.Prompts.ShowMessage(this, "The arrow could not be drawn: there is not enough memory for its picture.");
+        TellUser("The arrow could not be drawn: there is not enough memory for its picture.");
         return;
     }
 

@@ -237,7 +237,7 @@ TEST_F(DirectGameLink, AnUnexpectedRequestForTheTableIsStillAskedAbout) {
     const QString before = GameDifference(t);
     t.J().miReconnect->trigger();
     ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); })) << Pane(t.J());
-    EXPECT_TRUE(t.hostPrompts.Questions.contains("Reconnect Request"));
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resynchronise Tables"));
     EXPECT_EQ(GameDifference(t), before);
 }
 

@@ -76,7 +76,7 @@ TEST_P(StateDigestE2E, OneSidedChangeIsNamedAtThePhaseChangeAndRepairedByTheResy
     EXPECT_TRUE(t.joinerPrompts.Questions.contains("Tables Differ"));
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(j).contains("Finished loading saved game."); }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(h).contains("Finished loading saved game."); }));
-    EXPECT_TRUE(t.hostPrompts.Questions.contains("Reconnect Request"));
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resynchronise Tables"));
     // Both panes held the game's chat log already: the game sent again
     // leaves each showing every line once.
     for (int seat = 0; seat < 2; ++seat) {
