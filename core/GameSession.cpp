@@ -8,17 +8,10 @@
 
 namespace {
 
-// A hex text of at most 64 digits: what an epoch, a game identity or a
-// nonce is. Anything else in such a field marks the command damaged.
+// An epoch, a game identity or a nonce: at most 64 hex digits. Anything
+// else in such a field marks the command damaged.
 bool hexToken(const QString &text, bool allowEmpty) {
-    if (text.isEmpty())
-        return allowEmpty;
-    if (text.size() > 64)
-        return false;
-    for (QChar c : text)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    return true;
+    return IsHexText(text, allowEmpty ? 0 : 1, 64);
 }
 
 bool number(const QString &text, qint32 &out) {
@@ -26,6 +19,21 @@ bool number(const QString &text, qint32 &out) {
 }
 
 } // namespace
+
+bool IsHexText(const QString &text, int minDigits, int maxDigits) {
+    if (text.size() < minDigits || text.size() > maxDigits)
+        return false;
+    for (QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    return true;
+}
+
+QByteArray LoggedCommand(const QByteArray &command) {
+    if (!command.startsWith("GameIdentity|"))
+        return command;
+    return command.left(command.indexOf('|', 13) + 1);
+}
 
 bool IsSessionControl(const QByteArray &command) {
     return command.startsWith("Session") || command.startsWith("Seat");
@@ -126,10 +134,11 @@ TGameSession::THelloOutcome TGameSession::TakeHello(const TSessionHello &hello) 
         out.NewPeerEpoch = true;
         out.PeerRestarted = !peerEpoch_.isEmpty();
         peerEpoch_ = hello.Epoch;
-        // A first hello keeps what arrived before it on this link (its
-        // numbers are this numbering's); a new one starts from nothing.
-        if (out.PeerRestarted)
-            applied_ = ackSent_ = 0;
+        // What the peer sent before its hello is behind this side (arrived
+        // before it, or never will): its numbers go on from there. A first
+        // hello keeps what arrived before it on this link.
+        applied_ = out.PeerRestarted ? hello.Sent : qMax(applied_, hello.Sent);
+        ackSent_ = qMin(ackSent_, applied_);
     }
     out.KnowsOurs = hello.YourEpoch == epoch_;
     if (!out.KnowsOurs) {

@@ -120,6 +120,16 @@ private:
     bool trimmed_ = false;
 };
 
+// A game's identity and seat secret: random bytes, kept as hex text.
+inline constexpr int GameIdentityBytes = 16;
+inline constexpr int SeatSecretBytes = 32;
+
+// Lower-case hex digits, at least minDigits and at most maxDigits of them.
+bool IsHexText(const QString &text, int minDigits, int maxDigits);
+// "GameIdentity|<identity>|<secret>|" carries the seat secret: the game log
+// keeps the command without it.
+QByteArray LoggedCommand(const QByteArray &command);
+
 // A random text of hex digits (2 per byte) from the system's secure source.
 QByteArray RandomHex(int bytes);
 // The proof that a table knows a game's seat secret, for the challenge

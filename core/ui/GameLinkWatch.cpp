@@ -367,6 +367,9 @@ void TGameLinkWatch::linkBack(TRoute route, const QString &how, bool hello) {
     if (!how.isEmpty() && !backSaid_)
         say(how);
     backSaid_ = true;
+    // The table on the new link proves its seat before it is given or
+    // told anything of the game.
+    armSeatCheck(seatPlace());
     if (Session.PeerSpeaks()) {
         // The other table says how far it got before anything more goes out.
         holding_ = true;
@@ -433,6 +436,11 @@ void TGameLinkWatch::TableComing() {
 }
 
 void TGameLinkWatch::TableLoaded() {
+    if (taking_) {
+        taking_ = rejoining_ = false;
+        say("You play on from " + opponent() + "'s table: both tables hold the game again.");
+        return;
+    }
     if (!askedForTable_)
         return;
     askedForTable_ = false;

@@ -41,8 +41,9 @@ public:
     // Something arrived from the other table: the link lives.
     void Heard();
     // A received game command numbered `packet`: false when it was applied
-    // before (a resend overlapping what had arrived) and is to be dropped.
-    bool Admit(qint32 packet);
+    // before (a resend overlapping what had arrived) and is to be dropped,
+    // or is held until the sender proves its seat.
+    bool Admit(qint32 packet, const QByteArray &payload);
     // A received control command (its keyword starts "Session" or "Seat").
     void ReceiveControl(const QStringList &F);
     // A link to the other table was made afresh (a new dial, a new host, a
@@ -51,6 +52,20 @@ public:
     // A transport to the other table has just come up: it is told at once
     // who this side is and how far it got.
     void SayHello();
+    // A new game starts here: the hosting table makes its identity and seat
+    // secret and gives them to the other table.
+    void NewGameIdentity();
+    // The identity and seat secret of the game this table holds, or else of
+    // the last one it held (its autosave): what a table started again
+    // presents.
+    QByteArray KnownGameIdentity();
+    QByteArray KnownSeatSecret(const QByteArray &gameId);
+    // The table took on a game (a new one, a loaded one, the other table's):
+    // the player at the other table now is that game's other player.
+    void GameAdopted();
+    // This table, started afresh, has met the table that holds its last
+    // game: it waits for that game to be offered rather than starting one.
+    bool Rejoining() const { return rejoining_; }
 
     // ---------------------------------------------------------------------
     // Events of the sockets and the central-server link (GameLinkWatch.cpp)
@@ -111,6 +126,27 @@ public:
 
 private:
     enum class TStep { Dial, Central, Wait };
+    // --- seats (seatcheck.cpp): a new link to a game's other seat is taken
+    // only by a table that proves it knows the game's seat secret.
+    enum class TSeat { Open, Challenged, Asking };
+    void armSeatCheck(const QString &where);
+    void sendChallenge();
+    bool seatGated() const { return seat_ != TSeat::Open; }
+    void receiveChallenge(const QStringList &F);
+    void receiveProof(const QStringList &F);
+    bool holdFromPeer(qint32 packet, const QByteArray &payload);
+    void askAboutSeat();
+    void seatProven();
+    void refuseSeat();
+    QString seatPlace() const;
+    // --- a table started again (seatcheck.cpp)
+    void peerRestarted(const TSessionHello &hello);
+    void receiveOffer(const QStringList &F);
+    void receiveTake(const QStringList &F);
+    void receiveDecline(const QStringList &F);
+    // What the other table sends while its restart is not settled: only
+    // the commands that keep the two in touch.
+    bool takenFromRestartedPeer(const QByteArray &payload);
     // --- the session's side (gamesession.cpp)
     void beatTick();
     void receiveHello(const QStringList &F);
@@ -122,7 +158,7 @@ private:
     void cannotResume(const QString &why);
     void silenceLost();
     void caughtUp();
-    QByteArray helloGame() const;
+    QByteArray helloGame();
     // --- the link's side (GameLinkWatch.cpp)
     void lost(TRoute route, const QString &what);
     void startPlan();
@@ -185,4 +221,23 @@ private:
     bool backSaid_ = false;
     // Where the other table's numbering stood when it last said hello.
     qint32 peerSent_ = 0;
+    // The seat check of this link.
+    TSeat seat_ = TSeat::Open;
+    QByteArray nonce_;
+    QString seatWhere_;
+    QList<QPair<qint32, QByteArray>> heldFrames_;
+    QStringList heldHello_;
+    bool helloOnLink_ = false;
+    // The numbering of the other table whose seat was proven, or that sat
+    // at the table when the game began.
+    QByteArray provenEpoch_;
+    // The game this table last held, from its autosave.
+    bool lastGameRead_ = false;
+    QByteArray lastGameId_, lastGameSecret_;
+    QString lastGameOpponent_;
+    // The other table was started again: its moves wait for the players.
+    bool restartedPeer_ = false;
+    bool offered_ = false;
+    bool rejoining_ = false;
+    bool taking_ = false;
 };

@@ -48,16 +48,24 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
                           "Status");
         return;
     }
+    // Every connection but this program's own loopback client is the other
+    // player's.
+    const bool own = address == "127.0.0.1" && form_.ClientSocket && form_.ClientSocket->FCon.Connected() &&
+                     s->peerPort() == form_.ClientSocket->FCon.LocalPort();
+    // An advertised game nobody has asked to join expects nobody on its port.
+    if (!own && form_.AdvertAwaitingJoin && form_.AdvertAwaitingJoin()) {
+        FCon.Drop(s);
+        form_.AddChatLine("Someone at " + address +
+                              " connected to your game's port before anyone asked to join the game; refused.",
+                          "Status");
+        return;
+    }
     if (address == "127.0.0.1")
         form_.AddChatLine("Ready and waiting for players to connect...", "Status");
     else
         form_.AddChatLine("Connection accepted from " + address, "Status");
-    // Every connection but this program's own loopback client is the other
-    // player's.
     const QList<TLTcp::Socket> open = FCon.Connections();
     opponents_.removeIf([&open](TLTcp::Socket o) { return !open.contains(o); });
-    const bool own = address == "127.0.0.1" && form_.ClientSocket && form_.ClientSocket->FCon.Connected() &&
-                     s->peerPort() == form_.ClientSocket->FCon.LocalPort();
     if (own)
         return;
     opponents_.append(s);
@@ -88,6 +96,13 @@ void TLTCPServer::DropOpponents() {
         if (FCon.Connections().contains(s))
             FCon.Drop(s);
     opponents_.clear();
+}
+
+QString TLTCPServer::OpponentAddress() const {
+    for (qsizetype i = opponents_.size() - 1; i >= 0; --i)
+        if (FCon.Connections().contains(opponents_[i]))
+            return FCon.PeerAddress(opponents_[i]);
+    return QString();
 }
 
 void TLTCPServer::OnDs(TLTcp::Socket s) {

@@ -30,6 +30,8 @@ public:
     // Closes the other player's connections without an event: a link that
     // carries nothing is given up.
     void DropOpponents();
+    // Where the other player's newest connection comes from ("" for none).
+    QString OpponentAddress() const;
 
 private:
     void OnAc(TLTcp::Socket s);

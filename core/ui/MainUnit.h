@@ -100,6 +100,9 @@ public:
     // The same for a game line that begins with the own name.
     void AnnounceGameLine(const QString &text);
     void TessaroldeCommand(const QByteArray &command);
+    // One received frame's command: the session's own, or a game command
+    // the session admits, logged and handed to its receiver.
+    void DispatchPayload(qint32 packet, const QByteArray &payload);
     void AddChatLine(const QString &line, const QString &lineType);
     // The local "Turn" line about a card that was not where it should be.
     void AddInconsistencyLine(const QString &routine);
@@ -195,6 +198,15 @@ public:
     void ReceiveAddPlayer(const QStringList &F);
     void ReceiveSetPlayers(const QStringList &F);
     void ReceiveServerBasedGame(const QStringList &F);
+    // The game's identity and seat secret from the hosting table (core/ui/gamesession.cpp).
+    void ReceiveGameIdentity(const QStringList &F);
+    // The identity and seat secret of the game the autosave holds, and the
+    // other player's name in it; false when it holds none
+    // (decks/ui/savedgames.cpp).
+    bool AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer);
+    // Sends the game as it lies on this table to the other table, which
+    // asked for it (decks/ui/savedgametransfer.cpp).
+    void SendCurrentTable();
     void ReceivePing(const QStringList &F);
     void ReceivePong(const QStringList &F);
     void ReceiveTurn(const QStringList &F);
@@ -833,6 +845,9 @@ public:
     // Set by a host that accepted a join: runs once, when the joiner's first
     // command ("ServerBasedGame") arrives.
     std::function<void()> OnPartnerArrived;
+    // Set by the lobby: true while this program advertises a game nobody has
+    // asked to join yet, so that nobody is expected on the game's port.
+    std::function<bool()> AdvertAwaitingJoin;
 
     // ---------------------------------------------------------------------
     // Components

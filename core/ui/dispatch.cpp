@@ -26,6 +26,9 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"TerminateConnection", &TForm1::ReceiveTerminateConnection},
         // core/ui/GameLinkWatch.cpp
         {"ServerBasedGame", &TForm1::ReceiveServerBasedGame},
+        // core/ui/gamesession.cpp. This program's own: a copy without it
+        // ignores the keyword.
+        {"GameIdentity", &TForm1::ReceiveGameIdentity},
         // decks/ui/playerlist.cpp
         {"AddPlayer", &TForm1::ReceiveAddPlayer},
         {"SetPlayers", &TForm1::ReceiveSetPlayers},
@@ -226,48 +229,7 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
             continue;
         }
         LinkWatch->Heard();
-        // The session's own commands are neither numbered nor logged.
-        const bool control = IsSessionControl(payload);
-        if (!control && !LinkWatch->Admit(packet))
-            continue;
-        if (DebugMode->isChecked() && !control)
-            App.Form8->Echo(QString::fromUtf8(payload));
-        if (payload.isEmpty())
-            continue;
-        if (!control)
-            LogFile.WriteLine(payload);
-        QStringList F;
-        for (const QByteArray &f : SplitFields(payload))
-            F.append(QString::fromUtf8(f));
-
-        // A handler's failure ends that command only; the frames behind it
-        // are still worked off in this call.
-        try {
-            if (control) {
-                LinkWatch->ReceiveControl(F);
-            } else {
-                const TCommandHandler handler = CommandTable().value(F.value(0));
-                if (handler)
-                    (this->*handler)(F);
-            }
-        } catch (const EDroppedCommand &e) {
-            RefusedCommand(QString::fromStdString(e.what()));
-        } catch (const EConvertError &e) {
-            RefusedCommand(MalformedLine(F.value(0), e.Message()));
-        } catch (const std::exception &e) {
-            RefusedCommand(MalformedLine(F.value(0), QString::fromUtf8(e.what())));
-        }
-        // The other player's pile counts follow every command it sends.
-        const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
-        for (auto [label, zone] : {std::pair{lboHand, ZoneHand}, std::pair{lboLibrary, ZoneLibrary},
-                                   std::pair{lboGraveyard, ZoneGraveyard}, std::pair{lboExile, ZoneExile}})
-            if (ZoneExists(opponent, zone)) {
-                const QString count = QString::number(Player[opponent].Tabletop.Deck[zone].Self.size());
-                if (label->text() != count) {
-                    label->setText(count);
-                    label->adjustSize();
-                }
-            }
+        DispatchPayload(packet, payload);
     }
     if (SocketCommunications.size() > MaxReceiveBuffer) {
         SocketCommunications.clear();
@@ -275,6 +237,50 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
     }
     if (damaged)
         RefusedCommand("Dropped damaged data received from the other player.");
+}
+
+void TForm1::DispatchPayload(qint32 packet, const QByteArray &payload) {
+    // The session's own commands are neither numbered nor logged.
+    const bool control = IsSessionControl(payload);
+    if (!control && !LinkWatch->Admit(packet, payload))
+        return;
+    if (DebugMode->isChecked() && !control)
+        App.Form8->Echo(QString::fromUtf8(LoggedCommand(payload)));
+    if (payload.isEmpty())
+        return;
+    if (!control)
+        LogFile.WriteLine(LoggedCommand(payload));
+    QStringList F;
+    for (const QByteArray &f : SplitFields(payload))
+        F.append(QString::fromUtf8(f));
+
+    // A handler's failure ends that command only.
+    try {
+        if (control) {
+            LinkWatch->ReceiveControl(F);
+        } else {
+            const TCommandHandler handler = CommandTable().value(F.value(0));
+            if (handler)
+                (this->*handler)(F);
+        }
+    } catch (const EDroppedCommand &e) {
+        RefusedCommand(QString::fromStdString(e.what()));
+    } catch (const EConvertError &e) {
+        RefusedCommand(MalformedLine(F.value(0), e.Message()));
+    } catch (const std::exception &e) {
+        RefusedCommand(MalformedLine(F.value(0), QString::fromUtf8(e.what())));
+    }
+    // The other player's pile counts follow every command it sends.
+    const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
+    for (auto [label, zone] : {std::pair{lboHand, ZoneHand}, std::pair{lboLibrary, ZoneLibrary},
+                               std::pair{lboGraveyard, ZoneGraveyard}, std::pair{lboExile, ZoneExile}})
+        if (ZoneExists(opponent, zone)) {
+            const QString count = QString::number(Player[opponent].Tabletop.Deck[zone].Self.size());
+            if (label->text() != count) {
+                label->setText(count);
+                label->adjustSize();
+            }
+        }
 }
 
 QString TForm1::MalformedLine(const QString &keyword, const QString &reason) const {

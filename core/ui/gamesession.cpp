@@ -16,12 +16,78 @@ QString seconds(int ms) {
 
 } // namespace
 
-QByteArray TGameLinkWatch::helloGame() const {
-    return f_.GameIdentity;
+QByteArray TGameLinkWatch::helloGame() {
+    return KnownGameIdentity();
+}
+
+QByteArray TGameLinkWatch::KnownGameIdentity() {
+    if (!f_.GameIdentity.isEmpty())
+        return f_.GameIdentity;
+    if (!lastGameRead_) {
+        lastGameRead_ = true;
+        lastGameId_.clear();
+        lastGameSecret_.clear();
+        lastGameOpponent_.clear();
+        f_.AutosavedGameIdentity(lastGameId_, lastGameSecret_, lastGameOpponent_);
+    }
+    return lastGameId_;
+}
+
+QByteArray TGameLinkWatch::KnownSeatSecret(const QByteArray &gameId) {
+    if (gameId.isEmpty())
+        return QByteArray();
+    if (gameId == f_.GameIdentity)
+        return f_.SeatSecret;
+    KnownGameIdentity();
+    return gameId == lastGameId_ ? lastGameSecret_ : QByteArray();
+}
+
+void TGameLinkWatch::NewGameIdentity() {
+    // The hosting table gives each game its identity.
+    if (f_.PlayerNumber != 0)
+        return;
+    f_.GameIdentity = RandomHex(GameIdentityBytes);
+    f_.SeatSecret = RandomHex(SeatSecretBytes);
+    if (GameLinkUp(f_))
+        f_.SendData(
+            PeerCommand({"GameIdentity", QString::fromLatin1(f_.GameIdentity), QString::fromLatin1(f_.SeatSecret)}));
+    GameAdopted();
+    // A table started again finds its game there.
+    f_.WriteAutosave();
+}
+
+void TGameLinkWatch::GameAdopted() {
+    provenEpoch_ = Session.PeerEpoch();
+    restartedPeer_ = offered_ = rejoining_ = false;
+    lastGameRead_ = false;
+}
+
+void TForm1::ReceiveGameIdentity(const QStringList &F) {
+    if (PlayerNumber == 0)
+        throw EDroppedCommand("Ignored \"GameIdentity\" from the other player: the hosting table gives a game its "
+                              "identity.");
+    const QString identity = Field(F, 1), secret = Field(F, 2);
+    if (!IsHexText(identity, 2 * GameIdentityBytes, 2 * GameIdentityBytes) ||
+        !IsHexText(secret, 2 * SeatSecretBytes, 2 * SeatSecretBytes))
+        throw EDroppedCommand("Ignored \"GameIdentity\" from the other player: it is damaged.");
+    GameIdentity = identity.toLatin1();
+    SeatSecret = secret.toLatin1();
+    LinkWatch->GameAdopted();
+    WriteAutosave();
 }
 
 void TGameLinkWatch::NewConversation() {
     Session.Restart();
+    // A new link to whoever comes is a new game; the last one stays in the
+    // autosave, for a table that comes back to it.
+    f_.GameIdentity.clear();
+    f_.SeatSecret.clear();
+    lastGameRead_ = false;
+    seat_ = TSeat::Open;
+    heldFrames_.clear();
+    heldHello_.clear();
+    provenEpoch_.clear();
+    restartedPeer_ = offered_ = rejoining_ = taking_ = false;
     helloSaid_ = false;
     holding_ = catchingUp_ = false;
     saidSilent_ = false;
@@ -35,6 +101,10 @@ void TGameLinkWatch::SayHello() {
         return;
     helloSaid_ = true;
     helloClock_.restart();
+    // A challenge goes again with the hello: the first may have gone where
+    // nobody was yet (a relay whose other end was not back).
+    if (seat_ == TSeat::Challenged)
+        sendChallenge();
     SendControl(Session.HelloCommand(helloGame(), false, f_.ServerBasedGame));
 }
 
@@ -75,12 +145,14 @@ void TGameLinkWatch::Heard() {
     }
 }
 
-bool TGameLinkWatch::Admit(qint32 packet) {
+bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
+    if (seatGated())
+        return holdFromPeer(packet, payload);
     f_.PreviousPacketNumber = f_.CurrentPacketNumber;
     if (!Session.PeerSpeaks()) {
         // An older copy's numbers, or what comes before the hello: as they come.
         f_.CurrentPacketNumber = packet;
-        return true;
+        return !restartedPeer_ || takenFromRestartedPeer(payload);
     }
     const qint32 before = f_.CurrentPacketNumber;
     switch (Session.Arrive(packet)) {
@@ -103,7 +175,7 @@ bool TGameLinkWatch::Admit(qint32 packet) {
     }
     if (catchingUp_)
         QTimer::singleShot(0, this, [this] { caughtUp(); });
-    return true;
+    return !restartedPeer_ || takenFromRestartedPeer(payload);
 }
 
 void TGameLinkWatch::ReceiveControl(const QStringList &F) {
@@ -112,10 +184,23 @@ void TGameLinkWatch::ReceiveControl(const QStringList &F) {
     const QString keyword = F.value(0);
     if (keyword == "SessionHello")
         receiveHello(F);
+    else if (keyword == "SeatChallenge")
+        receiveChallenge(F);
+    else if (keyword == "SeatProof")
+        receiveProof(F);
+    // Nothing else is taken from a table whose seat is not proven.
+    else if (seatGated())
+        return;
     else if (keyword == "SessionBeat")
         receiveBeat(F);
     else if (keyword == "SessionResync")
         cannotResume(QString());
+    else if (keyword == "SessionOffer" || keyword == "SessionKeep")
+        receiveOffer(F);
+    else if (keyword == "SessionTake")
+        receiveTake(F);
+    else if (keyword == "SessionDecline")
+        receiveDecline(F);
     // A later version's control commands are not this copy's business.
 }
 
@@ -123,6 +208,20 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
     TSessionHello hello;
     if (!TGameSession::ParseHello(F, hello))
         throw EDroppedCommand("Ignored \"SessionHello\" from the other player: it is damaged.");
+    // A table whose seat is not proven is heard once it has proved it. A
+    // numbering new in the middle of a game (a relay partner who is
+    // somebody new, a table started again) is challenged first.
+    if (!seatGated() && inGame() && !f_.SeatSecret.isEmpty() && hello.Epoch != provenEpoch_ &&
+        hello.Epoch != Session.PeerEpoch())
+        armSeatCheck(seatPlace());
+    if (seatGated()) {
+        helloOnLink_ = true;
+        heldHello_ = F;
+        // It says hello again while it waits: the challenge may not have reached it.
+        if (seat_ == TSeat::Challenged && !hello.Answer)
+            sendChallenge();
+        return;
+    }
     const TGameSession::THelloOutcome outcome = Session.TakeHello(hello);
     peerSent_ = hello.Sent;
     heardClock_.restart();
@@ -139,14 +238,19 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         SendControl(Session.HelloCommand(helloGame(), true, f_.ServerBasedGame));
     beat_->start();
     if (outcome.PeerRestarted) {
-        // The other table started afresh: what it had is gone from it, and a
-        // whole table must go across; the players decide.
-        if (inGame() && (down_ || holding_ || Session.AcknowledgedUpTo() < f_.PacketCount)) {
-            down_ = holding_ = false;
-            stop();
-            say(opponent() + "'s table started afresh, so the moves in between cannot be sent one by one.");
-        }
+        // The other table started afresh: what it had is gone from it; the
+        // players decide whether it is given this table's game.
+        if (inGame() && !f_.GameIdentity.isEmpty())
+            peerRestarted(hello);
         return;
+    }
+    if (outcome.NewPeerEpoch && f_.GameIdentity.isEmpty() && !hello.GameId.isEmpty() &&
+        hello.GameId == KnownGameIdentity() && !rejoining_) {
+        // This table was started again and has found its last game.
+        rejoining_ = true;
+        const QString other = lastGameOpponent_.isEmpty() ? opponent() : lastGameOpponent_;
+        say(other + "'s table still holds the game you last played with " + other + ".  Waiting for " + other +
+            " to offer it...");
     }
     if (down_) {
         // The other table's hello came before this side saw its link back,

@@ -3,6 +3,7 @@
 #include "GameSockets.h"
 #include "MainUnit.h"
 #include "core/CentralLink.h"
+#include "core/GameSession.h"
 #include "core/Protocol.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@ void TForm1::CloseGameLog() {
 
 void TForm1::SendData(const QString &data) {
     const QByteArray command = data.toUtf8();
-    LogFile.WriteLine(command);
+    LogFile.WriteLine(LoggedCommand(command));
     const qint32 before = PacketCount;
     if (LinkWatch)
         LinkWatch->SendGameCommand(command);

@@ -237,6 +237,8 @@ void TForm2::bPlayClick() {
     f.SendAndShowLine(shuffles, "Game");
     f.PlaySoundFile(f.DataPath("Sounds\\Shuffle.wav"));
     f.UpdateDeckLabels();
+    // The hosting table gives the new game its identity and seat secret.
+    f.LinkWatch->NewGameIdentity();
 }
 
 void TForm1::ReceiveSetSecurityCode(const QStringList &F) {

@@ -42,6 +42,7 @@ TLobbyGames::TLobbyGames(TInstance &app)
     GameBroadcast->setInterval(20000);
     connect(GameBroadcast, &QTimer::timeout, this, [this] { GameBroadcastTimer(); });
     TForm1 &f = *App.Form1;
+    f.AdvertAwaitingJoin = [this] { return AdvertOpen(); };
     const TIniFile ini(f.SettingsFileName());
     GamePort = ini.ReadString("Settings", "GamePort", GamePort);
     CentralServerAddress = ini.ReadString("Settings", "CentralServer", CentralServerAddress);

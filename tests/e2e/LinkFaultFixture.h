@@ -47,23 +47,38 @@ struct LinkFaultFixture : ::testing::Test {
         w.PartnerWaitMs = 20000;
     }
 
-    void LoadDecks() {
+    // The game folders, the Magic game and the seat's demo deck, as a user
+    // chooses them; shuffles and identifiers follow a fixed seed.
+    void PrepareSeat(int s, bool copyData = true) {
         const QString decks[] = {"Red and Green Demo.deck", "White and Blue Demo.deck"};
-        for (int s = 0; s < 2; ++s) {
-            TForm1 &f = side(s);
-            const TempFolder &folder = s ? t.joinerFolder : t.hostFolder;
+        TForm1 &f = side(s);
+        const TempFolder &folder = s ? t.joinerFolder : t.hostFolder;
+        if (copyData)
             ASSERT_TRUE(CopyBundledData(folder.path()));
-            f.ScanGameFolders();
-            for (QAction *game : f.miGame->actions())
-                if (game->text() == "Magic")
-                    game->trigger();
-            TInstance &app = s ? *t.joiner : *t.host;
-            ASSERT_TRUE(app.Form2->ReadDeckIntoGrids(folder.path() + "Games/Magic/Decks/" + decks[s]));
-            f.SeedShuffle(quint64(77 + s));
-            f.SeedRandom(quint32(991 + 7 * s));
-            f.miAutoarrangeHand->setChecked(false);
-            Quicken(f);
-        }
+        f.ScanGameFolders();
+        for (QAction *game : f.miGame->actions())
+            if (game->text() == "Magic")
+                game->trigger();
+        TInstance &app = s ? *t.joiner : *t.host;
+        ASSERT_TRUE(app.Form2->ReadDeckIntoGrids(folder.path() + "Games/Magic/Decks/" + decks[s]));
+        f.SeedShuffle(quint64(77 + s));
+        f.SeedRandom(quint32(991 + 7 * s));
+        f.miAutoarrangeHand->setChecked(false);
+        Quicken(f);
+    }
+    void LoadDecks() {
+        for (int s = 0; s < 2; ++s)
+            PrepareSeat(s);
+    }
+
+    // The joiner dials the host (through the proxy) on its New Game dialog.
+    void JoinerDials() {
+        TForm2 &j = *t.joiner->Form2;
+        j.show();
+        j.rbDial->click();
+        j.ebIP->setText("127.0.0.1");
+        j.ebDialPort->setText(QString::number(proxy->port()));
+        j.bDial->click();
     }
 
     // Both libraries dealt and both tables equal.
@@ -91,11 +106,7 @@ struct LinkFaultFixture : ::testing::Test {
         h.rbHost->click();
         h.ebWaitPort->setText(QString::number(t.port));
         h.bHost->click();
-        j.show();
-        j.rbDial->click();
-        j.ebIP->setText("127.0.0.1");
-        j.ebDialPort->setText(QString::number(proxy->port()));
-        j.bDial->click();
+        JoinerDials();
         ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
         if (h.isVisible())
             h.bPlay->click();

@@ -117,6 +117,16 @@ void TwoTables::Restart() {
     start();
 }
 
+void TwoTables::KillAndRestartJoiner() {
+    // A killed program closes no link on purpose: its sockets just go.
+    J().ClientSocket->FCon.Disconnect(true);
+    J().ServerSocket->FCon.Disconnect(true);
+    joiner.reset();
+    joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
+    J().PlayerNumber = 1;
+    J().InitializeAll();
+}
+
 TwoTables::~TwoTables() {
     // The joiner goes first, so the host does not see it leave mid-teardown.
     joiner.reset();

@@ -120,6 +120,9 @@ public:
     // new port, nothing connected: what they wrote to disk stays, whatever
     // they held only in memory is gone.
     void Restart();
+    // The joiner's program alone killed and started again on its data
+    // folder: it says no farewell, and nothing is connected afterwards.
+    void KillAndRestartJoiner();
 
     // The socket work of hosting and dialling: the host starts its hub and its
     // own loopback client, the joiner dials; true once the hub holds both.
