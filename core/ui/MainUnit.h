@@ -515,6 +515,10 @@ public:
     void AttackWithoutTapping1Click();
     void DoesntUntapAsNormal1Click();
     void miUntapClick();
+    // The keyboard's tap: the own card under the pointer (with the other
+    // selected cards when it is one of them), else every selected own card
+    // of the tables; each turns as a double-click turns it.
+    void miTapUntapCardClick();
     // Counters, power and toughness (actions/ui/counters.cpp).
     void AddCounter(TCard Card);
     void RemoveCounter(TCard Card);
@@ -659,6 +663,8 @@ public:
     // Turn flow (actions/ui/turnflow.cpp); the buttons' click is PhaseItemClick above.
     void SetUpTurnFlowAndCreation();
     void PhaseItemRemoteClick(TImageControl *Sender);
+    // A loaded game's phase, shown and marked as the one "Advance Phase" goes on from.
+    void ShowLoadedPhase(TImageControl *button);
     void ReceivePhase(const QStringList &F);
     void miAdvancePhaseClick();
     void miAdvancePhaseOnlyClick();
@@ -803,7 +809,8 @@ public:
         *SaveGame1, *LoadGame1, *miResumeGame;
     QAction *miShuffle, *miDrawSeven, *miDrawX, *miMulligan, *miDraw, *miUndoDraw, *miUntap, *miFlip, *miRoll, *miLife,
         *miLifeDown, *miLifeUp, *miSetPoison, *miDecrementPoison, *miIncrementPoison, *BuryRandomCardsFromHand1,
-        *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap, *miEndPhaseAndTurn;
+        *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap, *miEndPhaseAndTurn,
+        *miTapUntapCard;
     QAction *OpponentsGraveyard1, *OpponentsRemovedCards1, *MySideboard, *miMyExile, *miMyGraveyard, *miMyLibrary,
         *miTopCard, *miLibraryTopCards;
     QAction *MyHand1, *MyLibrary1, *miShowTopCard, *miShowTopX, *MySideboard1, *RandomCardFromHand1;

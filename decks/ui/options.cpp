@@ -126,11 +126,14 @@ void TForm1::SetName1Click() {
 }
 
 void TForm1::ClearLogFile1Click() {
+    if (App.Prompts.AskYesNo(this, "Clear Log File",
+                             "Start the game log afresh? Everything it holds so far is lost.") != TPrompts::Answer::Yes)
+        return;
     // From now on the log is a fresh gamelog.txt, whichever file was open.
     LogFile.OpenEmpty(DataFolder, Passphrases.GameLogPassphrase);
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
-    AddChatLine(name + " clears his log file.", "Status");
-    SendData(ChatCommand("Status", name + " clears his log file."));
+    AddChatLine(name + " clears their log file.", "Status");
+    SendData(ChatCommand("Status", name + " clears their log file."));
     LogFile.WriteStamp();
 }
 

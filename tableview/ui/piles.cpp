@@ -263,15 +263,15 @@ QString TForm1::PileInsertLine(const TDeck &SDeck, const TDeck &DDeck, const QSt
     QString line;
     if (sPrivate && dPrivate && S == D)
         line = me +
-               (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in his or her "
-                                                              : " rearranges cards in his or her ") +
+               (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in their "
+                                                              : " rearranges cards in their ") +
                D;
     else if (!sPrivate && !dPrivate && S == D)
-        line = me + " changes the position of " + cardName + " within his or her " + D;
+        line = me + " changes the position of " + cardName + " within their " + D;
     else if (sPrivate && dPrivate)
-        line = me + " moves a card to his or her " + D + " from " + me + "'s " + S;
+        line = me + " moves a card to their " + D + " from " + me + "'s " + S;
     else
-        line = me + " inserts " + cardName + " into his or her " + D + " from " + me + "'s " + S;
+        line = me + " inserts " + cardName + " into their " + D + " from " + me + "'s " + S;
     return line + ".";
 }
 
