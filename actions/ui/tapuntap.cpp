@@ -248,7 +248,7 @@ void TForm1::miTapUntapCardClick() {
         if (!image->isVisible() || !image->rect().contains(local) || !ZoneExists(PlayerNumber, image->Tag))
             continue;
         const TDeck &deck = Player[PlayerNumber].Tabletop.Deck[image->Tag];
-        const QPointF at = image->FromWidget(QPointF(local));
+        const QPointF at(local);
         for (int i = qMin(image->LayerCount(), int(deck.Self.size())) - 1; i >= 0; --i)
             if (image->Layer(i).Visible && image->HitTest(i, at) && !IsPseudoCard(deck.Self[i].Name)) {
                 turn(image, deck.Self[i].Selected ? selected(deck) : QList<qint32>{deck.Self[i].UniqueID});

@@ -277,6 +277,13 @@ public:
     // Index is in the pile (Tag, PNum) as the sender sees it (mapped here).
     void VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communicate);
     qint32 FindInsertionIndex(qint32 PlayerInteger, qint32 Table, qint32 X, qint32 Y);
+    // A face-down pile card's number: its place from the top of the pile (1
+    // for the top card), the same however often the pile is looked at.
+    qint32 PileFaceDownNumber(const TDeck &pile, qint32 index) const;
+    // Redraws the face-down cards whose number changed as the pile changed.
+    void RefreshPileNumbers(TLayeredImage *image, TDeck &pile);
+    // The text key of a card bitmap that holds the face-down number drawn on it.
+    static constexpr const char *FaceDownNumberKey = "FaceDownNumber";
     // Inserts a copy of SDeck's card; the caller cuts it from SDeck afterwards.
     // False (and nothing changed) when SDeck has no such card or Index < 0.
     bool VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,

@@ -14,9 +14,14 @@ void TForm1::FitTextToCard2(const TCard &Card, TLayeredImage *Location, int Laye
     options.ShowUID = miShowUID->isChecked();
     options.ShowPosition = miShowCardPosition->isChecked();
     options.LayerIndex = LayerIndex;
+    // A face-down card in a pile is numbered by its place from the top, the
+    // same at every look; elsewhere it keeps the number it was given.
+    const TDeck *pile = Location->Tag >= ZoneGraveyard && Location->Tag <= ZoneLibrary ? ImageZone(Location) : nullptr;
     if (Card.Flipped)
-        options.MorphNumber = GetMorphNumber(Card.UniqueID);
+        options.MorphNumber = pile ? PileFaceDownNumber(*pile, LayerIndex) : GetMorphNumber(Card.UniqueID);
     TLayer &layer = Location->Layer(LayerIndex);
     layer.Bitmap = BitmapCache->WithOverlay(layer.Bitmap, CardOverlay(Card, options, BitmapCache->Texts.Measurer()));
+    if (Card.Flipped && pile)
+        layer.Bitmap.setText(FaceDownNumberKey, QString::number(options.MorphNumber));
     Location->Changed();
 }

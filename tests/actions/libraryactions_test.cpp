@@ -1,6 +1,7 @@
 // Library and hand actions, menu moves, views of the library's top cards and
 // the viewer windows on one table: local effect, commands sent in order, chat
 // lines, refusals and hostile counts from the peer.
+#include "actions/ViewerGrid.h"
 #include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/OpponentExileViewer.h"
 #include "actions/ui/zones/OpponentGraveyardViewer.h"
@@ -533,7 +534,8 @@ TEST_F(Library, ViewersAndHints) {
         {app.formExile, "Your Exile", {160, 371}},
         {app.formSideboard, "Your Sideboard", {160, 371}},
         {app.formLibrary, "Your Library", {493, 373}},
-        {app.formoHand, "Opponent's Hand", {791, 79}},
+        // Tall enough for one whole card.
+        {app.formoHand, "Opponent's Hand", {791, ViewerMinimumArea().height()}},
         {app.formoLibrary, "Opponent's Library", {492, 370}},
         {app.formoGrave, "Opponent's Graveyard", {160, 369}},
         {app.formoExile, "Opponent's Exile", {160, 369}},
