@@ -2,8 +2,17 @@
 
 #include <QtMath>
 
+int TViewerGrid::VisibleRows(int height) const {
+    // A hair of rounding does not cost a row.
+    return qMax(1, qFloor((height - 2 * ViewerMargin + ViewerGap + 0.01) / Cell.height()));
+}
+
+int TViewerGrid::Rows(int cards) const {
+    return cards <= 0 ? 0 : (cards + Columns - 1) / Columns;
+}
+
 int TViewerGrid::ContentHeight(int cards) const {
-    const int rows = cards <= 0 ? 0 : (cards + Columns - 1) / Columns;
+    const int rows = Rows(cards);
     return 2 * ViewerMargin + qCeil(rows * Cell.height()) - (rows > 0 ? ViewerGap : 0);
 }
 
@@ -31,8 +40,17 @@ TViewerGrid FitViewerGrid(QSize area, int cards, int scrollWidth) {
     auto fits = [&](double scale) {
         return ViewerGridWithWidth(scale, area.width()).ContentHeight(cards) <= area.height();
     };
-    if (!fits(ViewerMinScale))
-        return ViewerGridWithWidth(ViewerMinScale, area.width() - scrollWidth);
+    if (!fits(ViewerMinScale)) {
+        // The cards a little larger where whole rows then fill the height,
+        // as long as that costs no column.
+        const int width = area.width() - scrollWidth;
+        const int usable = area.height() - 2 * ViewerMargin + ViewerGap;
+        const int rows = qMax(1, usable / (ViewerCardHeight + ViewerGap));
+        const int columns = ViewerGridWithWidth(ViewerMinScale, width).Columns;
+        const double byRows = (double(usable) / rows - ViewerGap) / ViewerCardHeight;
+        const double byColumns = (double(width - 2 * ViewerMargin + ViewerGap) / columns - ViewerGap) / ViewerCardWidth;
+        return ViewerGridWithWidth(qBound(ViewerMinScale, qMin(byRows, byColumns), ViewerMaxScale), width);
+    }
     // The fitting height falls as the scale grows: the largest scale that
     // still fits, to a tenth of a pixel of card width.
     double low = ViewerMinScale, high = ViewerMaxScale;

@@ -24,6 +24,9 @@ struct TViewerGrid {
     QSizeF Cell{ViewerCardWidth + ViewerGap, ViewerCardHeight + ViewerGap};
     // The height all the cards need, margins included.
     int ContentHeight(int cards) const;
+    int Rows(int cards) const;
+    // The whole rows a height shows.
+    int VisibleRows(int height) const;
     // The centre of slot s (reading order: left to right, then down), with
     // the grid's top left corner at the origin.
     QPointF SlotCenter(int slot) const;
@@ -35,8 +38,9 @@ struct TViewerGrid {
 };
 
 // The grid for a number of cards in an area: the largest scale at which all
-// of them fit whole without a scroll, else the smallest scale with as many
-// columns as fit beside a scroll bar of scrollWidth.
+// of them fit whole without a scroll; else as many columns as fit beside a
+// scroll bar of scrollWidth at the smallest scale, the cards grown towards
+// whole rows that fill the height as far as that keeps those columns.
 TViewerGrid FitViewerGrid(QSize area, int cards, int scrollWidth);
 // The same grid at another width: as many columns as fit, its scale kept.
 TViewerGrid ViewerGridWithWidth(double scale, int width);

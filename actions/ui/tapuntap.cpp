@@ -103,7 +103,8 @@ void TForm1::RemoteCardTurn(qint32 Tag, qint32 UniqueID, bool UnTurn) {
             const int i = FindIndexByID(Player[PlayerNumber].Tabletop.Deck[Tag], UniqueID);
             if (i < image->LayerCount()) {
                 image->Layer(i).Angle = UnTurn ? 0 : 270;
-                image->Changed();
+                // The marks turn to read upright the way the card now lies.
+                RepaintCardLayer(image, Player[PlayerNumber].Tabletop.Deck[Tag], UniqueID, now->Selected, "UpdateCard");
             }
         }
     }

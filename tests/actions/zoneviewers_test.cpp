@@ -146,8 +146,11 @@ struct Viewers : ::testing::Test {
             const QImage screen = shot(w);
             for (int layer : w->ShownLayers()) {
                 const QRectF area = shownArea(image, layer);
-                if (!QRectF(image->rect()).contains(area))
+                // A card is in view whole or not at all: never cut by an edge.
+                if (!QRectF(image->rect()).contains(area)) {
+                    EXPECT_FALSE(QRectF(image->rect()).intersects(area.adjusted(2, 2, -2, -2))) << "cut: " << layer;
                     continue;
+                }
                 if (!seen.contains(layer))
                     seen.append(layer);
                 EXPECT_GE(shown(screen, image, layer, NameStrip), 0.99) << "name of layer " << layer;
@@ -158,9 +161,7 @@ struct Viewers : ::testing::Test {
             }
             if (!w->Scroll->isVisible() || w->Scroll->value() >= w->Scroll->maximum())
                 break;
-            // A step that leaves every card whole in one of the views.
-            const int step = qMax(1, w->Image->height() - int(w->Grid().Cell.height()));
-            w->Scroll->setValue(w->Scroll->value() + step);
+            w->Scroll->setValue(w->Scroll->value() + w->Scroll->singleStep());
         }
         EXPECT_EQ(seen.size(), w->ShownLayers().size()) << "every card shows whole at some scroll";
         w->Scroll->setValue(0);
@@ -180,13 +181,23 @@ TEST(ViewerGrid, ColumnsAndCardsGrowWithTheArea) {
     EXPECT_GT(larger.Scale, g.Scale);
     EXPECT_LE(larger.ContentHeight(3), 553);
 
-    // Many cards: the smallest scale, the columns beside a scroll bar, more
-    // columns in a wider area.
-    g = FitViewerGrid(QSize(493, 373), 60, 15);
-    EXPECT_EQ(g.Scale, ViewerMinScale);
-    EXPECT_EQ(g.Columns, (493 - 15 - 2 * ViewerMargin + ViewerGap) / (ViewerCardWidth + ViewerGap));
-    EXPECT_GT(g.ContentHeight(60), 373);
-    int columns = g.Columns;
+    // Many cards: about the smallest scale, whole rows that fill the height
+    // exactly (so a scroll always shows whole cards), the columns beside a
+    // scroll bar, more columns in a wider area.
+    for (int height : {123, 200, 373, 500, 777}) {
+        SCOPED_TRACE(height);
+        g = FitViewerGrid(QSize(493, height), 60, 15);
+        EXPECT_GE(g.Scale, ViewerMinScale);
+        EXPECT_GT(g.ContentHeight(60), height);
+        EXPECT_EQ(g.Columns, 5);
+        const int rows = g.VisibleRows(height);
+        EXPECT_LE(2 * ViewerMargin + rows * g.Cell.height() - ViewerGap, height + 0.5);
+        // The cards grew as far as whole rows fill the height, or the columns keep.
+        EXPECT_TRUE(std::abs(2 * ViewerMargin + rows * g.Cell.height() - ViewerGap - height) < 0.5 ||
+                    ViewerGridWithWidth(g.Scale + 0.01, 493 - 15).Columns < 5);
+    }
+    int columns = FitViewerGrid(QSize(493, 373), 60, 15).Columns;
+    EXPECT_EQ(columns, 5);
     for (int width : {600, 800, 1200, 1600}) {
         const TViewerGrid wider = FitViewerGrid(QSize(width, 373), 60, 15);
         EXPECT_GT(wider.Columns, columns) << width;
@@ -274,7 +285,8 @@ TEST_F(Viewers, TheTopCardComesFirst) {
     for (int i = 0; i < 19; ++i) {
         QPointF other;
         ASSERT_TRUE(w->Image->SlotCenter(i, other));
-        EXPECT_TRUE(other.y() > first.y() || (other.y() == first.y() && other.x() > first.x())) << i;
+        if (w->Image->rect().contains(other.toPoint())) // the rows a scroll shows
+            EXPECT_TRUE(other.y() > first.y() || (other.y() == first.y() && other.x() > first.x())) << i;
     }
     // A press on the top left card picks the top card.
     EXPECT_EQ(w->Image->LayerAt(first), 19);

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -69,6 +70,10 @@ TZoneForm::TZoneForm(TInstance &app, const QString &name, const QString &caption
     });
 }
 
+QPointF TZoneForm::scrollOffset() const {
+    return QPointF(0, Scroll->isVisible() ? Scroll->value() * grid_.Cell.height() : 0);
+}
+
 int TZoneForm::scrollWidth() const {
     return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
@@ -120,28 +125,32 @@ void TZoneForm::LayOutCards() {
     fittedArea_ = area;
     fittedCards_ = n;
 
-    const int content = grid_.ContentHeight(n);
-    const bool scrolls = content > area.height();
+    // The scroll counts whole rows: every view shows whole cards.
+    const bool scrolls = grid_.ContentHeight(n) > area.height();
     const int bar = scrolls ? scrollWidth() : 0;
+    const int visible = grid_.VisibleRows(area.height());
     Image->setGeometry(0, 0, area.width() - bar, area.height());
     Scroll->setGeometry(area.width() - bar, 0, bar, area.height());
     {
         const QSignalBlocker quiet(Scroll);
-        Scroll->setRange(0, qMax(0, content - area.height()));
-        Scroll->setPageStep(area.height());
-        Scroll->setSingleStep(qMax(1, int(grid_.Cell.height() / 3)));
+        Scroll->setRange(0, qMax(0, grid_.Rows(n) - visible));
+        Scroll->setPageStep(visible);
+        Scroll->setSingleStep(1);
     }
     Scroll->setVisible(scrolls);
-    const QPointF scrolled(0, scrolls ? Scroll->value() : 0);
+    const QPointF scrolled = scrollOffset();
+    // Rows past the last whole one in view are not shown at all: the
+    // height left under the whole rows shows the cloth, never a cut card.
+    const int lastRow = (scrolls ? Scroll->value() : 0) + visible - 1;
     QList<QPointF> centers;
     for (int slot = 0; slot < n; ++slot)
-        centers.append(grid_.SlotCenter(slot) - scrolled);
+        centers.append(slot / grid_.Columns > lastRow ? QPointF(-1e6, -1e6) : grid_.SlotCenter(slot) - scrolled);
     Image->SetSlots(centers, shown_, grid_.Scale);
     layingOut_ = false;
 }
 
 qint32 TZoneForm::InsertionIndexAt(const QPointF &point) const {
-    const int slot = grid_.SlotAt(point + QPointF(0, Scroll->isVisible() ? Scroll->value() : 0));
+    const int slot = grid_.SlotAt(point + scrollOffset());
     if (slot < 0 || slot >= shown_.size())
         return 0;
     return shown_[slot] + 1;
@@ -150,7 +159,11 @@ qint32 TZoneForm::InsertionIndexAt(const QPointF &point) const {
 bool TZoneForm::eventFilter(QObject *watched, QEvent *event) {
     // The wheel scrolls a pile the window cannot show at once.
     if (watched == Image && event->type() == QEvent::Wheel && Scroll->isVisible()) {
-        QCoreApplication::sendEvent(Scroll, event);
+        // A row a notch.
+        wheel_ += static_cast<QWheelEvent *>(event)->angleDelta().y();
+        const int rows = wheel_ / 120;
+        wheel_ -= rows * 120;
+        Scroll->setValue(Scroll->value() - rows);
         return true;
     }
     return TForm::eventFilter(watched, event);

@@ -69,6 +69,8 @@ private:
     // that stand there already.
     QPoint cascaded() const;
     int scrollWidth() const;
+    // How far the scroll moved the grid up.
+    QPointF scrollOffset() const;
 
     TViewerGrid grid_;
     QList<int> shown_;
@@ -77,6 +79,7 @@ private:
     bool refit_ = true;   // fit afresh at the next layout (the window opened)
     bool layingOut_ = false;
     bool layoutQueued_ = false;
+    int wheel_ = 0; // the wheel's turn not yet a whole row
 };
 
 #define TESS_ZONE_FORM(Class, imageMember)                                                                             \
