@@ -130,7 +130,7 @@ void TForm1::ClearLogFile1Click() {
                              "Start the game log afresh? Everything it holds so far is lost.") != TPrompts::Answer::Yes)
         return;
     // From now on the log is a fresh gamelog.txt, whichever file was open.
-    LogFile.OpenEmpty(DataFolder, Passphrases.GameLogPassphrase);
+    LogFile.OpenEmpty(UserFolder, Passphrases.GameLogPassphrase);
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     AddChatLine(name + " clears their log file.", "Status");
     SendData(ChatCommand("Status", name + " clears their log file."));
