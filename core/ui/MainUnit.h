@@ -213,6 +213,9 @@ public:
     QString GetTessOrMWSSet(QString &CardSet, const QString &CardName) const;
     // Pictures of every card of a deck, each loaded anew (saved games).
     void SetDeckPictures(TDeck &PrimaryDeck);
+    // Every card on the tables, in the hands and the viewers takes the picture
+    // the picture options now give it, at once; the number that changed.
+    int RefreshCardPictures();
     QStringList PhaseAnnounce, PhaseShape, PhaseTurn, PhaseDraw, PhaseRotate, PhaseCombat;
     QList<TImageControl *> PhaseList;
 
@@ -242,6 +245,8 @@ public:
     QHash<QString, QStringList> TokenCards;
     void DisplayCard(TLayeredImage *Location, qint32 X, qint32 Y, const TDeck &Deck, bool ProcessingEffect);
     void DisplayCard2(const TCard &DisplayCard);
+    // The preview's card drawn again, as the options now draw it.
+    void RedrawPreview();
     // The preview shows the current game's logo.
     void DisplayLogo();
     void BGRAVirtualScreenClick();

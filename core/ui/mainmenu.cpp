@@ -174,6 +174,16 @@ void TForm1::BuildMenus() {
         App.Form8->show();
         App.Form8->raise();
     });
+    // Debug Mode echoes received commands in the Communications window: turned
+    // on, it opens that window; either way the echo marks where it starts or stops.
+    connect(DebugMode, &QAction::triggered, this, [this](bool on) {
+        App.Form8->Echo(on ? QStringLiteral("Debug Mode on: every received command is shown here.")
+                           : QStringLiteral("Debug Mode off: received commands are no longer shown here."));
+        if (on) {
+            App.Form8->show();
+            App.Form8->raise();
+        }
+    });
 }
 
 QList<QAction *> TForm1::MacroItems() const {
