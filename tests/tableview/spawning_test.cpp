@@ -100,10 +100,8 @@ TEST(Spawn, ChatLines) {
         }
         ASSERT_EQ(chat.size(), 1);
         EXPECT_EQ(chat[0], row.sent);
-        QString local = chat[0].section('|', 2, 2);
-        if (QString(row.kind) == "Game")
-            local.chop(1);
-        EXPECT_EQ(ChatLines(t.f).last(), local);
+        // The line this table shows is the one the other table shows.
+        EXPECT_EQ(ChatLines(t.f).last(), chat[0].section('|', 2, 2));
     }
 }
 
