@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QHash>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -378,9 +379,9 @@ TEST_F(Viewers, TakingACardLeavesTheOthersInPlace) {
     }
 }
 
-// A card dropped on a slot takes it: it goes in just above the card there,
-// so that it shows where it was dropped; past the last card, to the bottom.
-TEST_F(Viewers, ADropTakesTheSlotItLandsOn) {
+// A card dropped on a card's slot goes in just above that card, so that it
+// shows right before it; past the last card, to the bottom.
+TEST_F(Viewers, ADropGoesJustAboveTheCardItLandsOn) {
     library(12);
     TZoneForm *w = app().formLibrary;
     w->show();
@@ -416,4 +417,45 @@ TEST_F(Viewers, ViewersOpenCascaded) {
     app().formGrave->show();
     for (TZoneForm *other : open.mid(1))
         EXPECT_GE((app().formGrave->pos() - other->pos()).manhattanLength(), 20);
+}
+
+// Dragged with the pointer inside the viewer, a card goes where it is shown
+// to go, in both directions; the other cards keep their order.
+TEST_F(Viewers, ACardDraggedInTheViewerGoesBeforeTheCardItIsDroppedOn) {
+    library(12);
+    TZoneForm *w = app().formLibrary;
+    w->show();
+    settle();
+    const TDeck &pile = t.zone(ZoneLibrary);
+    auto shownIds = [&] {
+        QList<qint32> ids;
+        for (int layer : w->ShownLayers())
+            ids.append(pile.Self[layer].UniqueID);
+        return ids;
+    };
+    auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, w->Image->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->Image, &e);
+        settle();
+    };
+    const struct { int from, to; } moves[] = {{0, 5}, {9, 2}, {3, 3}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(std::to_string(m.from) + " to " + std::to_string(m.to));
+        QList<qint32> expected = shownIds();
+        const qint32 moved = expected[m.from];
+        const qint32 target = expected[m.to];
+        // Dropped on its own slot, it stays.
+        if (moved != target) {
+            expected.removeAt(m.from);
+            expected.insert(expected.indexOf(target), moved);
+        }
+        const QPointF from = w->Grid().SlotCenter(m.from), to = w->Grid().SlotCenter(m.to);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, from + QPointF(12, 12), Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        EXPECT_EQ(shownIds(), expected);
+        EXPECT_EQ(w->Image->LayerCount(), pile.Self.size()) << "no drag copy left behind";
+    }
 }

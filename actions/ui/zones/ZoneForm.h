@@ -35,9 +35,9 @@ public:
     // The grid the cards stand in, and the layer shown in each slot.
     const TViewerGrid &Grid() const { return grid_; }
     const QList<int> &ShownLayers() const { return shown_; }
-    // Where a card dropped at an image point enters the pile: it takes the
-    // slot it is dropped on, just above the card there; past the last card
-    // it goes to the bottom.
+    // Where a card dropped at an image point enters the pile: just above
+    // (shown just before) the card it is dropped on; past the last card, at
+    // the bottom.
     qint32 InsertionIndexAt(const QPointF &point) const;
     // Where the window opens: centred on the main window unless a window says otherwise.
     virtual QPoint OpenPosition() const;
