@@ -154,6 +154,12 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
         SendData(ChatCommand("Status", "The saved game that was sent could not be loaded; the table is unchanged."));
         return;
     }
+    if (const QString foreign = ForeignGameProblem(game.GameName, GameName); !foreign.isEmpty()) {
+        AddChatLine("The received saved game was not loaded: " + foreign + " here. The table is unchanged.", "Status");
+        SendData(ChatCommand("Status", EscapeChat("The saved game that was sent was not loaded: " + foreign +
+                                                  " on the other table. That table is unchanged.")));
+        return;
+    }
     TakeOtherSeat(game);
     // This pane shows the game's conversation already and keeps it: lines
     // made while a link was down were said to show only on their own table.

@@ -141,6 +141,8 @@ void TxmppChatForm::FormDestroy() {
 // ------------------------------------------------------------ menu items
 
 void TxmppChatForm::miFindGamesClick() {
+    // The games once the lobby can list them; until then the log-in they wait for.
+    PageControl->setCurrentWidget(gbFindGame->isEnabled() ? tsGames : tsLogin);
     show();
 }
 
