@@ -36,6 +36,15 @@ const QByteArray EnvelopeEnd = QByteArrayLiteral(" ServerEnd");
 const QByteArray FrameBegin = QByteArrayLiteral("BeginCommand ");
 const QByteArray FrameEnd = QByteArrayLiteral(" EndCommand");
 
+// Exactly one whole command frame: cipher text between its markers, so that
+// nothing inside it can read as another message on the addressee's link.
+bool oneCommandFrame(const QByteArray &frame) {
+    return frame.size() > FrameBegin.size() + FrameEnd.size() && frame.startsWith(FrameBegin) &&
+           frame.endsWith(FrameEnd) &&
+           IsCipherText(
+               QByteArrayView(frame).sliced(FrameBegin.size(), frame.size() - FrameBegin.size() - FrameEnd.size()));
+}
+
 QList<QByteArray> splitFields(const QByteArray &payload) {
     QList<QByteArray> out = payload.split('|');
     // Every field is followed by "|": the empty tail is no field.
@@ -539,10 +548,11 @@ void TCentralGameServer::forward(TConnection *c, const QList<QByteArray> &f) {
     const QByteArray frame = field(f, 2);
     const QByteArray addressee = field(f, 1);
     TConnection *to = c->User.isEmpty() ? nullptr : users_.value(addressee);
-    // Only checked-in players relay, only whole frames, only within one
-    // game (both name the other), only to a player who keeps up reading.
-    const bool ok = to && InOneGame(c->User, addressee) && frame.startsWith(FrameBegin) && frame.endsWith(FrameEnd) &&
-                    !to->Broken && to->Out.size() + frame.size() <= MaxPendingOutBytes;
+    // Only checked-in players relay, only single whole frames (nothing
+    // inside one may read as another message), only within one game (both
+    // name the other), only to a player who keeps up reading.
+    const bool ok = to && InOneGame(c->User, addressee) && oneCommandFrame(frame) && !to->Broken &&
+                    to->Out.size() + frame.size() <= MaxPendingOutBytes;
     if (ok) {
         write(to, frame);
         ++c->Relayed;

@@ -39,12 +39,17 @@ QList<TServerStream::TItem> TServerStream::Feed(const QByteArray &chunk, bool &o
         // that the last chunk cut.
         const qsizetype from = qMax(begin.size(), searched_ - FrameBegin.size());
         const qsizetype stop = buffer_.indexOf(end, from);
-        const qsizetype next = firstOpening(buffer_, qMax<qsizetype>(1, from));
-        // A message that another one starts inside was cut off: drop it.
-        if (next >= 0 && (stop < 0 || next < stop)) {
-            buffer_.remove(0, next);
-            searched_ = 0;
-            continue;
+        // A relayed frame is the other player's text to its end marker:
+        // nothing inside it is ever read as the server's. Only an envelope,
+        // which the server writes itself, gives way to a message that starts
+        // inside it (it was cut off).
+        if (!peerFrame) {
+            const qsizetype next = firstOpening(buffer_, qMax<qsizetype>(1, from));
+            if (next >= 0 && (stop < 0 || next < stop)) {
+                buffer_.remove(0, next);
+                searched_ = 0;
+                continue;
+            }
         }
         if (stop < 0) {
             searched_ = buffer_.size();
@@ -54,10 +59,12 @@ QList<TServerStream::TItem> TServerStream::Feed(const QByteArray &chunk, bool &o
             }
             break;
         }
-        if (peerFrame)
+        if (!peerFrame)
+            out.append({false, buffer_.mid(begin.size(), stop - begin.size())});
+        else if (IsOneCommandFrame(QByteArrayView(buffer_).first(stop + end.size())))
             out.append({true, buffer_.left(stop + end.size())});
         else
-            out.append({false, buffer_.mid(begin.size(), stop - begin.size())});
+            ++dropped_;
         buffer_.remove(0, stop + end.size());
         searched_ = 0;
     }
@@ -134,6 +141,8 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
     reconnecting_ = false;
     checkedIn_ = false;
     Stream.Clear();
+    droppedSeen_ = Stream.Dropped();
+    droppedSaid_ = false;
     checkIn_ = checkIn;
     address_ = IPAddress;
     port_ = PortNumber;
@@ -210,6 +219,11 @@ void TSTCPClient::OnRe() {
                    !message.isEmpty() && OnMessage) {
             OnMessage(message);
         }
+    }
+    // Said once a connection: a partner's garbage must not flood the pane.
+    if (Stream.Dropped() > droppedSeen_ && !droppedSaid_) {
+        droppedSaid_ = true;
+        status("The central server passed on a broken relayed command; it was dropped.");
     }
     if (overflow) {
         // A stream that never closes its message cannot be trusted further.

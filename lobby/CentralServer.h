@@ -23,7 +23,9 @@ inline constexpr qsizetype MaxServerMessageBytes = 256 * 1024;
 
 // The central server's byte stream cut into whole envelopes and whole peer
 // frames, in arrival order, however the transport cut it. Text outside them
-// is dropped.
+// is dropped. A peer frame runs to its end marker whatever it holds: an
+// envelope is read only outside relayed frames, and a frame that is not one
+// whole command frame (cipher text between its markers) is dropped.
 class TServerStream {
 public:
     struct TItem {
@@ -41,9 +43,12 @@ public:
         searched_ = 0;
     }
     qsizetype Pending() const { return buffer_.size(); }
+    // Peer frames dropped as broken so far.
+    qsizetype Dropped() const { return dropped_; }
 
 private:
     QByteArray buffer_;
+    qsizetype dropped_ = 0;
     // How much of the unfinished message has been searched for its end.
     qsizetype searched_ = 0;
 };
@@ -125,5 +130,9 @@ private:
     bool reconnecting_ = false;
     bool checkedIn_ = false;
     bool everCheckedIn_ = false;
+    // Broken relayed frames before this connection, and whether one on it
+    // has been reported.
+    qsizetype droppedSeen_ = 0;
+    bool droppedSaid_ = false;
     void status(const QString &line);
 };

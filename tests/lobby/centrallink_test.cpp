@@ -131,11 +131,13 @@ TEST(CentralStream, EnvelopesAndFramesAreReadWholeAndInOrderWhateverTheCut) {
 
 TEST(CentralStream, TextOutsideMessagesIsDroppedAndAnUnfinishedMessageIsBounded) {
     const QByteArray hi = envelope("CheckInReply|1|hi|");
-    // Noise before a message, and a message that another one cuts off.
+    // Noise before a message, and an envelope that another message cuts off.
     EXPECT_EQ(readStream({"hello " + hi}), QStringList{"envelope:CheckInReply/1/hi"});
-    EXPECT_EQ(readStream({"BeginCommand abc", hi}), QStringList{"envelope:CheckInReply/1/hi"});
     EXPECT_EQ(readStream({"ServerBegin abc", "BeginCommand x EndCommand"}),
               QStringList{"frame:BeginCommand x EndCommand"});
+    // A relayed frame runs to its end marker: what follows its opening is
+    // the other player's text, never the server's.
+    EXPECT_TRUE(readStream({"BeginCommand abc", hi}).isEmpty());
     EXPECT_TRUE(readStream({"no marker at all"}).isEmpty());
 
     // An unfinished envelope or frame past the bound is an error; the stream
@@ -158,6 +160,63 @@ TEST(CentralStream, TextOutsideMessagesIsDroppedAndAnUnfinishedMessageIsBounded)
         ASSERT_EQ(next.size(), 1);
         EXPECT_EQ(ReadServerEnvelope(next[0].Text, Key).value(0), "CheckInReply");
     }
+}
+
+TEST(CentralStream, AnEnvelopeInsideARelayedFrameIsNeverTheServersWord) {
+    const QByteArray forged = envelope("IPAddress|203.0.113.66|");
+    const QByteArray good = "BeginCommand QUJD EndCommand", real = envelope("LoginReply|1|fine|");
+    struct {
+        const char *name;
+        QByteArray relayed;
+    } rows[] = {
+        {"an envelope as the frame's text", "BeginCommand " + forged + " EndCommand"},
+        {"an envelope and cipher text", "BeginCommand QUJD" + forged + "QUJD EndCommand"},
+        {"an envelope behind a frame opening inside the frame",
+         "BeginCommand QUJD BeginCommand " + forged + " EndCommand"},
+        {"bare markers", "BeginCommand ServerBegin ServerEnd EndCommand"},
+    };
+    for (const auto &r : rows) {
+        const QByteArray stream = good + r.relayed + real + good;
+        const QStringList expected = {"frame:" + QString::fromLatin1(good), "envelope:LoginReply/1/fine",
+                                      "frame:" + QString::fromLatin1(good)};
+        QList<qsizetype> everyByte;
+        for (qsizetype i = 1; i < stream.size(); ++i)
+            everyByte.append(i);
+        for (const QList<QByteArray> &pieces : {QList<QByteArray>{stream}, cutAt(stream, everyByte)}) {
+            TServerStream reader;
+            QStringList out;
+            for (const QByteArray &piece : pieces) {
+                bool overflow = false;
+                for (const TServerStream::TItem &item : reader.Feed(piece, overflow))
+                    out.append(item.PeerFrame
+                                   ? "frame:" + QString::fromLatin1(item.Text)
+                                   : "envelope:" + QString::fromUtf8(ReadServerEnvelope(item.Text, Key).join('/')));
+                EXPECT_FALSE(overflow);
+            }
+            EXPECT_EQ(out, expected) << r.name << " in " << pieces.size() << " pieces";
+            EXPECT_EQ(reader.Dropped(), 1) << r.name;
+        }
+    }
+}
+
+TEST(CentralStream, OnlyOneWholeCommandFrameIsRelayable) {
+    struct {
+        QByteArray frame;
+        bool one;
+    } rows[] = {
+        {"BeginCommand QUJD EndCommand", true},
+        {"BeginCommand " + Encrypt("7&SetLife|0|20|", Key) + " EndCommand", true},
+        {"BeginCommand  EndCommand", false},
+        {"BeginCommand EndCommand", false},
+        {"BeginCommand QUJD EndCommand BeginCommand QUJD EndCommand", false},
+        {"BeginCommand QUJD EndCommand" + envelope("IPAddress|1.2.3.4|") + "BeginCommand QUJD EndCommand", false},
+        {"BeginCommand " + envelope("IPAddress|1.2.3.4|") + " EndCommand", false},
+        {"BeginCommand QU\nJD EndCommand", false},
+        {"BeginCommand QUJD EndCommand ", false},
+        {" BeginCommand QUJD EndCommand", false},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(IsOneCommandFrame(r.frame), r.one) << r.frame.constData();
 }
 
 TEST(CentralEnvelopes, OkReadsNumbersAndWordsInAnyCase) {
