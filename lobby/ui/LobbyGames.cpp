@@ -140,7 +140,10 @@ void TLobbyGames::SetPartner(const QString &name) {
         CentralServerSocket.Send({"GamePartner", name.toUtf8()});
 }
 
-void TLobbyGames::ServerCommand(const QByteArray &command, const QString &nickname) {
+void TLobbyGames::ServerCommand(const QByteArray &command, const QString &senderAccount) {
+    const QString nickname = LobbySenderName(senderAccount, Account());
+    if (nickname.isEmpty())
+        return;
     const TLobbyRead read =
         ReadLobbyFrames(command, App.Form1->Passphrases.LobbyCommandPrefix, nickname, checkNumber());
     for (const QList<QByteArray> &f : read.Commands) {
@@ -155,6 +158,8 @@ void TLobbyGames::ServerCommand(const QByteArray &command, const QString &nickna
             receiveBeginPlayAccept(f, nickname);
         else if (keyword == "BeginPlayCancel")
             receiveBeginPlayCancel(f, nickname);
+        else if (keyword == "BeginPlayRefuse")
+            receiveBeginPlayRefuse(f, nickname);
     }
     // A peer frame is read only from the player of the game the lobby set up.
     if (!read.PeerCommand.isEmpty() && !Partner.isEmpty() && nickname == Partner)
@@ -178,9 +183,11 @@ void TLobbyGames::selectGame(const QString &game) {
 
 void TLobbyGames::CreateGame(const QString &game, const QString &format, const QString &type,
                              const QString &description, const QString &password) {
+    GamePassword = password;
     BroadcastData = "AdvertizeGame|";
     for (const QString &field :
-         {OwnName, game, format, type, description, password, QString("2"), QString("0"), hostEndpoint()})
+         {OwnName, game, format, type, description, password.isEmpty() ? QString() : QString(GamePasswordNeeded),
+          QString("2"), QString("0"), hostEndpoint()})
         BroadcastData += field.toUtf8() + '|';
     if (!AdvertOpen() && SendRoom)
         SendRoom(xmppEncrypt(BroadcastData));
@@ -219,6 +226,7 @@ bool TLobbyGames::Join(int row) {
     // The own advert is not joinable.
     if (host == OwnName)
         return false;
+    QByteArray proof;
     if (r.value(5) == "Y") {
         QString typed;
         if (!App.Prompts.InputQuery(App.xmppChatForm, "Enter Password", "Enter the password to join this game.", typed))
@@ -226,15 +234,19 @@ bool TLobbyGames::Join(int row) {
         const TGamesList::TTimeOutEntry *e = Games.Entry(host);
         if (!e)
             return false;
-        if (typed != e->TimeOutPassword) {
+        // An older host still publishes its password: checked here, as it
+        // checks none. A newer one checks the proof itself.
+        if (e->TimeOutPassword != GamePasswordNeeded && typed != e->TimeOutPassword) {
             App.Prompts.ShowMessage(App.xmppChatForm, "Incorrect Password.");
             return false;
         }
+        proof = GamePasswordProof(typed, host, OwnName);
     }
     selectGame(r.value(1));
     RequestedHost = host;
     if (SendPersonal)
-        SendPersonal(host, xmppEncrypt("BeginPlayRequest|" + OwnName.toUtf8() + "|"));
+        SendPersonal(host, xmppEncrypt("BeginPlayRequest|" + OwnName.toUtf8() + "|" +
+                                       (proof.isEmpty() ? QByteArray() : proof + "|")));
     return true;
 }
 
@@ -273,7 +285,7 @@ void TLobbyGames::resetTable(const QString &host, const QString &joiner, qint32 
 void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QString &sender) {
     // Only while the own advert is open, and only for the requester itself.
     if (!AdvertOpen() || f.size() < BeginPlayRequestFields || QString::fromUtf8(f[1]) != sender || sender == OwnName ||
-        sender.isEmpty())
+        sender.isEmpty() || !joinPasswordHolds(f, sender))
         return;
     GameBroadcast->stop();
     if (SendRoom)
@@ -288,6 +300,38 @@ void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QStr
     form.OnPartnerArrived = [this] { joinerArrived(); };
     JoinWait->start(JoinWaitMs);
     lobbyLine(sender + " is joining your game: waiting for " + sender + "'s table to connect...");
+}
+
+bool TLobbyGames::joinPasswordHolds(const QList<QByteArray> &f, const QString &sender) {
+    if (GamePassword.isEmpty())
+        return true;
+    const QByteArray proof = f.value(2);
+    if (proof.isEmpty()) {
+        // An older copy sends no password: plain words it shows as a
+        // private message.
+        if (SendPersonal)
+            SendPersonal(sender, "This game needs a password, and your copy of Tessarolde cannot send one.  Join it "
+                                 "with a newer copy of Tessarolde.");
+        lobbyLine(sender + " asked to join your game without its password (an older copy of Tessarolde): told that "
+                           "the game needs a newer copy.");
+        return false;
+    }
+    if (proof == GamePasswordProof(GamePassword, OwnName, sender))
+        return true;
+    if (SendPersonal)
+        SendPersonal(sender, xmppEncrypt("BeginPlayRefuse|" + OwnName.toUtf8() + "|Password|"));
+    lobbyLine(sender + " asked to join your game with a wrong password: refused.");
+    return false;
+}
+
+void TLobbyGames::receiveBeginPlayRefuse(const QList<QByteArray> &f, const QString &sender) {
+    // Only the host this side asked, naming itself.
+    if (RequestedHost.isEmpty() || sender != RequestedHost || f.size() < BeginPlayRefuseFields ||
+        QString::fromUtf8(f[1]) != sender)
+        return;
+    RequestedHost.clear();
+    lobbyLine(f[2] == "Password" ? "Incorrect Password.  " + sender + " did not let you join the game."
+                                 : sender + " did not let you join the game.");
 }
 
 void TLobbyGames::joinerArrived() {

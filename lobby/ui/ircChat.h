@@ -188,9 +188,9 @@ public:
     int RoomJoinRetries = 10;
 
     // The lobby-command reader: a frame from "BeginCommand" through
-    // "EndCommand" and its sender's account name. Set by the lobby-command
-    // code; frames arriving while it is unset are not read.
-    std::function<void(const QByteArray &Command, const QString &Nickname)> LobbyCommandReader;
+    // "EndCommand" and its sender's whole chat account (user@domain). Set by
+    // the lobby-command code; frames arriving while it is unset are not read.
+    std::function<void(const QByteArray &Command, const QString &Account)> LobbyCommandReader;
 
     // ---------------------------------------------------------------------
     // IRC side (lobby/ui/IrcSide.cpp): off unless the user starts it.
@@ -263,8 +263,8 @@ private:
     // Join attempts per room slot of the current connection.
     QList<int> roomJoinTries_;
     // Each room member (room@service/nick) as the chat server names its
-    // account: the name before "@" of the real address the room shows.
-    // Lobby commands in a room count as sent by that name, as personal
+    // account: the bare real address the room shows (user@domain). Lobby
+    // commands in a room count as sent by that account, as personal
     // messages do, never by the nickname the member chose.
     QHash<QByteArray, QString> roomAccounts_;
     // The chat connection was ended from this side.

@@ -3,6 +3,7 @@
 // and a disconnect that leaves nothing behind to be used.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "lobby/LobbyCommands.h"
 #include "lobby/irc/lircbot.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
@@ -180,6 +181,29 @@ TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) 
     EXPECT_TRUE(sent.isEmpty());
 
     lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert"}, "bert");
+    EXPECT_FALSE(lobby.l().isVisible());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();
+
+    // A game with a password: a request without its proof, or with one for
+    // another password or joiner, is told so in plain words and goes no
+    // further; the right proof is answered.
+    lobby.l().show();
+    lobby.l().Lobby->GamePassword = "sesame";
+    for (const QList<QByteArray> &request :
+         {QList<QByteArray>{"BeginPlayRequest", "bert"},
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("wrong", "anna", "bert")},
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "carl")}}) {
+        sent.clear();
+        lobby.l().IrcLobbyCommand(request, "bert");
+        EXPECT_TRUE(lobby.l().isVisible());
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].trimmed(),
+                  "PRIVMSG bert :This game needs its password, which only a newer copy of Tessarolde sends.");
+    }
+    EXPECT_TRUE(lobby.pane().contains("bert asked to join your game over IRC without its password: refused."));
+    sent.clear();
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "bert")}, "bert");
     EXPECT_FALSE(lobby.l().isVisible());
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();

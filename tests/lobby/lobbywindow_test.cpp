@@ -380,9 +380,9 @@ TEST_F(Lobby, MessagesShowLinesAndHandOverLobbyCommands) {
               QStringList({"bert: hi &lt; all", "Room topic", "cleo (private message): psst",
                            "bert has joined the room", "cleo has joined the room", "dora has joined the room"}));
     ASSERT_EQ(read.size(), 3);
-    EXPECT_EQ(read[0], std::pair(QByteArray("BeginCommand QUJD EndCommand"), QString("cleo")));
-    EXPECT_EQ(read[1], std::pair(QByteArray("BeginCommand R0hJ EndCommand"), QString("bert")));
-    EXPECT_EQ(read[2], std::pair(QByteArray("BeginCommand SktM EndCommand"), QString("mallory")));
+    EXPECT_EQ(read[0], std::pair(QByteArray("BeginCommand QUJD EndCommand"), QString("cleo@test")));
+    EXPECT_EQ(read[1], std::pair(QByteArray("BeginCommand R0hJ EndCommand"), QString("bert@test")));
+    EXPECT_EQ(read[2], std::pair(QByteArray("BeginCommand SktM EndCommand"), QString("mallory@test")));
 }
 
 TEST_F(Lobby, RegistrationRefusalsAreShown) {
