@@ -57,6 +57,10 @@ public:
     QLineEdit *ebUserName, *mePassword, *meVerify;
     QPushButton *bRegister;
     QCheckBox *cbAlreadyRegistered;
+    // Offered only while a secret store answers; the label says why the
+    // password is asked each time when none does.
+    QCheckBox *cbRememberPassword;
+    QLabel *lbPasswordNotKept;
     // Chat page
     QTextEdit *RichMemo1;
     QTableWidget *sgNickList; // column 0 the member picture, column 1 the name
@@ -106,7 +110,8 @@ public:
     // The user logs into an existing account rather than creating one.
     bool Registered = false;
     // Where the lobby password is kept: the desktop's secret store when one
-    // runs, else [Settings] "Password" in its enciphered form.
+    // runs and the user asks for it ([Settings] "RememberPassword"), else
+    // nowhere.
     TPasswordStore *Passwords;
 
     // ---------------------------------------------------------------------
@@ -160,10 +165,16 @@ public:
     void CheckInReply(bool ok, const QString &message);
     // The attempt to reach the central server has ended.
     void CentralServerRunDone(bool connected);
-    // Keeps the password of a successful check-in; fills the log-in page
-    // with the kept one at creation.
+    // Keeps the password of a successful check-in in the secret store when
+    // it is to be remembered; fills the log-in page with the kept one at
+    // creation. A password an older copy left in the settings is removed
+    // there when read (moved to the store when one answers).
     void StorePassword(const QString &user, const QString &password);
     void RestorePassword(const QString &user);
+    // "Remember password" is offered only while a secret store answers.
+    void ShowPasswordKeeping();
+    void cbRememberPasswordClick();
+    static QString NoSecretStoreText();
     // An error of the chat client, put in words the user can act on.
     void ChatError(const QByteArray &text);
     void ChatConnectFailed(const QByteArray &text);

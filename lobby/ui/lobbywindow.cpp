@@ -134,6 +134,10 @@ void TxmppChatForm::BuildLoginPage() {
     bRegister = button(tsLogin, "bRegister", "Register");
     cbAlreadyRegistered =
         named(new QCheckBox("I've already created an account in the past.", tsLogin), "cbAlreadyRegistered");
+    cbRememberPassword = named(new QCheckBox("Remember password", tsLogin), "cbRememberPassword");
+    lbPasswordNotKept = label(tsLogin, "lbPasswordNotKept", QString());
+    lbPasswordNotKept->setWordWrap(true);
+    lbPasswordNotKept->hide();
     form->addWidget(lbWelcome, 0, 0, 1, 2);
     form->addWidget(lbInstructions, 1, 0, 1, 2);
     form->addWidget(lbUserName, 2, 0);
@@ -144,8 +148,10 @@ void TxmppChatForm::BuildLoginPage() {
     form->addWidget(meVerify, 4, 1);
     form->addWidget(lbBadPass, 5, 1);
     form->addWidget(cbAlreadyRegistered, 6, 1);
-    form->addWidget(bRegister, 7, 1, Qt::AlignLeft);
-    form->setRowStretch(8, 1);
+    form->addWidget(cbRememberPassword, 7, 1);
+    form->addWidget(lbPasswordNotKept, 8, 1);
+    form->addWidget(bRegister, 9, 1, Qt::AlignLeft);
+    form->setRowStretch(10, 1);
     form->setColumnStretch(1, 1);
     mePassword->setEchoMode(QLineEdit::Password);
     meVerify->setEchoMode(QLineEdit::Password);
@@ -360,6 +366,7 @@ void TxmppChatForm::ConnectHandlers() {
     on(edChat, &QLineEdit::returnPressed, &TxmppChatForm::edChatKeyDown);
     on(bRegister, &QPushButton::clicked, &TxmppChatForm::bRegisterClick);
     on(cbAlreadyRegistered, &QCheckBox::clicked, &TxmppChatForm::cbAlreadyRegisteredClick);
+    on(cbRememberPassword, &QCheckBox::clicked, &TxmppChatForm::cbRememberPasswordClick);
     on(bxConnect, &QPushButton::clicked, &TxmppChatForm::bxConnectClick);
     on(bxDisconnect, &QPushButton::clicked, &TxmppChatForm::bxDisconnectClick);
     on(DirectConnectTimer, &QTimer::timeout, &TxmppChatForm::DirectConnectTimerTimer);

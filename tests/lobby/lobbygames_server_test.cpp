@@ -143,11 +143,12 @@ TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
         EXPECT_EQ(p->l().PageControl->currentWidget(), p->l().tsChat);
         EXPECT_TRUE(p->waitLine("Game server registration successful!")) << p->trace();
         EXPECT_EQ(p->games().IPAddress, "127.0.0.1");
-        // The account is kept for the next start, its password not in the clear.
+        // The account is kept for the next start; with no secret store here,
+        // its password is kept nowhere.
         const TIniFile ini(p->f().SettingsFileName());
         EXPECT_EQ(ini.ReadString("Settings", "Username", ""), p->l().ebUserName->text());
-        EXPECT_FALSE(ini.ReadString("Settings", "Password", "").isEmpty());
-        EXPECT_NE(ini.ReadString("Settings", "Password", ""), p->l().mePassword->text());
+        EXPECT_TRUE(ini.ReadString("Settings", "Password", "").isEmpty());
+        EXPECT_FALSE(p->folder.read("Tessarolde.ini").contains(p->l().mePassword->text().toUtf8()));
     }
     // The server sees both at 127.0.0.1, which the table takes for its own
     // loopback: another loopback address stands for the host's public one.
