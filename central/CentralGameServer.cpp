@@ -107,16 +107,34 @@ qint64 TCentralGameServer::now() const {
     return Now ? Now() : clock_.elapsed();
 }
 
+bool TCentralGameServer::UseTls(const QString &certFile, const QString &keyFile) {
+    if (tls_.Load(certFile, keyFile))
+        return true;
+    error_ = tls_.error();
+    return false;
+}
+
 bool TCentralGameServer::Listen(const QHostAddress &address, quint16 port) {
-    if (!server_->listen(address, port))
+    if (!tls_.Loaded() && !AllowPlain) {
+        error_ = QStringLiteral("no TLS certificate, and plain connections are not allowed");
         return false;
+    }
+    if (!server_->listen(address, port)) {
+        error_ = server_->errorString();
+        return false;
+    }
     sweep_->start();
-    log(QStringLiteral("listening on %1 port %2").arg(address.toString()).arg(server_->serverPort()));
+    log(QStringLiteral("listening on %1 port %2 (%3)")
+            .arg(address.toString())
+            .arg(server_->serverPort())
+            .arg(!tls_.Loaded() ? QStringLiteral("plain connections only, not private")
+                 : AllowPlain   ? QStringLiteral("TLS, and plain connections for older copies")
+                                : QStringLiteral("TLS only")));
     return true;
 }
 
 QString TCentralGameServer::errorString() const {
-    return server_->errorString();
+    return error_;
 }
 
 quint16 TCentralGameServer::Port() const {
@@ -234,6 +252,19 @@ void TCentralGameServer::watch(TConnection *c) {
 void TCentralGameServer::write(TConnection *c, const QByteArray &bytes) {
     if (c->Broken)
         return;
+    if (c->Tls) {
+        QByteArray wire;
+        if (!c->Tls->Send(bytes, wire))
+            c->Broken = true;
+        writeWire(c, wire);
+        return;
+    }
+    writeWire(c, bytes);
+}
+
+void TCentralGameServer::writeWire(TConnection *c, const QByteArray &bytes) {
+    if (c->Broken || bytes.isEmpty())
+        return;
     if (!c->Out.isEmpty()) {
         c->Out += bytes;
         return;
@@ -326,8 +357,40 @@ void TCentralGameServer::read(TConnection *c) {
         }
         if (n < 0)
             return;
-        c->Buffer.append(chunk, n);
+        if (!take(c, chunk, n))
+            return;
     }
+}
+
+bool TCentralGameServer::take(TConnection *c, const char *data, qsizetype size) {
+    using T = TConnection::TTransport;
+    if (c->Transport == T::Unknown) {
+        // A TLS connection opens with a handshake record (type 22).
+        if (tls_.Loaded() && data[0] == 0x16) {
+            c->Transport = T::Tls;
+            c->Tls = std::make_unique<TTlsChannel>(tls_);
+        } else if (AllowPlain) {
+            c->Transport = T::Plain;
+        } else {
+            // An older copy: it is told why, in the words it shows.
+            c->Transport = T::Plain;
+            send(c, {"CheckInReply", "0", "This server takes private (TLS) connections only."});
+            close(c, "refused: not TLS, and plain connections are not allowed");
+            return false;
+        }
+    }
+    if (!c->Tls) {
+        c->Buffer.append(data, size);
+        return true;
+    }
+    QByteArray wire;
+    const bool ok = c->Tls->Receive(data, size, c->Buffer, wire);
+    writeWire(c, wire);
+    if (!ok) {
+        close(c, c->Tls->Ended() ? QStringLiteral("closed by the client") : c->Tls->error());
+        return false;
+    }
+    return true;
 }
 
 QByteArray TCentralGameServer::envelope(const QList<QByteArray> &fields) const {
@@ -587,6 +650,11 @@ void TCentralGameServer::close(TConnection *c, const QString &reason) {
             .arg(c->Since.elapsed() / 1000.0, 0, 'f', 1)
             .arg(reason));
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->Fd, nullptr);
+    if (c->Tls && !c->Broken && c->Out.size() < MaxPendingOutBytes) {
+        QByteArray wire;
+        c->Tls->Close(wire);
+        writeWire(c, wire);
+    }
     // What is still waiting goes out if it can without waiting.
     flush(c);
     ::close(c->Fd);

@@ -5,6 +5,7 @@
 // delivered unwrapped to the addressee's connection, and only between two
 // players who have each named the other as their game partner.
 #include "LoginThrottle.h"
+#include "TlsChannel.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -63,6 +64,16 @@ public:
     // The clock of the time-outs and back-offs in ms (tests may set it).
     std::function<qint64()> Now;
 
+    // Connections start with a TLS handshake with this certificate and key
+    // (see TTlsContext::Load). False with errorString() set when they
+    // cannot be used.
+    bool UseTls(const QString &certFile, const QString &keyFile);
+    bool TlsEnabled() const { return tls_.Loaded(); }
+    const TTlsContext &Tls() const { return tls_; }
+    // Connections without TLS are served too (older copies of the program).
+    // Without it and without a certificate, Listen refuses.
+    bool AllowPlain = false;
+
     bool Listen(const QHostAddress &address, quint16 port);
     QString errorString() const;
     quint16 Port() const;
@@ -89,6 +100,9 @@ private:
         int Fd = -1;
         QByteArray Out;
         bool Broken = false;
+        // Told by its first byte: a TLS handshake, else plain envelopes.
+        enum class TTransport { Unknown, Plain, Tls } Transport = TTransport::Unknown;
+        std::unique_ptr<TTlsChannel> Tls;
         QString Address;
         QString Peer;
         QByteArray Buffer;
@@ -116,6 +130,10 @@ private:
     void watch(TConnection *c);
     void read(TConnection *c);
     void write(TConnection *c, const QByteArray &bytes);
+    void writeWire(TConnection *c, const QByteArray &bytes);
+    // Takes bytes received: through TLS or as they are. False when the
+    // connection was closed.
+    bool take(TConnection *c, const char *data, qsizetype size);
     void flush(TConnection *c);
     void handle(TConnection *c, const QList<QByteArray> &fields);
     void startCheck(TConnection *c, TCheck kind, const QByteArray &user, const QByteArray &password);
@@ -144,6 +162,8 @@ private:
     TAccountStore &accounts_;
     TCentralLimits limits_;
     TCentralListener *server_;
+    TTlsContext tls_;
+    QString error_;
     // Every connection's socket in one kernel event set, watched through one
     // notifier: the event loop's cost stays the same however many connect.
     int epoll_ = -1;

@@ -29,6 +29,7 @@ protected:
         server = std::make_unique<TCentralGameServer>(CentralKey, accounts, limits);
         server->OnLog = [this](const QString &line) { log << line; };
         server->Now = [this] { return clock; };
+        server->AllowPlain = true;
         ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
     }
     std::unique_ptr<CentralClient> client(const QHostAddress &from = QHostAddress()) {
@@ -38,13 +39,6 @@ protected:
     }
     QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
         return c.ask(fields, replyName);
-    }
-    // The server has closed the client's connection.
-    static bool closedByServer(CentralClient &c) {
-        return WaitUntil([&] {
-            c.socket.waitForReadyRead(10);
-            return c.socket.state() == QAbstractSocket::UnconnectedState;
-        });
     }
     QStringList lines(const QString &part) const { return log.filter(part); }
 
@@ -124,7 +118,7 @@ TEST_F(CentralLimits, ConnectionsAreCappedPerAddressAndInTotal) {
                 << "row " << row;
             open.push_back(std::move(c));
         } else {
-            EXPECT_TRUE(closedByServer(*c)) << "row " << row;
+            EXPECT_TRUE(c->closedByServer()) << "row " << row;
         }
         ++row;
     }
@@ -136,7 +130,7 @@ TEST_F(CentralLimits, ConnectionsAreCappedPerAddressAndInTotal) {
     // Later, the next refusal says how often the limit acted meanwhile.
     clock += 10000;
     auto late = client(QHostAddress::LocalHost);
-    EXPECT_TRUE(closedByServer(*late));
+    EXPECT_TRUE(late->closedByServer());
     EXPECT_TRUE(log.last().contains("(2 times since the last such line)")) << log.last().toStdString();
     // A closed connection frees its place.
     open.front()->socket.disconnectFromHost();
@@ -165,7 +159,7 @@ TEST_F(CentralLimits, SilentConnectionsTimeOut) {
     // The late one checks in just in time and is kept.
     EXPECT_EQ(ask(*late, {"CheckIn", "Late", "pw", "Register"}, "CheckInReply").value(1), "1");
     clock += 1;
-    EXPECT_TRUE(closedByServer(*never));
+    EXPECT_TRUE(never->closedByServer());
     EXPECT_EQ(lines("check-in time-out").size(), 1);
     EXPECT_TRUE(lines("check-in time-out").value(0).contains("user=- messages=0"));
     // Pings keep a checked-in connection; silence ends it.
@@ -175,7 +169,7 @@ TEST_F(CentralLimits, SilentConnectionsTimeOut) {
         late->send({"Ping"});
         PumpEvents(60);
     }
-    EXPECT_TRUE(closedByServer(*silent));
+    EXPECT_TRUE(silent->closedByServer());
     EXPECT_EQ(lines("idle time-out").size(), 1) << log.join('\n').toStdString();
     EXPECT_TRUE(lines("idle time-out").value(0).contains("user=Quiet"));
     EXPECT_EQ(server->ConnectionCount(), 2);

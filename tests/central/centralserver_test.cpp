@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString();
         server.OnLog = [this](const QString &line) { log << line; };
+        server.AllowPlain = true;
         ASSERT_TRUE(server.Listen(QHostAddress::LocalHost, 0));
     }
     std::unique_ptr<CentralClient> client() {
