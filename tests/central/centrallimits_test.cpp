@@ -160,7 +160,7 @@ TEST_F(CentralLimits, SilentConnectionsTimeOut) {
     EXPECT_EQ(ask(*late, {"CheckIn", "Late", "pw", "Register"}, "CheckInReply").value(1), "1");
     clock += 1;
     EXPECT_TRUE(never->closedByServer());
-    EXPECT_EQ(lines("check-in time-out").size(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return lines("check-in time-out").size() == 1; })) << log.join('\n').toStdString();
     EXPECT_TRUE(lines("check-in time-out").value(0).contains("user=- messages=0"));
     // Pings keep a checked-in connection; silence ends it.
     for (int step = 0; step < 4; ++step) {
@@ -170,7 +170,7 @@ TEST_F(CentralLimits, SilentConnectionsTimeOut) {
         PumpEvents(60);
     }
     EXPECT_TRUE(silent->closedByServer());
-    EXPECT_EQ(lines("idle time-out").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return lines("idle time-out").size() == 1; })) << log.join('\n').toStdString();
     EXPECT_TRUE(lines("idle time-out").value(0).contains("user=Quiet"));
     EXPECT_EQ(server->ConnectionCount(), 2);
     EXPECT_EQ(server->CheckedInCount(), 2);
@@ -217,12 +217,15 @@ TEST_F(CentralLimits, FailedLogInsBackOffAndASuccessClearsTheAccount) {
     auto other = client(Loopback2);
     EXPECT_EQ(ask(*other, {"CheckIn", "Red", "z", "Login"}, "CheckInReply").value(2), "Wrong username or password.");
     EXPECT_EQ(ask(*other, {"CheckIn", "Red", "right", "Login"}, "CheckInReply").value(1), "1");
+    // That second log-in of Red closed the first.
+    EXPECT_TRUE(guesser->closedByServer());
     // The guessing address still waits, also when it guesses names, and for
-    // the notices a checked-in connection sends.
+    // the notices.
     clock += 4000;
-    EXPECT_EQ(ask(*guesser, {"CheckIn", "Nobody", "x", "Login"}, "CheckInReply").value(2),
+    auto again = client();
+    EXPECT_EQ(ask(*again, {"CheckIn", "Nobody", "x", "Login"}, "CheckInReply").value(2),
               "There is no account with that username.  Clear the account box to create one.");
-    EXPECT_EQ(ask(*guesser, {"Login", "Blue", "x"}, "LoginReply").value(2), "Too many attempts; try again in 4 s.");
+    EXPECT_EQ(ask(*again, {"Login", "Blue", "x"}, "LoginReply").value(2), "Too many attempts; try again in 4 s.");
     // One line each time the back-off grows, none for the refused attempts.
     EXPECT_EQ(lines("log-ins to Red wait").size(), 4) << log.join('\n').toStdString();
 }

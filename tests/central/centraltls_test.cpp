@@ -130,12 +130,12 @@ TEST_F(CentralTls, PlainConnectionsAreRefusedUnlessAllowed) {
     EXPECT_EQ(old->reply("CheckInReply").mid(1),
               (QList<QByteArray>{"0", "This server takes private (TLS) connections only."}));
     EXPECT_FALSE(accounts.Exists("Old"));
-    EXPECT_EQ(log.filter("refused: not TLS").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return log.filter("refused: not TLS").size() == 1; })) << log.join('\n').toStdString();
     // Bytes that only look like a handshake end the connection too.
     auto fake = plain();
     fake->socket.write(QByteArray("\x16\x03\x01\x00\x05hello", 10) + QByteArray(200, 'x'));
     ASSERT_TRUE(fake->closedByServer());
-    EXPECT_EQ(log.filter("TLS: ").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return log.filter("TLS: ").size() == 1; })) << log.join('\n').toStdString();
     EXPECT_TRUE(log.filter("TLS only").size() == 1) << log.join('\n').toStdString();
 }
 

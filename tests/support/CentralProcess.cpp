@@ -14,6 +14,10 @@ const TestCertificates &TestAuthority() {
 
 CentralProcess::CentralProcess(const QString &dataFolder, const CentralOptions &options)
     : dataFolder_(dataFolder.isEmpty() ? data_.path() : dataFolder), options_(options) {
+    // Tests register their players' accounts from one address, often more
+    // than one address may make in a row.
+    if (dataFolder.isEmpty())
+        data_.write("central.ini", "[Limits]\nFreeRegistrations=100000\n");
     process_.setProcessChannelMode(QProcess::MergedChannels);
     for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
         port_ = FreePort();
