@@ -29,6 +29,7 @@ protected:
         server = std::make_unique<TCentralGameServer>(CentralKey, accounts, limits);
         server->OnLog = [this](const QString &line) { log << line; };
         server->Now = [this] { return clock; };
+        server->AllowPlain = true;
         ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
     }
     std::unique_ptr<CentralClient> client(const QHostAddress &from = QHostAddress()) {
@@ -38,13 +39,6 @@ protected:
     }
     QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
         return c.ask(fields, replyName);
-    }
-    // The server has closed the client's connection.
-    static bool closedByServer(CentralClient &c) {
-        return WaitUntil([&] {
-            c.socket.waitForReadyRead(10);
-            return c.socket.state() == QAbstractSocket::UnconnectedState;
-        });
     }
     QStringList lines(const QString &part) const { return log.filter(part); }
 
@@ -124,7 +118,7 @@ TEST_F(CentralLimits, ConnectionsAreCappedPerAddressAndInTotal) {
                 << "row " << row;
             open.push_back(std::move(c));
         } else {
-            EXPECT_TRUE(closedByServer(*c)) << "row " << row;
+            EXPECT_TRUE(c->closedByServer()) << "row " << row;
         }
         ++row;
     }
@@ -136,7 +130,7 @@ TEST_F(CentralLimits, ConnectionsAreCappedPerAddressAndInTotal) {
     // Later, the next refusal says how often the limit acted meanwhile.
     clock += 10000;
     auto late = client(QHostAddress::LocalHost);
-    EXPECT_TRUE(closedByServer(*late));
+    EXPECT_TRUE(late->closedByServer());
     EXPECT_TRUE(log.last().contains("(2 times since the last such line)")) << log.last().toStdString();
     // A closed connection frees its place.
     open.front()->socket.disconnectFromHost();
@@ -165,8 +159,8 @@ TEST_F(CentralLimits, SilentConnectionsTimeOut) {
     // The late one checks in just in time and is kept.
     EXPECT_EQ(ask(*late, {"CheckIn", "Late", "pw", "Register"}, "CheckInReply").value(1), "1");
     clock += 1;
-    EXPECT_TRUE(closedByServer(*never));
-    EXPECT_EQ(lines("check-in time-out").size(), 1);
+    EXPECT_TRUE(never->closedByServer());
+    EXPECT_TRUE(WaitUntil([&] { return lines("check-in time-out").size() == 1; })) << log.join('\n').toStdString();
     EXPECT_TRUE(lines("check-in time-out").value(0).contains("user=- messages=0"));
     // Pings keep a checked-in connection; silence ends it.
     for (int step = 0; step < 4; ++step) {
@@ -175,8 +169,8 @@ TEST_F(CentralLimits, SilentConnectionsTimeOut) {
         late->send({"Ping"});
         PumpEvents(60);
     }
-    EXPECT_TRUE(closedByServer(*silent));
-    EXPECT_EQ(lines("idle time-out").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(silent->closedByServer());
+    EXPECT_TRUE(WaitUntil([&] { return lines("idle time-out").size() == 1; })) << log.join('\n').toStdString();
     EXPECT_TRUE(lines("idle time-out").value(0).contains("user=Quiet"));
     EXPECT_EQ(server->ConnectionCount(), 2);
     EXPECT_EQ(server->CheckedInCount(), 2);
@@ -223,12 +217,15 @@ TEST_F(CentralLimits, FailedLogInsBackOffAndASuccessClearsTheAccount) {
     auto other = client(Loopback2);
     EXPECT_EQ(ask(*other, {"CheckIn", "Red", "z", "Login"}, "CheckInReply").value(2), "Wrong username or password.");
     EXPECT_EQ(ask(*other, {"CheckIn", "Red", "right", "Login"}, "CheckInReply").value(1), "1");
+    // That second log-in of Red closed the first.
+    EXPECT_TRUE(guesser->closedByServer());
     // The guessing address still waits, also when it guesses names, and for
-    // the notices a checked-in connection sends.
+    // the notices.
     clock += 4000;
-    EXPECT_EQ(ask(*guesser, {"CheckIn", "Nobody", "x", "Login"}, "CheckInReply").value(2),
+    auto again = client();
+    EXPECT_EQ(ask(*again, {"CheckIn", "Nobody", "x", "Login"}, "CheckInReply").value(2),
               "There is no account with that username.  Clear the account box to create one.");
-    EXPECT_EQ(ask(*guesser, {"Login", "Blue", "x"}, "LoginReply").value(2), "Too many attempts; try again in 4 s.");
+    EXPECT_EQ(ask(*again, {"Login", "Blue", "x"}, "LoginReply").value(2), "Too many attempts; try again in 4 s.");
     // One line each time the back-off grows, none for the refused attempts.
     EXPECT_EQ(lines("log-ins to Red wait").size(), 4) << log.join('\n').toStdString();
 }

@@ -1,15 +1,20 @@
 // The TessaroldeCentral program itself: started on a free port, it checks
 // players in and relays, logs one line per connection and stops cleanly on
-// SIGTERM; bad arguments end it with a message.
+// SIGTERM; bad arguments end it with a message; it serves TLS with a
+// certificate and plain connections only when told to.
 #include "support/CentralClient.h"
 #include "support/CentralProcess.h"
 #include "support/QtPrint.h"
 #include "support/TempFolder.h"
+#include "support/TestCertificates.h"
 #include "support/TwoTables.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
 #include <gtest/gtest.h>
+#include <memory>
 
 TEST(CentralProgram, ServesAndStopsCleanlyOnSigterm) {
     CentralProcess central;
@@ -106,4 +111,72 @@ TEST(CentralProgram, TakesItsLimitsFromTheSettingsFile) {
         << central.log().toStdString();
     // The account database is the server's own.
     EXPECT_EQ(QFile::permissions(data.path() + "accounts.sqlite").toInt() & 0x0077, 0);
+}
+
+TEST(CentralProgram, ServesTlsFromTheCommandLineOrTheSettingsFile) {
+    ASSERT_TRUE(TestAuthority().ok());
+    // The certificate in [TLS], its paths relative to the data folder.
+    TempFolder data;
+    ASSERT_TRUE(QFile::copy(TestAuthority().certFile(), data.path() + "server.crt"));
+    ASSERT_TRUE(QFile::copy(TestAuthority().keyFile(), data.path() + "server.key"));
+    data.write("central.ini", "[TLS]\nCertificateFile=server.crt\nKeyFile=server.key\n");
+    CentralOptions fromFile;
+    fromFile.tls = false;
+    fromFile.allowPlain = false;
+    CentralOptions fromArgs;
+    fromArgs.allowPlain = false;
+    const QString fingerprint = QString::fromLatin1(
+        QSslCertificate::fromPath(TestAuthority().certFile()).value(0).digest(QCryptographicHash::Sha256).toHex(':'));
+    for (const auto &[central, why] : {std::pair{std::make_unique<CentralProcess>(data.path(), fromFile), "file"},
+                                       std::pair{std::make_unique<CentralProcess>(QString(), fromArgs), "arguments"}}) {
+        SCOPED_TRACE(why);
+        ASSERT_TRUE(central->ok()) << central->log().toStdString();
+        // The log names the fingerprint a player may compare; no warning.
+        EXPECT_TRUE(central->log().contains(fingerprint.toUpper().toLatin1())) << central->log().toStdString();
+        EXPECT_FALSE(central->log().contains("warning"));
+        CentralClient red;
+        ASSERT_TRUE(red.connectEncrypted(central->port(), TestAuthority().caFile()))
+            << red.socket.errorString().toStdString();
+        EXPECT_EQ(red.ask({"CheckIn", "Red", "pw", "Register"}, "CheckInReply").value(1), "1");
+        CentralClient old;
+        ASSERT_TRUE(old.connectTo(central->port()));
+        old.send({"CheckIn", "Old", "pw", "Register"});
+        EXPECT_TRUE(old.closedByServer());
+        EXPECT_EQ(old.reply("CheckInReply").value(2), "This server takes private (TLS) connections only.");
+        EXPECT_EQ(central->stop(), 0);
+    }
+    // Allowed plain connections are said at the start.
+    CentralProcess both;
+    ASSERT_TRUE(both.ok()) << both.log().toStdString();
+    EXPECT_TRUE(both.log().contains("warning: plain connections are allowed")) << both.log().toStdString();
+}
+
+TEST(CentralProgram, RefusesToStartWithoutTlsOrWithABrokenCertificate) {
+    ASSERT_TRUE(TestAuthority().ok());
+    const QString program = qEnvironmentVariable("TESS_BIN_DIR", TESS_DEFAULT_BIN_DIR) + "/TessaroldeCentral";
+    TempFolder data;
+    data.write("junk.pem", "no certificate here\n");
+    struct {
+        QStringList args;
+        int code;
+        QByteArray says;
+    } rows[] = {
+        {{}, 2, "give a TLS certificate and key"},
+        {{"--tls-cert", TestAuthority().certFile()}, 2, "needs its key"},
+        {{"--tls-cert", data.path() + "junk.pem", "--tls-key", TestAuthority().keyFile()},
+         1,
+         "cannot read the certificate"},
+        {{"--tls-cert", TestAuthority().certFile(), "--tls-key", data.path() + "nothing.key"},
+         1,
+         "cannot read the private key"},
+    };
+    for (const auto &r : rows) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, QStringList{"--port", "0", "--listen", "127.0.0.1", "--data", data.path()} + r.args);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        const QByteArray out = p.readAll();
+        EXPECT_EQ(p.exitCode(), r.code) << r.args.join(' ').toStdString() << out.toStdString();
+        EXPECT_TRUE(out.contains(r.says)) << r.args.join(' ').toStdString() << out.toStdString();
+    }
 }

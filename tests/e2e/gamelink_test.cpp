@@ -82,6 +82,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(accounts.Open(data.path()));
         central.OnLog = [](const QString &) {};
+        central.AllowPlain = true; // the lobby's plain link
         ASSERT_TRUE(central.Listen(QHostAddress::LocalHost, 0));
     }
 

@@ -42,6 +42,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(accounts.Open(data.path()));
         central.OnLog = [](const QString &) {};
+        central.AllowPlain = true; // the lobby's plain link
         ASSERT_TRUE(central.Listen(QHostAddress::LocalHost, 0));
         t.host->xmppChatForm->ebUserName->setText("Red");
         t.joiner->xmppChatForm->ebUserName->setText("Blue");
