@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSslCertificate>
 #include <QTimer>
 
 TLobbyGames::TLobbyGames(TInstance &app)
@@ -46,8 +47,17 @@ TLobbyGames::TLobbyGames(TInstance &app)
     GamePort = ini.ReadString("Settings", "GamePort", GamePort);
     CentralServerAddress = ini.ReadString("Settings", "CentralServer", CentralServerAddress);
     CentralServerPort = ini.ReadString("Settings", "CentralServerPort", CentralServerPort);
+    ReadCentralServerPrivacy();
     CentralServerSocket.Key = f.Passphrases.ServerEnvelopePassphrase;
     CentralServerSocket.OnStatus = [&f](const QString &line) { f.AddChatLine(line, "Status"); };
+    CentralServerSocket.OnPrivacyLine = [this, &f](const QString &line) {
+        lobbyLine(line);
+        f.AddChatLine(line, "Status");
+    };
+    CentralServerSocket.OnPrivacyChanged = [this] {
+        if (OnCentralServerPrivacy)
+            OnCentralServerPrivacy();
+    };
     CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
     CentralServerSocket.OnLost = [&f] { f.LinkWatch->CentralLost(); };
     CentralServerSocket.OnPeerFrames = [this, &f](const QByteArray &chunk) {
@@ -64,6 +74,29 @@ TLobbyGames::~TLobbyGames() {
         App.Form1->CentralServerSocket = nullptr;
 }
 
+void TLobbyGames::ReadCentralServerPrivacy() {
+    const QString settings = App.Form1->SettingsFileName();
+    TIniFile ini(settings);
+    QString tls = ini.ReadString("Settings", "CentralServerTLS", "");
+    if (tls.isEmpty()) {
+        // New settings go private; those of an older copy, which talked to
+        // a server that may take only plain connections, stay as they were
+        // (and the lobby says the link is not private).
+        tls = ini.ReadString("Settings", "Username", "").isEmpty() ? "1" : "0";
+        ini.WriteString("Settings", "CentralServerTLS", tls);
+    }
+    CentralServerSocket.UseTls = tls != "0";
+    const QString authority = ini.ReadString("Settings", "CentralServerCAFile", "");
+    CentralServerSocket.ExtraAuthorities =
+        authority.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(authority, QSsl::Pem);
+    CentralServerSocket.SettingsFile = settings;
+}
+
+void TLobbyGames::SetCentralServerTls(bool on) {
+    CentralServerSocket.UseTls = on;
+    TIniFile(App.Form1->SettingsFileName()).WriteString("Settings", "CentralServerTLS", on ? "1" : "0");
+}
+
 void TLobbyGames::SetAccount(const QString &account) {
     CentralServerSocket.Account = account;
     OwnName = account.section('@', 0, 0);
@@ -71,7 +104,7 @@ void TLobbyGames::SetAccount(const QString &account) {
 
 bool TLobbyGames::ConnectCentralServer(const QString &address, const QString &port, const QString &user,
                                        const QString &password, bool existingAccount) {
-    CentralServerSocket.FCon.Disconnect(true);
+    CentralServerSocket.Close();
     CentralServerSocket.Key = App.Form1->Passphrases.ServerEnvelopePassphrase;
     if (!CentralServerTimer->isActive())
         CentralServerTimer->start();
@@ -110,6 +143,26 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
         if (!ServerReplyOk(m, 1)) {
             App.Form1->AddChatLine("Your opponent is no longer connected.", "Status");
             App.Form1->LinkWatch->RelayUndelivered();
+        }
+    } else if (name == "LoggedInElsewhere") {
+        // The server closes this connection next: it is not fought for.
+        CentralServerSocket.LoggedInElsewhere();
+        const QString line = QString::fromUtf8(ServerField(m, 1)).trimmed();
+        const QString said = (line.isEmpty() ? QStringLiteral("You logged in from another place.") : line) +
+                             "  The central server closed this connection; log in again here to take it back.";
+        lobbyLine(said);
+        App.Form1->AddChatLine(said, "Status");
+    } else if (name == "PartnerChanged") {
+        // The partner's account has a new connection: the server relays
+        // nothing between it and this side until both have named each other
+        // again (the game's seat secret then decides whether it is the
+        // player of this game).
+        const QString user = QString::fromUtf8(ServerField(m, 1));
+        if (!Partner.isEmpty() && user == Partner) {
+            CentralServerSocket.Send({"GamePartner", Partner.toUtf8()});
+            App.Form1->AddChatLine(user + " logged in to the central server again, maybe from another place; the "
+                                          "relayed game goes on with that connection once it proves its seat.",
+                                   "Status");
         }
     } else if (name == "CheckInReply") {
         const bool ok = ServerReplyOk(m, 1);
@@ -427,6 +480,5 @@ void TLobbyGames::StopJoin() {
 
 void TLobbyGames::CloseCentralServer() {
     CentralServerTimer->stop();
-    CentralServerSocket.tiCentralServerConnect.stop();
-    CentralServerSocket.FCon.Disconnect(true);
+    CentralServerSocket.Close();
 }

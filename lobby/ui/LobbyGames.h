@@ -50,6 +50,14 @@ public:
     quint16 GamePortNumber() const;
     QString CentralServerAddress = DefaultCentralServerAddress;
     QString CentralServerPort = DefaultCentralServerPort;
+    // [Settings] "CentralServerTLS" (written when missing: on for new
+    // settings, off for an older copy's), "CentralServerCAFile" and the
+    // trusted certificates, onto the link.
+    void ReadCentralServerPrivacy();
+    // The user's choice for the next connections, kept in the settings.
+    void SetCentralServerTls(bool on);
+    // The link's privacy has changed (the lobby shows it).
+    std::function<void()> OnCentralServerPrivacy;
 
     // The chat account (user@domain); OwnName is its part before "@".
     void SetAccount(const QString &account);

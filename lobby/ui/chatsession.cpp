@@ -263,7 +263,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
 
     if (name == "proceed") {
         StreamSecured = true;
-        AddLobbyLine(Registered ? "Talking to sever..." : "Attempting to register with chat server...");
+        AddLobbyLine(Registered ? "Logging in to the chat server..." : "Attempting to register with chat server...");
         return;
     }
     if (name == "success") {

@@ -61,6 +61,11 @@ public:
     // password is asked each time when none does.
     QCheckBox *cbRememberPassword;
     QLabel *lbPasswordNotKept;
+    // The link to the central server goes through TLS (the setting).
+    QCheckBox *cbCentralServerTLS;
+    // Beside the tabs, on every page: whether the link to the central
+    // server is up and private.
+    QLabel *lbCentralServerLink;
     // Chat page
     QTextEdit *RichMemo1;
     QTableWidget *sgNickList; // column 0 the member picture, column 1 the name
@@ -173,6 +178,9 @@ public:
     void RestorePassword(const QString &user);
     // "Remember password" is offered only while a secret store answers.
     void ShowPasswordKeeping();
+    // lbCentralServerLink follows the link's privacy.
+    void ShowCentralServerPrivacy();
+    void cbCentralServerTLSClick();
     void cbRememberPasswordClick();
     static QString NoSecretStoreText();
     // An error of the chat client, put in words the user can act on.

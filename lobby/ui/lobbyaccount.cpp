@@ -6,6 +6,7 @@
 #include "LobbyGames.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "lobby/CentralServerTrust.h"
 #include "lobby/PasswordStore.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
@@ -86,6 +87,33 @@ void TxmppChatForm::CheckInReply(bool ok, const QString &message) {
     lbBadPass->hide();
     PageControl->setCurrentWidget(tsChat);
     bxConnectClick();
+}
+
+void TxmppChatForm::ShowCentralServerPrivacy() {
+    const TSTCPClient &link = Lobby->CentralServerSocket;
+    cbCentralServerTLS->setChecked(link.UseTls);
+    switch (link.Privacy()) {
+    case TLinkPrivacy::Private:
+        lbCentralServerLink->setText("Central server: private (TLS)");
+        lbCentralServerLink->setStyleSheet("color: #006400;");
+        lbCentralServerLink->setToolTip("The connection to the central server is private: TLS, with the server's "
+                                        "certificate checked.");
+        break;
+    case TLinkPrivacy::NotPrivate:
+        lbCentralServerLink->setText("Central server: NOT private");
+        lbCentralServerLink->setStyleSheet("color: #b00000; font-weight: bold;");
+        lbCentralServerLink->setToolTip(CentralServerWords::NotPrivate());
+        break;
+    case TLinkPrivacy::Down:
+        lbCentralServerLink->setText("Central server: not connected");
+        lbCentralServerLink->setStyleSheet("color: #606060;");
+        lbCentralServerLink->setToolTip(QString());
+        break;
+    }
+}
+
+void TxmppChatForm::cbCentralServerTLSClick() {
+    Lobby->SetCentralServerTls(cbCentralServerTLS->isChecked());
 }
 
 void TxmppChatForm::ShowPasswordKeeping() {

@@ -34,6 +34,8 @@ void TxmppChatForm::ConnectLobbyGames() {
         Lobby->ServerCommand(command, account);
     };
     Lobby->OnLobbyLine = [this](const QString &line) { AddLobbyLine(line); };
+    Lobby->OnCentralServerPrivacy = [this] { ShowCentralServerPrivacy(); };
+    ShowCentralServerPrivacy();
     Lobby->OnCheckInReply = [this](bool ok, const QString &message) {
         Run([this, ok, message] { CheckInReply(ok, message); });
     };

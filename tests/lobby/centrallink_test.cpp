@@ -2,6 +2,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/CentralServer.h"
+#include "lobby/CentralServerTrust.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/Cipher.h"
@@ -28,7 +29,9 @@ struct Link {
     QStringList status;
     QList<QList<QByteArray>> messages;
     QByteArray frames;
+    // Plain, as the stand-in server speaks; TLS has tests of its own.
     explicit Link(const QString &account) {
+        c.UseTls = false;
         c.Key = Key;
         c.Account = account;
         c.OnStatus = [this](const QString &l) { status.append(l); };
@@ -235,12 +238,19 @@ TEST(CentralLink, ChecksInAndReadsTheReplies) {
     server.reportedAddress = "10.1.2.3";
     Link red("Red@localhost");
     ASSERT_TRUE(red.run("127.0.0.1", QString::number(server.port()), {"CheckIn", "Red", "pw", "Login"}));
-    EXPECT_EQ(red.status,
-              (QStringList{"Attempting talk to the central server...", "Connected to the central server."}));
     ASSERT_TRUE(red.waitFor("CheckInReply"));
     EXPECT_EQ(server.received.value(0), "CheckIn|Red|pw|Login|");
     EXPECT_EQ(red.messages.value(0), (QList<QByteArray>{"IPAddress", "10.1.2.3"}));
     EXPECT_TRUE(ServerReplyOk(red.messages.value(1), 1));
+    // Each step said as it happens: connected only once the server has
+    // answered the check-in.
+    const QStringList before = red.status;
+    red.c.CheckedIn();
+    EXPECT_EQ(before,
+              (QStringList{"Connecting to the central server at 127.0.0.1:" + QString::number(server.port()) + "...",
+                           CentralServerWords::NotPrivate(), "Checking in with the central server..."}));
+    EXPECT_EQ(red.status.mid(before.size()), QStringList{"Connected to the central server."});
+    EXPECT_TRUE(CentralServerWords::NotPrivate().startsWith("The connection to the central server is not private"));
 
     red.c.Send({"Ping"});
     ASSERT_TRUE(WaitUntil([&] { return server.receivedNamed("Ping").size() == 1; }));
@@ -252,7 +262,8 @@ TEST(CentralLink, AnUnreachableServerIsReportedAndAPortThatIsNoNumberSendsNothin
     red.c.tiCentralServerConnect.setInterval(300);
     // The attempt returns at once; the refusal is shown, the give-up waits for
     // the time-out.
-    ASSERT_TRUE(red.c.Run("127.0.0.1", QString::number(FreePort()), {"CheckIn", "Red", "pw", "Login"}));
+    const quint16 port = FreePort();
+    ASSERT_TRUE(red.c.Run("127.0.0.1", QString::number(port), {"CheckIn", "Red", "pw", "Login"}));
     EXPECT_TRUE(red.c.Connecting());
     EXPECT_FALSE(red.c.FQuit);
     ASSERT_TRUE(WaitUntil([&] {
@@ -261,7 +272,7 @@ TEST(CentralLink, AnUnreachableServerIsReportedAndAPortThatIsNoNumberSendsNothin
     }));
     EXPECT_EQ(red.done, 0);
     EXPECT_TRUE(red.c.FQuit);
-    EXPECT_EQ(red.status.value(0), "Attempting talk to the central server...");
+    EXPECT_EQ(red.status.value(0), "Connecting to the central server at 127.0.0.1:" + QString::number(port) + "...");
     EXPECT_EQ(red.status.value(1), TLTcp::RefusedMessage());
 
     Link blue("Blue@localhost");
@@ -343,6 +354,7 @@ TEST(CentralLink, ClosingTheProgramEndsTheLinkFirst) {
     TInstance app(folder.path(), &prompts);
     TLobbyGames &lobby = *app.xmppChatForm->Lobby;
     lobby.CentralServerSocket.Key = Key;
+    lobby.SetCentralServerTls(false);
     ASSERT_TRUE(lobby.ConnectCentralServer("127.0.0.1", QString::number(server.port()), "Red", "pw", true));
     ASSERT_TRUE(WaitUntil([&] { return lobby.CentralServerSocket.Connected(); }));
     app.Form1->FormDestroy();

@@ -125,7 +125,7 @@ TEST(LobbyChatSession, RegistersJoinsBothRoomsAndChats) {
         LobbyProgram bert(server, "bert", "hunter2", true);
         bert.l().bxConnect->click();
         ASSERT_TRUE(bert.waitLine("Joining Games...")) << bert.trace();
-        EXPECT_TRUE(bert.pane().contains("Talking to sever...")) << bert.trace();
+        EXPECT_TRUE(bert.pane().contains("Logging in to the chat server...")) << bert.trace();
         EXPECT_EQ(bert.notices(), QStringList({"Login|bert|hunter2|"}));
         ASSERT_TRUE(bert.waitNicks({"anna", "bert"})) << bert.nicks().join(',').toStdString();
         ASSERT_TRUE(anna.waitNicks({"anna", "bert"})) << anna.nicks().join(',').toStdString();

@@ -87,6 +87,7 @@ TEST_F(RelayForgery, AServerThatRelaysThemAnywayStillCannotSpeakThroughThem) {
     // reader alone keeps the frame's text out of the server's word.
     CentralStandIn server;
     TLobbyGames &victim = *app->xmppChatForm->Lobby;
+    victim.SetCentralServerTls(false);
     victim.SetAccount("Blue@localhost");
     ASSERT_TRUE(victim.ConnectCentralServer("127.0.0.1", QString::number(server.port()), "Blue", "pw", false));
     ASSERT_TRUE(WaitUntil([&] { return victim.CentralServerSocket.Up(); }));
