@@ -85,7 +85,7 @@ protected:
         ASSERT_TRUE(accounts.Open(data.path()));
         central.OnLog = [](const QString &) {};
         // The lobby's link goes through TLS, its certificate vouched for by
-        // the test authority.
+        // the test authority (for the name "localhost").
         ASSERT_TRUE(central.UseTls(TestAuthority().certFile(), TestAuthority().keyFile()));
         central.AllowPlain = true; // the tests' own bare clients
         ASSERT_TRUE(central.Listen(QHostAddress::LocalHost, 0));
@@ -103,7 +103,7 @@ protected:
             lobby(*app).SetAccount(name + "@localhost");
             const bool known = accounts.Check(name.toUtf8(), "pw") == TAccountStore::TResult::Ok;
             lobby(*app).CentralServerSocket.ExtraAuthorities = QSslCertificate::fromPath(TestAuthority().caFile());
-            ASSERT_TRUE(lobby(*app).ConnectCentralServer("127.0.0.1", port, name, "pw", known));
+            ASSERT_TRUE(lobby(*app).ConnectCentralServer("localhost", port, name, "pw", known));
             ASSERT_TRUE(WaitUntil([&] { return !lobby(*app).IPAddress.isEmpty(); }));
             // Each names the other to the server, as a join does.
             lobby(*app).SetPartner(name == "Red" ? "Blue" : "Red");

@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(accounts.Open(data.path()));
         central.OnLog = [](const QString &) {};
         // The lobby's link goes through TLS, its certificate vouched for by
-        // the test authority.
+        // the test authority (for the name "localhost").
         ASSERT_TRUE(central.UseTls(TestAuthority().certFile(), TestAuthority().keyFile()));
         central.AllowPlain = true; // the tests' own bare clients
         ASSERT_TRUE(central.Listen(QHostAddress::LocalHost, 0));
@@ -60,11 +60,14 @@ protected:
         }
         WireStandInChat(lobbies);
         const QString port = QString::number(central.Port());
-        ASSERT_TRUE(lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", false));
+        ASSERT_TRUE(lobby(*t.host).ConnectCentralServer("localhost", port, "Red", "secret", false));
         ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.host).IPAddress.isEmpty(); }));
-        ASSERT_TRUE(lobby(*t.joiner).ConnectCentralServer("127.0.0.1", port, "Blue", "secret", false));
+        ASSERT_TRUE(lobby(*t.joiner).ConnectCentralServer("localhost", port, "Blue", "secret", false));
         ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.joiner).IPAddress.isEmpty(); }));
         EXPECT_EQ(lobby(*t.host).IPAddress, "127.0.0.1");
+        // Private, and vouched for by the authority: nothing trusted on first use.
+        EXPECT_EQ(lobby(*t.host).CentralServerSocket.Privacy(), TLinkPrivacy::Private);
+        EXPECT_TRUE(ChatLines(t.H()).filter("no certificate authority vouches for").isEmpty());
         // On one machine the server sees every player at 127.0.0.1, which the
         // table takes for its own loopback; another loopback address stands
         // for the host's public one.

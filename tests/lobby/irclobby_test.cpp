@@ -24,8 +24,8 @@
 
 namespace {
 
-struct Lobby {
-    explicit Lobby(const QByteArray &ini = "[Settings]\nName=anna\n") {
+struct IrcLobbyProgram {
+    explicit IrcLobbyProgram(const QByteArray &ini = "[Settings]\nName=anna\n") {
         folder.write("Tessarolde.ini", ini);
         app = std::make_unique<TInstance>(folder.path(), &prompts);
         l().IrcRetryMs = 30;
@@ -46,7 +46,7 @@ struct Lobby {
 } // namespace
 
 TEST(IrcLobby, DormantUntilTheUserConnects) {
-    Lobby lobby;
+    IrcLobbyProgram lobby;
     for (QWidget *w : std::initializer_list<QWidget *>{lobby.l().bConnect, lobby.l().bDisconnect,
                                                        lobby.l().cbIRCservers, lobby.l().ebIRCport})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
@@ -62,7 +62,7 @@ TEST(IrcLobby, DormantUntilTheUserConnects) {
 
 TEST(IrcLobby, AServerThatNeverAnswersIsTriedFiveTimesThenGivenUp) {
     const quint16 port = FreeLoopbackPort();
-    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
+    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
     lobby.l().bConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.pane().contains("Giving up for now."); }, 10000))
         << lobby.pane().join('\n').toStdString();
@@ -90,7 +90,7 @@ TEST(IrcLobby, AServerThatNeverAnswersIsTriedFiveTimesThenGivenUp) {
 }
 
 TEST(IrcLobby, APortThatIsNoNumberCannotStart) {
-    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=66x7\n");
+    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=66x7\n");
     lobby.l().MaxReconnectAttempts = 0;
     lobby.l().bConnectClick();
     EXPECT_EQ(lobby.pane(), QStringList({"Couldn't connect to: 127.0.0.1 on port: 66x7.", "Giving up for now."}));
@@ -98,7 +98,7 @@ TEST(IrcLobby, APortThatIsNoNumberCannotStart) {
 }
 
 TEST(IrcLobby, LobbyCommandsReadOnIrcKeepTheGamesList) {
-    Lobby lobby;
+    IrcLobbyProgram lobby;
     TGamesList &games = lobby.l().Lobby->Games;
     auto advert = [&](const QByteArray &who) {
         lobby.l().IrcLobbyCommand({"AdvertizeGame", who, "Magic", "Standard", "", "10.0.0." + who.right(1)},
@@ -139,7 +139,7 @@ TEST(IrcLobby, LobbyCommandsReadOnIrcKeepTheGamesList) {
 
 TEST(IrcLobby, DisconnectWhileConnectingLeavesNothingToUse) {
     const quint16 port = FreeLoopbackPort();
-    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
+    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
     lobby.l().bConnectClick();
     EXPECT_TRUE(lobby.l().Con);
     lobby.l().bDisconnectClick();
@@ -160,7 +160,7 @@ TEST(IrcLobby, DisconnectWhileConnectingLeavesNothingToUse) {
 TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) +
+    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) +
                 "\n");
     lobby.l().bConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.l().IrcConnected; }, 5000));
