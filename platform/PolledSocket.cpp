@@ -133,8 +133,14 @@ void TLTcp::startDial(Socket s, const QString &address, quint16 port, const TTls
         s->connectToHost(address, port);
         return;
     }
+    // The system's authorities are looked up as a handshake needs them;
+    // with more of them the whole list is given, read once (reading it
+    // takes a noticeable moment).
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setCaCertificates(QSslConfiguration::systemCaCertificates() + tls->ExtraAuthorities);
+    if (!tls->ExtraAuthorities.isEmpty()) {
+        static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        conf.setCaCertificates(system + tls->ExtraAuthorities);
+    }
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     conf.setProtocol(QSsl::TlsV1_2OrLater);
     secure->setSslConfiguration(conf);
