@@ -12,6 +12,7 @@
 #include "support/CentralClient.h"
 #include "support/CentralProcess.h"
 #include "support/TempFolder.h"
+#include "support/TestCertificates.h"
 #include "support/TwoTables.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -288,61 +291,114 @@ struct TPairLoad {
     // Commands each connection sends per second, and for how long.
     double ratePerConnection = 25;
     int seconds = 5;
+    // Through TLS (the server's certificate checked against the test
+    // authority), else plain.
+    bool tls = false;
 };
 
 constexpr int SeqSlots = 256;
+
+// One client connection of a load process: a socket, through TLS or not.
+struct TLink {
+    int fd = -1;
+    SSL *ssl = nullptr;
+
+    // Writes all of it, waiting while the socket is full; false when the
+    // connection broke.
+    bool writeAll(const QByteArray &bytes) const {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const int size = int(bytes.size() - at);
+            const ssize_t w = ssl ? SSL_write(ssl, bytes.constData() + at, size)
+                                  : ::write(fd, bytes.constData() + at, size_t(size));
+            if (w > 0) {
+                at += w;
+                continue;
+            }
+            const bool again = ssl ? SSL_get_error(ssl, int(w)) == SSL_ERROR_WANT_WRITE ||
+                                         SSL_get_error(ssl, int(w)) == SSL_ERROR_WANT_READ
+                                   : w < 0 && errno == EAGAIN;
+            if (!again)
+                return false;
+            pollfd p = {fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        }
+        return true;
+    }
+    // What has arrived (or, blocking, what arrives next); empty when
+    // nothing has. closed: the connection ended.
+    QByteArray readSome(bool &closed) const {
+        QByteArray got;
+        char buf[65536];
+        for (;;) {
+            const ssize_t r = ssl ? SSL_read(ssl, buf, sizeof buf) : ::read(fd, buf, sizeof buf);
+            if (r > 0) {
+                got.append(buf, r);
+                // The rest, if any, is announced again by epoll.
+                if (ssl ? SSL_pending(ssl) == 0 : r < ssize_t(sizeof buf))
+                    return got;
+                continue;
+            }
+            const bool again = ssl ? SSL_get_error(ssl, int(r)) == SSL_ERROR_WANT_READ : r < 0 && errno == EAGAIN;
+            closed = !again;
+            return got;
+        }
+    }
+};
 
 // Runs in a child process: checks its connections in, names the partners,
 // tells the parent on `ready`, waits for the start byte on `go`, then sends
 // at the given rate and times each frame's arrival at the partner. Writes
 // sent and delivered counts and the histogram to `result`.
-void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
+void runPairLoad(const TPairLoad &load, const QString &caFile, int ready, int go, int result) {
     const int n = 2 * load.pairs;
-    std::vector<int> fds(size_t(n), -1);
+    std::vector<TLink> links(static_cast<size_t>(n));
     std::vector<QByteArray> inbox{size_t(n)};
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(load.port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     auto name = [&](int i) { return "p" + QByteArray::number(2 * load.firstPair + i); };
-    auto writeAll = [](int fd, const QByteArray &bytes) {
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            const ssize_t w = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-            if (w < 0 && errno == EAGAIN) {
-                pollfd p = {fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-                continue;
-            }
-            if (w <= 0)
-                return false;
-            at += w;
-        }
-        return true;
-    };
-    // Each checks in as soon as it is connected.
+    SSL_CTX *ctx = nullptr;
+    if (load.tls) {
+        ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        if (SSL_CTX_load_verify_locations(ctx, QFile::encodeName(caFile).constData(), nullptr) != 1)
+            _exit(7);
+    }
+    // Each checks in as soon as it is connected (and its handshake done).
     for (int i = 0; i < n; ++i) {
-        fds[size_t(i)] = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(fds[size_t(i)], reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+        TLink &l = links[size_t(i)];
+        l.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(l.fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
             _exit(2);
         const int one = 1;
-        ::setsockopt(fds[size_t(i)], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        writeAll(fds[size_t(i)], ServerEnvelope({"CheckIn", name(i), "pw", "Login"}, CentralKey) +
-                                     ServerEnvelope({"GamePartner", name(i ^ 1)}, CentralKey));
+        ::setsockopt(l.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (ctx) {
+            l.ssl = SSL_new(ctx);
+            SSL_set_fd(l.ssl, l.fd);
+            SSL_set_tlsext_host_name(l.ssl, "localhost");
+            SSL_set1_host(l.ssl, "localhost");
+            SSL_set_mode(l.ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            if (SSL_connect(l.ssl) != 1)
+                _exit(8);
+        }
+        l.writeAll(ServerEnvelope({"CheckIn", name(i), "pw", "Login"}, CentralKey) +
+                   ServerEnvelope({"GamePartner", name(i ^ 1)}, CentralKey));
     }
     // The address and the check-in's answer: two envelopes each.
     for (int i = 0; i < n; ++i) {
         QByteArray got;
-        char buf[4096];
         while (got.count(" ServerEnd") < 2) {
-            const ssize_t r = ::read(fds[size_t(i)], buf, sizeof buf);
-            if (r <= 0)
+            bool closed = false;
+            got += links[size_t(i)].readSome(closed);
+            if (closed)
                 _exit(3);
-            got.append(buf, r);
         }
         if (!got.contains(ServerEnvelope({"CheckInReply", "1", "Welcome, " + name(i) + "."}, CentralKey)))
             _exit(4);
-        ::fcntl(fds[size_t(i)], F_SETFL, O_NONBLOCK);
+        ::fcntl(links[size_t(i)].fd, F_SETFL, O_NONBLOCK);
     }
     // Envelopes made beforehand: the frame's text carries the slot number
     // and is otherwise of a table command's size.
@@ -364,7 +420,7 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
         epoll_event e = {};
         e.events = EPOLLIN;
         e.data.u32 = quint32(i);
-        ::epoll_ctl(ep, EPOLL_CTL_ADD, fds[size_t(i)], &e);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, links[size_t(i)].fd, &e);
     }
     Histogram h;
     qint64 sent = 0, delivered = 0, replies = 0;
@@ -373,7 +429,6 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
     const double totalRate = load.ratePerConnection * n;
     int turn = 0;
     std::vector<epoll_event> events(512);
-    char buf[65536];
     for (;;) {
         const qint64 now = monotonicNs();
         if (now >= drainUntil)
@@ -387,7 +442,7 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
                 const int s = nextSeq[size_t(i)];
                 nextSeq[size_t(i)] = (s + 1) % SeqSlots;
                 sentAt[size_t(i)][size_t(s)] = monotonicNs();
-                if (!writeAll(fds[size_t(i)], envelopes[size_t(i)][size_t(s)]))
+                if (!links[size_t(i)].writeAll(envelopes[size_t(i)][size_t(s)]))
                     _exit(6);
             }
         }
@@ -395,12 +450,8 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
         for (int k = 0; k < count; ++k) {
             const int i = int(events[size_t(k)].data.u32);
             QByteArray &in = inbox[size_t(i)];
-            for (;;) {
-                const ssize_t r = ::read(fds[size_t(i)], buf, sizeof buf);
-                if (r <= 0)
-                    break;
-                in.append(buf, r);
-            }
+            bool closed = false;
+            in += links[size_t(i)].readSome(closed);
             const qint64 arrived = monotonicNs();
             qsizetype at = 0;
             for (;;) {
@@ -427,19 +478,35 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
         }
     }
     const qint64 header[3] = {sent, delivered, replies};
-    writeAll(result, QByteArray(reinterpret_cast<const char *>(header), sizeof header));
-    writeAll(result, QByteArray(reinterpret_cast<const char *>(h.counts.data()), qsizetype(h.counts.size() * 4)));
-    writeAll(result, QByteArray(reinterpret_cast<const char *>(&h.maxNs), sizeof h.maxNs));
+    const TLink out{result, nullptr};
+    out.writeAll(QByteArray(reinterpret_cast<const char *>(header), sizeof header));
+    out.writeAll(QByteArray(reinterpret_cast<const char *>(h.counts.data()), qsizetype(h.counts.size() * 4)));
+    out.writeAll(QByteArray(reinterpret_cast<const char *>(&h.maxNs), sizeof h.maxNs));
     _exit(0);
+}
+
+// The server's processor time so far (user and system), in seconds.
+double cpuSeconds(qint64 pid) {
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = f.readAll();
+    // The fields after the command name (which may hold spaces).
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // 1,000 pairs (2,000 checked-in connections) from four client processes;
 // each connection sends at a steady pace to its partner so that the whole
-// offers the rate given (commands per second); the counters say what was
-// delivered, how fast, and the server's memory.
+// offers the rate given (commands per second), plain (third argument 0) or
+// through TLS (1); the counters say what was delivered, how fast, the
+// server's memory and its processor time.
 void BM_ServerRelaysPairs(benchmark::State &state) {
     const int pairs = int(state.range(0));
     const double offered = double(state.range(1));
+    const bool tls = state.range(2) != 0;
+    // Made before the client processes fork, which share it.
+    const QString caFile = TestAuthority().caFile();
     const int processes = 4, seconds = 5;
     // A client process that fails is reported, not the end of this one.
     ::signal(SIGPIPE, SIG_IGN);
@@ -467,12 +534,13 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
             load.pairs = (p + 1) * pairs / processes - load.firstPair;
             load.ratePerConnection = offered / (2.0 * pairs);
             load.seconds = seconds;
+            load.tls = tls;
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(ready[0]);
                 ::close(go[1]);
                 ::close(result[0]);
-                runPairLoad(load, ready[1], go[0], result[1]);
+                runPairLoad(load, caFile, ready[1], go[0], result[1]);
             }
             ::close(ready[1]);
             ::close(go[0]);
@@ -488,6 +556,7 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
             allReady = allReady && ::read(fd, &c, 1) == 1;
         }
         const double loadedKiB = residentKiB(central.pid());
+        const double cpuBefore = cpuSeconds(central.pid());
         for (int fd : goFds) {
             const char c = 'G';
             if (::write(fd, &c, 1) != 1)
@@ -520,6 +589,8 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
             all.merge(h);
             ::close(fd);
         }
+        // The sending is over once every result is in.
+        const double cpuDuring = cpuSeconds(central.pid()) - cpuBefore;
         for (pid_t child : children) {
             int status = 0;
             ::waitpid(child, &status, 0);
@@ -542,16 +613,21 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
         state.counters["max_ms"] = all.maxNs / 1e6;
         state.counters["server_KiB_per_connection"] = (loadedKiB - idleKiB) / (2.0 * pairs);
         state.counters["server_rss_relaying_KiB"] = relayingKiB;
+        // Of one processor, over the sending and the draining after it.
+        state.counters["server_cpu_percent"] = 100.0 * cpuDuring / (seconds + 1);
     }
     state.counters["connections"] = 2 * pairs;
 }
 BENCHMARK(BM_ServerRelaysPairs)
-    ->Args({100, 5000})
-    ->Args({1000, 2000})
-    ->Args({300, 5000})
-    ->Args({1000, 20000})
-    ->Args({1000, 50000})
-    ->Args({1000, 100000})
+    ->Args({100, 5000, 0})
+    ->Args({1000, 2000, 0})
+    ->Args({300, 5000, 0})
+    ->Args({1000, 20000, 0})
+    ->Args({1000, 50000, 0})
+    ->Args({1000, 100000, 0})
+    ->Args({1000, 20000, 1})
+    ->Args({1000, 50000, 1})
+    ->Args({1000, 100000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

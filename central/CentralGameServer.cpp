@@ -87,6 +87,10 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
         t->MaxDelayMs = limits.MaxBackOffMs;
     }
     registrations_.FreeFailures = limits.FreeRegistrations;
+    // One address's attempts at once are bounded by its connections (each
+    // has one check at a time) and then by its back-off; an account's are
+    // held to what they would get one after another.
+    addressFailures_.PendingWaits = false;
     server_->OnIncoming = [this](qintptr fd) { accept(fd); };
     // Many players may connect at once (a restart): the kernel holds them
     // until they are accepted rather than dropping them.
