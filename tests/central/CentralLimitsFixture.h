@@ -5,7 +5,9 @@
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
 #include "support/CentralClient.h"
+#include "support/CentralProcess.h"
 #include "support/TempFolder.h"
+#include "support/TestCertificates.h"
 #include "support/TwoTables.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +23,16 @@ inline QHostAddress LoopbackNumber(int n) {
 class CentralLimitsFixture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString(); }
-    void start(const TCentralLimits &limits) {
+    // tls: with the test authority's certificate for "localhost".
+    void start(const TCentralLimits &limits, bool tls = false, bool allowPlain = true) {
         server = std::make_unique<TCentralGameServer>(CentralKey, accounts, limits);
         server->OnLog = [this](const QString &line) { log << line; };
         server->Now = [this] { return clock; };
-        server->AllowPlain = true;
-        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
+        if (tls)
+            ASSERT_TRUE(server->UseTls(TestAuthority().certFile(), TestAuthority().keyFile()))
+                << server->errorString().toStdString();
+        server->AllowPlain = allowPlain;
+        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0)) << server->errorString().toStdString();
     }
     std::unique_ptr<CentralClient> client(const QHostAddress &from = QHostAddress()) {
         auto c = std::make_unique<CentralClient>();
