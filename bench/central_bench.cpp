@@ -283,22 +283,9 @@ void BM_RelayLatency(benchmark::State &state) {
 BENCHMARK(BM_RelayLatency)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
-// Many pairs from client processes of their own
+// Relays beside attackers
 
-struct TPairLoad {
-    quint16 port = 0;
-    int firstPair = 0, pairs = 0;
-    // Commands each connection sends per second, and for how long.
-    double ratePerConnection = 25;
-    int seconds = 5;
-    // Through TLS (the server's certificate checked against the test
-    // authority), else plain.
-    bool tls = false;
-};
-
-constexpr int SeqSlots = 256;
-
-// One client connection of a load process: a socket, through TLS or not.
+// One client connection of a benchmark process: a socket, through TLS or not.
 struct TLink {
     int fd = -1;
     SSL *ssl = nullptr;
@@ -309,8 +296,8 @@ struct TLink {
         qsizetype at = 0;
         while (at < bytes.size()) {
             const int size = int(bytes.size() - at);
-            const ssize_t w = ssl ? SSL_write(ssl, bytes.constData() + at, size)
-                                  : ::write(fd, bytes.constData() + at, size_t(size));
+            const ssize_t w =
+                ssl ? SSL_write(ssl, bytes.constData() + at, size) : ::write(fd, bytes.constData() + at, size_t(size));
             if (w > 0) {
                 at += w;
                 continue;
@@ -345,6 +332,230 @@ struct TLink {
         }
     }
 };
+
+// Runs in a child process for the given seconds from its own loopback
+// addresses (127.0.0.2 to .21): junk senders (kind 0) that reconnect as soon
+// as they are closed, or a flood of new accounts and password guesses (kind
+// 1), each on a fresh connection as a flooder would. Writes what came of it
+// to `result`: connections opened, accounts made, attempts refused or
+// answered "busy", guesses checked.
+void runAttack(int kind, quint16 port, int seconds, int result) {
+    struct TAttacker {
+        int fd = -1;
+        int from = 0;
+        QByteArray in;
+    };
+    qint64 counts[4] = {0, 0, 0, 0};
+    std::vector<TAttacker> attackers(kind == 0 ? 8 : 40);
+    for (size_t i = 0; i < attackers.size(); ++i)
+        attackers[i].from = 2 + int(i % 20);
+    const QByteArray junk(16384, 'J');
+    quint32 serial = 0;
+    auto open = [&](TAttacker &a) {
+        a.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in self = {};
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(0x7f000000u + quint32(a.from));
+        ::bind(a.fd, reinterpret_cast<sockaddr *>(&self), sizeof self);
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(a.fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            ::close(a.fd);
+            a.fd = -1;
+            return;
+        }
+        ++counts[0];
+        a.in.clear();
+        if (kind == 1) {
+            // Half register new names, half guess a player's password.
+            const QByteArray envelope =
+                (serial % 2 == 0)
+                    ? ServerEnvelope({"CheckIn", "flood" + QByteArray::number(serial), "pw", "Register"}, CentralKey)
+                    : ServerEnvelope({"CheckIn", "p2", "guess" + QByteArray::number(serial), "Login"}, CentralKey);
+            ++serial;
+            ::send(a.fd, envelope.constData(), size_t(envelope.size()), MSG_NOSIGNAL);
+        }
+        ::fcntl(a.fd, F_SETFL, O_NONBLOCK);
+    };
+    auto drop = [](TAttacker &a) {
+        ::close(a.fd);
+        a.fd = -1;
+    };
+    const qint64 until = monotonicNs() + qint64(seconds) * 1000000000LL;
+    char buf[4096];
+    while (monotonicNs() < until) {
+        for (TAttacker &a : attackers) {
+            if (a.fd < 0) {
+                open(a);
+                continue;
+            }
+            if (kind == 0) {
+                if (::send(a.fd, junk.constData(), size_t(junk.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                    errno != EAGAIN)
+                    drop(a);
+                continue;
+            }
+            const ssize_t r = ::recv(a.fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (r == 0 || (r < 0 && errno != EAGAIN)) {
+                drop(a);
+                continue;
+            }
+            if (r > 0)
+                a.in.append(buf, r);
+            const qsizetype end = a.in.indexOf(" ServerEnd");
+            if (end < 0)
+                continue;
+            const qsizetype reply = a.in.lastIndexOf("ServerBegin ", end);
+            const QList<QByteArray> f = SplitFields(Decrypt(a.in.mid(reply + 12, end - reply - 12), CentralKey));
+            if (f.value(0) == "IPAddress") {
+                a.in.remove(0, end + 10);
+                continue;
+            }
+            const QByteArray says = f.value(2);
+            if (says.startsWith("Welcome"))
+                ++counts[1];
+            else if (says.startsWith("Too many") || says.startsWith("The server is busy"))
+                ++counts[2];
+            else if (says.startsWith("Wrong"))
+                ++counts[3];
+            drop(a);
+        }
+        ::usleep(1000);
+    }
+    const TLink out{result, nullptr};
+    out.writeAll(QByteArray(reinterpret_cast<const char *>(counts), sizeof counts));
+    _exit(0);
+}
+
+// Relay latency between two checked-in players (plain, or through TLS with
+// the second argument 1) for 5 s while junk senders (first argument 0) or a
+// flood of registrations and guesses (1) run beside them from 20 other
+// addresses; one frame every 2 ms, each timed from its write to its
+// arrival. A legitimate log-in is timed in the middle of the flood.
+void BM_RelayLatencyUnderAttack(benchmark::State &state) {
+    const int kind = int(state.range(0));
+    const bool tls = state.range(1) != 0;
+    const int seconds = 5;
+    ::signal(SIGPIPE, SIG_IGN);
+    TempFolder data;
+    prepareServerFolder(data, 4);
+    CentralProcess central(data.path());
+    if (!central.ok()) {
+        state.SkipWithError("no central server");
+        return;
+    }
+    CentralClient red, blue, late;
+    for (CentralClient *c : {&red, &blue, &late}) {
+        const bool up =
+            tls ? c->connectEncrypted(central.port(), TestAuthority().caFile()) : c->connectTo(central.port());
+        if (!up) {
+            state.SkipWithError("connection refused");
+            return;
+        }
+    }
+    red.send({"CheckIn", "p0", "pw", "Login"});
+    blue.send({"CheckIn", "p1", "pw", "Login"});
+    if (!WaitUntil(
+            [&] {
+                red.read();
+                blue.read();
+                return red.reply("CheckInReply").value(1) == "1" && blue.reply("CheckInReply").value(1) == "1";
+            },
+            20000)) {
+        state.SkipWithError("no check-in");
+        return;
+    }
+    red.send({"GamePartner", "p1"});
+    blue.send({"GamePartner", "p0"});
+    PumpEvents(100);
+    const QByteArray envelope =
+        ServerEnvelope({"ForwardPacket", "p1", "BeginCommand " + QByteArray(64, 'Q') + " EndCommand"}, CentralKey);
+    for (auto _ : state) {
+        int result[2];
+        if (::pipe(result)) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(result[0]);
+            runAttack(kind, central.port(), seconds, result[1]);
+        }
+        ::close(result[1]);
+        // The attack is under way.
+        ::usleep(300000);
+        Histogram h;
+        double logInMs = -1;
+        const qint64 start = monotonicNs();
+        while (monotonicNs() - start < qint64(seconds - 1) * 1000000000LL) {
+            blue.frames.clear();
+            const qint64 sent = monotonicNs();
+            red.socket.write(envelope);
+            red.socket.flush();
+            while (!blue.frames.contains(" EndCommand")) {
+                blue.socket.waitForReadyRead(1000);
+                blue.read();
+                if (monotonicNs() - sent > 10000000000LL) {
+                    state.SkipWithError("frame lost");
+                    return;
+                }
+            }
+            h.add(monotonicNs() - sent);
+            ::usleep(2000);
+            red.socket.readAll();
+            if (logInMs < 0 && monotonicNs() - start > 2000000000LL) {
+                const qint64 asked = monotonicNs();
+                const bool in = late.ask({"CheckIn", "p3", "pw", "Login"}, "CheckInReply").value(1) == "1";
+                logInMs = in ? (monotonicNs() - asked) / 1e6 : 1e9;
+            }
+        }
+        QByteArray bytes;
+        char buf[64];
+        for (ssize_t r; (r = ::read(result[0], buf, sizeof buf)) > 0;)
+            bytes.append(buf, r);
+        ::close(result[0]);
+        ::waitpid(child, nullptr, 0);
+        qint64 counts[4] = {0, 0, 0, 0};
+        if (bytes.size() == sizeof counts)
+            std::memcpy(counts, bytes.constData(), sizeof counts);
+        state.counters["relay_p50_ms"] = h.quantileMs(0.50);
+        state.counters["relay_p99_ms"] = h.quantileMs(0.99);
+        state.counters["relay_max_ms"] = h.maxNs / 1e6;
+        state.counters["relays_timed"] = double(h.total());
+        state.counters["attack_connections"] = double(counts[0]);
+        state.counters["login_ms"] = logInMs;
+        if (kind == 1) {
+            state.counters["accounts_made"] = double(counts[1]);
+            state.counters["attempts_refused"] = double(counts[2]);
+            state.counters["guesses_checked"] = double(counts[3]);
+        }
+    }
+}
+BENCHMARK(BM_RelayLatencyUnderAttack)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Many pairs from client processes of their own
+
+struct TPairLoad {
+    quint16 port = 0;
+    int firstPair = 0, pairs = 0;
+    // Commands each connection sends per second, and for how long.
+    double ratePerConnection = 25;
+    int seconds = 5;
+    // Through TLS (the server's certificate checked against the test
+    // authority), else plain.
+    bool tls = false;
+};
+
+constexpr int SeqSlots = 256;
 
 // Runs in a child process: checks its connections in, names the partners,
 // tells the parent on `ready`, waits for the start byte on `go`, then sends

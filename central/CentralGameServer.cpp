@@ -500,7 +500,8 @@ void TCentralGameServer::finishCheck(const TConnectionPtr &c, TCheck kind, const
         if (ok) {
             accountFailures_.Success(user);
             addressFailures_.Finished(address);
-            accounts_.SetLastAddress(user, address);
+            if (!owner)
+                accounts_.SetLastAddress(user, address);
         } else {
             const qint64 t = now();
             logBackOff(user, owner ? 0 : accountFailures_.Failure(user, t), c->AddressKey,
