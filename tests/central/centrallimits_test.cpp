@@ -326,6 +326,11 @@ TEST(CentralFiles, TheDataFolderAndAccountsAreTheServersOwn) {
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         ASSERT_EQ(::stat(QFile::encodeName(folder + "/accounts.sqlite").constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Its write-ahead log and index take its mode.
+        for (const char *log : {"/accounts.sqlite-wal", "/accounts.sqlite-shm"}) {
+            ASSERT_EQ(::stat(QFile::encodeName(folder + log).constData(), &st), 0) << log;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << log;
+        }
     }
     {
         // A database an older version left readable to all is made private;
