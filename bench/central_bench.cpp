@@ -664,9 +664,12 @@ void runPairLoad(const TPairLoad &load, const QString &caFile, int ready, int go
             bool closed = false;
             in += links[size_t(i)].readSome(closed);
             const qint64 arrived = monotonicNs();
+            // Each marker is searched for once: a search that ran to the
+            // end of a long piece for every message made the client, not
+            // the server, the bottleneck.
             qsizetype at = 0;
+            qsizetype f = in.indexOf("BeginCommand ", at), e = in.indexOf(" ServerEnd", at);
             for (;;) {
-                const qsizetype f = in.indexOf("BeginCommand ", at), e = in.indexOf(" ServerEnd", at);
                 if (f >= 0 && (e < 0 || f < e)) {
                     const qsizetype end = in.indexOf(" EndCommand", f);
                     if (end < 0)
@@ -678,9 +681,13 @@ void runPairLoad(const TPairLoad &load, const QString &caFile, int ready, int go
                         h.add(arrived - t0);
                     ++delivered;
                     at = end + 11;
+                    f = in.indexOf("BeginCommand ", at);
+                    if (e >= 0 && e < at)
+                        e = in.indexOf(" ServerEnd", at);
                 } else if (e >= 0) {
                     ++replies;
                     at = e + 10;
+                    e = in.indexOf(" ServerEnd", at);
                 } else {
                     break;
                 }
@@ -826,6 +833,9 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
         state.counters["server_rss_relaying_KiB"] = relayingKiB;
         // Of one processor, over the sending and the draining after it.
         state.counters["server_cpu_percent"] = 100.0 * cpuDuring / (seconds + 1);
+        // Clients too slow to read (a loaded machine) are closed at the
+        // output bound: their frames count as lost.
+        state.counters["closed_at_output_bound"] = double(central.log().count("output bound"));
     }
     state.counters["connections"] = 2 * pairs;
 }
