@@ -61,7 +61,7 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
                                                   limits.RegistrationQueue)) {
     clock_.start();
     shared_.Limits = limits;
-    shared_.KeyDigest = Sha1Digest(envelopeKey);
+    shared_.Key = envelopeKey;
     // The two answers never change: made once.
     shared_.ForwardOk = envelope({"ForwardPacketReply", "1"});
     shared_.ForwardRefused = envelope({"ForwardPacketReply", "0"});
@@ -239,10 +239,7 @@ void TCentralGameServer::accept(qintptr descriptor) {
 }
 
 QByteArray TCentralGameServer::envelope(const QList<QByteArray> &fields) const {
-    QByteArray plain;
-    for (const QByteArray &f : fields)
-        plain += f + '|';
-    return "ServerBegin " + Rc4(shared_.KeyDigest, plain).toBase64() + " ServerEnd";
+    return TRelayLoop::Envelope(fields, shared_.Key);
 }
 
 void TCentralGameServer::send(const TConnectionPtr &c, const QList<QByteArray> &fields) {
