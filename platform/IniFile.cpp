@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "PrivateFiles.h"
+
 namespace {
 
 bool isSectionLine(const QString &line, QString *name) {
@@ -35,7 +37,9 @@ bool splitEntry(const QString &line, QString *key, QString *value) {
     return true;
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -52,9 +56,10 @@ QStringList TIniFile::load() const {
 }
 
 bool TIniFile::save(const QStringList &lines) {
-    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    MakePrivateFolder(QFileInfo(fileName_).absolutePath());
     QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly))
+    // Settings may hold a user's name, servers and passwords.
+    if (!f.open(QIODevice::WriteOnly) || !MakePrivate(f))
         return false;
     QByteArray out;
     for (const QString &line : lines)
@@ -148,7 +153,9 @@ bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
     return WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return ReadSections().contains(section, Qt::CaseInsensitive); }
+bool TIniFile::SectionExists(const QString &section) const {
+    return ReadSections().contains(section, Qt::CaseInsensitive);
+}
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const {
     return find(load(), section, key, nullptr);

@@ -33,7 +33,7 @@ void TForm1::SetUpTurnFlowAndCreation() {
 bool TForm1::WriteAutosave() {
     // A save that cannot be written must not hold the game up: the other
     // table has moved on (or will), so the phase change goes ahead.
-    const QString file = DataPath("Games\\" + GameName + "\\Saves\\lastturn.sav");
+    const QString file = AutosaveFileName();
     try {
         return SaveGame(file);
     } catch (const std::exception &e) {

@@ -1,13 +1,22 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/CommandLine.h"
+#include "platform/DataFolder.h"
+#include "platform/ProgramIcon.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    AnswerInfoOptions(argc, argv, "Tessarolde",
+                      "The shared card table: two players load decks and play on one virtual table over a network.");
     QApplication app(argc, argv);
     app.setApplicationName("Tessarolde");
+    app.setApplicationVersion(ProgramVersion());
+    app.setDesktopFileName("org.tessarolde.Tessarolde");
     app.setQuitOnLastWindowClosed(false);
-    TInstance instance;
+    const TDataPlaces places = ProgramPlaces();
+    app.setWindowIcon(ProgramIcon(places.Data, "tessarolde"));
+    TInstance instance(places);
     QObject::connect(instance.Form1, &TForm1::Closed, &app, &QApplication::quit);
     instance.Form1->show();
     return app.exec();

@@ -15,6 +15,7 @@
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/MainUnit.h"
+#include "decks/UserFiles.h"
 #include "decks/ui/Macros.h"
 #include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
@@ -29,8 +30,12 @@ template <typename T> T *TInstance::create() {
 }
 
 TInstance::TInstance(const QString &dataFolder, TPrompts *prompts)
-    : DataFolder(WithTrailingSlash(dataFolder.isEmpty() ? ExecutableFolder() : dataFolder)),
+    : TInstance(dataFolder.isEmpty() ? ProgramPlaces() : PlacesIn(dataFolder), prompts) {}
+
+TInstance::TInstance(const TDataPlaces &places, TPrompts *prompts)
+    : Places(places), DataFolder(places.Data),
       Prompts(prompts ? *prompts : *(ownPrompts_ = std::make_unique<TPrompts>())) {
+    PrepareUserFiles(Places);
     Form1 = create<TForm1>();
     Form2 = create<TForm2>();
     Form4 = create<TForm4>();

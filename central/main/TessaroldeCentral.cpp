@@ -1,16 +1,20 @@
 // TessaroldeCentral: the central game server. Usage:
-//   TessaroldeCentral [--port N] [--data FOLDER] [--tls-cert FILE --tls-key FILE] [--allow-plain]
-// Accounts live in FOLDER/accounts.sqlite; FOLDER/central.ini may set
-// [Passphrases] ServerEnvelopePassphrase to match the players' settings,
-// the certificate in [TLS] (CertificateFile, KeyFile, AllowPlain), and the
-// connection and log-in limits in [Limits] (see CentralGameServer.h).
+//   TessaroldeCentral [--port N] [--data FOLDER] [--config FILE] [--tls-cert FILE --tls-key FILE]
+//                     [--allow-plain]
+// Accounts live in FOLDER/accounts.sqlite; FILE (default FOLDER/central.ini)
+// may set [Passphrases] ServerEnvelopePassphrase to match the players'
+// settings, the certificate in [TLS] (CertificateFile, KeyFile, AllowPlain),
+// and the connection and log-in limits in [Limits] (see CentralLimits.h).
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
+#include "platform/CommandLine.h"
+#include "platform/DataFolder.h"
 #include "platform/IniFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -38,12 +42,21 @@ void printLine(const QString &line) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("TessaroldeCentral");
+    QCoreApplication::setApplicationVersion(ProgramVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription("The central game server of Tessarolde: accounts and relayed games.");
     parser.addHelpOption();
+    parser.addVersionOption();
+    // An installed server writes nothing beside itself: its user's data folder instead.
+    const TDataPlaces places = ProgramPlaces();
+    const QString defaultData = places.Installed ? QDir::cleanPath(places.User + "../tessarolde-central")
+                                                 : QDir(QCoreApplication::applicationDirPath()).filePath("CentralData");
     parser.addOption({"port", "TCP port to listen on (default 4447).", "N", "4447"});
-    parser.addOption({"data", "Folder for the account database (default: CentralData beside the program).", "FOLDER",
-                      QDir(QCoreApplication::applicationDirPath()).filePath("CentralData")});
+    parser.addOption({"data",
+                      "Folder for the account database (default: CentralData beside the program, or "
+                      "tessarolde-central in the user's data folder for an installed copy).",
+                      "FOLDER", defaultData});
+    parser.addOption({"config", "Settings file (default: central.ini in the data folder).", "FILE"});
     parser.addOption({"listen", "Address to listen on (default: every interface).", "ADDRESS", "0.0.0.0"});
     parser.addOption({"tls-cert", "PEM certificate (chain) of the server: connections use TLS.", "FILE"});
     parser.addOption({"tls-key", "PEM private key of that certificate.", "FILE"});
@@ -68,12 +81,13 @@ int main(int argc, char *argv[]) {
         printLine("TessaroldeCentral: " + accounts.error());
         return 1;
     }
-    const TIniFile ini(QDir(folder).filePath("central.ini"));
+    const TIniFile ini(parser.isSet("config") ? parser.value("config") : QDir(folder).filePath("central.ini"));
     const QByteArray envelopeKey =
         ini.ReadString("Passphrases", "ServerEnvelopePassphrase", QStringLiteral("%7/\\KW,!(5|\\|\\8M")).toUtf8();
 
-    // The command line wins over [TLS]; paths there are relative to FOLDER.
-    const QDir data(folder);
+    // The command line wins over [TLS]; paths there are relative to the
+    // settings file's folder.
+    const QDir data = QFileInfo(ini.FileName()).absoluteDir();
     QString cert = parser.value("tls-cert"), key = parser.value("tls-key");
     if (cert.isEmpty() && key.isEmpty()) {
         cert = ini.ReadString("TLS", "CertificateFile", QString()).trimmed();

@@ -3,6 +3,8 @@
 // and its eighteen windows. Tests create two side by side in one process.
 // The windows are named here only; app/ui/Instance.cpp builds them, so that
 // core/ needs none of the other folders' headers.
+#include "platform/DataFolder.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
@@ -33,14 +35,18 @@ class TInstance {
     std::unique_ptr<TPrompts> ownPrompts_;
 
 public:
-    // dataFolder: "the folder of the running executable" (default: the real one).
+    // dataFolder: "the folder of the running executable", holding the data and
+    // the user's files alike (default: the running program's places).
     // prompts: null for real dialogs.
     explicit TInstance(const QString &dataFolder = QString(), TPrompts *prompts = nullptr);
+    // The bundled data and the user's files in places of their own.
+    explicit TInstance(const TDataPlaces &places, TPrompts *prompts = nullptr);
     ~TInstance();
     TInstance(const TInstance &) = delete;
     TInstance &operator=(const TInstance &) = delete;
 
-    QString DataFolder;
+    TDataPlaces Places;
+    QString DataFolder; // Places.Data
     TPrompts &Prompts;
     // Fades and quarter turns of cards wait on the clock (up to half a second
     // each). With this off, as the fuzz harness sets it, each is one frame at

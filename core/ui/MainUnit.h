@@ -176,6 +176,9 @@ public:
     void ButtonDirectoryFound(const QString &folder);
     void ButtonItemClick(QAction *sender);
     void GameItemClick(QAction *sender);
+    // The Game menu's entries: a game on the table is not changed under the
+    // players (refused while the opponent is connected, asked about alone).
+    void GameMenuClick(QAction *sender);
     void WallpaperItemClick(QAction *sender);
     void IconItemClick(QAction *sender);
     // Fills the Buttons menu from the current game's Buttons folder.

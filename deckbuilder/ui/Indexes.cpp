@@ -1,7 +1,7 @@
 // TForm1: loading or building the current game's index, and listing it.
 #include "DatabaseList.h"
-#include "Indexing.h"
 #include "DeckBuilderWindow.h"
+#include "Indexing.h"
 #include "platform/ui/Prompts.h"
 
 #include <QCoreApplication>
@@ -51,7 +51,7 @@ void TForm1::initIndexesOnce() {
     Columns = TIndexColumns();
     Columns.StarTrek = starTrek;
 
-    const QString indexFolder = IndexFolder(DataFolder, GameName);
+    const QString indexFolder = IndexFolder(Places.Cache, GameName);
     QString error;
     const TIndexLoad loaded = LoadIndex(indexFolder, starTrek, Columns, &error);
     if (loaded == TIndexLoad::Failed) {
@@ -62,7 +62,7 @@ void TForm1::initIndexesOnce() {
         lastYield_ = QDateTime::currentMSecsSinceEpoch();
         TIndexColumns built;
         TIndexResult result =
-            BuildIndex(DatabaseFolder(DataFolder, GameName), starTrek, built,
+            BuildIndex(DatabaseFolders(Game()), starTrek, built,
                        [this](qsizetype done, qsizetype total) { return buildProgress(done, total); });
         if (result.status == TIndexResult::Done) {
             Columns = std::move(built);

@@ -127,7 +127,7 @@ void TForm1::SetName1Click() {
 
 void TForm1::ClearLogFile1Click() {
     // From now on the log is a fresh gamelog.txt, whichever file was open.
-    LogFile.OpenEmpty(DataFolder, Passphrases.GameLogPassphrase);
+    LogFile.OpenEmpty(UserFolder, Passphrases.GameLogPassphrase);
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     AddChatLine(name + " clears his log file.", "Status");
     SendData(ChatCommand("Status", name + " clears his log file."));

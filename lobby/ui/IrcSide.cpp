@@ -235,6 +235,7 @@ void TxmppChatForm::JoinTimerTimer() {
     Con->Whois(Con->FNick);
     gbFindGame->setEnabled(true);
     gbCreateGame->setEnabled(true);
+    lbLobbyOffline->hide();
 }
 
 void TxmppChatForm::TopicTimerTimer() {

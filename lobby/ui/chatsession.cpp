@@ -199,6 +199,8 @@ void TxmppChatForm::ChatServerLost() {
         return;
     AddLobbyLine("The connection to the chat server was lost.  The lobby is offline: nothing you type is sent, and "
                  "your game advert is withdrawn.  Log in again to go on.");
+    lbLobbyOffline->setText("The lobby is offline: the chat server was lost.  Log in again to see, create and join "
+                            "games.");
     lbLobbyOffline->show();
     // Nobody sees the own advert any more.
     if (Lobby->AdvertOpen())

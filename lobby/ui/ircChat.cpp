@@ -16,6 +16,7 @@
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ui/Prompts.h"
 
 #include <QAction>
@@ -70,8 +71,9 @@ void TxmppChatForm::FormCreate() {
     if (f.miDebugMenu->menuAction()->isVisible())
         bDebug->show();
     if (!bDebug->isHidden()) {
-        MyFile.setFileName(f.DataFolder + "ChatDebug.txt");
-        MyFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+        MyFile.setFileName(f.UserFolder + "ChatDebug.txt");
+        if (MyFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            MakePrivate(MyFile);
     }
     ircTimer->setInterval(10);
     BlueDot.load(f.DataPath("Other\\op.png"));
@@ -139,6 +141,8 @@ void TxmppChatForm::FormDestroy() {
 // ------------------------------------------------------------ menu items
 
 void TxmppChatForm::miFindGamesClick() {
+    // The games once the lobby can list them; until then the log-in they wait for.
+    PageControl->setCurrentWidget(gbFindGame->isEnabled() ? tsGames : tsLogin);
     show();
 }
 

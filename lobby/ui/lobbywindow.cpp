@@ -178,11 +178,9 @@ void TxmppChatForm::BuildGamesPage() {
     tsGames = named(new QWidget, "tsGames");
     PageControl->addTab(tsGames, "Games");
     auto *page = new QVBoxLayout(tsGames);
-    lbLobbyOffline = label(tsGames, "lbLobbyOffline",
-                           "The lobby is offline: the chat server was lost.  Log in again to see, create "
-                           "and join games.");
+    // Says why the page is greyed, until the lobby's rooms are joined.
+    lbLobbyOffline = label(tsGames, "lbLobbyOffline", "Log in on the Login tab to see, create and join games.");
     lbLobbyOffline->setWordWrap(true);
-    lbLobbyOffline->hide();
     page->addWidget(lbLobbyOffline);
 
     gbFindGame = named(new QGroupBox("Find Game", tsGames), "gbFindGame");

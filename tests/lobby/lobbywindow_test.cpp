@@ -185,6 +185,10 @@ TEST_F(Lobby, CreationFillsTheLoginFromTheStoredAccount) {
 }
 
 TEST_F(Lobby, EveryShowReloadsTheLastDeckIntoTheSharedGrids) {
+    // Cards of the database: an unknown one would be told on every show.
+    for (const char *name : {"Mountain", "Island", "Forest"})
+        folder.write(QStringLiteral("Games/Magic/Database/%1.card").arg(name), QByteArray("Name: ") + name + "\n");
+    folder.write("Games/Magic/Database/Shock.card", "Name: Shock\n");
     const QString deck = folder.write("Games/Magic/Decks/red.deck", "MD,4,Mountain,LEA\nSB,2,Shock,M19\n");
     TIniFile(f->SettingsFileName()).WriteString("Magic", "LastDeck", deck);
     L().show();
@@ -239,10 +243,29 @@ TEST_F(Lobby, MenuItemsOpenTheLobbyOnTheirPage) {
 
     f->miChat->trigger();
     EXPECT_EQ(L().PageControl->currentWidget(), L().tsChat);
+
+    // Find & List Games opens where the user can go on: the log-in until the
+    // lobby's rooms are joined, then the games; the greyed page says why.
     L().hide();
     f->miFindGames->trigger();
     EXPECT_TRUE(L().isVisible());
-    EXPECT_EQ(L().PageControl->currentWidget(), L().tsChat);
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsLogin);
+    EXPECT_FALSE(L().gbFindGame->isEnabled());
+    EXPECT_FALSE(L().lbLobbyOffline->isHidden());
+    EXPECT_EQ(L().lbLobbyOffline->text(), "Log in on the Login tab to see, create and join games.");
+    stanza("<iq type='result' id='roster1'><query xmlns='jabber:iq:roster'/></iq>");
+    EXPECT_TRUE(L().gbFindGame->isEnabled());
+    EXPECT_TRUE(L().lbLobbyOffline->isHidden());
+    L().PageControl->setCurrentWidget(L().tsChat);
+    L().hide();
+    f->miFindGames->trigger();
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsGames);
+    L().ChatServerLost();
+    EXPECT_FALSE(L().gbFindGame->isEnabled());
+    EXPECT_FALSE(L().lbLobbyOffline->isHidden());
+    EXPECT_TRUE(L().lbLobbyOffline->text().startsWith("The lobby is offline: the chat server was lost."));
+    f->miFindGames->trigger();
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsLogin);
 
     f->miNewGameWithSideboard->trigger();
     EXPECT_EQ(L().PageControl->currentWidget(), L().tsDeck);
