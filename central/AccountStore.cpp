@@ -60,6 +60,12 @@ bool TAccountStore::Open(const QString &folder) {
         return false;
     }
     QSqlQuery q(db);
+    // A write-ahead log: a new account or a log-in's address costs the
+    // server's thread a fraction of a millisecond, not the several syncs of
+    // a rollback journal; after a power cut the last few may be missing,
+    // never the file damaged.
+    q.exec("PRAGMA journal_mode=WAL");
+    q.exec("PRAGMA synchronous=NORMAL");
     if (!q.exec("CREATE TABLE IF NOT EXISTS accounts (name BLOB PRIMARY KEY, hash TEXT NOT NULL, created TEXT)")) {
         error_ = q.lastError().text();
         return false;

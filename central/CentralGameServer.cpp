@@ -61,7 +61,7 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
                                                   limits.RegistrationQueue)) {
     clock_.start();
     shared_.Limits = limits;
-    shared_.KeyDigest = Sha1Digest(envelopeKey);
+    shared_.Key = envelopeKey;
     // The two answers never change: made once.
     shared_.ForwardOk = envelope({"ForwardPacketReply", "1"});
     shared_.ForwardRefused = envelope({"ForwardPacketReply", "0"});
@@ -87,6 +87,10 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
         t->MaxDelayMs = limits.MaxBackOffMs;
     }
     registrations_.FreeFailures = limits.FreeRegistrations;
+    // One address's attempts at once are bounded by its connections (each
+    // has one check at a time) and then by its back-off; an account's are
+    // held to what they would get one after another.
+    addressFailures_.PendingWaits = false;
     server_->OnIncoming = [this](qintptr fd) { accept(fd); };
     // Many players may connect at once (a restart): the kernel holds them
     // until they are accepted rather than dropping them.
@@ -235,10 +239,7 @@ void TCentralGameServer::accept(qintptr descriptor) {
 }
 
 QByteArray TCentralGameServer::envelope(const QList<QByteArray> &fields) const {
-    QByteArray plain;
-    for (const QByteArray &f : fields)
-        plain += f + '|';
-    return "ServerBegin " + Rc4(shared_.KeyDigest, plain).toBase64() + " ServerEnd";
+    return TRelayLoop::Envelope(fields, shared_.Key);
 }
 
 void TCentralGameServer::send(const TConnectionPtr &c, const QList<QByteArray> &fields) {
@@ -496,7 +497,8 @@ void TCentralGameServer::finishCheck(const TConnectionPtr &c, TCheck kind, const
         if (ok) {
             accountFailures_.Success(user);
             addressFailures_.Finished(address);
-            accounts_.SetLastAddress(user, address);
+            if (!owner)
+                accounts_.SetLastAddress(user, address);
         } else {
             const qint64 t = now();
             logBackOff(user, owner ? 0 : accountFailures_.Failure(user, t), c->AddressKey,

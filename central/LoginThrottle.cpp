@@ -17,7 +17,7 @@ qint64 TLoginThrottle::WaitMs(const QByteArray &key, qint64 now) const {
         return 0;
     const qint64 wait = qMax<qint64>(0, it->Until - now);
     // Were the attempts under way all to fail, this one would wait.
-    return it->Pending > 0 ? qMax(wait, DelayAfter(it->Failures + it->Pending)) : wait;
+    return PendingWaits && it->Pending > 0 ? qMax(wait, DelayAfter(it->Failures + it->Pending)) : wait;
 }
 
 TLoginThrottle::TEntry &TLoginThrottle::entry(const QByteArray &key, qint64 now) {

@@ -17,10 +17,13 @@ public:
     qint64 ForgetAfterMs = 3600000;
     // Beyond this many keys the forgettable ones are dropped.
     int MaxKeys = 100000;
+    // Attempts under way make a further one wait as if they had all failed.
+    // Off where attempts of many people meet (an address behind a shared
+    // router logs in many accounts at once).
+    bool PendingWaits = true;
 
     // How long the key must still wait at time now before another attempt
-    // (0: it may try). With attempts under way, a further one waits as if
-    // they had all failed.
+    // (0: it may try).
     qint64 WaitMs(const QByteArray &key, qint64 now) const;
     // An attempt is under way; Failure or Finished ends it.
     void Begin(const QByteArray &key, qint64 now);

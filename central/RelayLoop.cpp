@@ -167,6 +167,13 @@ void TRelayLoop::watch(TCentralConnection &c) {
     ::epoll_ctl(c.Loop->epoll_, EPOLL_CTL_MOD, c.Fd, &e);
 }
 
+QByteArray TRelayLoop::Envelope(const QList<QByteArray> &fields, const QByteArray &key) {
+    QByteArray plain;
+    for (const QByteArray &f : fields)
+        plain += f + '|';
+    return EnvelopeBegin + Encrypt(plain, key) + EnvelopeEnd;
+}
+
 void TRelayLoop::doomLocked(const TConnectionPtr &c, const QString &reason) {
     if (c->Closed || !c->Doom.isEmpty())
         return;
@@ -312,11 +319,7 @@ bool TRelayLoop::take(const TConnectionPtr &c, const char *data, qsizetype size)
         } else {
             // An older copy: it is told why, in the words it shows.
             c->Transport = T::Plain;
-            QByteArray plain;
-            for (const QByteArray &f : {QByteArray("CheckInReply"), QByteArray("0"),
-                                        QByteArray("This server takes private (TLS) connections only.")})
-                plain += f + '|';
-            Write(c, EnvelopeBegin + Rc4(shared_.KeyDigest, plain).toBase64() + EnvelopeEnd);
+            Write(c, Envelope({"CheckInReply", "0", "This server takes private (TLS) connections only."}, shared_.Key));
             Doom(c, "refused: not TLS, and plain connections are not allowed");
             return false;
         }
@@ -407,7 +410,7 @@ void TRelayLoop::parse(const TConnectionPtr &c) {
 }
 
 void TRelayLoop::handle(const TConnectionPtr &c, const QByteArray &cipherText) {
-    const QList<QByteArray> fields = splitFields(Rc4(shared_.KeyDigest, QByteArray::fromBase64(cipherText)));
+    const QList<QByteArray> fields = splitFields(Decrypt(cipherText, shared_.Key));
     const QByteArray name = fields.value(0);
     ++c->Messages;
     c->Heard.fetch_add(1, std::memory_order_relaxed);

@@ -75,7 +75,8 @@ using TConnectionPtr = std::shared_ptr<TCentralConnection>;
 // What every loop shares with the server: fixed once the loops run.
 struct TRelayShared {
     TCentralLimits Limits;
-    QByteArray KeyDigest;
+    // The envelope pass phrase.
+    QByteArray Key;
     QByteArray ForwardOk, ForwardRefused;
     const TTlsContext *Tls = nullptr;
     bool AllowPlain = false;
@@ -107,6 +108,8 @@ public:
     // False when c is closed or closing, also when this would put more than
     // MaxOutputBytes in wait for it: it is then closed.
     static bool Write(const TConnectionPtr &c, const QByteArray &bytes);
+    // One envelope: the fields, each followed by "|", enciphered.
+    static QByteArray Envelope(const QList<QByteArray> &fields, const QByteArray &key);
     // Any thread: c is closed by its loop with this reason.
     static void Doom(const TConnectionPtr &c, const QString &reason);
     // Closes the socket where it is, for a stopped loop's connections.

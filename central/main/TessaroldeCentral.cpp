@@ -4,7 +4,7 @@
 // Accounts live in FOLDER/accounts.sqlite; FILE (default FOLDER/central.ini)
 // may set [Passphrases] ServerEnvelopePassphrase to match the players'
 // settings, the certificate in [TLS] (CertificateFile, KeyFile, AllowPlain),
-// and the connection and log-in limits in [Limits] (see CentralGameServer.h).
+// and the connection and log-in limits in [Limits] (see CentralLimits.h).
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
 #include "platform/CommandLine.h"
@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -84,8 +85,9 @@ int main(int argc, char *argv[]) {
     const QByteArray envelopeKey =
         ini.ReadString("Passphrases", "ServerEnvelopePassphrase", QStringLiteral("%7/\\KW,!(5|\\|\\8M")).toUtf8();
 
-    // The command line wins over [TLS]; paths there are relative to FOLDER.
-    const QDir data(folder);
+    // The command line wins over [TLS]; paths there are relative to the
+    // settings file's folder.
+    const QDir data = QFileInfo(ini.FileName()).absoluteDir();
     QString cert = parser.value("tls-cert"), key = parser.value("tls-key");
     if (cert.isEmpty() && key.isEmpty()) {
         cert = ini.ReadString("TLS", "CertificateFile", QString()).trimmed();

@@ -1,6 +1,7 @@
 // The central game server under abuse and load: connection caps, the
 // check-in and idle time-outs, the back-off of failed log-ins, password
 // checks off the event loop, private files and the limits' settings.
+#include "CentralLimitsFixture.h"
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
 #include "central/LoginThrottle.h"
@@ -19,35 +20,7 @@
 
 namespace {
 
-const QHostAddress Loopback2("127.0.0.2"), Loopback3("127.0.0.3");
-
-// A server with the limits a test chooses and a clock the test moves.
-class CentralLimits : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString(); }
-    void start(const TCentralLimits &limits) {
-        server = std::make_unique<TCentralGameServer>(CentralKey, accounts, limits);
-        server->OnLog = [this](const QString &line) { log << line; };
-        server->Now = [this] { return clock; };
-        server->AllowPlain = true;
-        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
-    }
-    std::unique_ptr<CentralClient> client(const QHostAddress &from = QHostAddress()) {
-        auto c = std::make_unique<CentralClient>();
-        EXPECT_TRUE(c->connectTo(server->Port(), from));
-        return c;
-    }
-    QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
-        return c.ask(fields, replyName);
-    }
-    QStringList lines(const QString &part) const { return log.filter(part); }
-
-    qint64 clock = 1000000;
-    QStringList log;
-    TempFolder data;
-    TAccountStore accounts{TAccountStore::TCost{64, 1}};
-    std::unique_ptr<TCentralGameServer> server;
-};
+class CentralLimits : public CentralLimitsFixture {};
 
 } // namespace
 
@@ -353,6 +326,11 @@ TEST(CentralFiles, TheDataFolderAndAccountsAreTheServersOwn) {
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         ASSERT_EQ(::stat(QFile::encodeName(folder + "/accounts.sqlite").constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Its write-ahead log and index take its mode.
+        for (const char *log : {"/accounts.sqlite-wal", "/accounts.sqlite-shm"}) {
+            ASSERT_EQ(::stat(QFile::encodeName(folder + log).constData(), &st), 0) << log;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << log;
+        }
     }
     {
         // A database an older version left readable to all is made private;
@@ -374,7 +352,9 @@ TEST(CentralSettings, LimitsComeFromTheSettingsFile) {
     EXPECT_EQ(ReadCentralLimits(TIniFile(folder.path() + "central.ini")).MaxConnections, defaults.MaxConnections);
     folder.write("central.ini", "[Limits]\nMaxConnections=300\nMaxConnectionsPerAddress=4\nCheckInTimeoutSeconds=9\n"
                                 "IdleTimeoutSeconds=120\nPasswordWorkers=3\nPasswordQueue=10\nFreeLogInFailures=0\n"
-                                "FirstBackOffSeconds=2\nMaxBackOffSeconds=60\n"
+                                "FirstBackOffSeconds=2\nMaxBackOffSeconds=60\nRegistrationQueue=5\n"
+                                "FreeRegistrations=3\nMaxMessageKiB=32\nMessagesPerSecond=200\nMaxJunkBytes=100\n"
+                                "MaxOutputKiB=2048\nReadKiBPerTurn=8\nRelayThreads=2\n"
                                 "[Other]\nMaxConnections=1\n");
     const TCentralLimits l = ReadCentralLimits(TIniFile(folder.path() + "central.ini"));
     EXPECT_EQ(l.MaxConnections, 300);
@@ -386,10 +366,22 @@ TEST(CentralSettings, LimitsComeFromTheSettingsFile) {
     EXPECT_EQ(l.FreeLogInFailures, 0);
     EXPECT_EQ(l.FirstBackOffMs, 2000);
     EXPECT_EQ(l.MaxBackOffMs, 60000);
+    EXPECT_EQ(l.RegistrationQueue, 5);
+    EXPECT_EQ(l.FreeRegistrations, 3);
+    EXPECT_EQ(l.MaxMessageBytes, 32 * 1024);
+    EXPECT_EQ(l.MessagesPerSecond, 200);
+    EXPECT_EQ(l.MaxJunkBytes, 100);
+    EXPECT_EQ(l.MaxOutputBytes, 2048 * 1024);
+    EXPECT_EQ(l.ReadBytesPerTurn, 8 * 1024);
+    EXPECT_EQ(l.RelayThreads, 2);
     // Values that are no number or out of range keep the defaults.
-    folder.write("central.ini", "[Limits]\nMaxConnections=lots\nMaxConnectionsPerAddress=0\nIdleTimeoutSeconds=-5\n");
+    folder.write("central.ini", "[Limits]\nMaxConnections=lots\nMaxConnectionsPerAddress=0\nIdleTimeoutSeconds=-5\n"
+                                "MaxOutputKiB=1\nRelayThreads=0\n");
     const TCentralLimits bad = ReadCentralLimits(TIniFile(folder.path() + "central.ini"));
     EXPECT_EQ(bad.MaxConnections, defaults.MaxConnections);
     EXPECT_EQ(bad.MaxConnectionsPerAddress, defaults.MaxConnectionsPerAddress);
     EXPECT_EQ(bad.IdleTimeoutMs, defaults.IdleTimeoutMs);
+    // The output bound must hold a whole message.
+    EXPECT_EQ(bad.MaxOutputBytes, defaults.MaxOutputBytes);
+    EXPECT_EQ(bad.RelayThreads, defaults.RelayThreads);
 }

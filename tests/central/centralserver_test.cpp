@@ -92,10 +92,14 @@ TEST_F(CentralServer, CheckInRegistersOrChecksTheAccount) {
         if (r.ok)
             EXPECT_EQ(c->replies[0].value(1), "127.0.0.1");
     }
-    // The database holds salted slow hashes, never the passwords.
-    QFile db(data.path() + "/accounts.sqlite");
-    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
-    const QByteArray bytes = db.readAll();
+    // The database (with its write-ahead log) holds salted slow hashes,
+    // never the passwords.
+    QByteArray bytes;
+    for (const char *name : {"/accounts.sqlite", "/accounts.sqlite-wal"}) {
+        QFile file(data.path() + name);
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll();
+    }
     EXPECT_FALSE(bytes.contains("pw-Red"));
     EXPECT_TRUE(bytes.contains("$argon2id$"));
 }

@@ -1,6 +1,7 @@
 // The central game server's TLS: Qt clients verify its certificate against
 // the test authority, check in and relay inside TLS; plain connections are
 // refused unless allowed, and are then served beside TLS ones.
+#include "CentralLimitsFixture.h"
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
 #include "support/CentralClient.h"
@@ -16,19 +17,11 @@
 
 namespace {
 
-class CentralTls : public ::testing::Test {
+class CentralTls : public CentralLimitsFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(TestAuthority().ok());
-        ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString();
-    }
     void start(bool allowPlain) {
-        server = std::make_unique<TCentralGameServer>(CentralKey, accounts);
-        server->OnLog = [this](const QString &line) { log << line; };
-        ASSERT_TRUE(server->UseTls(TestAuthority().certFile(), TestAuthority().keyFile()))
-            << server->errorString().toStdString();
-        server->AllowPlain = allowPlain;
-        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0)) << server->errorString().toStdString();
+        ASSERT_TRUE(TestAuthority().ok());
+        CentralLimitsFixture::start(TCentralLimits{}, true, allowPlain);
     }
     std::unique_ptr<CentralClient> encrypted() {
         auto c = std::make_unique<CentralClient>();
@@ -36,21 +29,11 @@ protected:
             << c->socket.errorString().toStdString();
         return c;
     }
-    std::unique_ptr<CentralClient> plain() {
-        auto c = std::make_unique<CentralClient>();
-        EXPECT_TRUE(c->connectTo(server->Port()));
-        return c;
-    }
     // Checks in (registering) and names the partner.
     void join(CentralClient &c, const QByteArray &user, const QByteArray &partner) {
         EXPECT_EQ(c.ask({"CheckIn", user, "pw-" + user, "Register"}, "CheckInReply").value(1), "1") << user.data();
         c.send({"GamePartner", partner});
     }
-
-    QStringList log;
-    TempFolder data;
-    TAccountStore accounts{TAccountStore::TCost{64, 1}};
-    std::unique_ptr<TCentralGameServer> server;
 };
 
 } // namespace
@@ -123,7 +106,7 @@ TEST_F(CentralTls, AClientRefusesACertificateItCannotVerify) {
 
 TEST_F(CentralTls, PlainConnectionsAreRefusedUnlessAllowed) {
     start(false);
-    auto old = plain();
+    auto old = client();
     old->send({"CheckIn", "Old", "secret", "Register"});
     ASSERT_TRUE(old->closedByServer());
     // An older copy shows why, in its usual reply.
@@ -132,7 +115,7 @@ TEST_F(CentralTls, PlainConnectionsAreRefusedUnlessAllowed) {
     EXPECT_FALSE(accounts.Exists("Old"));
     EXPECT_TRUE(WaitUntil([&] { return log.filter("refused: not TLS").size() == 1; })) << log.join('\n').toStdString();
     // Bytes that only look like a handshake end the connection too.
-    auto fake = plain();
+    auto fake = client();
     fake->socket.write(QByteArray("\x16\x03\x01\x00\x05hello", 10) + QByteArray(200, 'x'));
     ASSERT_TRUE(fake->closedByServer());
     EXPECT_TRUE(WaitUntil([&] { return log.filter("TLS: ").size() == 1; })) << log.join('\n').toStdString();
@@ -142,7 +125,7 @@ TEST_F(CentralTls, PlainConnectionsAreRefusedUnlessAllowed) {
 TEST_F(CentralTls, AllowedPlainConnectionsRelayWithTlsOnes) {
     start(true);
     auto red = encrypted();
-    auto blue = plain();
+    auto blue = client();
     join(*red, "Red", "Blue");
     join(*blue, "Blue", "Red");
     ASSERT_TRUE(WaitUntil([&] { return server->InOneGame("Red", "Blue"); }));

@@ -10,11 +10,13 @@
 #include "support/TwoTables.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 TEST(CentralProgram, ServesAndStopsCleanlyOnSigterm) {
     CentralProcess central;
@@ -179,4 +181,74 @@ TEST(CentralProgram, RefusesToStartWithoutTlsOrWithABrokenCertificate) {
         EXPECT_EQ(p.exitCode(), r.code) << r.args.join(' ').toStdString() << out.toStdString();
         EXPECT_TRUE(out.contains(r.says)) << r.args.join(' ').toStdString() << out.toStdString();
     }
+}
+
+namespace {
+
+// The program's resident memory in KiB.
+double residentKiB(qint64 pid) {
+    QFile f(QString("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+} // namespace
+
+TEST(CentralProgram, ClientsThatNeverReadCostBoundedMemory) {
+    TempFolder data;
+    data.write("central.ini", "[Limits]\nMessagesPerSecond=100000\nMaxConnectionsPerAddress=100\n"
+                              "FreeRegistrations=1000\n");
+    CentralProcess central(data.path());
+    ASSERT_TRUE(central.ok()) << central.log().toStdString();
+    // Eight senders relay large frames to partners that never read; eight
+    // more ask and ask without reading the answers.
+    const int count = 8;
+    std::vector<std::unique_ptr<CentralClient>> senders, deaf, askers;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        for (auto *group : {&senders, &deaf, &askers}) {
+            group->push_back(std::make_unique<CentralClient>());
+            ASSERT_TRUE(group->back()->connectTo(central.port()));
+        }
+        EXPECT_EQ(senders.back()->ask({"CheckIn", "s" + n, "pw", "Register"}, "CheckInReply").value(1), "1");
+        EXPECT_EQ(deaf.back()->ask({"CheckIn", "d" + n, "pw", "Register"}, "CheckInReply").value(1), "1");
+        EXPECT_EQ(askers.back()->ask({"CheckIn", "a" + n, "pw", "Register"}, "CheckInReply").value(1), "1");
+        senders.back()->send({"GamePartner", "d" + n});
+        deaf.back()->send({"GamePartner", "s" + n});
+        deaf.back()->socket.setReadBufferSize(1024);
+        askers.back()->socket.setReadBufferSize(1024);
+    }
+    PumpEvents(300);
+    const double before = residentKiB(central.pid());
+    QList<QByteArray> frames;
+    QByteArray asks;
+    for (int i = 0; i < count; ++i)
+        frames << ServerEnvelope(
+            {"ForwardPacket", "d" + QByteArray::number(i), "BeginCommand " + QByteArray(40000, 'M') + " EndCommand"},
+            CentralKey);
+    for (int i = 0; i < 500; ++i)
+        asks += ServerEnvelope({"ForwardPacket", "nobody", "BeginCommand x EndCommand"}, CentralKey);
+    double most = before;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4000 && central.log().count("output bound") < 2 * count) {
+        for (int i = 0; i < count; ++i) {
+            if (senders[size_t(i)]->socket.bytesToWrite() < 512 * 1024)
+                senders[size_t(i)]->socket.write(frames[i]);
+            senders[size_t(i)]->socket.readAll();
+            if (askers[size_t(i)]->socket.bytesToWrite() < 512 * 1024)
+                askers[size_t(i)]->socket.write(asks);
+        }
+        PumpEvents(5);
+        most = qMax(most, residentKiB(central.pid()));
+    }
+    // Each that never reads is closed at its bound, with one line.
+    EXPECT_EQ(central.log().count("output bound"), 2 * count) << central.log().toStdString();
+    // Without the bound the unsent answers alone grew the server by
+    // hundreds of megabytes in seconds; with it, a few per client.
+    EXPECT_LT(most - before, 64 * 1024.0) << "grew from " << before << " KiB to " << most << " KiB";
 }

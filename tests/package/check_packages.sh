@@ -98,7 +98,6 @@ started() { # program, file that shows it started, seconds
 }
 started Tessarolde "$home/.local/share/tessarolde/gamelog.txt" 30
 started Quillmarch "$home/.cache/tessarolde/Games/Magic/Editor/Indexes/cTotal.index" 30
-# Without a certificate the server starts only when told to serve plain connections.
 "${as_user[@]}" "${user_env[@]}" "$bin/TessaroldeCentral" --port 0 --listen 127.0.0.1 --allow-plain >"$work/central.log" 2>&1 &
 central=$!
 sleep 1
