@@ -332,6 +332,17 @@ void TGameLinkWatch::CentralBack() {
         SayHello();
 }
 
+void TGameLinkWatch::RelayPartnerChanged() {
+    if (!inGame() || !f_.ServerBasedGame || down_)
+        return;
+    // The same outage as a lost relay, said by the lobby already.
+    down_ = true;
+    outageClock_.restart();
+    stepsSaid_ = 0;
+    backSaid_ = true;
+    linkBack(TRoute::Relay, QString());
+}
+
 QString TGameLinkWatch::backWords(TRoute route) const {
     switch (route) {
     case TRoute::Dialled:

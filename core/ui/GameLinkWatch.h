@@ -75,6 +75,10 @@ public:
     void HubOpponentAccepted();
     void CentralLost();
     void CentralBack();
+    // The relay partner's account has a new connection at the central
+    // server: whatever table is on it proves its seat before it is given
+    // or told anything more.
+    void RelayPartnerChanged();
     // The central server could not hand a relayed command to the other player.
     void RelayUndelivered();
     // "ReconnectMePls" arrived: true when this side expects it (its own link
