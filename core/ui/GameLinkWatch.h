@@ -66,6 +66,11 @@ public:
     // This table, started afresh, has met the table that holds its last
     // game: it waits for that game to be offered rather than starting one.
     bool Rejoining() const { return rejoining_; }
+    // This table switched to a new game both agreed on: the other table's
+    // commands of the old game still on their way are not taken until its
+    // own switch arrives.
+    void SwitchedToNewGame() { awaitingPeerSwitch_ = true; }
+    void PeerSwitchedToNewGame() { awaitingPeerSwitch_ = false; }
 
     // ---------------------------------------------------------------------
     // Events of the sockets and the central-server link (GameLinkWatch.cpp)
@@ -148,9 +153,10 @@ private:
     void receiveOffer(const QStringList &F);
     void receiveTake(const QStringList &F);
     void receiveDecline(const QStringList &F);
-    // What the other table sends while its restart is not settled: only
-    // the commands that keep the two in touch.
-    bool takenFromRestartedPeer(const QByteArray &payload);
+    // The commands that keep the two tables in touch without touching a
+    // table: all that is taken from the other table while its restart is
+    // not settled, or while its old game's commands still arrive.
+    static bool keepsInTouch(const QByteArray &payload);
     // --- the session's side (gamesession.cpp)
     void beatTick();
     void receiveHello(const QStringList &F);
@@ -244,4 +250,5 @@ private:
     bool offered_ = false;
     bool rejoining_ = false;
     bool taking_ = false;
+    bool awaitingPeerSwitch_ = false;
 };

@@ -202,7 +202,11 @@ void TLTCPClient::OnRe() {
 }
 
 void TLTCPClient::OnDs() {
-    form_.AddChatLine("Client lost connection", "Status");
+    form_.AddChatLine("Client lost connection.", "Status");
+    ControlsUsableAgain();
+}
+
+void TLTCPClient::ControlsUsableAgain() {
     if (OnControlsUsable)
         OnControlsUsable(true);
 }

@@ -71,8 +71,11 @@ public:
     // Set by the lobby: whether its direct-connect timer is running.
     std::function<bool()> OnDirectConnectTimerRunning;
 
-    // The disconnect handling, also run when the peer ends the game.
+    // The disconnect handling: said, and the connection controls usable again.
     void OnDs();
+    // The controls usable again after a close that was said otherwise (the
+    // other player left).
+    void ControlsUsableAgain();
     // A connection to another program is up (not this host's own loopback):
     // the session says hello on it.
     void Connected();

@@ -207,6 +207,22 @@ public:
     // Sends the game as it lies on this table to the other table, which
     // asked for it (decks/ui/savedgametransfer.cpp).
     void SendCurrentTable();
+
+    // ---------------------------------------------------------------------
+    // Transitions both tables agree on (decks/ui/agreedgame.cpp)
+    // ---------------------------------------------------------------------
+    // A game is under way with a table that agrees on transitions: a new
+    // game is offered to it rather than started here alone.
+    bool NewGameNeedsAgreement() const;
+    void OfferNewGame();
+    void ReceiveNewGameOffer(const QStringList &F);
+    void ReceiveNewGameAnswer(const QStringList &F);
+    void ReceiveNewGameBegins(const QStringList &F);
+    // Both players' records, counts, turn and phase from the start, the
+    // names and the link kept: no card of the old game stays.
+    void ResetForNewGame();
+    // This table's offer of a new game awaiting its answer (empty: none).
+    QByteArray NewGameOffered;
     void ReceivePing(const QStringList &F);
     void ReceivePong(const QStringList &F);
     void ReceiveTurn(const QStringList &F);
@@ -766,6 +782,12 @@ private:
     // Shows the active picture on button `active`, the passive ones on the
     // others; with `mark` the Tag marks follow.
     void ShowPhasePictures(int active, bool mark);
+
+public:
+    // No phase lit, the phase name "None" (actions/ui/turnflow.cpp).
+    void ResetPhaseBar();
+
+private:
     void ClickPhaseButton(int index, Qt::KeyboardModifiers shift);
 
 public:

@@ -98,6 +98,11 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"DontSendMeLoadedGamePls", &TForm1::ReceiveDontSendMeLoadedGamePls},
         {"ShouldIKeepTheSaveGame", &TForm1::ReceiveShouldIKeepTheSaveGame},
         {"YeahKeepIt", &TForm1::ReceiveYeahKeepIt},
+        // decks/ui/agreedgame.cpp. This program's own: a copy without them
+        // ignores the keywords.
+        {"NewGameOffer", &TForm1::ReceiveNewGameOffer},
+        {"NewGameAnswer", &TForm1::ReceiveNewGameAnswer},
+        {"NewGameBegins", &TForm1::ReceiveNewGameBegins},
         // core/ui/statedigest.cpp. This program's own: a copy without it
         // ignores the keyword.
         {"StateDigest", &TForm1::ReceiveStateDigest},

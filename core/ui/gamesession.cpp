@@ -87,7 +87,7 @@ void TGameLinkWatch::NewConversation() {
     heldFrames_.clear();
     heldHello_.clear();
     provenEpoch_.clear();
-    restartedPeer_ = offered_ = rejoining_ = taking_ = false;
+    restartedPeer_ = offered_ = rejoining_ = taking_ = awaitingPeerSwitch_ = false;
     helloSaid_ = false;
     holding_ = catchingUp_ = false;
     saidSilent_ = false;
@@ -152,7 +152,7 @@ bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
     if (!Session.PeerSpeaks()) {
         // An older copy's numbers, or what comes before the hello: as they come.
         f_.CurrentPacketNumber = packet;
-        return !restartedPeer_ || takenFromRestartedPeer(payload);
+        return !(restartedPeer_ || awaitingPeerSwitch_) || keepsInTouch(payload);
     }
     const qint32 before = f_.CurrentPacketNumber;
     switch (Session.Arrive(packet)) {
@@ -175,7 +175,7 @@ bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
     }
     if (catchingUp_)
         QTimer::singleShot(0, this, [this] { caughtUp(); });
-    return !restartedPeer_ || takenFromRestartedPeer(payload);
+    return !(restartedPeer_ || awaitingPeerSwitch_) || keepsInTouch(payload);
 }
 
 void TGameLinkWatch::ReceiveControl(const QStringList &F) {

@@ -151,10 +151,11 @@ void TGameLinkWatch::refuseSeat() {
 // ---------------------------------------------------------------------------
 // A table started again
 
-bool TGameLinkWatch::takenFromRestartedPeer(const QByteArray &payload) {
+bool TGameLinkWatch::keepsInTouch(const QByteArray &payload) {
     static const QList<QByteArray> keep = {
-        "Chat|",       "Ping|",    "Pong|",          "TerminateConnection|", "ServerBasedGame|", "AddPlayer|",
-        "SetPlayers|", "SetName|", "SetNameSilent|", "NewGameOffer|",        "NewGameAnswer|"};
+        "Chat|",          "Ping|",          "Pong|",        "TerminateConnection|", "ServerBasedGame|",
+        "AddPlayer|",     "SetPlayers|",    "SetName|",     "SetNameSilent|",       "NewGameOffer|",
+        "NewGameAnswer|", "NewGameBegins|", "GameIdentity|"};
     for (const QByteArray &k : keep)
         if (payload.startsWith(k))
             return true;

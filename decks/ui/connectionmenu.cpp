@@ -66,12 +66,16 @@ void TForm1::ReceivePong(const QStringList &) {
 
 void TForm1::ReceiveTerminateConnection(const QStringList &) {
     // Ended on purpose: nothing to reconnect.
+    const QString other = Player.value(OpponentNumber).Name;
     LinkWatch->Ended();
     const bool wasUp = ClientConnected();
     ClientSocket->FCon.Disconnect(true);
     ServerSocket->FCon.Disconnect(true);
-    // A forced close reports nothing by itself; tell the user and free the
-    // connection controls as a lost connection would.
+    // A forced close reports nothing by itself: the user hears who left and
+    // what it means, and the connection controls are free again.
+    AddChatLine((other.isEmpty() ? QString("The other player") : other) +
+                    " left the game.  Your table stays as it is; the game's link is closed.",
+                "Status");
     if (wasUp)
-        ClientSocket->OnDs();
+        ClientSocket->ControlsUsableAgain();
 }

@@ -171,6 +171,19 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
 
 void TForm2::bPlayClick() {
     TForm1 &f = *App.Form1;
+    // A game under way at both tables: a new one starts on both or neither.
+    if (f.NewGameNeedsAgreement()) {
+        hide();
+        if (App.xmppChatForm)
+            App.xmppChatForm->hide();
+        f.OfferNewGame();
+        return;
+    }
+    SetUpNewGame();
+}
+
+void TForm2::SetUpNewGame() {
+    TForm1 &f = *App.Form1;
     TxmppChatForm *lobby = App.xmppChatForm;
     if ((isVisible() && rbSolitaire->isChecked()) || (lobby && lobby->isVisible() && lobby->rbSolo->isChecked()))
         f.InitializeAll();

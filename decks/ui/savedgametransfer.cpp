@@ -221,7 +221,7 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
     ReceivingCurrentGame = false;
     SaveGameList.clear();
     SaveGameListBytes = 0;
-    App.Form2->bPlayClick();
+    App.Form2->SetUpNewGame();
 }
 
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {

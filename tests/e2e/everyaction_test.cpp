@@ -255,9 +255,9 @@ protected:
             seat(s).f.SeedShuffle(seed + quint64(s));
             seat(s).f.SeedRandom(quint32(seed) + quint32(s) * 7919u);
         }
+        // Connected, both tables deal their decks: the joiner's dial asks the
+        // host for a fresh game, and the host's list starts the joiner's.
         ASSERT_TRUE(t.ConnectThroughPanel());
-        t.host->Form2->bPlay->click();
-        t.joiner->Form2->bPlay->click();
         ASSERT_TRUE(WaitUntil(
             [&] {
                 return !t.H().Player[1].Tabletop.Deck[ZoneLibrary].Self.isEmpty() &&

@@ -221,7 +221,10 @@ TEST_F(DirectGameLink, AfterGivingUpTheUserReconnectsOrLeavesByHand) {
     t.J().miLeaveGame->trigger();
     EXPECT_TRUE(Said(t.J(), "You left the game with Red.  Your table stays as it is."));
     EXPECT_TRUE(t.J().PlayerList.isEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "Client lost connection"); })) << Pane(t.H());
+    ASSERT_TRUE(WaitUntil([&] {
+        return Said(t.H(), "Blue left the game.  Your table stays as it is; the game's link is "
+                           "closed.");
+    })) << Pane(t.H());
     PumpEvents(300);
     for (TForm1 *f : {&t.H(), &t.J()}) {
         EXPECT_FALSE(f->LinkWatch->Down());
