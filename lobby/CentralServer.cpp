@@ -143,6 +143,10 @@ TSTCPClient::~TSTCPClient() {
 }
 
 void TSTCPClient::status(const QString &line) {
+    // The tries after the first of a lost link's return say nothing of
+    // their own: the game's link watch says what changes, once.
+    if (quietTry_)
+        return;
     if (OnStatus)
         OnStatus(line);
 }
@@ -205,6 +209,8 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
         return false;
     }
     FQuit = false;
+    quietTry_ = nextTryQuiet_;
+    nextTryQuiet_ = false;
     attempting_ = true;
     reconnecting_ = false;
     checkedIn_ = false;
@@ -279,6 +285,7 @@ void TSTCPClient::Reconnect() {
     // The account exists by now, whatever the first check-in was.
     if (checkIn.size() > 3)
         checkIn[3] = "Login";
+    nextTryQuiet_ = retries_++ > 0;
     if (Run(address_, port_, checkIn))
         reconnecting_ = true;
 }
@@ -289,6 +296,8 @@ void TSTCPClient::CheckedIn() {
         status("Connected to the central server.");
     checkedIn_ = everCheckedIn_ = true;
     reconnecting_ = false;
+    quietTry_ = false;
+    retries_ = 0;
 }
 
 void TSTCPClient::tiCentralServerConnectTimer() {

@@ -168,6 +168,10 @@ private:
     QList<bool> forwards_;
     QElapsedTimer heard_, probed_;
     bool saidSilent_ = false;
+    // Tries of Reconnect since the link was last checked in; the second and
+    // later ones are quiet.
+    int retries_ = 0;
+    bool nextTryQuiet_ = false, quietTry_ = false;
     void setPrivacy(TLinkPrivacy privacy);
     void privacyLine(const QString &line);
     // Judges a certificate the authorities did not vouch for (inside the

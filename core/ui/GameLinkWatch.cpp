@@ -510,6 +510,20 @@ void TGameLinkWatch::ReconnectByHand() {
     askForTable();
 }
 
+bool TGameLinkWatch::StopTrying() {
+    if (!inGame() || !(down_ || holding_) || !Trying())
+        return false;
+    stop();
+    if (holding_) {
+        holding_ = false;
+        down_ = true;
+    }
+    gaveUp_ = true;
+    say("Stopped reconnecting to " + opponent() +
+        ".  Your table stays as it is; choose Connection > Reconnect to try again, or Connection > Leave Game.");
+    return true;
+}
+
 void TGameLinkWatch::LeaveGame() {
     if (!inGame()) {
         say("There is no game to leave.");

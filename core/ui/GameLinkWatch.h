@@ -99,6 +99,9 @@ public:
     // The user's menu commands.
     void ReconnectByHand();
     void LeaveGame();
+    // Stops getting a lost link back, the game kept; false when no link
+    // was being got back.
+    bool StopTrying();
 
     // The game's link is lost and not back: commands are not written.
     bool Down() const { return down_; }

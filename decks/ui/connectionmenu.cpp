@@ -34,6 +34,10 @@ void TForm1::SendDisconnect() {
 }
 
 void TForm1::Disconnect1Click() {
+    // While a lost link is being got back, Disconnect stops the tries: the
+    // game stays, for Reconnect or Leave Game.
+    if (LinkWatch->StopTrying())
+        return;
     SendDisconnect();
     App.Form2->rbHost->setEnabled(true);
     App.Form2->rbDial->setEnabled(true);

@@ -102,6 +102,9 @@ TEST_F(LinkFaults, ACentralServerGoneForLongerThanAFewTriesIsWaitedOut) {
     for (TForm1 *f : {&t.H(), &t.J()}) {
         EXPECT_EQ(Count(*f, "Reconnecting: calling the central server"), 1) << Trace();
         EXPECT_FALSE(Said(*f, "Could not reconnect")) << Trace();
+        // The tries after the first say nothing of their own: no cycle of lines.
+        EXPECT_LE(Count(*f, "Connecting to the central server at"), 2) << Trace();
+        EXPECT_LE(Count(*f, "connection refused"), 1) << Trace();
     }
 }
 

@@ -233,6 +233,26 @@ TEST_F(DirectGameLink, AfterGivingUpTheUserReconnectsOrLeavesByHand) {
     EXPECT_EQ(ChatLines(t.H()).filter("Reconnecting").size(), hostTries);
 }
 
+TEST_F(DirectGameLink, DisconnectStopsTheTriesAndKeepsTheGameForReconnect) {
+    const quint16 hostPort = t.J().LastDialPort;
+    t.J().LastDialPort = FreePort();
+    CutLink();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Reconnecting: dialling Red"); })) << Pane(t.J());
+    t.J().Disconnect1->trigger();
+    EXPECT_TRUE(Said(t.J(), "Stopped reconnecting to Red.  Your table stays as it is; choose Connection > Reconnect "
+                            "to try again, or Connection > Leave Game."));
+    EXPECT_FALSE(t.J().LinkWatch->Trying());
+    EXPECT_TRUE(t.J().LinkWatch->Down());
+    EXPECT_EQ(t.J().PlayerList, (QStringList{"Red", "Blue"}));
+    const qsizetype lines = ChatLines(t.J()).size();
+    PumpEvents(1500);
+    EXPECT_EQ(ChatLines(t.J()).size(), lines) << "nothing more is tried or said";
+    t.J().LastDialPort = hostPort;
+    t.J().miReconnect->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Back in touch with Red's table"); }, 15000)) << Pane(t.J());
+    EXPECT_EQ(GameDifference(t), QString());
+}
+
 TEST_F(DirectGameLink, AnUnexpectedRequestForTheTableIsStillAskedAbout) {
     // The link is up: the Reconnect item asks for the other table, and the
     // other user decides.
