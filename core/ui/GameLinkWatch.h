@@ -63,6 +63,9 @@ public:
     // The table took on a game (a new one, a loaded one, the other table's):
     // the player at the other table now is that game's other player.
     void GameAdopted();
+    // The autosave written now, so that a table started again finds its
+    // game and seat there before the first phase change.
+    void KeepGameForRestart();
     // This table, started afresh, has met the table that holds its last
     // game: it waits for that game to be offered rather than starting one.
     bool Rejoining() const { return rejoining_; }
@@ -241,6 +244,8 @@ private:
     QList<QPair<qint32, QByteArray>> heldFrames_;
     QStringList heldHello_;
     bool helloOnLink_ = false;
+    // Since the first command held from the link.
+    QElapsedTimer seatClock_;
     // The numbering of the other table whose seat was proven, or that sat
     // at the table when the game began.
     QByteArray provenEpoch_;

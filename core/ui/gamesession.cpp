@@ -52,8 +52,12 @@ void TGameLinkWatch::NewGameIdentity() {
         f_.SendData(
             PeerCommand({"GameIdentity", QString::fromLatin1(f_.GameIdentity), QString::fromLatin1(f_.SeatSecret)}));
     GameAdopted();
-    // A table started again finds its game there.
-    f_.WriteAutosave();
+    KeepGameForRestart();
+}
+
+void TGameLinkWatch::KeepGameForRestart() {
+    if (!f_.GameIdentity.isEmpty() && inGame())
+        f_.WriteAutosave();
 }
 
 void TGameLinkWatch::GameAdopted() {
@@ -73,7 +77,7 @@ void TForm1::ReceiveGameIdentity(const QStringList &F) {
     GameIdentity = identity.toLatin1();
     SeatSecret = secret.toLatin1();
     LinkWatch->GameAdopted();
-    WriteAutosave();
+    LinkWatch->KeepGameForRestart();
 }
 
 void TGameLinkWatch::NewConversation() {
@@ -128,8 +132,13 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
         NotSent();
         return;
     }
-    if (!f_.ServerBasedGame && !f_.ClientConnected())
+    if (!f_.ServerBasedGame && !f_.ClientConnected()) {
+        // The socket closed and the watch has not heard yet: kept for the
+        // link's return like any command of the outage.
+        if (Session.PeerSpeaks() && inGame())
+            Session.Keep(command);
         return;
+    }
     // The hello goes first on a new conversation, so that a table that
     // speaks the session knows these numbers before the first of them.
     if (!helloSaid_ && !Session.PeerSpeaks())
@@ -208,13 +217,27 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
     TSessionHello hello;
     if (!TGameSession::ParseHello(F, hello))
         throw EDroppedCommand("Ignored \"SessionHello\" from the other player: it is damaged.");
+    if (down_) {
+        // The other table's hello came before this side saw its link back,
+        // or on a route this side was not trying: it is the link now, and
+        // the table on it proves its seat first.
+        const TRoute route = hello.Relayed ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
+        linkBack(route, backWords(route), false);
+        if (seat_ == TSeat::Challenged)
+            sendChallenge();
+    }
     // A table whose seat is not proven is heard once it has proved it. A
     // numbering new in the middle of a game (a relay partner who is
     // somebody new, a table started again) is challenged first.
     if (!seatGated() && inGame() && !f_.SeatSecret.isEmpty() && hello.Epoch != provenEpoch_ &&
-        hello.Epoch != Session.PeerEpoch())
+        hello.Epoch != Session.PeerEpoch()) {
         armSeatCheck(seatPlace());
+        if (seat_ == TSeat::Challenged)
+            sendChallenge();
+    }
     if (seatGated()) {
+        if (heldFrames_.isEmpty() && !helloOnLink_)
+            seatClock_.restart();
         helloOnLink_ = true;
         heldHello_ = F;
         // It says hello again while it waits: the challenge may not have reached it.
@@ -251,12 +274,6 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         const QString other = lastGameOpponent_.isEmpty() ? opponent() : lastGameOpponent_;
         say(other + "'s table still holds the game you last played with " + other + ".  Waiting for " + other +
             " to offer it...");
-    }
-    if (down_) {
-        // The other table's hello came before this side saw its link back,
-        // or on a route this side was not trying: it is the link now.
-        const TRoute route = hello.Relayed ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
-        linkBack(route, backWords(route), false);
     }
     if (holding_) {
         holding_ = false;
@@ -363,6 +380,13 @@ void TGameLinkWatch::silenceLost() {
 }
 
 void TGameLinkWatch::beatTick() {
+    // Whoever is on the link and has not proved the seat in that time is
+    // not the other player.
+    if (seat_ == TSeat::Challenged && (helloOnLink_ || !heldFrames_.isEmpty()) &&
+        seatClock_.elapsed() >= SilentLostMs) {
+        refuseSeat();
+        return;
+    }
     if (!Session.PeerSpeaks() || !inGame() || down_)
         return;
     if (holding_) {

@@ -83,10 +83,13 @@ bool TGameLinkWatch::holdFromPeer(qint32 packet, const QByteArray &payload) {
         refuseSeat();
         return false;
     }
+    if (heldFrames_.isEmpty() && !helloOnLink_)
+        seatClock_.restart();
     heldFrames_.append({packet, payload});
-    // A table that speaks the session says hello first; one that sends
-    // commands without it cannot prove anything: this player decides.
-    if (seat_ == TSeat::Challenged && !helloOnLink_)
+    // The game's other table speaks the session: it proves its seat (its
+    // commands still on their way before its hello wait for that). In a
+    // game with an older copy, which cannot, this player decides.
+    if (seat_ == TSeat::Challenged && !helloOnLink_ && !Session.PeerSpeaks())
         askAboutSeat();
     return false;
 }

@@ -250,14 +250,20 @@ void TForm2::SetUpNewGame() {
     f.SendAndShowLine(shuffles, "Game");
     f.PlaySoundFile(f.DataPath("Sounds\\Shuffle.wav"));
     f.UpdateDeckLabels();
-    // The hosting table gives the new game its identity and seat secret.
-    f.LinkWatch->NewGameIdentity();
+    // The hosting table gives the new game its identity and seat secret;
+    // the other keeps the game with its own code for a restart.
+    if (f.PlayerNumber == 0)
+        f.LinkWatch->NewGameIdentity();
+    else
+        f.LinkWatch->KeepGameForRestart();
 }
 
 void TForm1::ReceiveSetSecurityCode(const QStringList &F) {
     const qint32 player = FieldPlayer(F, 1);
     Player[player].SecurityCode = FieldInt(F, 2);
     UpdateDeckLabels();
+    // The autosave holds both decks' codes, or a load of it is refused.
+    LinkWatch->KeepGameForRestart();
 }
 
 void TForm1::ReceiveReceiveDeck(const QStringList &F) {

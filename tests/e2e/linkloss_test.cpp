@@ -175,6 +175,7 @@ TEST_F(OlderJoinerGameLink, TheHostsTableIsTakenAsBeforeAndWhatWasNotSentIsSaid)
     // Neither said hello to the other: nothing is kept for resending, and no beat goes.
     EXPECT_FALSE(t.H().LinkWatch->Session.PeerSpeaks());
     EXPECT_FALSE(t.J().LinkWatch->Session.PeerSpeaks());
+    const qsizetype asked = t.hostPrompts.Questions.count("Someone Takes Blue's Seat");
     t.J().LinkWatch->RetryMs = 1500;
     CutLink();
     ASSERT_TRUE(WaitUntil([&] { return bothSayLost(); })) << Pane(t.H()) << "\n---\n" << Pane(t.J());
@@ -190,6 +191,8 @@ TEST_F(OlderJoinerGameLink, TheHostsTableIsTakenAsBeforeAndWhatWasNotSentIsSaid)
         << Pane(t.H()) << "\n---\n"
         << Pane(t.J());
     EXPECT_TRUE(Said(t.H(), "3 commands made while the link was down did not reach Blue."));
+    // The older copy cannot prove its seat: the host was asked before anything went.
+    EXPECT_EQ(t.hostPrompts.Questions.count("Someone Takes Blue's Seat"), asked + 1);
     EXPECT_TRUE(Said(t.H(), "Blue asked for the table: sending it"));
     EXPECT_EQ(GameDifference(t), QString());
     EXPECT_EQ(t.J().Player[1].Life, 20) << "the older copy's own move is taken back by the host's table";

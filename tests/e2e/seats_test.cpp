@@ -95,9 +95,8 @@ struct Seats : LinkFaultFixture {
 
 } // namespace
 
-TEST_F(Seats, AStrangerWhoCannotProveTheSeatIsAskedAboutRefusedAndGetsNothing) {
+TEST_F(Seats, AStrangerWhoDoesNotProveTheSeatIsRefusedAndGetsNothing) {
     DropTheJoiner();
-    t.hostPrompts.YesNoAnswers = {TPrompts::Answer::No};
     Stranger mallory;
     ASSERT_TRUE(mallory.connectTo(t.port));
     // As an older copy would come back: its name, then a request for the table.
@@ -108,8 +107,9 @@ TEST_F(Seats, AStrangerWhoCannotProveTheSeatIsAskedAboutRefusedAndGetsNothing) {
         return Said(t.H(), "Someone at 127.0.0.1 tried to take Blue's seat; refused.") && mallory.closed();
     })) << Trace();
     mallory.read();
-    EXPECT_TRUE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat"));
-    EXPECT_TRUE(t.hostPrompts.QuestionTexts.join('\n').contains("Nothing of your table goes to it unless you say yes"));
+    // Blue's table proves its seat; a connection that does not is not Blue's,
+    // whatever it sends: nobody is asked to let it in.
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat"));
     // What reached it: the session's challenge and hello, nothing of the game.
     EXPECT_TRUE(mallory.gameCommands().isEmpty()) << mallory.gameCommands().join('\n').toStdString();
     EXPECT_TRUE(mallory.numbers.isEmpty() || *std::max_element(mallory.numbers.begin(), mallory.numbers.end()) == 0);
@@ -120,7 +120,7 @@ TEST_F(Seats, AStrangerWhoCannotProveTheSeatIsAskedAboutRefusedAndGetsNothing) {
     EXPECT_FALSE(Said(t.H(), "Blue asked for the table"));
 
     TheJoinerReturns();
-    EXPECT_EQ(t.hostPrompts.Questions.count("Someone Takes Blue's Seat"), 1) << "the real joiner proved its seat";
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat")) << "the real joiner proved its seat";
 }
 
 TEST_F(Seats, AStrangerWithAForgedProofIsRefusedWithoutAQuestion) {
