@@ -35,18 +35,6 @@ struct LinkFaultFixture : ::testing::Test {
     TForm1 &side(int seat) const { return seat ? t.J() : t.H(); }
     static TDeck &own(TForm1 &f, qint32 z) { return f.Player[f.PlayerNumber].Tabletop.Deck[z]; }
 
-    // Seconds stand for tens of seconds, and minutes for tens of minutes.
-    static void Quicken(TForm1 &f) {
-        TGameLinkWatch &w = *f.LinkWatch;
-        w.BeatMs = 200;
-        w.SilentSayMs = 1000;
-        w.SilentLostMs = 2500;
-        w.RetryMs = 200;
-        w.RetryMaxMs = 1000;
-        w.AttemptWaitMs = 1500;
-        w.PartnerWaitMs = 20000;
-    }
-
     // The game folders, the Magic game and the seat's demo deck, as a user
     // chooses them; shuffles and identifiers follow a fixed seed.
     void PrepareSeat(int s, bool copyData = true) {
@@ -64,7 +52,7 @@ struct LinkFaultFixture : ::testing::Test {
         f.SeedShuffle(quint64(77 + s));
         f.SeedRandom(quint32(991 + 7 * s));
         f.miAutoarrangeHand->setChecked(false);
-        Quicken(f);
+        QuickenLink(f);
     }
     void LoadDecks() {
         for (int s = 0; s < 2; ++s)
@@ -72,14 +60,7 @@ struct LinkFaultFixture : ::testing::Test {
     }
 
     // The joiner dials the host (through the proxy) on its New Game dialog.
-    void JoinerDials() {
-        TForm2 &j = *t.joiner->Form2;
-        j.show();
-        j.rbDial->click();
-        j.ebIP->setText("127.0.0.1");
-        j.ebDialPort->setText(QString::number(proxy->port()));
-        j.bDial->click();
-    }
+    void JoinerDials() { DialOnPanel(*t.joiner, proxy->port()); }
 
     // Both libraries dealt and both tables equal.
     void AwaitStartedGame() {
@@ -102,10 +83,7 @@ struct LinkFaultFixture : ::testing::Test {
         // The panel takes ports of four digits.
         ASSERT_TRUE(proxy->Listen(FreePanelPort()));
         TForm2 &h = *t.host->Form2, &j = *t.joiner->Form2;
-        h.show();
-        h.rbHost->click();
-        h.ebWaitPort->setText(QString::number(t.port));
-        h.bHost->click();
+        HostOnPanel(*t.host, t.port);
         JoinerDials();
         ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
         if (h.isVisible())

@@ -266,24 +266,11 @@ protected:
         me.f.SeedShuffle(seed + quint64(s));
         me.f.SeedRandom(quint32(seed) + quint32(s) * 7919u);
         // The link's times scaled down: seconds stand for tens of seconds.
-        TGameLinkWatch &w = *me.f.LinkWatch;
-        w.BeatMs = 200;
-        w.SilentSayMs = 1000;
-        w.SilentLostMs = 2500;
-        w.RetryMs = 200;
-        w.RetryMaxMs = 1000;
-        w.AttemptWaitMs = 1500;
+        QuickenLink(me.f);
     }
 
     // The joiner dials the host's panel port through the proxy.
-    void JoinerDials() {
-        TForm2 &j = *t.joiner->Form2;
-        j.show();
-        j.rbDial->click();
-        j.ebIP->setText("127.0.0.1");
-        j.ebDialPort->setText(QString::number(proxy->port()));
-        j.bDial->click();
-    }
+    void JoinerDials() { DialOnPanel(*t.joiner, proxy->port()); }
 
     void SetUp() override {
         for (const TempFolder *folder : {&t.hostFolder, &t.joinerFolder})
@@ -294,11 +281,7 @@ protected:
         ASSERT_TRUE(proxy->Listen(FreePanelPort()));
         // Connected, both tables deal their decks: the joiner's dial asks the
         // host for a fresh game, and the host's list starts the joiner's.
-        TForm2 &h = *t.host->Form2;
-        h.show();
-        h.rbHost->click();
-        h.ebWaitPort->setText(QString::number(t.port));
-        h.bHost->click();
+        HostOnPanel(*t.host, t.port);
         JoinerDials();
         ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
         ASSERT_TRUE(WaitUntil(

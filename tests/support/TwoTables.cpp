@@ -3,6 +3,7 @@
 
 #include "core/Protocol.h"
 #include "core/ui/CommunicationsWindow.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/NewGameDialog.h"
@@ -151,18 +152,37 @@ bool TwoTables::ConnectSockets() {
     return WaitUntil([this] { return H().ServerSocket->FCon.Connections().size() == 2 && J().ClientConnected(); });
 }
 
-void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address) {
+void HostOnPanel(TInstance &hosting, quint16 port) {
     TForm2 &h = *hosting.Form2;
-    TForm2 &j = *dialling.Form2;
     h.show();
     h.rbHost->click();
     h.ebWaitPort->setText(QString::number(port));
     h.bHost->click();
+}
+
+void DialOnPanel(TInstance &dialling, quint16 port, const QString &address) {
+    TForm2 &j = *dialling.Form2;
     j.show();
     j.rbDial->click();
     j.ebIP->setText(address);
     j.ebDialPort->setText(QString::number(port));
     j.bDial->click();
+}
+
+void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address) {
+    HostOnPanel(hosting, port);
+    DialOnPanel(dialling, port, address);
+}
+
+void QuickenLink(TForm1 &f) {
+    TGameLinkWatch &w = *f.LinkWatch;
+    w.BeatMs = 200;
+    w.SilentSayMs = 1000;
+    w.SilentLostMs = 2500;
+    w.RetryMs = 200;
+    w.RetryMaxMs = 1000;
+    w.AttemptWaitMs = 1500;
+    w.PartnerWaitMs = 20000;
 }
 
 bool TwoTables::ConnectThroughPanel(const QString &address) {

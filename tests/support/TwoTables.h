@@ -72,6 +72,12 @@ QString UnpairedLayers(TForm1 &f);
 
 // On the New Game dialogs: one program hosts on the port, the other dials it.
 void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
+// Each half of that: hosting on a port, dialling an address and port.
+void HostOnPanel(TInstance &hosting, quint16 port);
+void DialOnPanel(TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
+// The game link watch's times scaled down (seconds stand for tens of
+// seconds), so that outages and their recovery fit a test.
+void QuickenLink(TForm1 &f);
 
 // The pass phrase both tables key their commands with unless set otherwise.
 inline QByteArray DefaultPeerKey() {
