@@ -17,6 +17,8 @@ const QByteArray FrameBegin = QByteArrayLiteral("BeginCommand ");
 const QByteArray FrameEnd = QByteArrayLiteral(" EndCommand");
 // The epoll key of the loop's wake-up descriptor; connections count from 1.
 constexpr quint64 WakeKey = 0;
+// A turn's writes go out after this many connections were read.
+constexpr int FlushEvery = 16;
 // Bytes outside messages cost one message of the rate per this many.
 constexpr double JunkBytesPerMessage = 64;
 
@@ -133,15 +135,22 @@ void TRelayLoop::run() {
                 flush(c);
             if (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
                 readFrom(c, ready[i].events & (EPOLLHUP | EPOLLERR));
+            // What the last few connections said goes out together, those
+            // writes to one connection in one piece; a long turn holds no
+            // frame back for long.
+            if (i % FlushEvery == FlushEvery - 1)
+                flushDirty();
         }
-        // Every write of the turn goes out now, those to one connection in
-        // one piece.
-        for (const TConnectionPtr &c : dirty_)
-            flush(c);
-        dirty_.clear();
+        flushDirty();
         closedThisTurn_.clear();
     }
     currentLoop = nullptr;
+}
+
+void TRelayLoop::flushDirty() {
+    for (const TConnectionPtr &c : dirty_)
+        flush(c);
+    dirty_.clear();
 }
 
 // Reads and writes while there is something to; nothing is read while a

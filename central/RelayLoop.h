@@ -119,6 +119,7 @@ private:
     void run();
     void post(std::function<void()> task);
     void runTasks();
+    void flushDirty();
     void readFrom(const TConnectionPtr &c, bool hangUp);
     bool take(const TConnectionPtr &c, const char *data, qsizetype size);
     void parse(const TConnectionPtr &c);
