@@ -322,7 +322,7 @@ struct TLink {
             if (r > 0) {
                 got.append(buf, r);
                 // The rest, if any, is announced again by epoll.
-                if (ssl ? SSL_pending(ssl) == 0 : r < ssize_t(sizeof buf))
+                if (ssl ? !SSL_has_pending(ssl) : r < ssize_t(sizeof buf))
                     return got;
                 continue;
             }
@@ -575,6 +575,9 @@ void runPairLoad(const TPairLoad &load, const QString &caFile, int ready, int go
         ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        // Many records in one read: the clients must not be what the
+        // benchmark measures.
+        SSL_CTX_set_read_ahead(ctx, 1);
         if (SSL_CTX_load_verify_locations(ctx, QFile::encodeName(caFile).constData(), nullptr) != 1)
             _exit(7);
     }

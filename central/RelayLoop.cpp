@@ -192,18 +192,15 @@ bool TRelayLoop::Write(const TConnectionPtr &c, const QByteArray &bytes) {
         std::lock_guard<std::mutex> hold(c->Lock);
         if (c->Closed || !c->Doom.isEmpty())
             return false;
-        if (c->Tls) {
-            if (!c->Tls->Send(bytes, c->Out)) {
-                doomLocked(c, c->Tls->error());
-                return false;
-            }
-        } else {
+        if (c->Tls)
+            c->Plain += bytes;
+        else
             c->Out += bytes;
-        }
         const qint64 bound = c->Loop ? c->Loop->shared_.Limits.MaxOutputBytes : 0;
-        if (c->Out.size() > bound) {
+        if (c->Out.size() + c->Plain.size() > bound) {
             // A client that does not read costs no more than this.
             c->Out.clear();
+            c->Plain.clear();
             doomLocked(
                 c,
                 QStringLiteral("output bound: more than %1 bytes wait unsent (the client does not read)").arg(bound));
@@ -221,11 +218,24 @@ bool TRelayLoop::Write(const TConnectionPtr &c, const QByteArray &bytes) {
     return true;
 }
 
+bool TRelayLoop::encipher(TCentralConnection &c) {
+    if (!c.Tls || c.Plain.isEmpty())
+        return true;
+    const bool ok = c.Tls->Send(c.Plain, c.Out);
+    c.Plain.clear();
+    return ok;
+}
+
 void TRelayLoop::flush(const TConnectionPtr &c) {
     std::lock_guard<std::mutex> hold(c->Lock);
     c->Dirty = false;
     if (c->Closed)
         return;
+    if (!encipher(*c)) {
+        c->Out.clear();
+        doomLocked(c, c->Tls->error());
+        return;
+    }
     qsizetype sent = 0;
     while (sent < c->Out.size()) {
         const ssize_t n =
@@ -250,7 +260,7 @@ void TRelayLoop::CloseNow(const TConnectionPtr &c) {
     std::lock_guard<std::mutex> hold(c->Lock);
     if (c->Closed)
         return;
-    if (c->Tls)
+    if (c->Tls && encipher(*c))
         c->Tls->Close(c->Out);
     if (!c->Out.isEmpty())
         ::send(c->Fd, c->Out.constData(), size_t(c->Out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
