@@ -717,7 +717,7 @@ double cpuSeconds(qint64 pid) {
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// 1,000 pairs (2,000 checked-in connections) from four client processes;
+// 1,000 pairs (2,000 checked-in connections) from eight client processes;
 // each connection sends at a steady pace to its partner so that the whole
 // offers the rate given (commands per second), plain (third argument 0) or
 // through TLS (1); the counters say what was delivered, how fast, the
@@ -728,7 +728,7 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
     const bool tls = state.range(2) != 0;
     // Made before the client processes fork, which share it.
     const QString caFile = TestAuthority().caFile();
-    const int processes = 4, seconds = 5;
+    const int processes = 8, seconds = 5;
     // A client process that fails is reported, not the end of this one.
     ::signal(SIGPIPE, SIG_IGN);
     TempFolder data;
