@@ -26,6 +26,15 @@ constexpr double JunkBytesPerMessage = 64;
 // turn and go out together.
 thread_local TRelayLoop *currentLoop = nullptr;
 
+// Exactly one whole command frame: cipher text between its markers, so that
+// nothing inside it can read as another message on the addressee's link.
+bool oneCommandFrame(const QByteArray &frame) {
+    return frame.size() > FrameBegin.size() + FrameEnd.size() && frame.startsWith(FrameBegin) &&
+           frame.endsWith(FrameEnd) &&
+           IsCipherText(
+               QByteArrayView(frame).sliced(FrameBegin.size(), frame.size() - FrameBegin.size() - FrameEnd.size()));
+}
+
 QList<QByteArray> splitFields(const QByteArray &payload) {
     QList<QByteArray> out = payload.split('|');
     // Every field is followed by "|": the empty tail is no field.
@@ -450,8 +459,9 @@ void TRelayLoop::forward(const TConnectionPtr &c, const QList<QByteArray> &f) {
         if (!c->User.isEmpty() && c->Route && c->RouteUser == addressee && !addressee.isEmpty())
             to = c->Route;
     }
-    // Only whole frames, only to a player who keeps up reading.
-    const bool ok = to && frame.startsWith(FrameBegin) && frame.endsWith(FrameEnd) && Write(to, frame);
+    // Only single whole frames (nothing inside one may read as another
+    // message), only to a player who keeps up reading.
+    const bool ok = to && oneCommandFrame(frame) && Write(to, frame);
     if (ok) {
         ++c->Relayed;
         shared_.RelayedTotal.fetch_add(1, std::memory_order_relaxed);

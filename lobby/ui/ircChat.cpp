@@ -88,6 +88,7 @@ void TxmppChatForm::FormCreate() {
     }
     CreateXmpp();
 
+    ShowPasswordKeeping();
     const TIniFile ini(f.SettingsFileName());
     const QString user = ini.ReadString("Settings", "Username", "");
     if (!user.isEmpty()) {
