@@ -340,7 +340,7 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     if (game.PhaseName != "None")
         for (TImageControl *button : PhaseList)
             if (button->objectName() == "bi" + game.PhaseName) {
-                PhaseItemRemoteClick(button);
+                ShowLoadedPhase(button);
                 break;
             }
     for (const QString &line : game.ChatLines)

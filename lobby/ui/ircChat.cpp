@@ -154,6 +154,11 @@ void TxmppChatForm::miNewGameWithSideboardClick() {
 }
 
 void TxmppChatForm::miNewGameNoSideboardClick() {
+    TForm1 &f = *App.Form1;
+    // One click would clear the table of a game under way: the player says so first.
+    if (f.Action1->menuAction()->isVisible() &&
+        App.Prompts.AskYesNo(&f, "New Game", "End the game on the table and start a new one?") != TPrompts::Answer::Yes)
+        return;
     rbMultiplayer->setChecked(true);
     App.Form2->bPlayClick();
 }
