@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QStringList>
+#include <QTextCursor>
 #include <array>
 #include <functional>
 #include <memory>
@@ -170,7 +171,11 @@ public:
     static qint32 FieldZone(const QStringList &F, int i);
     // Drops the command when the card it would put on the table breaks the
     // card rule (core/CardRules.h): a later save could not be read back.
+    // The card's identifier must be one a table makes (CardIdProblem).
     static void RequireAcceptableCard(const QStringList &F, const TCard &card);
+    // Drops the command when the zone cannot take adding more cards: a save
+    // holds at most MaxCardsPerZone of a zone.
+    static void RequireRoom(const QStringList &F, const TDeck &zone, qsizetype adding);
     // The card form of "CreateCard|" or "ChangeAndRedrawCard|", its fields
     // read in order and the card held to the card rule (core/CardForm.h).
     TCardForm ReceivedCardForm(const QStringList &F, TCardFormKind kind) const;
@@ -521,6 +526,8 @@ public:
     void ReceiveCreateArrow(const QStringList &F);
     void ReceiveDrawArrowBetween(const QStringList &F);
     void ReceiveDeleteArrow(const QStringList &F);
+    // Why no arrow with the identifier can be added, or an empty text.
+    QString ArrowRoomProblem(qint32 id) const;
     // How often a failed arrow layer is made again before giving up.
     static constexpr int ArrowCreationAttempts = 3;
 
@@ -897,7 +904,8 @@ private:
     qint32 RefusalCount = 0;
     QElapsedTimer RefusalClock;
     QString RefusalText;
-    int RefusalBlock = -1;
+    // At the folded line; follows the pane's edits.
+    QTextCursor RefusalMark;
 
 private:
     void BuildComponents();
