@@ -132,6 +132,8 @@ QString ChatPaneLine(const QString &line) {
 QString CardRecordProblem(const TCard &card) {
     if (card.Name == ArrowCardName)
         return QString();
+    if (IsBandMarker(card.Name))
+        return QStringLiteral("the card name is the name of a rubber band's marker");
     const QString name = CardNameProblem(card.Name);
     if (!name.isEmpty())
         return name;

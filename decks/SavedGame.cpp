@@ -138,6 +138,10 @@ bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
         QString line;
         if (!in.text(line, error))
             return false;
+        // A rubber band's marker that a save once took for a card: dropped,
+        // so that the game loads without the phantom it showed.
+        if (IsBandMarker(line.section('|', 0, 0)))
+            continue;
         TCard card;
         if (!ParseCardLine(line, card, error)) {
             error = "card " + QString::number(i + 1) + " of zone " + QString::number(d) + ": " + error;

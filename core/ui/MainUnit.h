@@ -5,6 +5,7 @@
 #include "core/CardForm.h"
 #include "core/GameLog.h"
 #include "core/Passphrases.h"
+#include "core/StateDigest.h"
 #include "core/TableRecords.h"
 #include "core/TableState.h"
 #include "platform/SoundPlayer.h"
@@ -815,17 +816,27 @@ public:
     // Comparing the two tables and taking the other table's game
     // (core/ui/statedigest.cpp)
     // ---------------------------------------------------------------------
+    // The menus and the watch that sends a digest after the last move.
     void ConnectStateDigestMenus();
     // Sends this table's digest; asked: from the menu, so an equal result is
     // announced too.
     void SendStateDigest(bool asked);
     void ReceiveStateDigest(const QStringList &F);
+    // A move, drag, band, double-click or load is under way here: what the
+    // tables show is about to change.
+    bool PointerActionRunning() const;
     // "Compare Tables" and "Resynchronise Tables".
     void miCompareTablesClick();
     void miResynchroniseClick();
     // The packet number of the last command sent that changes the table:
     // a digest that has not seen it speaks of an older table.
     qint32 LastStatePacketSent = 0;
+    // This table's digest as it would go now: the records, and the card
+    // layers its tables show without a record while no pointer action runs.
+    TStateDigest TableDigest() const;
+    // A digest goes this long after this table's last move, once.
+    int StateDigestDelayMs = 3000;
+    QTimer *StateDigestTimer = nullptr;
 
     // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
@@ -901,6 +912,13 @@ private:
     void ShowNextPeerQuestion();
     // A line that folds with the refusals around it.
     void FoldedRefusal(const QString &line, const QString &kind);
+    // The digest watch: the last move it saw, since when, and the last one digested.
+    void StateDigestTick();
+    void SendDigest(bool asked, bool replyWanted);
+    // Closes the question about a difference, saying why, when one is asked.
+    void TablesAgreeAgain();
+    qint32 WatchedStatePacket = 0, DigestedStatePacket = 0;
+    QElapsedTimer SinceLastMove, LastDigestSent;
     qint32 RefusalCount = 0;
     QElapsedTimer RefusalClock;
     QString RefusalText;

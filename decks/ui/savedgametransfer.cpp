@@ -193,6 +193,8 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     SendAndShowLine("Finished loading saved game.", "Status");
     if (LinkWatch)
         LinkWatch->TableLoaded();
+    // The sender compares: both tables should now hold the same game.
+    SendStateDigest(false);
 }
 
 void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
