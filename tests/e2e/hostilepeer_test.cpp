@@ -172,12 +172,9 @@ TEST_F(HostilePeer, AFloodOfEveryCommandWithBadFieldsOpensNoBoxAndKeepsTheTableA
     // The table still plays and saves.
     const QString save = f->SavesFolder() + "after-flood.sav";
     ASSERT_TRUE(f->SaveGame(save));
-    QList<QByteArray> stored;
     TSavedGame game;
     QString error;
-    EXPECT_TRUE(ReadSavedGameFile(save, f->Passphrases.SaveStreamPassphrase, f->Passphrases.SaveLinePassphrase, stored,
-                                  game, error))
-        << error.toStdString();
+    EXPECT_TRUE(ReadSaveOf(*f, save, game, error)) << error.toStdString();
 }
 
 // The question commands, flooded: one question open at a time, each kind
@@ -269,12 +266,9 @@ TEST_F(TableSyncFixture, FarPlacesAndHugeNumbersAreRefusedAndSaveAndResyncStillW
     // Saved and read back, and the joiner takes the host's game again.
     const QString save = h.SavesFolder() + "after-hostile.sav";
     ASSERT_TRUE(h.SaveGame(save));
-    QList<QByteArray> stored;
     TSavedGame game;
     QString error;
-    EXPECT_TRUE(ReadSavedGameFile(save, h.Passphrases.SaveStreamPassphrase, h.Passphrases.SaveLinePassphrase, stored,
-                                  game, error))
-        << error.toStdString();
+    EXPECT_TRUE(ReadSaveOf(h, save, game, error)) << error.toStdString();
     const qsizetype hostFrom = ChatLines(h).size(), joinerFrom = ChatLines(j).size();
     j.miResynchroniseClick();
     ASSERT_TRUE(WaitUntil([&] { return BothFinishedLoading(h, j, hostFrom, joinerFrom); }, 15000))

@@ -7,6 +7,7 @@
 #include "core/StateDigest.h"
 #include "decks/SavedGame.h"
 #include "platform/ui/Prompts.h"
+#include "support/SavedRecords.h"
 
 namespace {
 
@@ -264,12 +265,9 @@ TEST_F(DigestWatch, ASaveHoldsNoBandMarkerAndAFileWithOneLoadsWithoutIt) {
     const QString path = h.SavesFolder() + "band.sav";
     ASSERT_TRUE(h.SaveGame(path));
     h.TImage32MouseUp(h.Image32, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, 400, 40);
-    QList<QByteArray> lines;
     TSavedGame game;
     QString error;
-    ASSERT_TRUE(ReadSavedGameFile(path, h.Passphrases.SaveStreamPassphrase, h.Passphrases.SaveLinePassphrase, lines,
-                                  game, error))
-        << error.toStdString();
+    ASSERT_TRUE(ReadSaveOf(h, path, game, error)) << error.toStdString();
     for (const TSavedPlayer &p : game.Players)
         for (const TDeck &d : p.Zones)
             for (const TCard &c : d.Self)
