@@ -1,6 +1,7 @@
 #include "IndexFiles.h"
 
 #include "CardReader.h"
+#include "IndexStamp.h"
 #include "decks/GameFolder.h"
 #include "platform/Compat.h"
 
@@ -274,11 +275,13 @@ TIndexResult BuildIndex(const QStringList &databaseFolders, bool starTrek, TInde
     return {};
 }
 
-TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns) {
+TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns, const QByteArray &stamp) {
     if (!QDir().mkpath(indexFolder))
         return {TIndexResult::Failed, createError(indexFolder)};
-    // Without its total file a stale index would be loaded half old, half new.
+    // Without its total file a stale index would be loaded half old, half new;
+    // the old stamp goes too, as it no longer tells what the files hold.
     QFile::remove(indexFolder + TotalFile);
+    QFile::remove(indexFolder + IndexStampFile);
     // The column files are written side by side; the total file only after
     // every other one is complete.
     auto write = [&](const ColumnFile &c) -> bool {
@@ -317,6 +320,8 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
     for (const ColumnFile &c : ColumnFiles)
         if (QLatin1String(c.file) == TotalFile && !write(c))
             return {TIndexResult::Failed, createError(indexFolder + c.file)};
+    if (!stamp.isEmpty() && !WriteIndexStamp(indexFolder, stamp))
+        return {TIndexResult::Failed, createError(indexFolder + IndexStampFile)};
     return {};
 }
 

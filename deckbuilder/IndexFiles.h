@@ -89,8 +89,10 @@ TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColu
 TIndexResult BuildIndex(const QStringList &databaseFolders, bool starTrek, TIndexColumns &columns,
                         const TIndexProgress &progress = {});
 
-// Writes every column file, creating the folder when it is missing.
-TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns);
+// Writes every column file, creating the folder when it is missing, and
+// last, when given, the stamp of the database the columns were built from
+// (DatabaseStamp); an index written without one is built again when used.
+TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns, const QByteArray &stamp = {});
 
 enum class TIndexLoad {
     Loaded,

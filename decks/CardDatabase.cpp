@@ -145,6 +145,20 @@ QString DecodeText(const QByteArray &bytes) {
     return text;
 }
 
+QString DeckTextProblem(const QByteArray &bytes) {
+    int line = 1;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\n')
+            ++line;
+        else if (u < 0x20 && u != '\t' && u != '\r' && u != '\f' && u != 0x1A)
+            return QStringLiteral("line %1 holds the control byte %2, so this is no text file")
+                .arg(line)
+                .arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return {};
+}
+
 bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -101,6 +101,10 @@ QString ByteToSet(const TGameFolder &folder, quint8 expansion, const QString &ca
 // Text files in the database and deck files are UTF-8; a file that is not
 // valid UTF-8 is taken as Latin-1 (older tools wrote that).
 QString DecodeText(const QByteArray &bytes);
+// Why bytes are no deck text, or "": a control byte other than line ends
+// and tabs (the line is named), as a picture, an archive or a saved game
+// holds.
+QString DeckTextProblem(const QByteArray &bytes);
 // A whole file; false and a message when it cannot be read.
 bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error = nullptr);
 // A file's lines (LF, CR or CR LF); false when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include "GameSockets.h"
 #include "Instance.h"
+#include "ReadmeWindow.h"
 #include "core/CardRules.h"
 #include "core/Strings.h"
 #include "platform/Compat.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -264,12 +266,12 @@ void TForm1::miQuillmarchClick() {
 }
 
 void TForm1::miReadmeClick() {
-    const QString site =
-        TIniFile(SettingsFileName()).ReadString("Settings", "ReadmeSite", "https://tessarolde.example.org");
-    const QString url = site + "/Tessarolde/Readme.html";
-    if (!App.Prompts.OpenUrl(url))
-        App.Prompts.ShowMessage(this, "Could not open the read-me page " + url +
-                                          ": no web browser could be started on this computer.");
+    // The README laid out with the program's data, not a web page.
+    const QString path = DataPath("README.md");
+    QString error;
+    if (!ShowReadme(this, path, error))
+        App.Prompts.ShowMessage(this, "The read-me file " + QDir::toNativeSeparators(path) + " could not be opened (" +
+                                          error + "). It ships with the program: this copy may be incomplete.");
 }
 
 void TForm1::miShowLayersClick() {

@@ -269,9 +269,7 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
 }
 
 QString TForm1::MalformedLine(const QString &keyword, const QString &reason) const {
-    const QString name = Player.value(OpponentNumber).Name;
-    QString line = "Ignored \"" + keyword.left(40) + "\" from " +
-                   (name.isEmpty() ? QString("the other player") : name) + ": " + reason.left(200);
+    QString line = "Ignored \"" + keyword.left(40) + "\" from " + PeerName() + ": " + reason.left(200);
     if (!line.endsWith('.'))
         line += '.';
     return line;

@@ -101,6 +101,11 @@ void TForm1::ShowNextPeerQuestion() {
         OpenPeerQuestionNumber = number;
 }
 
+QString TForm1::PeerName() const {
+    const QString name = Player.value(OpponentNumber).Name;
+    return name.isEmpty() ? QStringLiteral("the other player") : name;
+}
+
 void TForm1::RefusedCommand(const QString &line) {
     FoldedRefusal(line, "Status");
 }
@@ -129,9 +134,7 @@ void TForm1::FoldedRefusal(const QString &line, const QString &kind) {
         cut.deleteChar();
     else if (old.previous().isValid())
         cut.deletePreviousChar();
-    const QString name = Player.value(OpponentNumber).Name;
-    RefusalText = "Ignored " + QString::number(RefusalCount) + " malformed commands from " +
-                  (name.isEmpty() ? QStringLiteral("the other player") : name) + ".";
+    RefusalText = "Ignored " + QString::number(RefusalCount) + " malformed commands from " + PeerName() + ".";
     AddChatLine(RefusalText, "Status");
     RefusalMark = QTextCursor(doc->lastBlock());
 }

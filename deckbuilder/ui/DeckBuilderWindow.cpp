@@ -235,6 +235,10 @@ void TForm1::report(const QString &message) {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
+    if (!ChangesKept(QStringLiteral("closing Quillmarch"))) {
+        event->ignore();
+        return;
+    }
     // A running build stops at its next entry and writes nothing.
     closing_ = true;
     cancelIndexing_ = true;

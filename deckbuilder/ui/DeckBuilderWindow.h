@@ -92,6 +92,11 @@ public:
     void DeckGridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
     void DeckGridEditingDone();
     void LoadDeck1Click();
+    // Before the deck in hand is replaced ("before" ends the question: "closing
+    // Quillmarch"): true when it may go, because it has no unsaved changes,
+    // the user saved them or chose to discard them; false on Cancel or a
+    // failed save.
+    bool ChangesKept(const QString &before);
     void SaveDeck1Click();
     void ExportDeck1Click();
     bool LoadTessarolde2Deck(const QString &path);

@@ -246,7 +246,10 @@ void TForm1::keyPressEvent(QKeyEvent *event) {
 }
 
 void TForm1::NewDeck1Click() {
+    if (!ChangesKept(QStringLiteral("starting a new deck")))
+        return;
     bClearDeckClick();
+    DeckRows->MarkSaved();
     deckPath_.clear();
 }
 

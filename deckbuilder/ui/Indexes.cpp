@@ -2,6 +2,7 @@
 #include "DatabaseList.h"
 #include "DeckBuilderWindow.h"
 #include "Indexing.h"
+#include "deckbuilder/IndexStamp.h"
 #include "platform/ui/Prompts.h"
 
 #include <QCoreApplication>
@@ -52,8 +53,14 @@ void TForm1::initIndexesOnce() {
     Columns.StarTrek = starTrek;
 
     const QString indexFolder = IndexFolder(Places.Cache, GameName);
+    const QStringList databases = DatabaseFolders(Game());
+    // Taken before the build: a card file added meanwhile makes the next
+    // start build again.
+    const QByteArray stamp = DatabaseStamp(databases);
     QString error;
-    const TIndexLoad loaded = LoadIndex(indexFolder, starTrek, Columns, &error);
+    const TIndexLoad loaded = IndexOutOfDate(indexFolder, databases, stamp)
+                                  ? TIndexLoad::Absent
+                                  : LoadIndex(indexFolder, starTrek, Columns, &error);
     if (loaded == TIndexLoad::Failed) {
         report(error);
     } else if (loaded != TIndexLoad::Loaded) {
@@ -61,12 +68,11 @@ void TForm1::initIndexesOnce() {
             fmIndexing->ShowOver(this);
         lastYield_ = QDateTime::currentMSecsSinceEpoch();
         TIndexColumns built;
-        TIndexResult result =
-            BuildIndex(DatabaseFolders(Game()), starTrek, built,
-                       [this](qsizetype done, qsizetype total) { return buildProgress(done, total); });
+        TIndexResult result = BuildIndex(
+            databases, starTrek, built, [this](qsizetype done, qsizetype total) { return buildProgress(done, total); });
         if (result.status == TIndexResult::Done) {
             Columns = std::move(built);
-            result = WriteIndex(indexFolder, Columns);
+            result = WriteIndex(indexFolder, Columns, stamp);
         }
         if (fmIndexing)
             fmIndexing->hide();

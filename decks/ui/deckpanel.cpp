@@ -7,6 +7,7 @@
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/DeckNotes.h"
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/UnusableFile.h"
@@ -130,7 +131,7 @@ bool TForm2::ReadDeckIntoGrids(const QString &path, QWidget *parent) {
     if (App.xmppChatForm)
         App.xmppChatForm->lbDeckName->setText(QFileInfo(path).fileName());
     if (!deck.Messages.isEmpty())
-        App.Prompts.ShowMessage(parent ? parent : this, deck.Messages.join('\n'));
+        App.Prompts.ShowMessage(parent ? parent : this, DeckNotesText(deck.Messages));
     return true;
 }
 

@@ -3,6 +3,7 @@
 // an icon set.
 #include "core/Protocol.h"
 #include "core/Strings.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/GameSettings.h"
@@ -115,7 +116,7 @@ void TForm1::GameDirectoryFound(const QString &folder) {
     const TIniFile ini(SettingsFileName());
     GameName = ini.ReadString("Settings", "GameName", "Magic");
     CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, UserFolder, GameName);
-    AddFolderEntry(miGame, folder, GameName, &TForm1::GameItemClick);
+    AddFolderEntry(miGame, folder, GameName, &TForm1::GameMenuClick);
 }
 
 void TForm1::WallpaperDirectoryFound(const QString &folder) {
@@ -171,6 +172,34 @@ void TForm1::GameItemClick(QAction *sender) {
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     AddChatLine(name + " has changed the game to " + GameName + ".", "Status");
     SendData(ChatCommand("Game", name + " has changed the game to " + GameName + "."));
+}
+
+void TForm1::GameMenuClick(QAction *sender) {
+    const QString chosen = sender->text();
+    bool cardsOnTable = false;
+    for (const TPlayer &player : std::as_const(Player))
+        for (const TDeck &zone : player.Tabletop.Deck)
+            cardsOnTable = cardsOnTable || !zone.Self.isEmpty();
+    if (chosen == GameName || !cardsOnTable) {
+        GameItemClick(sender);
+        return;
+    }
+    // The menu entry checked itself when clicked.
+    checkOnly(miGame, entry(miGame, GameName));
+    if (GameLinkUp(*this)) {
+        const QString opponent = Player.value(OpponentNumber).Name;
+        App.Prompts.ShowMessage(this, "A game of " + GameName + (opponent.isEmpty() ? "" : " with " + opponent) +
+                                          " is on the table, so the game cannot be changed to " + chosen +
+                                          ": both tables play it. Leave the game first (Connection menu).");
+        return;
+    }
+    if (App.Prompts.AskYesNo(this, "Change Game",
+                             "A game of " + GameName + " is on the table. Changing the game to " + chosen +
+                                 " clears the table. Change the game?") != TPrompts::Answer::Yes)
+        return;
+    GameItemClick(sender);
+    InitializeAll();
+    UpdateDeckLabels();
 }
 
 void TForm1::StretchTabletopTemplates() {

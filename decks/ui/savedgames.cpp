@@ -69,6 +69,7 @@ TSavedGame TForm1::CurrentSavedGame() {
     game.ChatLines = SavedChatLines(paneLines(reChat));
     game.Turn = Turn;
     game.SaverNumber = PlayerNumber;
+    game.GameName = GameName;
     for (qint32 p = 0; p < qMin(qint32(Player.size()), 2); ++p) {
         const TPlayer &record = Player[p];
         TSavedPlayer saved;
@@ -158,6 +159,15 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
     if (!ReadSavedGameFile(FileName, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines, game,
                            error)) {
         App.Prompts.ShowMessage(this, ReportUnloadableGame(FileName, error));
+        return;
+    }
+    // Another game's cards under this game's phase bar would make no sense.
+    const QString foreign = ForeignGameProblem(game.GameName, GameName);
+    if (!foreign.isEmpty()) {
+        const QString text = QDir::toNativeSeparators(FileName) + " was not loaded: " + foreign + ". Choose " +
+                             game.GameName + " in the Game menu to load it; nothing was changed.";
+        AddChatLine(text, "Status");
+        App.Prompts.ShowMessage(this, text);
         return;
     }
     const bool connected = GameLinkUp(*this);
@@ -336,7 +346,7 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     if (game.PhaseName != "None")
         for (TImageControl *button : PhaseList)
             if (button->objectName() == "bi" + game.PhaseName) {
-                PhaseItemRemoteClick(button);
+                ShowLoadedPhase(button);
                 break;
             }
     for (const QString &line : game.ChatLines)

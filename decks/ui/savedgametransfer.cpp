@@ -23,7 +23,7 @@ bool sendableLine(const QByteArray &line) {
 } // namespace
 
 void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
-    const QString other = Player.value(OpponentNumber).Name;
+    const QString other = PeerName();
     if (PeerQuestionAsked(LoadOfferQuestion)) {
         RefusedCommand("Ignored another offer of a saved game from " + other + ": the first one is still asked.");
         return;
@@ -74,7 +74,7 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
         sendTable();
         return;
     }
-    const QString other = Player.value(OpponentNumber).Name;
+    const QString other = PeerName();
     if (PeerQuestionAsked(ResyncQuestion)) {
         RefusedCommand("Ignored another request from " + other + " for your table: the first one is still asked.");
         return;
@@ -183,6 +183,12 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
         SendData(ChatCommand("Status", "The saved game that was sent could not be loaded; the table is unchanged."));
         return;
     }
+    if (const QString foreign = ForeignGameProblem(game.GameName, GameName); !foreign.isEmpty()) {
+        AddChatLine("The received saved game was not loaded: " + foreign + " here. The table is unchanged.", "Status");
+        SendData(ChatCommand("Status", EscapeChat("The saved game that was sent was not loaded: " + foreign +
+                                                  " on the other table. That table is unchanged.")));
+        return;
+    }
     TakeOtherSeat(game);
     // This pane shows the game's conversation already and keeps it: lines
     // made while a link was down were said to show only on their own table.
@@ -201,7 +207,7 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
     // It answers this table's own offer (a hosted game the joiner starts
     // fresh, or a loaded game it declines); unasked it would wipe the table.
     if (!FreshGameOffered && !AwaitingLoadAnswer) {
-        RefusedCommand("Ignored a request from " + Player.value(OpponentNumber).Name +
+        RefusedCommand("Ignored a request from " + PeerName() +
                        " for a fresh game: this table offered none.  The table is unchanged.");
         return;
     }
@@ -218,7 +224,7 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {
     // Asked by the side that has just sent its game, once.
     if (!KeepQuestionExpected) {
-        RefusedCommand("Ignored \"ShouldIKeepTheSaveGame\" from " + Player.value(OpponentNumber).Name +
+        RefusedCommand("Ignored \"ShouldIKeepTheSaveGame\" from " + PeerName() +
                        ": no saved game was received.");
         return;
     }
@@ -229,6 +235,6 @@ void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {
 void TForm1::ReceiveYeahKeepIt(const QStringList &) {
     // The answer to "ShouldIKeepTheSaveGame", which this program never asks:
     // taken unasked it would overwrite autosave.bak at the other side's will.
-    RefusedCommand("Ignored \"YeahKeepIt\" from " + Player.value(OpponentNumber).Name +
+    RefusedCommand("Ignored \"YeahKeepIt\" from " + PeerName() +
                    ": this table asked nothing about keeping a saved game.");
 }

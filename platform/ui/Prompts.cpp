@@ -55,6 +55,18 @@ void TPrompts::CloseYesNo(int question) {
     box->deleteLater();
 }
 
+TPrompts::Answer TPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
+    switch (QMessageBox::question(parent, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return Answer::Yes;
+    case QMessageBox::Discard:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 QString TPrompts::OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
@@ -129,6 +141,10 @@ int TScriptedPrompts::OpenYesNo(QWidget *, const QString &caption, const QString
     if (answered)
         answered(answer);
     return number;
+}
+
+TPrompts::Answer TScriptedPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
+    return AskYesNo(parent, caption, text);
 }
 
 void TScriptedPrompts::CloseYesNo(int question) {

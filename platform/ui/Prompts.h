@@ -28,6 +28,8 @@ public:
                           std::function<void(Answer)> answered);
     // Closes a question OpenYesNo opened, unanswered; nothing when it is gone.
     virtual void CloseYesNo(int question);
+    // Work not saved is about to go: Save (Yes), Discard (No) or Cancel.
+    virtual Answer AskSaveChanges(QWidget *parent, const QString &caption, const QString &text);
     virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
     // Asks nothing about an existing file; the caller does.
     virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
@@ -52,7 +54,7 @@ void RunGuarded(TPrompts &prompts, QWidget *parent, const std::function<void()> 
 class TScriptedPrompts : public TPrompts {
 public:
     QStringList InputAnswers;   // each answer consumed in turn; "\x1b" cancels
-    QList<Answer> YesNoAnswers; // default Yes when empty
+    QList<Answer> YesNoAnswers; // default Yes when empty; AskSaveChanges takes them too
     QStringList FileAnswers;    // open/save/folder answers; empty entry cancels
     QStringList FileStarts;     // where each open/save dialog started
     QStringList Messages;       // every ShowMessage text
@@ -82,6 +84,7 @@ public:
     int OpenYesNo(QWidget *, const QString &caption, const QString &text,
                   std::function<void(Answer)> answered) override;
     void CloseYesNo(int question) override;
+    Answer AskSaveChanges(QWidget *, const QString &caption, const QString &text) override;
     QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString FolderName(QWidget *, const QString &, const QString &) override;

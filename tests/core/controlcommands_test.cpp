@@ -105,9 +105,9 @@ TEST_F(Control, ChatTurnPingPongAndRouteSwitch) {
     f->miPing->trigger();
     f->StartPing = QDateTime::currentDateTime().addSecs(-3);
     receive("Pong|");
-    EXPECT_EQ(ChatLines(*f).last(), "There is currently 3 seconds of lag.");
+    EXPECT_EQ(ChatLines(*f).last(), "There are currently 3 seconds of lag.");
     receive("Pong|");
-    EXPECT_NE(ChatLines(*f).last(), "There is currently 3 seconds of lag.") << "one answer per ping";
+    EXPECT_NE(ChatLines(*f).last(), "There are currently 3 seconds of lag.") << "one answer per ping";
 
     receive("ServerBasedGame|-1|");
     EXPECT_TRUE(f->ServerBasedGame);

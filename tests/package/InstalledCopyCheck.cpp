@@ -7,6 +7,7 @@
 #include "actions/ui/TokenDialog.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "deckbuilder/IndexStamp.h"
 #include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "deckbuilder/ui/Quillmarch.h"
 #include "platform/DataFolder.h"
@@ -44,6 +45,9 @@ void playTable(const TDataPlaces &places) {
     TInstance app(places, &prompts);
     TForm1 &f = *app.Form1;
     f.InitializeAll();
+    // View Readme opens the README through the same lookup as the data.
+    check(f.DataPath("README.md") == places.Data + "README.md" && QFileInfo::exists(places.Data + "README.md"),
+          "the README is found with the data: " + f.DataPath("README.md"));
 
     f.miToken->trigger();
     app.Form6->ebName->setText("Installed Elf");
@@ -72,6 +76,9 @@ void buildDecks(const TDataPlaces &places) {
     program.Show();
     const QString index = places.Cache + "Games/Magic/Editor/Indexes/cTotal.index";
     check(WaitUntil([&] { return QFileInfo::exists(index); }, 20000), "the deck builder's index is in the cache");
+    check(
+        WaitUntil([&] { return QFileInfo::exists(QFileInfo(index).path() + "/" + quillmarch::IndexStampFile); }, 20000),
+        "the index keeps the stamp of the card folders it was built from");
     prompts.FileAnswers = {places.User + "Games/Magic/Decks/Mine.deck"};
     program.Form1()->SaveDeck1Click();
     check(QFileInfo::exists(places.User + "Games/Magic/Decks/Mine.deck"), "a deck is saved to the user's decks");

@@ -98,7 +98,7 @@ started() { # program, file that shows it started, seconds
 }
 started Tessarolde "$home/.local/share/tessarolde/gamelog.txt" 30
 started Quillmarch "$home/.cache/tessarolde/Games/Magic/Editor/Indexes/cTotal.index" 30
-"${as_user[@]}" "${user_env[@]}" "$bin/TessaroldeCentral" --port 0 --listen 127.0.0.1 >"$work/central.log" 2>&1 &
+"${as_user[@]}" "${user_env[@]}" "$bin/TessaroldeCentral" --port 0 --listen 127.0.0.1 --allow-plain >"$work/central.log" 2>&1 &
 central=$!
 sleep 1
 kill -0 $central 2>/dev/null && grep -q "limits:" "$work/central.log" && ok "TessaroldeCentral starts from the extracted tree" \
