@@ -208,6 +208,9 @@ public:
     bool SetPlayerList(const QString &PlayerList1);
     void SetPlayerNumber();
     void miNewGameClick();
+    // The Connection menu offers Reconnect and Leave Game only in a game.
+    void ConnectConnectionMenu();
+    void UpdateConnectionMenu();
     void miPingClick();
     // "Ping" sent and no "Pong" back yet: only then is a "Pong" taken.
     bool AwaitingPong = false;
