@@ -98,6 +98,8 @@ void TForm1::ReceiveTerminateConnection(const QStringList &) {
     // longer listed.
     LinkWatch->Ended();
     FreshGameOffered = false;
+    // What the other player asked no longer applies.
+    ClearPeerQuestions();
     PlayerList.clear();
     App.Form2->HostingClock->stop();
     App.Form2->ShowPlayers();
