@@ -163,6 +163,7 @@ void TForm1::ReceiveCreateCard(const QStringList &F) {
         return;
     }
     TDeck &deck = Player[p].Tabletop.Deck[t];
+    RequireRoom(F, deck, 1);
     CreateCard(image, c.X, c.Y, c.Name, c.UniqueID, c.Turned, c.Flipped, c.Counters, c.Owner, deck, c.Untaps, c.CardSet,
                c.Controller, c.Color, c.Points, c.Attacking, c.Transform, c.Note);
     // The sender's card keeps a colour set with "Change Color" when it moves;

@@ -111,6 +111,8 @@ public:
     // A link is back and the other table has not said where it got to yet:
     // commands are kept, not written.
     bool Holding() const { return holding_; }
+    // A game with the other player is on (its link up, lost or being got back).
+    bool InGame() const { return inGame(); }
     // A command was not sent because the link is down (an older copy's game).
     void NotSent();
     // Reconnecting: a try or a wait is under way.

@@ -181,10 +181,12 @@ void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
 
 void TLTCPClient::OnConnected() {
     Connected();
-    if (!remoteDial_)
-        return;
-    remoteDial_ = false;
-    handshake();
+    if (remoteDial_) {
+        remoteDial_ = false;
+        handshake();
+    }
+    if (OnDialled)
+        OnDialled();
 }
 
 bool TLTCPClient::AbandonDial() {

@@ -5,6 +5,7 @@
 #include "core/CardForm.h"
 #include "core/GameLog.h"
 #include "core/Passphrases.h"
+#include "core/StateDigest.h"
 #include "core/TableRecords.h"
 #include "core/TableState.h"
 #include "platform/SoundPlayer.h"
@@ -17,6 +18,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QStringList>
+#include <QTextCursor>
 #include <array>
 #include <functional>
 #include <memory>
@@ -144,6 +146,8 @@ public:
     // One "Status" line for a refused received command; repeats in quick
     // succession fold into one line that counts them.
     void RefusedCommand(const QString &line);
+    // The other player's name, or "the other player" before it is known.
+    QString PeerName() const;
     // The refusal line of a received command that broke off with an error.
     QString MalformedLine(const QString &keyword, const QString &reason) const;
     // A message for the user: a box, or a "Status" line while received
@@ -177,7 +181,11 @@ public:
     static qint32 FieldZone(const QStringList &F, int i);
     // Drops the command when the card it would put on the table breaks the
     // card rule (core/CardRules.h): a later save could not be read back.
+    // The card's identifier must be one a table makes (CardIdProblem).
     static void RequireAcceptableCard(const QStringList &F, const TCard &card);
+    // Drops the command when the zone cannot take adding more cards: a save
+    // holds at most MaxCardsPerZone of a zone.
+    static void RequireRoom(const QStringList &F, const TDeck &zone, qsizetype adding);
     // The card form of "CreateCard|" or "ChangeAndRedrawCard|", its fields
     // read in order and the card held to the card rule (core/CardForm.h).
     TCardForm ReceivedCardForm(const QStringList &F, TCardFormKind kind) const;
@@ -232,6 +240,9 @@ public:
     bool SetPlayerList(const QString &PlayerList1);
     void SetPlayerNumber();
     void miNewGameClick();
+    // The Connection menu offers Reconnect and Leave Game only in a game.
+    void ConnectConnectionMenu();
+    void UpdateConnectionMenu();
     void miPingClick();
     // "Ping" sent and no "Pong" back yet: only then is a "Pong" taken.
     bool AwaitingPong = false;
@@ -568,6 +579,8 @@ public:
     void ReceiveCreateArrow(const QStringList &F);
     void ReceiveDrawArrowBetween(const QStringList &F);
     void ReceiveDeleteArrow(const QStringList &F);
+    // Why no arrow with the identifier can be added, or an empty text.
+    QString ArrowRoomProblem(qint32 id) const;
     // How often a failed arrow layer is made again before giving up.
     static constexpr int ArrowCreationAttempts = 3;
 
@@ -867,17 +880,27 @@ public:
     // Comparing the two tables and taking the other table's game
     // (core/ui/statedigest.cpp)
     // ---------------------------------------------------------------------
+    // The menus and the watch that sends a digest after the last move.
     void ConnectStateDigestMenus();
     // Sends this table's digest; asked: from the menu, so an equal result is
     // announced too.
     void SendStateDigest(bool asked);
     void ReceiveStateDigest(const QStringList &F);
+    // A move, drag, band, double-click or load is under way here: what the
+    // tables show is about to change.
+    bool PointerActionRunning() const;
     // "Compare Tables" and "Resynchronise Tables".
     void miCompareTablesClick();
     void miResynchroniseClick();
     // The packet number of the last command sent that changes the table:
     // a digest that has not seen it speaks of an older table.
     qint32 LastStatePacketSent = 0;
+    // This table's digest as it would go now: the records, and the card
+    // layers its tables show without a record while no pointer action runs.
+    TStateDigest TableDigest() const;
+    // A digest goes this long after this table's last move, once.
+    int StateDigestDelayMs = 3000;
+    QTimer *StateDigestTimer = nullptr;
 
     // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
@@ -957,10 +980,18 @@ private:
     void ShowNextPeerQuestion();
     // A line that folds with the refusals around it.
     void FoldedRefusal(const QString &line, const QString &kind);
+    // The digest watch: the last move it saw, since when, and the last one digested.
+    void StateDigestTick();
+    void SendDigest(bool asked, bool replyWanted);
+    // Closes the question about a difference, saying why, when one is asked.
+    void TablesAgreeAgain();
+    qint32 WatchedStatePacket = 0, DigestedStatePacket = 0;
+    QElapsedTimer SinceLastMove, LastDigestSent;
     qint32 RefusalCount = 0;
     QElapsedTimer RefusalClock;
     QString RefusalText;
-    int RefusalBlock = -1;
+    // At the folded line; follows the pane's edits.
+    QTextCursor RefusalMark;
 
 private:
     void BuildComponents();

@@ -139,7 +139,16 @@ qint32 TForm1::FieldZone(const QStringList &F, int i) {
 }
 
 void TForm1::RequireAcceptableCard(const QStringList &F, const TCard &card) {
-    const QString problem = CardRecordProblem(card);
+    QString problem = CardRecordProblem(card);
+    if (problem.isEmpty())
+        problem = CardIdProblem(card.UniqueID);
+    if (!problem.isEmpty())
+        throw EDroppedCommand(
+            QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
+}
+
+void TForm1::RequireRoom(const QStringList &F, const TDeck &zone, qsizetype adding) {
+    const QString problem = ZoneRoomProblem(zone.Self.size(), adding);
     if (!problem.isEmpty())
         throw EDroppedCommand(
             QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
@@ -169,11 +178,11 @@ TCardForm TForm1::ReceivedCardForm(const QStringList &F, TCardFormKind kind) con
     const QString transform = TransformName(Field(F, 18));
     const QString note = create ? Field(F, 19) : QString();
     form.Card = ReceivedCardFields(name, set, color, points, counters, transform, note, owner, controller);
-    RequireAcceptableCard(F, form.Card);
     form.Card.X = x;
     form.Card.Y = y;
-    form.Card.Flipped = flipped;
     form.Card.UniqueID = id;
+    RequireAcceptableCard(F, form.Card);
+    form.Card.Flipped = flipped;
     form.Card.Turned = turned;
     form.Card.Untaps = untaps;
     form.Card.Attacking = attacking;
@@ -289,9 +298,7 @@ void TForm1::DispatchPayload(qint32 packet, const QByteArray &payload) {
 }
 
 QString TForm1::MalformedLine(const QString &keyword, const QString &reason) const {
-    const QString name = Player.value(OpponentNumber).Name;
-    QString line = "Ignored \"" + keyword.left(40) + "\" from " +
-                   (name.isEmpty() ? QString("the other player") : name) + ": " + reason.left(200);
+    QString line = "Ignored \"" + keyword.left(40) + "\" from " + PeerName() + ": " + reason.left(200);
     if (!line.endsWith('.'))
         line += '.';
     return line;

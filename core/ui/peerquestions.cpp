@@ -4,6 +4,7 @@
 // a box per command.
 #include "Instance.h"
 #include "MainUnit.h"
+#include "core/CardRules.h"
 #include "platform/ui/Prompts.h"
 
 #include <QPointer>
@@ -46,7 +47,7 @@ void TForm1::ClearPeerQuestions() {
     if (PeerQuestionShowing)
         ClosePeerQuestion(OpenPeerQuestion.Kind);
     RefusalCount = 0;
-    RefusalBlock = -1;
+    RefusalMark = QTextCursor();
     RefusalText.clear();
 }
 
@@ -100,6 +101,11 @@ void TForm1::ShowNextPeerQuestion() {
         OpenPeerQuestionNumber = number;
 }
 
+QString TForm1::PeerName() const {
+    const QString name = Player.value(OpponentNumber).Name;
+    return name.isEmpty() ? QStringLiteral("the other player") : name;
+}
+
 void TForm1::RefusedCommand(const QString &line) {
     FoldedRefusal(line, "Status");
 }
@@ -107,19 +113,20 @@ void TForm1::RefusedCommand(const QString &line) {
 void TForm1::FoldedRefusal(const QString &line, const QString &kind) {
     QTextDocument *doc = reChat->document();
     const bool folding = RefusalCount > 0 && RefusalClock.isValid() && RefusalClock.elapsed() < RefusalFoldMs &&
-                         RefusalBlock >= 0 && doc->findBlockByNumber(RefusalBlock).text() == RefusalText;
+                         !RefusalMark.isNull() && RefusalMark.document() == doc &&
+                         RefusalMark.block().text() == RefusalText;
     RefusalClock.start();
     if (!folding) {
         RefusalCount = 1;
         AddChatLine(line, kind);
-        RefusalText = line;
-        RefusalBlock = doc->lastBlock().blockNumber();
+        RefusalText = ChatPaneLine(line);
+        RefusalMark = QTextCursor(doc->lastBlock());
         return;
     }
     ++RefusalCount;
     // The counting line replaces the last one and stands at the foot of the
     // pane, where the reader looks.
-    const QTextBlock old = doc->findBlockByNumber(RefusalBlock);
+    const QTextBlock old = RefusalMark.block();
     QTextCursor cut(old);
     cut.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cut.removeSelectedText();
@@ -127,11 +134,9 @@ void TForm1::FoldedRefusal(const QString &line, const QString &kind) {
         cut.deleteChar();
     else if (old.previous().isValid())
         cut.deletePreviousChar();
-    const QString name = Player.value(OpponentNumber).Name;
-    RefusalText = "Ignored " + QString::number(RefusalCount) + " malformed commands from " +
-                  (name.isEmpty() ? QStringLiteral("the other player") : name) + ".";
+    RefusalText = "Ignored " + QString::number(RefusalCount) + " malformed commands from " + PeerName() + ".";
     AddChatLine(RefusalText, "Status");
-    RefusalBlock = doc->lastBlock().blockNumber();
+    RefusalMark = QTextCursor(doc->lastBlock());
 }
 
 void TForm1::TellUser(const QString &text) {

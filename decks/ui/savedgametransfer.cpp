@@ -23,7 +23,7 @@ bool sendableLine(const QByteArray &line) {
 } // namespace
 
 void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
-    const QString other = Player.value(OpponentNumber).Name;
+    const QString other = PeerName();
     if (PeerQuestionAsked(LoadOfferQuestion)) {
         RefusedCommand("Ignored another offer of a saved game from " + other + ": the first one is still asked.");
         return;
@@ -76,7 +76,7 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
         sendTable();
         return;
     }
-    const QString other = Player.value(OpponentNumber).Name;
+    const QString other = PeerName();
     if (PeerQuestionAsked(ResyncQuestion)) {
         RefusedCommand("Ignored another request from " + other + " for your table: the first one is still asked.");
         return;
@@ -204,13 +204,15 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     SendAndShowLine("Finished loading saved game.", "Status");
     if (LinkWatch)
         LinkWatch->TableLoaded();
+    // The sender compares: both tables should now hold the same game.
+    SendStateDigest(false);
 }
 
 void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
     // It answers this table's own offer (a hosted game the joiner starts
     // fresh, or a loaded game it declines); unasked it would wipe the table.
     if (!FreshGameOffered && !AwaitingLoadAnswer) {
-        RefusedCommand("Ignored a request from " + Player.value(OpponentNumber).Name +
+        RefusedCommand("Ignored a request from " + PeerName() +
                        " for a fresh game: this table offered none.  The table is unchanged.");
         return;
     }
@@ -227,7 +229,7 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {
     // Asked by the side that has just sent its game, once.
     if (!KeepQuestionExpected) {
-        RefusedCommand("Ignored \"ShouldIKeepTheSaveGame\" from " + Player.value(OpponentNumber).Name +
+        RefusedCommand("Ignored \"ShouldIKeepTheSaveGame\" from " + PeerName() +
                        ": no saved game was received.");
         return;
     }
@@ -238,6 +240,6 @@ void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {
 void TForm1::ReceiveYeahKeepIt(const QStringList &) {
     // The answer to "ShouldIKeepTheSaveGame", which this program never asks:
     // taken unasked it would overwrite autosave.bak at the other side's will.
-    RefusedCommand("Ignored \"YeahKeepIt\" from " + Player.value(OpponentNumber).Name +
+    RefusedCommand("Ignored \"YeahKeepIt\" from " + PeerName() +
                    ": this table asked nothing about keeping a saved game.");
 }

@@ -14,6 +14,7 @@
 #include "core/ui/MainUnit.h"
 #include "platform/ui/Prompts.h"
 
+#include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TForm1 &f = *fuzz::freshTable().Form1;
     // No prompt may open while received commands are being handled: a
     // hostile peer would stack one box per command.
-    fuzz::prompts().OnPrompt = [&f](const QString &what) {
-        if (f.Dispatching()) {
+    fuzz::prompts().OnPrompt = [form = QPointer<TForm1>(&f)](const QString &what) {
+        if (form && form->Dispatching()) {
             std::fprintf(stderr, "A prompt opened while a received command was handled: %s\n", qPrintable(what));
             std::abort();
         }

@@ -28,18 +28,6 @@ TPrompts::Answer TPrompts::AskYesNo(QWidget *parent, const QString &caption, con
                : Answer::No;
 }
 
-TPrompts::Answer TPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
-    switch (QMessageBox::question(parent, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                  QMessageBox::Save)) {
-    case QMessageBox::Save:
-        return Answer::Yes;
-    case QMessageBox::Discard:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
-    }
-}
-
 int TPrompts::OpenYesNo(QWidget *parent, const QString &caption, const QString &text,
                         std::function<void(Answer)> answered) {
     auto *box = new QMessageBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
@@ -65,6 +53,18 @@ void TPrompts::CloseYesNo(int question) {
     QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
     box->hide();
     box->deleteLater();
+}
+
+TPrompts::Answer TPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
+    switch (QMessageBox::question(parent, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return Answer::Yes;
+    case QMessageBox::Discard:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
 }
 
 QString TPrompts::OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
@@ -127,10 +127,6 @@ TPrompts::Answer TScriptedPrompts::AskYesNo(QWidget *, const QString &caption, c
     return YesNoAnswers.isEmpty() ? Answer::Yes : YesNoAnswers.takeFirst();
 }
 
-TPrompts::Answer TScriptedPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
-    return AskYesNo(parent, caption, text);
-}
-
 int TScriptedPrompts::OpenYesNo(QWidget *, const QString &caption, const QString &text,
                                 std::function<void(Answer)> answered) {
     opening(caption);
@@ -145,6 +141,10 @@ int TScriptedPrompts::OpenYesNo(QWidget *, const QString &caption, const QString
     if (answered)
         answered(answer);
     return number;
+}
+
+TPrompts::Answer TScriptedPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
+    return AskYesNo(parent, caption, text);
 }
 
 void TScriptedPrompts::CloseYesNo(int question) {

@@ -20,8 +20,6 @@ public:
     virtual bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value);
     virtual void ShowMessage(QWidget *parent, const QString &text);
     virtual Answer AskYesNo(QWidget *parent, const QString &caption, const QString &text);
-    // Work not saved is about to go: Save (Yes), Discard (No) or Cancel.
-    virtual Answer AskSaveChanges(QWidget *parent, const QString &caption, const QString &text);
     // A yes/no question that holds nobody: it is shown over parent (input to
     // that window waits for it) and the call returns at once; answered runs
     // later, once, unless the question is closed first. Returns the number
@@ -30,6 +28,8 @@ public:
                           std::function<void(Answer)> answered);
     // Closes a question OpenYesNo opened, unanswered; nothing when it is gone.
     virtual void CloseYesNo(int question);
+    // Work not saved is about to go: Save (Yes), Discard (No) or Cancel.
+    virtual Answer AskSaveChanges(QWidget *parent, const QString &caption, const QString &text);
     virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
     // Asks nothing about an existing file; the caller does.
     virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
@@ -81,10 +81,10 @@ public:
     bool InputQuery(QWidget *, const QString &caption, const QString &prompt, QString &value) override;
     void ShowMessage(QWidget *, const QString &text) override;
     Answer AskYesNo(QWidget *, const QString &caption, const QString &text) override;
-    Answer AskSaveChanges(QWidget *, const QString &caption, const QString &text) override;
     int OpenYesNo(QWidget *, const QString &caption, const QString &text,
                   std::function<void(Answer)> answered) override;
     void CloseYesNo(int question) override;
+    Answer AskSaveChanges(QWidget *, const QString &caption, const QString &text) override;
     QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString FolderName(QWidget *, const QString &, const QString &) override;

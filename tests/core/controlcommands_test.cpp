@@ -155,6 +155,7 @@ TEST_F(Control, PlayerListFromTheWire) {
 }
 
 TEST_F(Control, AHugePlayerListIsRefusedAtOnce) {
+    f->RefusalFoldMs = 0;
     f->PlayerList = {"Red", "Blue"};
     app->Form2->show();
     for (const QString &filler : {QString(), QString("Red")}) {
