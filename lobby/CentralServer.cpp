@@ -152,6 +152,8 @@ void TSTCPClient::status(const QString &line) {
 }
 
 void TSTCPClient::privacyLine(const QString &line) {
+    if (quietTry_)
+        return;
     if (OnPrivacyLine)
         OnPrivacyLine(line);
     else

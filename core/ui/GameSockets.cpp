@@ -218,6 +218,10 @@ void TLTCPClient::OnEr(const QString &msg) {
     remoteDial_ = false;
     if (OnControlsUsable)
         OnControlsUsable(false);
+    // A lost game link's own dials fail quietly: the link watch says what
+    // it is doing, once.
+    if (form_.LinkWatch && form_.LinkWatch->Down())
+        return;
     if (msg == TLTcp::RefusedMessage()) {
         form_.AddChatLine("Could not connect directly.", "Status");
         if (OnDirectConnectTimerRunning && OnDirectConnectTimerRunning())

@@ -105,6 +105,8 @@ TEST_F(LinkFaults, ACentralServerGoneForLongerThanAFewTriesIsWaitedOut) {
         // The tries after the first say nothing of their own: no cycle of lines.
         EXPECT_LE(Count(*f, "Connecting to the central server at"), 2) << Trace();
         EXPECT_LE(Count(*f, "connection refused"), 1) << Trace();
+        EXPECT_LE(Count(*f, "No private (TLS) connection"), 1) << Trace();
+        EXPECT_LE(Count(*f, "Could not connect directly."), 1) << Trace();
     }
 }
 
