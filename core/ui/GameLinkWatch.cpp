@@ -449,6 +449,9 @@ void TGameLinkWatch::TableComing() {
 void TGameLinkWatch::TableLoaded() {
     if (taking_) {
         taking_ = rejoining_ = false;
+        // A table started again took its seats from the game it was given.
+        if (f_.PlayerList.size() < 2)
+            f_.PlayerList = QStringList{f_.Player.value(0).Name, f_.Player.value(1).Name};
         say("You play on from " + opponent() + "'s table: both tables hold the game again.");
         return;
     }

@@ -174,6 +174,8 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
             // anything is relayed over it.
             if (!Partner.isEmpty())
                 CentralServerSocket.Send({"GamePartner", Partner.toUtf8()});
+            else
+                NameLastPartner();
             App.Form1->LinkWatch->CentralBack();
         }
         if (again) {
@@ -185,6 +187,19 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
         if (OnCheckInReply)
             OnCheckInReply(ok, message);
     }
+}
+
+void TLobbyGames::NameLastPartner() {
+    // A program started again, with no game on its table, names the other
+    // player of the game its autosave holds: should that player's table
+    // still wait for it, the game can be offered back through the relay
+    // (the seat secret decides).
+    TForm1 &f = *App.Form1;
+    QByteArray identity, secret;
+    QString other;
+    if (f.PlayerList.size() < 2 && f.AutosavedGameIdentity(identity, secret, other) && !other.isEmpty() &&
+        other != OwnName)
+        SetPartner(other);
 }
 
 void TLobbyGames::SetPartner(const QString &name) {

@@ -208,3 +208,30 @@ TEST_F(Seats, AJoinerStartedAgainPlaysOnFromTheHostsTableWhenBothAgree) {
     MovesOnBothSides();
     ASSERT_TRUE(AwaitEqual(20000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
 }
+
+TEST_F(Seats, AJoinerOfARelayedGameStartedAgainLogsInAndIsOfferedItsGame) {
+    StartRelayed();
+    t.J().miDrawClick();
+    t.H().miLifeDownClick();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return t.J().GameIdentity == t.H().GameIdentity; }));
+    const qsizetype blueHand = t.H().Player[1].Tabletop.Deck[ZoneHand].Self.size();
+
+    // Blue's program is killed; its player starts it again and logs in.
+    t.KillAndRestartJoiner();
+    PrepareSeat(1, false);
+    TLobbyGames &blue = lobby(*t.joiner);
+    t.joiner->xmppChatForm->ebUserName->setText("Blue");
+    blue.SetAccount("Blue@localhost");
+    blue.CentralServerSocket.HeartbeatMs = 300;
+    ASSERT_TRUE(blue.ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), "Blue", "pw", true));
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "You play on from Red's table"); }, 30000)) << Trace();
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resume the Game"));
+    EXPECT_TRUE(t.joinerPrompts.Questions.contains("Resume the Game"));
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    EXPECT_EQ(t.J().Player[1].Tabletop.Deck[ZoneHand].Self.size(), blueHand);
+    EXPECT_EQ(t.J().PlayerList, (QStringList{"Red", "Blue"}));
+    // And the relayed game goes on, both ways.
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+}

@@ -7,6 +7,8 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/NewGameDialog.h"
+#include "lobby/ui/LobbyGames.h"
+#include "lobby/ui/ircChat.h"
 #include "platform/Cipher.h"
 #include "platform/ui/LayeredImage.h"
 
@@ -122,6 +124,8 @@ void TwoTables::KillAndRestartJoiner() {
     // A killed program closes no link on purpose: its sockets just go.
     J().ClientSocket->FCon.Disconnect(true);
     J().ServerSocket->FCon.Disconnect(true);
+    if (joiner->xmppChatForm && joiner->xmppChatForm->Lobby)
+        joiner->xmppChatForm->Lobby->CloseCentralServer();
     joiner.reset();
     joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
     J().PlayerNumber = 1;
