@@ -100,9 +100,10 @@ TGameSession::TArrival TGameSession::Arrive(qint32 number) {
     return next ? TArrival::Apply : TArrival::Gap;
 }
 
-QString TGameSession::HelloCommand(const QByteArray &gameId, bool answer, bool relayed) const {
+QString TGameSession::HelloCommand(const QByteArray &gameId, bool holdsGame, bool answer, bool relayed) const {
     return PeerCommand({"SessionHello", SessionVersion, QString::fromLatin1(epoch_), QString::fromLatin1(peerEpoch_),
-                        applied_, sent_, QString::fromLatin1(gameId), answer ? "1" : "0", relayed ? "1" : "0"});
+                        applied_, sent_, QString::fromLatin1(gameId), answer ? "1" : "0", relayed ? "1" : "0",
+                        holdsGame ? "1" : "0"});
 }
 
 bool TGameSession::ParseHello(const QStringList &F, TSessionHello &hello) {
@@ -116,6 +117,8 @@ bool TGameSession::ParseHello(const QStringList &F, TSessionHello &hello) {
     hello.GameId = F[6].toLatin1();
     hello.Answer = F[7] == "1";
     hello.Relayed = F[8] == "1";
+    // A field a later hello may leave out: then the game is held.
+    hello.HoldsGame = F.value(9) != "0";
     return true;
 }
 

@@ -32,8 +32,10 @@ struct TSessionHello {
     // the last one it sent.
     qint32 Applied = 0;
     qint32 Sent = 0;
-    // The game the sender's table holds or last held (empty: none).
+    // The game the sender's table holds or last held (empty: none), and
+    // whether it holds it now (not only in its autosave).
     QByteArray GameId;
+    bool HoldsGame = true;
     // A reply to a hello, which is not answered again.
     bool Answer = false;
     // The sender plays this game through the central server.
@@ -81,7 +83,7 @@ public:
     qint32 UnacknowledgedArrivals() const { return applied_ - ackSent_; }
 
     // --- control commands
-    QString HelloCommand(const QByteArray &gameId, bool answer, bool relayed) const;
+    QString HelloCommand(const QByteArray &gameId, bool holdsGame, bool answer, bool relayed) const;
     static bool ParseHello(const QStringList &F, TSessionHello &hello);
     // "SessionBeat|<applied>|": the heartbeat, and the acknowledgement.
     QString BeatCommand();

@@ -109,7 +109,7 @@ void TGameLinkWatch::SayHello() {
     // nobody was yet (a relay whose other end was not back).
     if (seat_ == TSeat::Challenged)
         sendChallenge();
-    SendControl(Session.HelloCommand(helloGame(), false, f_.ServerBasedGame));
+    SendControl(Session.HelloCommand(helloGame(), !f_.GameIdentity.isEmpty(), false, f_.ServerBasedGame));
 }
 
 void TGameLinkWatch::SendControl(const QString &command) {
@@ -258,7 +258,7 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         route_ = hello.Relayed ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
     }
     if (!hello.Answer)
-        SendControl(Session.HelloCommand(helloGame(), true, f_.ServerBasedGame));
+        SendControl(Session.HelloCommand(helloGame(), !f_.GameIdentity.isEmpty(), true, f_.ServerBasedGame));
     beat_->start();
     if (outcome.PeerRestarted) {
         // The other table started afresh: what it had is gone from it; the
@@ -267,7 +267,7 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
             peerRestarted(hello);
         return;
     }
-    if (outcome.NewPeerEpoch && f_.GameIdentity.isEmpty() && !hello.GameId.isEmpty() &&
+    if (outcome.NewPeerEpoch && f_.GameIdentity.isEmpty() && hello.HoldsGame && !hello.GameId.isEmpty() &&
         hello.GameId == KnownGameIdentity() && !rejoining_) {
         // This table was started again and has found its last game.
         rejoining_ = true;

@@ -31,7 +31,7 @@ struct Side {
     }
     TSessionHello helloFor(bool answer = false) const {
         TSessionHello h;
-        EXPECT_TRUE(TGameSession::ParseHello(fields(s.HelloCommand("ab12", answer, false)), h));
+        EXPECT_TRUE(TGameSession::ParseHello(fields(s.HelloCommand("ab12", true, answer, false)), h));
         return h;
     }
 };
@@ -181,7 +181,8 @@ TEST(GameSession, CommandsThatArriveOutOfOrderAreNamed) {
 TEST(GameSession, DamagedControlCommandsAreRefusedAndOnlyTheirOwnKeywordsAreControl) {
     Side a;
     TSessionHello h;
-    EXPECT_TRUE(TGameSession::ParseHello(fields(a.s.HelloCommand("", true, true)), h));
+    EXPECT_TRUE(TGameSession::ParseHello(fields(a.s.HelloCommand("", false, true, true)), h));
+    EXPECT_FALSE(h.HoldsGame);
     EXPECT_TRUE(h.Answer);
     EXPECT_TRUE(h.Relayed);
     EXPECT_TRUE(h.GameId.isEmpty());
@@ -200,6 +201,9 @@ TEST(GameSession, DamagedControlCommandsAreRefusedAndOnlyTheirOwnKeywordsAreCont
     };
     for (const char *c : damaged)
         EXPECT_FALSE(TGameSession::ParseHello(fields(c), h)) << c;
+    // Without its last field the game counts as held.
+    EXPECT_TRUE(TGameSession::ParseHello(fields("SessionHello|1|ab|cd|0|0|ef|0|0|"), h));
+    EXPECT_TRUE(h.HoldsGame);
     QString longHex(65, 'a');
     EXPECT_FALSE(TGameSession::ParseHello(fields("SessionHello|1|" + longHex + "|cd|0|0|ef|0|0|"), h));
     qint32 applied = 0;

@@ -235,3 +235,23 @@ TEST_F(Seats, AJoinerOfARelayedGameStartedAgainLogsInAndIsOfferedItsGame) {
     MovesOnBothSides();
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
 }
+
+TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGame) {
+    PlayALittle();
+    const QByteArray oldGame = t.H().GameIdentity;
+    // Both programs closed and started again: each autosave holds the old
+    // game, neither table holds it; they meet for a new one.
+    t.Restart();
+    PrepareSeat(0, false);
+    PrepareSeat(1, false);
+    proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
+    ASSERT_TRUE(proxy->Listen(FreePanelPort()));
+    HostOnPanel(*t.host, t.port);
+    JoinerDials();
+    ASSERT_TRUE(WaitUntil([&] { return !t.H().GameIdentity.isEmpty() && t.J().GameIdentity == t.H().GameIdentity; }))
+        << Trace();
+    EXPECT_NE(t.H().GameIdentity, oldGame);
+    for (TForm1 *f : {&t.H(), &t.J()})
+        EXPECT_FALSE(Said(*f, "still holds the game you last played")) << Trace();
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Resume the Game"));
+}
