@@ -43,6 +43,9 @@ QString TGameLinkWatch::opponent() const {
     QString name = f_.Player.value(other).Name;
     if (name.isEmpty())
         name = f_.PlayerList.value(other);
+    // A table started again knows the other player from its autosave.
+    if (name.isEmpty())
+        name = lastGameOpponent_;
     return name.isEmpty() ? QString("the other player") : name;
 }
 

@@ -69,6 +69,9 @@ public:
     // This table, started afresh, has met the table that holds its last
     // game: it waits for that game to be offered rather than starting one.
     bool Rejoining() const { return rejoining_; }
+    // One of the two tables was started again and has not taken the game
+    // back yet: their tables are not to be compared.
+    bool RestartUnsettled() const { return rejoining_ || restartedPeer_; }
     // This table switched to a new game both agreed on: the other table's
     // commands of the old game still on their way are not taken until its
     // own switch arrives.

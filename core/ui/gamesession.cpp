@@ -330,6 +330,9 @@ void TGameLinkWatch::caughtUp() {
     if (!catchingUp_ || Session.AcknowledgedUpTo() < catchUpSent_ || f_.CurrentPacketNumber < catchUpPeerSent_)
         return;
     catchingUp_ = false;
+    // Nothing to catch up with a table that holds no part of the game yet.
+    if (RestartUnsettled())
+        return;
     const int received = qMax(0, catchUpPeerSent_ - caughtFrom_);
     if (resent_ == 0 && received == 0)
         say("Back in touch with " + opponent() + "'s table; nothing was missed on either side.");
@@ -387,7 +390,8 @@ void TGameLinkWatch::beatTick() {
         refuseSeat();
         return;
     }
-    if (!Session.PeerSpeaks() || !inGame() || down_)
+    // A table started again beats while it waits to be offered its game.
+    if (!Session.PeerSpeaks() || !(inGame() || rejoining_) || down_)
         return;
     if (holding_) {
         // Said again, with growing pauses, until the other table answers.
@@ -406,6 +410,9 @@ void TGameLinkWatch::beatTick() {
         SendControl(Session.BeatCommand());
     }
     const qint64 quiet = heardClock_.elapsed();
+    // A table started again is no game's link yet: its silence is its own.
+    if (restartedPeer_ || rejoining_)
+        return;
     if (quiet >= SilentLostMs) {
         silenceLost();
     } else if (quiet >= SilentSayMs && !saidSilent_) {

@@ -224,8 +224,20 @@ TEST_F(Seats, AJoinerOfARelayedGameStartedAgainLogsInAndIsOfferedItsGame) {
     t.joiner->xmppChatForm->ebUserName->setText("Blue");
     blue.SetAccount("Blue@localhost");
     blue.CentralServerSocket.HeartbeatMs = 300;
+    // Red takes its time to answer: longer than a silent link is given.
+    t.hostPrompts.HoldQuestions = true;
     ASSERT_TRUE(blue.ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), "Blue", "pw", true));
+    ASSERT_TRUE(WaitUntil([&] { return !t.hostPrompts.OpenQuestions.isEmpty(); }, 30000)) << Trace();
+    const qsizetype redLines = ChatLines(t.H()).size();
+    PumpEvents(4000);
+    // Neither table took the other for lost meanwhile, nor compared tables.
+    EXPECT_FALSE(ChatLines(t.H()).mid(redLines).join('\n').contains("No answer from")) << Trace();
+    EXPECT_TRUE(t.hostPrompts.AnswerOpenQuestion(TPrompts::Answer::Yes));
     ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "You play on from Red's table"); }, 30000)) << Trace();
+    for (TScriptedPrompts *p : {&t.hostPrompts, &t.joinerPrompts})
+        EXPECT_FALSE(p->Questions.contains("Tables Differ"));
+    EXPECT_TRUE(t.joinerPrompts.QuestionTexts.join('\n').contains("Red's table still holds your game with Red."))
+        << t.joinerPrompts.QuestionTexts.join('\n').toStdString();
     EXPECT_TRUE(t.hostPrompts.Questions.contains("Resume the Game"));
     EXPECT_TRUE(t.joinerPrompts.Questions.contains("Resume the Game"));
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
