@@ -55,6 +55,7 @@ void TForm1::FormCreate() {
     ConnectSettingsMenus();
     ConnectSavedGameMenus();
     ConnectStateDigestMenus();
+    ConnectConnectionMenu();
     ScanGameFolders();
     for (QAction *a : miButtons->actions())
         if (a->text() == ButtonSet) {
