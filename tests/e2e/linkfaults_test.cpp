@@ -121,3 +121,24 @@ TEST_F(LinkFaults, AStalledCentralLinkIsNoticedWithinTheServersIdleTimeAndComesB
     ASSERT_TRUE(AwaitEqual(30000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
     ExpectBothSidesMoves(19, 21, 1);
 }
+
+TEST_F(LinkFaults, AHistoryTooLongToResendIsReplacedByTheHostsTableAndSaidSo) {
+    StartDirect();
+    // The host keeps little: the moves of a long outage do not fit.
+    t.H().LinkWatch->Session.MaxKeptCommands = 10;
+    proxy->CloseAll();
+    ASSERT_TRUE(WaitUntil([&] { return t.H().LinkWatch->Down() && t.J().LinkWatch->Down(); })) << Trace();
+    for (int i = 0; i < 3; ++i)
+        MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(20000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    for (TForm1 *f : {&t.H(), &t.J()})
+        EXPECT_TRUE(Said(*f, "The moves made while the link was down cannot be brought across one by one")) << Trace();
+    // The host's table was taken: the joiner's outage moves, which the host
+    // got resent, are on it; what the host made is there too.
+    EXPECT_TRUE(Said(t.J(), "Red's table is sent to both: the moves made on your table since the link was lost are "
+                            "not kept."))
+        << Trace();
+    EXPECT_TRUE(Said(t.J(), "Both tables are equal again.")) << Trace();
+    EXPECT_EQ(t.J().Player[0].Life, 17);
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Resynchronise Tables")) << "the host expected the request";
+}
