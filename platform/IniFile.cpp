@@ -35,13 +35,26 @@ bool splitEntry(const QString &line, QString *key, QString *value) {
     return true;
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 
+TIniFile TIniFile::Snapshot() const {
+    TIniFile copy(fileName_);
+    copy.snapshot_ = readFile();
+    copy.snapshotTaken_ = true;
+    return copy;
+}
+
 QStringList TIniFile::load() const {
+    return snapshotTaken_ ? snapshot_ : readFile();
+}
+
+QStringList TIniFile::readFile() const {
     QFile f(fileName_);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -60,7 +73,11 @@ bool TIniFile::save(const QStringList &lines) {
     for (const QString &line : lines)
         out += line.toUtf8() + '\n';
     f.write(out);
-    return f.commit();
+    if (!f.commit())
+        return false;
+    if (snapshotTaken_)
+        snapshot_ = lines;
+    return true;
 }
 
 bool TIniFile::find(const QStringList &lines, const QString &section, const QString &key, QString *value) const {
@@ -105,7 +122,7 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     // A line break would end the value and start a bogus entry.
     QString value = rawValue;
     value.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
-    QStringList lines = load();
+    QStringList lines = readFile();
     int sectionLine = -1;
     int lastEntry = -1;
     bool inSection = false;
@@ -122,6 +139,10 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
         QString k, v;
         if (inSection && splitEntry(lines[i], &k, &v)) {
             if (sameName(k, key)) {
+                // The same entry again: the file stays as it is (a rewrite
+                // costs a flush to the disk).
+                if (lines[i] == k + "=" + value)
+                    return QFileInfo(fileName_).isWritable();
                 lines[i] = k + "=" + value;
                 return save(lines);
             }
@@ -148,7 +169,9 @@ bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
     return WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return ReadSections().contains(section, Qt::CaseInsensitive); }
+bool TIniFile::SectionExists(const QString &section) const {
+    return ReadSections().contains(section, Qt::CaseInsensitive);
+}
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const {
     return find(load(), section, key, nullptr);
@@ -181,7 +204,7 @@ QStringList TIniFile::ReadSection(const QString &section) const {
 }
 
 bool TIniFile::DeleteKey(const QString &section, const QString &key) {
-    QStringList lines = load();
+    QStringList lines = readFile();
     bool inSection = false;
     for (int i = 0; i < lines.size(); ++i) {
         QString name;
@@ -199,7 +222,7 @@ bool TIniFile::DeleteKey(const QString &section, const QString &key) {
 }
 
 bool TIniFile::EraseSection(const QString &section) {
-    QStringList lines = load();
+    QStringList lines = readFile();
     QStringList kept;
     bool inSection = false;
     for (const QString &line : lines) {

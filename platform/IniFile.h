@@ -13,6 +13,10 @@ public:
 
     QString FileName() const { return fileName_; }
 
+    // A copy whose reads answer from the file as it is now, read once: for
+    // reading many keys in one go. Its writes still go to the file.
+    TIniFile Snapshot() const;
+
     QString ReadString(const QString &section, const QString &key, const QString &fallback) const;
     // Decimal (or "$" hex) integer; a value that is not a number gives the default.
     qint32 ReadInteger(const QString &section, const QString &key, qint32 fallback) const;
@@ -34,8 +38,11 @@ public:
 
 private:
     QStringList load() const;
+    QStringList readFile() const;
     bool save(const QStringList &lines);
     bool find(const QStringList &lines, const QString &section, const QString &key, QString *value) const;
 
     QString fileName_;
+    QStringList snapshot_;
+    bool snapshotTaken_ = false;
 };

@@ -96,7 +96,7 @@ void TForm1::InitializeAll() {
     BetterRandomize();
 
     {
-        TIniFile ini(SettingsFileName());
+        const TIniFile ini = TIniFile(SettingsFileName()).Snapshot();
         if (MyName.isEmpty())
             MyName = "Unnamed" + QString::number(Random(1000));
         Player[PlayerNumber].Name = ini.ReadString("Settings", "Name", MyName);

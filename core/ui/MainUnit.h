@@ -71,6 +71,9 @@ public:
     bool Splitting = false;
     qint32 SplitX = 0, SplitY = 0;
     bool SplashChatShown = false;
+    // Set when the constructor is done. Until then a resize lays out the
+    // controls only; the pictures are fitted when the window is first shown.
+    bool Constructed = false;
     bool Destroyed = false;
     // Path of the deck builder started by "Quillmarch..." (beside this program).
     QString QuillmarchPath() const;
