@@ -39,15 +39,39 @@ bool sameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A section and key as sameName() compares them.
+QString entryKey(const QString &section, const QString &key) {
+    return section.toCaseFolded() + QLatin1Char('\n') + key.toCaseFolded();
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 
 TIniFile TIniFile::Snapshot() const {
     TIniFile copy(fileName_);
-    copy.snapshot_ = readFile();
-    copy.snapshotTaken_ = true;
+    copy.takeSnapshot(readFile());
     return copy;
+}
+
+void TIniFile::takeSnapshot(const QStringList &lines) {
+    snapshot_ = lines;
+    snapshotTaken_ = true;
+    snapshotValues_.clear();
+    QString section;
+    bool inSection = false; // entries before the first section belong to none
+    for (const QString &line : lines) {
+        QString name, k, v;
+        if (isSectionLine(line, &name)) {
+            section = name;
+            inSection = true;
+        } else if (inSection && splitEntry(line, &k, &v)) {
+            // The first one answers, as when the file is read.
+            const QString at = entryKey(section, k);
+            if (!snapshotValues_.contains(at))
+                snapshotValues_.insert(at, v);
+        }
+    }
 }
 
 QStringList TIniFile::load() const {
@@ -76,7 +100,7 @@ bool TIniFile::save(const QStringList &lines) {
     if (!f.commit())
         return false;
     if (snapshotTaken_)
-        snapshot_ = lines;
+        takeSnapshot(lines);
     return true;
 }
 
@@ -99,21 +123,32 @@ bool TIniFile::find(const QStringList &lines, const QString &section, const QStr
     return found;
 }
 
+bool TIniFile::lookup(const QString &section, const QString &key, QString *value) const {
+    if (!snapshotTaken_)
+        return find(readFile(), section, key, value);
+    const auto found = snapshotValues_.constFind(entryKey(section, key));
+    if (found == snapshotValues_.constEnd())
+        return false;
+    if (value)
+        *value = *found;
+    return true;
+}
+
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &fallback) const {
     QString value;
-    return find(load(), section, key, &value) ? value : fallback;
+    return lookup(section, key, &value) ? value : fallback;
 }
 
 qint32 TIniFile::ReadInteger(const QString &section, const QString &key, qint32 fallback) const {
     QString value;
-    if (!find(load(), section, key, &value))
+    if (!lookup(section, key, &value))
         return fallback;
     return StrToIntDef(value, fallback);
 }
 
 bool TIniFile::ReadBool(const QString &section, const QString &key, bool fallback) const {
     QString value;
-    if (!find(load(), section, key, &value))
+    if (!lookup(section, key, &value))
         return fallback;
     return StrToBoolDef(value, fallback);
 }
@@ -174,7 +209,7 @@ bool TIniFile::SectionExists(const QString &section) const {
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const {
-    return find(load(), section, key, nullptr);
+    return lookup(section, key, nullptr);
 }
 
 QStringList TIniFile::ReadSections() const {

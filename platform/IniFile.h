@@ -4,6 +4,7 @@
 // line's end (no quoting, commas and "=" kept), a missing key gives the
 // caller's default, and the file is read or rewritten at every call so that
 // several windows and programs may share it.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +42,12 @@ private:
     QStringList readFile() const;
     bool save(const QStringList &lines);
     bool find(const QStringList &lines, const QString &section, const QString &key, QString *value) const;
+    bool lookup(const QString &section, const QString &key, QString *value) const;
+    void takeSnapshot(const QStringList &lines);
 
     QString fileName_;
     QStringList snapshot_;
+    // The snapshot's first value of each section and key, by their folded names.
+    QHash<QString, QString> snapshotValues_;
     bool snapshotTaken_ = false;
 };

@@ -17,6 +17,8 @@
 #include "tableview/CardBitmapCache.h"
 
 #include <QAction>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 
 QList<TLayeredImage *> TForm1::ZoneImages() const {
@@ -62,8 +64,13 @@ void TForm1::InitializeAll() {
         {iExile, "iExile.png", nullptr, nullptr, false},
         {iSideboard, "iSideboard.png", nullptr, nullptr, false},
     };
+    // Both sides show some of the same icons: each file is read once.
+    QHash<QString, QImage> loaded;
     for (const auto &row : hud) {
-        row.icon->LoadFromFile(icons + QLatin1String(row.file));
+        const QString file = icons + QLatin1String(row.file);
+        if (!loaded.contains(file))
+            loaded.insert(file, QImage(file));
+        row.icon->SetPicture(loaded.value(file));
         if (!row.label)
             continue;
         row.label->setText(QLatin1String(row.text));

@@ -5,6 +5,7 @@
 #include "Indexing.h"
 #include "core/Strings.h"
 #include "deckbuilder/QuillmarchSettings.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/ui/Prompts.h"
 
 #include <QAction>
@@ -63,8 +64,17 @@ TForm1::TForm1(const QString &dataFolder, TPrompts *prompts)
     createCardPanel();
 
     // The index is loaded or built once the event loop runs, when the
-    // indexing window exists too.
-    QMetaObject::invokeMethod(this, &TForm1::InitIndexes, Qt::QueuedConnection);
+    // indexing window exists too; in a window already shown, right after its
+    // first frame, which then does not wait for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                AfterFirstFrame(this, [this] { InitIndexes(); });
+            else
+                InitIndexes();
+        },
+        Qt::QueuedConnection);
 
     TIniFile ini(SettingsFile());
     cbLoadPictures->setChecked(ReadCustomPicturesDisabled(ini));

@@ -84,3 +84,26 @@ TEST(IniFile, WritingTheSameValueLeavesTheFileAlone) {
         EXPECT_FALSE(ini.WriteInteger("Settings", "DisplayCardWidth", 209));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+
+// A snapshot answers every read as the file itself does.
+TEST(IniFile, SnapshotAnswersAsTheFile) {
+    TempFolder t;
+    const QString file = t.write("x.ini", "Loose=1\n[Settings]\nName=Alice\n; Name=Comment\nname=Second\n"
+                                          "[Other]\nName=Bob\n[settings]\nWidth= 800 \nName=Third\n[]\nEmpty=e\n");
+    const TIniFile plain(file);
+    const TIniFile snapshot = plain.Snapshot();
+    const struct {
+        const char *section, *key;
+    } rows[] = {{"Settings", "Name"},  {"SETTINGS", "name"},  {"Other", "Name"}, {"Settings", "Width"},
+                {"Settings", "Loose"}, {"", "Loose"},         {"", "Empty"},     {"Settings", "Missing"},
+                {"Nowhere", "Name"},   {"Settings", "; Name"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.section) + "/" + r.key);
+        EXPECT_EQ(snapshot.ReadString(r.section, r.key, "dflt"), plain.ReadString(r.section, r.key, "dflt"));
+        EXPECT_EQ(snapshot.ValueExists(r.section, r.key), plain.ValueExists(r.section, r.key));
+    }
+    EXPECT_EQ(snapshot.ReadString("Settings", "Name", ""), "Alice");
+    EXPECT_EQ(snapshot.ReadInteger("Settings", "Width", 0), 800);
+    EXPECT_EQ(snapshot.ReadSections(), plain.ReadSections());
+    EXPECT_EQ(snapshot.ReadSection("Settings"), plain.ReadSection("Settings"));
+}
