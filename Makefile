@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test quillmarch deps build configure fuzz fuzz-build fuzz-regress
+.PHONY: run test quillmarch package deps build configure fuzz fuzz-build fuzz-regress
 
 # Each program builds only what it needs to open its first window.
 run: configure
@@ -15,6 +15,10 @@ quillmarch: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# Debian packages of the programs and of the central server, in $(BUILD)/packages.
+package: build
+	cmake --build $(BUILD) --target package
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)

@@ -12,6 +12,7 @@
 #include "support/CentralClient.h"
 #include "support/CentralProcess.h"
 #include "support/TempFolder.h"
+#include "support/TestCertificates.h"
 #include "support/TwoTables.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -280,6 +283,265 @@ void BM_RelayLatency(benchmark::State &state) {
 BENCHMARK(BM_RelayLatency)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
+// Relays beside attackers
+
+// One client connection of a benchmark process: a socket, through TLS or not.
+struct TLink {
+    int fd = -1;
+    SSL *ssl = nullptr;
+
+    // Writes all of it, waiting while the socket is full; false when the
+    // connection broke.
+    bool writeAll(const QByteArray &bytes) const {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const int size = int(bytes.size() - at);
+            const ssize_t w =
+                ssl ? SSL_write(ssl, bytes.constData() + at, size) : ::write(fd, bytes.constData() + at, size_t(size));
+            if (w > 0) {
+                at += w;
+                continue;
+            }
+            const bool again = ssl ? SSL_get_error(ssl, int(w)) == SSL_ERROR_WANT_WRITE ||
+                                         SSL_get_error(ssl, int(w)) == SSL_ERROR_WANT_READ
+                                   : w < 0 && errno == EAGAIN;
+            if (!again)
+                return false;
+            pollfd p = {fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        }
+        return true;
+    }
+    // What has arrived (or, blocking, what arrives next); empty when
+    // nothing has. closed: the connection ended.
+    QByteArray readSome(bool &closed) const {
+        QByteArray got;
+        char buf[65536];
+        for (;;) {
+            const ssize_t r = ssl ? SSL_read(ssl, buf, sizeof buf) : ::read(fd, buf, sizeof buf);
+            if (r > 0) {
+                got.append(buf, r);
+                // The rest, if any, is announced again by epoll.
+                if (ssl ? SSL_pending(ssl) == 0 : r < ssize_t(sizeof buf))
+                    return got;
+                continue;
+            }
+            const bool again = ssl ? SSL_get_error(ssl, int(r)) == SSL_ERROR_WANT_READ : r < 0 && errno == EAGAIN;
+            closed = !again;
+            return got;
+        }
+    }
+};
+
+// Runs in a child process for the given seconds from its own loopback
+// addresses (127.0.0.2 to .21): junk senders (kind 0) that reconnect as soon
+// as they are closed, or a flood of new accounts and password guesses (kind
+// 1), each on a fresh connection as a flooder would. Writes what came of it
+// to `result`: connections opened, accounts made, attempts refused or
+// answered "busy", guesses checked.
+void runAttack(int kind, quint16 port, int seconds, int result) {
+    struct TAttacker {
+        int fd = -1;
+        int from = 0;
+        QByteArray in;
+    };
+    qint64 counts[4] = {0, 0, 0, 0};
+    std::vector<TAttacker> attackers(kind == 0 ? 8 : 40);
+    for (size_t i = 0; i < attackers.size(); ++i)
+        attackers[i].from = 2 + int(i % 20);
+    const QByteArray junk(16384, 'J');
+    quint32 serial = 0;
+    auto open = [&](TAttacker &a) {
+        a.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in self = {};
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(0x7f000000u + quint32(a.from));
+        ::bind(a.fd, reinterpret_cast<sockaddr *>(&self), sizeof self);
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(a.fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            ::close(a.fd);
+            a.fd = -1;
+            return;
+        }
+        ++counts[0];
+        a.in.clear();
+        if (kind == 1) {
+            // Half register new names, half guess a player's password.
+            const QByteArray envelope =
+                (serial % 2 == 0)
+                    ? ServerEnvelope({"CheckIn", "flood" + QByteArray::number(serial), "pw", "Register"}, CentralKey)
+                    : ServerEnvelope({"CheckIn", "p2", "guess" + QByteArray::number(serial), "Login"}, CentralKey);
+            ++serial;
+            ::send(a.fd, envelope.constData(), size_t(envelope.size()), MSG_NOSIGNAL);
+        }
+        ::fcntl(a.fd, F_SETFL, O_NONBLOCK);
+    };
+    auto drop = [](TAttacker &a) {
+        ::close(a.fd);
+        a.fd = -1;
+    };
+    const qint64 until = monotonicNs() + qint64(seconds) * 1000000000LL;
+    char buf[4096];
+    while (monotonicNs() < until) {
+        for (TAttacker &a : attackers) {
+            if (a.fd < 0) {
+                open(a);
+                continue;
+            }
+            if (kind == 0) {
+                if (::send(a.fd, junk.constData(), size_t(junk.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                    errno != EAGAIN)
+                    drop(a);
+                continue;
+            }
+            const ssize_t r = ::recv(a.fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (r == 0 || (r < 0 && errno != EAGAIN)) {
+                drop(a);
+                continue;
+            }
+            if (r > 0)
+                a.in.append(buf, r);
+            const qsizetype end = a.in.indexOf(" ServerEnd");
+            if (end < 0)
+                continue;
+            const qsizetype reply = a.in.lastIndexOf("ServerBegin ", end);
+            const QList<QByteArray> f = SplitFields(Decrypt(a.in.mid(reply + 12, end - reply - 12), CentralKey));
+            if (f.value(0) == "IPAddress") {
+                a.in.remove(0, end + 10);
+                continue;
+            }
+            const QByteArray says = f.value(2);
+            if (says.startsWith("Welcome"))
+                ++counts[1];
+            else if (says.startsWith("Too many") || says.startsWith("The server is busy"))
+                ++counts[2];
+            else if (says.startsWith("Wrong"))
+                ++counts[3];
+            drop(a);
+        }
+        ::usleep(1000);
+    }
+    const TLink out{result, nullptr};
+    out.writeAll(QByteArray(reinterpret_cast<const char *>(counts), sizeof counts));
+    _exit(0);
+}
+
+// Relay latency between two checked-in players (plain, or through TLS with
+// the second argument 1) for 5 s while junk senders (first argument 0) or a
+// flood of registrations and guesses (1) run beside them from 20 other
+// addresses; one frame every 2 ms, each timed from its write to its
+// arrival. A legitimate log-in is timed in the middle of the flood.
+void BM_RelayLatencyUnderAttack(benchmark::State &state) {
+    const int kind = int(state.range(0));
+    const bool tls = state.range(1) != 0;
+    const int seconds = 5;
+    ::signal(SIGPIPE, SIG_IGN);
+    TempFolder data;
+    prepareServerFolder(data, 4);
+    CentralProcess central(data.path());
+    if (!central.ok()) {
+        state.SkipWithError("no central server");
+        return;
+    }
+    CentralClient red, blue, late;
+    for (CentralClient *c : {&red, &blue, &late}) {
+        const bool up =
+            tls ? c->connectEncrypted(central.port(), TestAuthority().caFile()) : c->connectTo(central.port());
+        if (!up) {
+            state.SkipWithError("connection refused");
+            return;
+        }
+    }
+    red.send({"CheckIn", "p0", "pw", "Login"});
+    blue.send({"CheckIn", "p1", "pw", "Login"});
+    if (!WaitUntil(
+            [&] {
+                red.read();
+                blue.read();
+                return red.reply("CheckInReply").value(1) == "1" && blue.reply("CheckInReply").value(1) == "1";
+            },
+            20000)) {
+        state.SkipWithError("no check-in");
+        return;
+    }
+    red.send({"GamePartner", "p1"});
+    blue.send({"GamePartner", "p0"});
+    PumpEvents(100);
+    const QByteArray envelope =
+        ServerEnvelope({"ForwardPacket", "p1", "BeginCommand " + QByteArray(64, 'Q') + " EndCommand"}, CentralKey);
+    for (auto _ : state) {
+        int result[2];
+        if (::pipe(result)) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(result[0]);
+            runAttack(kind, central.port(), seconds, result[1]);
+        }
+        ::close(result[1]);
+        // The attack is under way.
+        ::usleep(300000);
+        Histogram h;
+        double logInMs = -1;
+        const qint64 start = monotonicNs();
+        while (monotonicNs() - start < qint64(seconds - 1) * 1000000000LL) {
+            blue.frames.clear();
+            const qint64 sent = monotonicNs();
+            red.socket.write(envelope);
+            red.socket.flush();
+            while (!blue.frames.contains(" EndCommand")) {
+                blue.socket.waitForReadyRead(1000);
+                blue.read();
+                if (monotonicNs() - sent > 10000000000LL) {
+                    state.SkipWithError("frame lost");
+                    return;
+                }
+            }
+            h.add(monotonicNs() - sent);
+            ::usleep(2000);
+            red.socket.readAll();
+            if (logInMs < 0 && monotonicNs() - start > 2000000000LL) {
+                const qint64 asked = monotonicNs();
+                const bool in = late.ask({"CheckIn", "p3", "pw", "Login"}, "CheckInReply").value(1) == "1";
+                logInMs = in ? (monotonicNs() - asked) / 1e6 : 1e9;
+            }
+        }
+        QByteArray bytes;
+        char buf[64];
+        for (ssize_t r; (r = ::read(result[0], buf, sizeof buf)) > 0;)
+            bytes.append(buf, r);
+        ::close(result[0]);
+        ::waitpid(child, nullptr, 0);
+        qint64 counts[4] = {0, 0, 0, 0};
+        if (bytes.size() == sizeof counts)
+            std::memcpy(counts, bytes.constData(), sizeof counts);
+        state.counters["relay_p50_ms"] = h.quantileMs(0.50);
+        state.counters["relay_p99_ms"] = h.quantileMs(0.99);
+        state.counters["relay_max_ms"] = h.maxNs / 1e6;
+        state.counters["relays_timed"] = double(h.total());
+        state.counters["attack_connections"] = double(counts[0]);
+        state.counters["login_ms"] = logInMs;
+        if (kind == 1) {
+            state.counters["accounts_made"] = double(counts[1]);
+            state.counters["attempts_refused"] = double(counts[2]);
+            state.counters["guesses_checked"] = double(counts[3]);
+        }
+    }
+}
+BENCHMARK(BM_RelayLatencyUnderAttack)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
 // Many pairs from client processes of their own
 
 struct TPairLoad {
@@ -288,6 +550,9 @@ struct TPairLoad {
     // Commands each connection sends per second, and for how long.
     double ratePerConnection = 25;
     int seconds = 5;
+    // Through TLS (the server's certificate checked against the test
+    // authority), else plain.
+    bool tls = false;
 };
 
 constexpr int SeqSlots = 256;
@@ -296,53 +561,55 @@ constexpr int SeqSlots = 256;
 // tells the parent on `ready`, waits for the start byte on `go`, then sends
 // at the given rate and times each frame's arrival at the partner. Writes
 // sent and delivered counts and the histogram to `result`.
-void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
+void runPairLoad(const TPairLoad &load, const QString &caFile, int ready, int go, int result) {
     const int n = 2 * load.pairs;
-    std::vector<int> fds(size_t(n), -1);
+    std::vector<TLink> links(static_cast<size_t>(n));
     std::vector<QByteArray> inbox{size_t(n)};
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(load.port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     auto name = [&](int i) { return "p" + QByteArray::number(2 * load.firstPair + i); };
-    auto writeAll = [](int fd, const QByteArray &bytes) {
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            const ssize_t w = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-            if (w < 0 && errno == EAGAIN) {
-                pollfd p = {fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-                continue;
-            }
-            if (w <= 0)
-                return false;
-            at += w;
-        }
-        return true;
-    };
-    // Each checks in as soon as it is connected.
+    SSL_CTX *ctx = nullptr;
+    if (load.tls) {
+        ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        if (SSL_CTX_load_verify_locations(ctx, QFile::encodeName(caFile).constData(), nullptr) != 1)
+            _exit(7);
+    }
+    // Each checks in as soon as it is connected (and its handshake done).
     for (int i = 0; i < n; ++i) {
-        fds[size_t(i)] = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(fds[size_t(i)], reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
+        TLink &l = links[size_t(i)];
+        l.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(l.fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0)
             _exit(2);
         const int one = 1;
-        ::setsockopt(fds[size_t(i)], IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        writeAll(fds[size_t(i)], ServerEnvelope({"CheckIn", name(i), "pw", "Login"}, CentralKey) +
-                                     ServerEnvelope({"GamePartner", name(i ^ 1)}, CentralKey));
+        ::setsockopt(l.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (ctx) {
+            l.ssl = SSL_new(ctx);
+            SSL_set_fd(l.ssl, l.fd);
+            SSL_set_tlsext_host_name(l.ssl, "localhost");
+            SSL_set1_host(l.ssl, "localhost");
+            SSL_set_mode(l.ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            if (SSL_connect(l.ssl) != 1)
+                _exit(8);
+        }
+        l.writeAll(ServerEnvelope({"CheckIn", name(i), "pw", "Login"}, CentralKey) +
+                   ServerEnvelope({"GamePartner", name(i ^ 1)}, CentralKey));
     }
     // The address and the check-in's answer: two envelopes each.
     for (int i = 0; i < n; ++i) {
         QByteArray got;
-        char buf[4096];
         while (got.count(" ServerEnd") < 2) {
-            const ssize_t r = ::read(fds[size_t(i)], buf, sizeof buf);
-            if (r <= 0)
+            bool closed = false;
+            got += links[size_t(i)].readSome(closed);
+            if (closed)
                 _exit(3);
-            got.append(buf, r);
         }
         if (!got.contains(ServerEnvelope({"CheckInReply", "1", "Welcome, " + name(i) + "."}, CentralKey)))
             _exit(4);
-        ::fcntl(fds[size_t(i)], F_SETFL, O_NONBLOCK);
+        ::fcntl(links[size_t(i)].fd, F_SETFL, O_NONBLOCK);
     }
     // Envelopes made beforehand: the frame's text carries the slot number
     // and is otherwise of a table command's size.
@@ -364,7 +631,7 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
         epoll_event e = {};
         e.events = EPOLLIN;
         e.data.u32 = quint32(i);
-        ::epoll_ctl(ep, EPOLL_CTL_ADD, fds[size_t(i)], &e);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, links[size_t(i)].fd, &e);
     }
     Histogram h;
     qint64 sent = 0, delivered = 0, replies = 0;
@@ -373,7 +640,6 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
     const double totalRate = load.ratePerConnection * n;
     int turn = 0;
     std::vector<epoll_event> events(512);
-    char buf[65536];
     for (;;) {
         const qint64 now = monotonicNs();
         if (now >= drainUntil)
@@ -387,7 +653,7 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
                 const int s = nextSeq[size_t(i)];
                 nextSeq[size_t(i)] = (s + 1) % SeqSlots;
                 sentAt[size_t(i)][size_t(s)] = monotonicNs();
-                if (!writeAll(fds[size_t(i)], envelopes[size_t(i)][size_t(s)]))
+                if (!links[size_t(i)].writeAll(envelopes[size_t(i)][size_t(s)]))
                     _exit(6);
             }
         }
@@ -395,16 +661,15 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
         for (int k = 0; k < count; ++k) {
             const int i = int(events[size_t(k)].data.u32);
             QByteArray &in = inbox[size_t(i)];
-            for (;;) {
-                const ssize_t r = ::read(fds[size_t(i)], buf, sizeof buf);
-                if (r <= 0)
-                    break;
-                in.append(buf, r);
-            }
+            bool closed = false;
+            in += links[size_t(i)].readSome(closed);
             const qint64 arrived = monotonicNs();
+            // Each marker is searched for once: a search that ran to the
+            // end of a long piece for every message made the client, not
+            // the server, the bottleneck.
             qsizetype at = 0;
+            qsizetype f = in.indexOf("BeginCommand ", at), e = in.indexOf(" ServerEnd", at);
             for (;;) {
-                const qsizetype f = in.indexOf("BeginCommand ", at), e = in.indexOf(" ServerEnd", at);
                 if (f >= 0 && (e < 0 || f < e)) {
                     const qsizetype end = in.indexOf(" EndCommand", f);
                     if (end < 0)
@@ -416,9 +681,13 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
                         h.add(arrived - t0);
                     ++delivered;
                     at = end + 11;
+                    f = in.indexOf("BeginCommand ", at);
+                    if (e >= 0 && e < at)
+                        e = in.indexOf(" ServerEnd", at);
                 } else if (e >= 0) {
                     ++replies;
                     at = e + 10;
+                    e = in.indexOf(" ServerEnd", at);
                 } else {
                     break;
                 }
@@ -427,19 +696,35 @@ void runPairLoad(const TPairLoad &load, int ready, int go, int result) {
         }
     }
     const qint64 header[3] = {sent, delivered, replies};
-    writeAll(result, QByteArray(reinterpret_cast<const char *>(header), sizeof header));
-    writeAll(result, QByteArray(reinterpret_cast<const char *>(h.counts.data()), qsizetype(h.counts.size() * 4)));
-    writeAll(result, QByteArray(reinterpret_cast<const char *>(&h.maxNs), sizeof h.maxNs));
+    const TLink out{result, nullptr};
+    out.writeAll(QByteArray(reinterpret_cast<const char *>(header), sizeof header));
+    out.writeAll(QByteArray(reinterpret_cast<const char *>(h.counts.data()), qsizetype(h.counts.size() * 4)));
+    out.writeAll(QByteArray(reinterpret_cast<const char *>(&h.maxNs), sizeof h.maxNs));
     _exit(0);
+}
+
+// The server's processor time so far (user and system), in seconds.
+double cpuSeconds(qint64 pid) {
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = f.readAll();
+    // The fields after the command name (which may hold spaces).
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // 1,000 pairs (2,000 checked-in connections) from four client processes;
 // each connection sends at a steady pace to its partner so that the whole
-// offers the rate given (commands per second); the counters say what was
-// delivered, how fast, and the server's memory.
+// offers the rate given (commands per second), plain (third argument 0) or
+// through TLS (1); the counters say what was delivered, how fast, the
+// server's memory and its processor time.
 void BM_ServerRelaysPairs(benchmark::State &state) {
     const int pairs = int(state.range(0));
     const double offered = double(state.range(1));
+    const bool tls = state.range(2) != 0;
+    // Made before the client processes fork, which share it.
+    const QString caFile = TestAuthority().caFile();
     const int processes = 4, seconds = 5;
     // A client process that fails is reported, not the end of this one.
     ::signal(SIGPIPE, SIG_IGN);
@@ -467,12 +752,13 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
             load.pairs = (p + 1) * pairs / processes - load.firstPair;
             load.ratePerConnection = offered / (2.0 * pairs);
             load.seconds = seconds;
+            load.tls = tls;
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(ready[0]);
                 ::close(go[1]);
                 ::close(result[0]);
-                runPairLoad(load, ready[1], go[0], result[1]);
+                runPairLoad(load, caFile, ready[1], go[0], result[1]);
             }
             ::close(ready[1]);
             ::close(go[0]);
@@ -488,6 +774,7 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
             allReady = allReady && ::read(fd, &c, 1) == 1;
         }
         const double loadedKiB = residentKiB(central.pid());
+        const double cpuBefore = cpuSeconds(central.pid());
         for (int fd : goFds) {
             const char c = 'G';
             if (::write(fd, &c, 1) != 1)
@@ -520,6 +807,8 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
             all.merge(h);
             ::close(fd);
         }
+        // The sending is over once every result is in.
+        const double cpuDuring = cpuSeconds(central.pid()) - cpuBefore;
         for (pid_t child : children) {
             int status = 0;
             ::waitpid(child, &status, 0);
@@ -542,16 +831,24 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
         state.counters["max_ms"] = all.maxNs / 1e6;
         state.counters["server_KiB_per_connection"] = (loadedKiB - idleKiB) / (2.0 * pairs);
         state.counters["server_rss_relaying_KiB"] = relayingKiB;
+        // Of one processor, over the sending and the draining after it.
+        state.counters["server_cpu_percent"] = 100.0 * cpuDuring / (seconds + 1);
+        // Clients too slow to read (a loaded machine) are closed at the
+        // output bound: their frames count as lost.
+        state.counters["closed_at_output_bound"] = double(central.log().count("output bound"));
     }
     state.counters["connections"] = 2 * pairs;
 }
 BENCHMARK(BM_ServerRelaysPairs)
-    ->Args({100, 5000})
-    ->Args({1000, 2000})
-    ->Args({300, 5000})
-    ->Args({1000, 20000})
-    ->Args({1000, 50000})
-    ->Args({1000, 100000})
+    ->Args({100, 5000, 0})
+    ->Args({1000, 2000, 0})
+    ->Args({300, 5000, 0})
+    ->Args({1000, 20000, 0})
+    ->Args({1000, 50000, 0})
+    ->Args({1000, 100000, 0})
+    ->Args({1000, 20000, 1})
+    ->Args({1000, 50000, 1})
+    ->Args({1000, 100000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -60,11 +60,40 @@ bool TAccountStore::Open(const QString &folder) {
         return false;
     }
     QSqlQuery q(db);
+    // A write-ahead log: a new account or a log-in's address costs the
+    // server's thread a fraction of a millisecond, not the several syncs of
+    // a rollback journal; after a power cut the last few may be missing,
+    // never the file damaged.
+    q.exec("PRAGMA journal_mode=WAL");
+    q.exec("PRAGMA synchronous=NORMAL");
     if (!q.exec("CREATE TABLE IF NOT EXISTS accounts (name BLOB PRIMARY KEY, hash TEXT NOT NULL, created TEXT)")) {
         error_ = q.lastError().text();
         return false;
     }
+    // Databases of older versions lack the last log-in's address.
+    bool hasAddress = false;
+    if (q.exec("PRAGMA table_info(accounts)"))
+        while (q.next())
+            hasAddress = hasAddress || q.value(1).toString() == "last_address";
+    if (!hasAddress && !q.exec("ALTER TABLE accounts ADD COLUMN last_address TEXT")) {
+        error_ = q.lastError().text();
+        return false;
+    }
     return true;
+}
+
+QByteArray TAccountStore::LastAddress(const QByteArray &name) {
+    QByteArray address;
+    StoredHash(name, nullptr, &address);
+    return address;
+}
+
+bool TAccountStore::SetLastAddress(const QByteArray &name, const QByteArray &address) {
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.prepare("UPDATE accounts SET last_address = ? WHERE name = ?");
+    q.addBindValue(QString::fromUtf8(address));
+    q.addBindValue(name);
+    return q.exec();
 }
 
 bool TAccountStore::ValidName(const QByteArray &name) {
@@ -122,14 +151,17 @@ TAccountStore::TResult TAccountStore::Check(const QByteArray &name, const QByteA
     return Verify(password, hash) ? TResult::Ok : TResult::WrongPassword;
 }
 
-QByteArray TAccountStore::StoredHash(const QByteArray &name, bool *failed) {
+QByteArray TAccountStore::StoredHash(const QByteArray &name, bool *failed, QByteArray *lastAddress) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare("SELECT hash FROM accounts WHERE name = ?");
+    q.prepare("SELECT hash, last_address FROM accounts WHERE name = ?");
     q.addBindValue(name);
     const bool ok = q.exec();
     if (failed)
         *failed = !ok;
-    return ok && q.next() ? q.value(0).toString().toLatin1() : QByteArray();
+    const bool found = ok && q.next();
+    if (lastAddress)
+        *lastAddress = found ? q.value(1).toString().toUtf8() : QByteArray();
+    return found ? q.value(0).toString().toLatin1() : QByteArray();
 }
 
 bool TAccountStore::Verify(const QByteArray &password, const QByteArray &hash) {

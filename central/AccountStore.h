@@ -35,11 +35,16 @@ public:
     // The same in steps, so that the slow hashing can run off the server's
     // thread: the stored hash (empty when there is no such account), the two
     // hash operations (safe on any thread), and the insert of a made hash.
-    QByteArray StoredHash(const QByteArray &name, bool *failed = nullptr);
+    // lastAddress: also the account's LastAddress.
+    QByteArray StoredHash(const QByteArray &name, bool *failed = nullptr, QByteArray *lastAddress = nullptr);
     static bool Verify(const QByteArray &password, const QByteArray &hash);
     static QByteArray MakeHash(const QByteArray &password, TCost cost);
     TResult Insert(const QByteArray &name, const QByteArray &hash);
     TCost Cost() const { return cost_; }
+    // The address (its throttling key) of the account's last successful
+    // log-in; empty when there was none.
+    QByteArray LastAddress(const QByteArray &name);
+    bool SetLastAddress(const QByteArray &name, const QByteArray &address);
 
     // Names are 1 to 64 bytes, no control characters.
     static bool ValidName(const QByteArray &name);

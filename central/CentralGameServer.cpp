@@ -1,25 +1,21 @@
 #include "CentralGameServer.h"
 
 #include "AccountStore.h"
+#include "AddressKey.h"
 #include "PasswordWorkers.h"
 #include "platform/Cipher.h"
-#include "platform/IniFile.h"
 
 #include <QDateTime>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 // The listening socket hands each accepted connection over as a bare socket:
-// the server reads and writes its connections itself.
+// the relay loops read and write the connections themselves.
 class TCentralListener : public QTcpServer {
 public:
     using QTcpServer::QTcpServer;
@@ -31,35 +27,22 @@ protected:
 
 namespace {
 
-const QByteArray EnvelopeBegin = QByteArrayLiteral("ServerBegin ");
-const QByteArray EnvelopeEnd = QByteArrayLiteral(" ServerEnd");
-const QByteArray FrameBegin = QByteArrayLiteral("BeginCommand ");
-const QByteArray FrameEnd = QByteArrayLiteral(" EndCommand");
-
-QList<QByteArray> splitFields(const QByteArray &payload) {
-    QList<QByteArray> out = payload.split('|');
-    // Every field is followed by "|": the empty tail is no field.
-    if (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    return out;
-}
-
 QByteArray field(const QList<QByteArray> &f, int i) {
     return i < f.size() ? f[i] : QByteArray();
 }
 
 // The peer's address (an IPv4 one without its IPv6 wrapping) and port.
-QString addressText(int fd, quint16 *port) {
+QHostAddress peerAddress(int fd, quint16 *port) {
     sockaddr_storage peer = {};
     socklen_t size = sizeof peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
-        return QStringLiteral("?");
-    const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+        return QHostAddress();
     *port = ntohs(peer.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 *>(&peer)->sin6_port
                                              : reinterpret_cast<const sockaddr_in *>(&peer)->sin_port);
+    const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
     bool v4 = false;
-    const QHostAddress plain(address.toIPv4Address(&v4));
-    return v4 ? plain.toString() : address.toString();
+    const quint32 plain = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(plain) : address;
 }
 
 QByteArray tooManyAttempts(qint64 waitMs) {
@@ -73,25 +56,47 @@ TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountSt
 
 TCentralGameServer::TCentralGameServer(const QByteArray &envelopeKey, TAccountStore &accounts,
                                        const TCentralLimits &limits, QObject *parent)
-    : QObject(parent), keyDigest_(Sha1Digest(envelopeKey)), accounts_(accounts), limits_(limits),
-      server_(new TCentralListener(this)), epoll_(::epoll_create1(EPOLL_CLOEXEC)),
-      epollNotifier_(new QSocketNotifier(epoll_, QSocketNotifier::Read, this)), sweep_(new QTimer(this)),
-      workers_(std::make_unique<TPasswordWorkers>(this, limits.PasswordWorkers, limits.PasswordQueue)) {
+    : QObject(parent), accounts_(accounts), server_(new TCentralListener(this)), sweep_(new QTimer(this)),
+      workers_(std::make_unique<TPasswordWorkers>(this, limits.PasswordWorkers, limits.PasswordQueue,
+                                                  limits.RegistrationQueue)) {
     clock_.start();
-    forwardOk_ = envelope({"ForwardPacketReply", "1"});
-    forwardRefused_ = envelope({"ForwardPacketReply", "0"});
-    for (TLoginThrottle *t : {&accountFailures_, &addressFailures_}) {
-        t->FreeFailures = limits_.FreeLogInFailures;
-        t->FirstDelayMs = limits_.FirstBackOffMs;
-        t->MaxDelayMs = limits_.MaxBackOffMs;
+    shared_.Limits = limits;
+    shared_.Key = envelopeKey;
+    // The two answers never change: made once.
+    shared_.ForwardOk = envelope({"ForwardPacketReply", "1"});
+    shared_.ForwardRefused = envelope({"ForwardPacketReply", "0"});
+    shared_.Tls = &tls_;
+    // The loops hand over on this object's thread; a message of a
+    // connection closed meanwhile is dropped.
+    shared_.Deliver = [this](const TConnectionPtr &c, QList<QByteArray> fields) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, c, fields = std::move(fields)] {
+                if (byId_.contains(c->Id))
+                    handle(c, fields);
+            },
+            Qt::QueuedConnection);
+    };
+    shared_.Closed = [this](const TConnectionPtr &c, QString reason) {
+        QMetaObject::invokeMethod(
+            this, [this, c, reason = std::move(reason)] { retire(c, reason); }, Qt::QueuedConnection);
+    };
+    for (TLoginThrottle *t : {&accountFailures_, &addressFailures_, &registrations_}) {
+        t->FreeFailures = limits.FreeLogInFailures;
+        t->FirstDelayMs = limits.FirstBackOffMs;
+        t->MaxDelayMs = limits.MaxBackOffMs;
     }
+    registrations_.FreeFailures = limits.FreeRegistrations;
+    // One address's attempts at once are bounded by its connections (each
+    // has one check at a time) and then by its back-off; an account's are
+    // held to what they would get one after another.
+    addressFailures_.PendingWaits = false;
     server_->OnIncoming = [this](qintptr fd) { accept(fd); };
     // Many players may connect at once (a restart): the kernel holds them
     // until they are accepted rather than dropping them.
     server_->setListenBacklogSize(1024);
-    connect(epollNotifier_, &QSocketNotifier::activated, this, &TCentralGameServer::events);
     // A quarter of the shorter time-out, so each acts within a quarter late.
-    sweep_->setInterval(int(std::clamp<qint64>(qMin(limits_.CheckInTimeoutMs, limits_.IdleTimeoutMs) / 4, 5, 1000)));
+    sweep_->setInterval(int(std::clamp<qint64>(qMin(limits.CheckInTimeoutMs, limits.IdleTimeoutMs) / 4, 5, 1000)));
     connect(sweep_, &QTimer::timeout, this, &TCentralGameServer::sweep);
 }
 
@@ -99,24 +104,48 @@ TCentralGameServer::~TCentralGameServer() {
     Stop();
     // The workers' answers go to this object: they end first.
     workers_.reset();
-    delete epollNotifier_;
-    ::close(epoll_);
 }
 
 qint64 TCentralGameServer::now() const {
     return Now ? Now() : clock_.elapsed();
 }
 
+bool TCentralGameServer::UseTls(const QString &certFile, const QString &keyFile) {
+    if (tls_.Load(certFile, keyFile))
+        return true;
+    error_ = tls_.error();
+    return false;
+}
+
 bool TCentralGameServer::Listen(const QHostAddress &address, quint16 port) {
-    if (!server_->listen(address, port))
+    if (!tls_.Loaded() && !AllowPlain) {
+        error_ = QStringLiteral("no TLS certificate, and plain connections are not allowed");
         return false;
+    }
+    shared_.AllowPlain = AllowPlain;
+    if (loops_.empty()) {
+        for (int i = 0; i < qMax(1, shared_.Limits.RelayThreads); ++i) {
+            loops_.push_back(std::make_unique<TRelayLoop>(shared_));
+            loops_.back()->Start();
+        }
+    }
+    if (!server_->listen(address, port)) {
+        error_ = server_->errorString();
+        return false;
+    }
     sweep_->start();
-    log(QStringLiteral("listening on %1 port %2").arg(address.toString()).arg(server_->serverPort()));
+    log(QStringLiteral("listening on %1 port %2 (%3; %4 relay threads)")
+            .arg(address.toString())
+            .arg(server_->serverPort())
+            .arg(!tls_.Loaded() ? QStringLiteral("plain connections only, not private")
+                 : AllowPlain   ? QStringLiteral("TLS, and plain connections for older copies")
+                                : QStringLiteral("TLS only"))
+            .arg(loops_.size()));
     return true;
 }
 
 QString TCentralGameServer::errorString() const {
-    return server_->errorString();
+    return error_;
 }
 
 quint16 TCentralGameServer::Port() const {
@@ -127,8 +156,18 @@ void TCentralGameServer::Stop() {
     const bool wasListening = server_->isListening();
     server_->close();
     sweep_->stop();
-    for (TConnection *c : connections_.values())
-        close(c, "server stopping");
+    for (auto &loop : loops_)
+        loop->Stop();
+    for (const TConnectionPtr &c : byId_.values()) {
+        TRelayLoop::CloseNow(c);
+        QString reason;
+        {
+            std::lock_guard<std::mutex> hold(c->Lock);
+            reason = c->Doom;
+        }
+        retire(c, reason.isEmpty() ? QStringLiteral("server stopping") : reason);
+    }
+    loops_.clear();
     if (wasListening)
         log("stopped");
 }
@@ -149,19 +188,19 @@ void TCentralGameServer::logLimit(const QString &key, const QString &line) {
     l.Since = 0;
 }
 
-bool TCentralGameServer::admit(int fd, const QString &address) {
+bool TCentralGameServer::admit(int fd, const QString &address, const QString &key) {
     QString refusal;
-    if (connections_.size() >= limits_.MaxConnections)
+    if (byId_.size() >= shared_.Limits.MaxConnections)
         refusal = QStringLiteral("refused a connection from %1: %2 connections are open, the most allowed")
                       .arg(address)
-                      .arg(connections_.size());
-    else if (perAddress_.value(address) >= limits_.MaxConnectionsPerAddress)
+                      .arg(byId_.size());
+    else if (perAddress_.value(key) >= shared_.Limits.MaxConnectionsPerAddress)
         refusal = QStringLiteral("refused a connection from %1: it has %2 open, the most allowed from one address")
-                      .arg(address)
-                      .arg(perAddress_.value(address));
+                      .arg(key)
+                      .arg(perAddress_.value(key));
     if (refusal.isEmpty())
         return true;
-    logLimit(connections_.size() >= limits_.MaxConnections ? QStringLiteral("total") : "address " + address, refusal);
+    logLimit(byId_.size() >= shared_.Limits.MaxConnections ? QStringLiteral("total") : "address " + key, refusal);
     // Refused at once: a reset, no lingering.
     const linger reset = {1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -172,233 +211,156 @@ bool TCentralGameServer::admit(int fd, const QString &address) {
 void TCentralGameServer::accept(qintptr descriptor) {
     const int fd = int(descriptor);
     quint16 port = 0;
-    const QString address = addressText(fd, &port);
-    if (!admit(fd, address))
+    const QHostAddress peer = peerAddress(fd, &port);
+    const QString address = peer.isNull() ? QStringLiteral("?") : peer.toString();
+    const QString key = peer.isNull() ? address : AddressKey(peer);
+    if (loops_.empty() || !admit(fd, address, key)) {
+        if (loops_.empty())
+            ::close(fd);
         return;
-    auto *c = new TConnection;
+    }
+    auto c = std::make_shared<TCentralConnection>();
     c->Id = nextId_++;
     c->Fd = fd;
     c->Address = address;
+    c->AddressKey = key;
     c->Peer = address + ":" + QString::number(port);
     c->Since.start();
     c->Refill.start();
-    c->Tokens = 2.0 * MessagesPerSecond;
+    c->Tokens = 2.0 * shared_.Limits.MessagesPerSecond;
     c->LastHeard = c->Opened = now();
     // A relayed frame goes out at once, not held back for the
     // acknowledgement of the one before it.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    connections_.insert(fd, c);
     byId_.insert(c->Id, c);
-    ++perAddress_[address];
-    epoll_event e = {};
-    e.events = EPOLLIN;
-    e.data.u64 = c->Id;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0)
-        close(c, "cannot watch the connection");
-}
-
-// What the kernel says is ready, worked off in rounds so that the other
-// events of the loop (timers, password answers) keep their turn.
-void TCentralGameServer::events() {
-    epoll_event ready[256];
-    for (int round = 0; round < 16; ++round) {
-        const int n = ::epoll_wait(epoll_, ready, 256, 0);
-        for (int i = 0; i < n; ++i) {
-            TConnection *c = byId_.value(ready[i].data.u64);
-            if (!c)
-                continue;
-            if (ready[i].events & EPOLLOUT)
-                flush(c);
-            if (!byId_.contains(ready[i].data.u64))
-                continue;
-            // A waiting connection reads nothing, but its end is noticed.
-            if (c->Waiting && (ready[i].events & (EPOLLHUP | EPOLLERR)))
-                close(c, "closed by the client");
-            else if (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
-                read(c);
-        }
-        if (n < 256)
-            break;
-    }
-}
-
-// Reads while the connection reads, writes while something waits to go.
-void TCentralGameServer::watch(TConnection *c) {
-    epoll_event e = {};
-    e.events = (c->Waiting ? 0 : EPOLLIN) | (c->Out.isEmpty() ? 0 : EPOLLOUT);
-    e.data.u64 = c->Id;
-    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, c->Fd, &e);
-}
-
-void TCentralGameServer::write(TConnection *c, const QByteArray &bytes) {
-    if (c->Broken)
-        return;
-    if (!c->Out.isEmpty()) {
-        c->Out += bytes;
-        return;
-    }
-    const ssize_t n = ::send(c->Fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n == bytes.size())
-        return;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        // Its end comes with the hang-up event.
-        c->Broken = true;
-        return;
-    }
-    c->Out = bytes.mid(qMax<ssize_t>(n, 0));
-    watch(c);
-}
-
-void TCentralGameServer::flush(TConnection *c) {
-    while (!c->Out.isEmpty() && !c->Broken) {
-        const ssize_t n = ::send(c->Fd, c->Out.constData(), size_t(c->Out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                c->Broken = true;
-            break;
-        }
-        c->Out.remove(0, n);
-    }
-    if (c->Broken)
-        c->Out.clear();
-    watch(c);
-}
-
-bool TCentralGameServer::takeToken(TConnection *c) {
-    const double burst = 2.0 * MessagesPerSecond;
-    c->Tokens = qMin(burst, c->Tokens + c->Refill.restart() * MessagesPerSecond / 1000.0);
-    if (c->Tokens < 1.0)
-        return false;
-    c->Tokens -= 1.0;
-    return true;
-}
-
-void TCentralGameServer::read(TConnection *c) {
-    const quint64 id = c->Id;
-    // A connection whose password check runs reads nothing until it is done;
-    // what it sends meanwhile waits here (in bounded pieces) or with the
-    // kernel.
-    while (!c->Waiting) {
-        qsizetype at = 0;
-        // Envelopes may arrive cut or several at once: cut whole ones from
-        // the front, keep an unfinished one for the next read.
-        while (!c->Waiting) {
-            const qsizetype begin = c->Buffer.indexOf(EnvelopeBegin, at);
-            if (begin < 0) {
-                // Nothing that starts a message: keep only what could be the
-                // start of its marker.
-                at = qMax(at, c->Buffer.size() - (EnvelopeBegin.size() - 1));
-                break;
-            }
-            const qsizetype end = c->Buffer.indexOf(EnvelopeEnd, begin + EnvelopeBegin.size());
-            if (end < 0) {
-                at = begin;
-                break;
-            }
-            const QByteArray cipherText = QByteArray::fromRawData(c->Buffer.constData() + begin + EnvelopeBegin.size(),
-                                                                  end - begin - EnvelopeBegin.size());
-            at = end + EnvelopeEnd.size();
-            if (!takeToken(c)) {
-                close(c, "flood: more than " + QString::number(MessagesPerSecond) + " messages a second");
-                return;
-            }
-            ++c->Messages;
-            c->LastHeard = now();
-            handle(c, splitFields(Rc4(keyDigest_, QByteArray::fromBase64(cipherText))));
-            if (!byId_.contains(id))
-                return;
-        }
-        c->Buffer.remove(0, at);
-        if (c->Waiting) {
-            watch(c);
-            return;
-        }
-        if (c->Buffer.size() > MaxMessageBytes) {
-            close(c, "message longer than " + QString::number(MaxMessageBytes) + " bytes");
-            return;
-        }
-        char chunk[16384];
-        const ssize_t n = ::recv(c->Fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            close(c, "closed by the client");
-            return;
-        }
-        if (n < 0)
-            return;
-        c->Buffer.append(chunk, n);
-    }
+    ++perAddress_[key];
+    loops_[nextLoop_++ % loops_.size()]->Adopt(c);
 }
 
 QByteArray TCentralGameServer::envelope(const QList<QByteArray> &fields) const {
-    QByteArray plain;
-    for (const QByteArray &f : fields)
-        plain += f + '|';
-    return EnvelopeBegin + Rc4(keyDigest_, plain).toBase64() + EnvelopeEnd;
+    return TRelayLoop::Envelope(fields, shared_.Key);
 }
 
-void TCentralGameServer::send(TConnection *c, const QList<QByteArray> &fields) {
-    write(c, envelope(fields));
+void TCentralGameServer::send(const TConnectionPtr &c, const QList<QByteArray> &fields) {
+    TRelayLoop::Write(c, envelope(fields));
 }
 
-void TCentralGameServer::bind(TConnection *c, const QByteArray &user) {
+void TCentralGameServer::resume(const TConnectionPtr &c) {
+    if (byId_.contains(c->Id) && c->Loop)
+        c->Loop->Resume(c);
+}
+
+void TCentralGameServer::route(const QByteArray &user) {
+    const TConnectionPtr c = users_.value(user);
+    if (user.isEmpty() || !c)
+        return;
+    const QByteArray partner = partners_.value(user);
+    const TConnectionPtr to = partner.isEmpty() ? nullptr : users_.value(partner);
+    const bool paired = to && partners_.value(partner) == user;
+    std::lock_guard<std::mutex> hold(c->Lock);
+    c->Route = paired ? to : nullptr;
+    c->RouteUser = paired ? partner : QByteArray();
+}
+
+void TCentralGameServer::setPartner(const QByteArray &user, const QByteArray &partner) {
+    const QByteArray before = partners_.value(user);
+    if (partner.isEmpty())
+        partners_.remove(user);
+    else
+        partners_.insert(user, partner);
+    route(user);
+    route(before);
+    route(partner);
+}
+
+void TCentralGameServer::bind(const TConnectionPtr &c, const QByteArray &user) {
+    if (users_.value(user) == c)
+        return;
     unbind(c);
-    // The newest check-in of a name holds it; an older connection keeps
-    // running but no longer receives that user's frames.
-    if (TConnection *old = users_.value(user))
-        old->User.clear();
-    c->User = user;
+    if (const TConnectionPtr older = users_.take(user)) {
+        // A second log-in: the older connection is told and closed, and
+        // nobody's naming of the user carries over to the newcomer; those
+        // who named it are told, and name it again to go on.
+        {
+            std::lock_guard<std::mutex> hold(older->Lock);
+            older->Route.reset();
+        }
+        send(older, {"LoggedInElsewhere", "You logged in from another place."});
+        TRelayLoop::Doom(older, "logged in from another place (" + c->Peer + ")");
+        partners_.remove(user);
+        QList<QByteArray> naming;
+        for (auto it = partners_.cbegin(); it != partners_.cend(); ++it)
+            if (it.value() == user)
+                naming << it.key();
+        for (const QByteArray &q : naming) {
+            partners_.remove(q);
+            route(q);
+            if (const TConnectionPtr qc = users_.value(q))
+                send(qc, {"PartnerChanged", user});
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(c->Lock);
+        c->User = user;
+    }
     c->CheckedIn = true;
     users_.insert(user, c);
+    route(user);
 }
 
-void TCentralGameServer::unbind(TConnection *c) {
-    if (!c->User.isEmpty() && users_.value(c->User) == c)
-        users_.remove(c->User);
-    c->User.clear();
+void TCentralGameServer::unbind(const TConnectionPtr &c) {
+    QByteArray user;
+    {
+        std::lock_guard<std::mutex> hold(c->Lock);
+        user = c->User;
+        c->User.clear();
+        c->Route.reset();
+        c->RouteUser.clear();
+    }
+    if (user.isEmpty() || users_.value(user) != c)
+        return;
+    users_.remove(user);
+    // Its game ends with it: the partner's frames to it stop.
+    setPartner(user, QByteArray());
 }
 
-void TCentralGameServer::handle(TConnection *c, const QList<QByteArray> &f) {
+void TCentralGameServer::handle(const TConnectionPtr &c, const QList<QByteArray> &f) {
     const QByteArray name = field(f, 0);
+    bool held = false;
     if (name == "CheckIn") {
         const QByteArray mode = field(f, 3);
         if (mode == "Register")
-            startCheck(c, TCheck::CheckInRegister, field(f, 1), field(f, 2));
+            held = startCheck(c, TCheck::CheckInRegister, field(f, 1), field(f, 2));
         else if (mode == "Login")
-            startCheck(c, TCheck::CheckInLogin, field(f, 1), field(f, 2));
+            held = startCheck(c, TCheck::CheckInLogin, field(f, 1), field(f, 2));
         else
             send(c, {"CheckInReply", "0", "Unknown check-in mode."});
     } else if (name == "Login") {
-        startCheck(c, TCheck::LoginNotice, field(f, 1), field(f, 2));
+        held = startCheck(c, TCheck::LoginNotice, field(f, 1), field(f, 2));
     } else if (name == "Register") {
-        startCheck(c, TCheck::RegisterNotice, field(f, 1), field(f, 2));
+        held = startCheck(c, TCheck::RegisterNotice, field(f, 1), field(f, 2));
     } else if (name == "Logoff") {
-        if (!c->User.isEmpty() && c->User == field(f, 1)) {
-            partners_.remove(c->User);
+        if (users_.value(field(f, 1)) == c)
             unbind(c);
-        }
     } else if (name == "GamePartner") {
         // The game this user now plays is with that user (empty: none).
-        if (!c->User.isEmpty()) {
-            if (field(f, 1).isEmpty())
-                partners_.remove(c->User);
-            else
-                partners_.insert(c->User, field(f, 1));
-        }
-    } else if (name == "ForwardPacket") {
-        forward(c, f);
-    } else if (name != "Ping") {
-        // Anything else, undecipherable envelopes included, is ignored.
-        ++c->BadEnvelopes;
+        std::unique_lock<std::mutex> hold(c->Lock);
+        const QByteArray user = c->User;
+        hold.unlock();
+        if (!user.isEmpty() && users_.value(user) == c)
+            setPartner(user, field(f, 1));
     }
+    if (!held)
+        resume(c);
 }
 
-void TCentralGameServer::answer(TConnection *c, TCheck kind, bool ok, const QByteArray &text) {
+void TCentralGameServer::answer(const TConnectionPtr &c, TCheck kind, bool ok, const QByteArray &text) {
     static const QByteArray names[] = {"CheckInReply", "CheckInReply", "LoginReply", "RegisterReply"};
     send(c, {names[int(kind)], ok ? "1" : "0", text});
 }
 
-void TCentralGameServer::welcome(TConnection *c, TCheck kind, const QByteArray &user) {
+void TCentralGameServer::welcome(const TConnectionPtr &c, TCheck kind, const QByteArray &user) {
     bind(c, user);
     switch (kind) {
     case TCheck::CheckInLogin:
@@ -415,204 +377,199 @@ void TCentralGameServer::welcome(TConnection *c, TCheck kind, const QByteArray &
     }
 }
 
-void TCentralGameServer::startCheck(TConnection *c, TCheck kind, const QByteArray &user, const QByteArray &password) {
+void TCentralGameServer::logBackOff(const QByteArray &user, qint64 accountWait, const QString &addressKey,
+                                    qint64 addressWait) {
+    if (accountWait <= 0 && addressWait <= 0)
+        return;
+    const QByteArray key = addressKey.toUtf8();
+    if (user.isEmpty())
+        log(QStringLiteral("log-ins from %1 wait %2 s after %3 failures")
+                .arg(addressKey)
+                .arg(addressWait / 1000.0)
+                .arg(addressFailures_.Failures(key)));
+    else
+        log(QStringLiteral("log-ins to %1 wait %2 s after %3 failures; from %4 wait %5 s after %6 failures")
+                .arg(QString::fromUtf8(user))
+                .arg(accountWait / 1000.0)
+                .arg(accountFailures_.Failures(user))
+                .arg(addressKey)
+                .arg(addressWait / 1000.0)
+                .arg(addressFailures_.Failures(key)));
+}
+
+bool TCentralGameServer::startCheck(const TConnectionPtr &c, TCheck kind, const QByteArray &user,
+                                    const QByteArray &password) {
     const bool creating = kind == TCheck::CheckInRegister;
+    const bool loggingIn = kind == TCheck::CheckInLogin || kind == TCheck::LoginNotice;
     if (!TAccountStore::ValidName(user)) {
         answer(c, kind, false,
-               creating || kind == TCheck::RegisterNotice ? "Please choose a username of 1 to 64 characters."
-                                                          : "Wrong username or password.");
-        return;
+               loggingIn ? "Wrong username or password." : "Please choose a username of 1 to 64 characters.");
+        return false;
     }
-    // A log-in that must wait is refused before the database is asked: a
-    // flood of them costs little.
-    if (kind == TCheck::CheckInLogin || kind == TCheck::LoginNotice) {
-        const qint64 t = now();
-        const qint64 wait = qMax(accountFailures_.WaitMs(user, t), addressFailures_.WaitMs(c->Address.toUtf8(), t));
-        if (wait > 0) {
-            answer(c, kind, false, tooManyAttempts(wait));
-            return;
-        }
+    const QByteArray address = c->AddressKey.toUtf8();
+    const qint64 t = now();
+    // An address that must wait is refused before the database is asked: a
+    // flood of its attempts costs little.
+    if (const qint64 wait = addressFailures_.WaitMs(address, t); wait > 0 && !creating) {
+        answer(c, kind, false, tooManyAttempts(wait));
+        return false;
     }
     bool failed = false;
-    const QByteArray stored = accounts_.StoredHash(user, &failed);
+    QByteArray lastAddress;
+    const QByteArray stored = accounts_.StoredHash(user, &failed, &lastAddress);
     if (failed) {
         answer(c, kind, false, creating ? "The server could not check you in." : "The account database failed.");
-        return;
+        return false;
     }
     if (creating && !stored.isEmpty()) {
         answer(c, kind, false, "That username is already taken.  Please choose another one.");
-        return;
+        return false;
     }
     const bool verifying = !stored.isEmpty();
-    if (!verifying && (kind == TCheck::CheckInLogin || kind == TCheck::LoginNotice)) {
+    if (!verifying && loggingIn) {
         // Guessing names costs as guessing passwords does.
-        const qint64 t = now();
-        if (addressFailures_.Failure(c->Address.toUtf8(), t) > 0)
-            log(QStringLiteral("log-ins from %1 wait %2 s after %3 failures")
-                    .arg(c->Address)
-                    .arg(addressFailures_.WaitMs(c->Address.toUtf8(), t) / 1000.0)
-                    .arg(addressFailures_.Failures(c->Address.toUtf8())));
+        logBackOff({}, 0, c->AddressKey, addressFailures_.Failure(address, t));
         answer(c, kind, false,
                kind == TCheck::CheckInLogin
                    ? "There is no account with that username.  Clear the account box to create one."
                    : "There is no account with that username.");
-        return;
+        return false;
     }
-    if (verifying && kind == TCheck::RegisterNotice) {
-        const qint64 t = now();
-        const qint64 wait = qMax(accountFailures_.WaitMs(user, t), addressFailures_.WaitMs(c->Address.toUtf8(), t));
+    // The account's own back-off spares the address it last logged in
+    // from: guesses from elsewhere cannot lock its owner out.
+    const bool owner = verifying && !lastAddress.isEmpty() && lastAddress == address;
+    if (verifying) {
+        const qint64 wait = qMax(owner ? 0 : accountFailures_.WaitMs(user, t), addressFailures_.WaitMs(address, t));
         if (wait > 0) {
             answer(c, kind, false, tooManyAttempts(wait));
-            return;
+            return false;
         }
+    } else {
+        // New accounts: every one counts, as a failed log-in does.
+        if (const qint64 wait = registrations_.WaitMs(address, t); wait > 0) {
+            answer(c, kind, false, tooManyAttempts(wait));
+            return false;
+        }
+        if (const qint64 wait = registrations_.Failure(address, t); wait > 0)
+            log(QStringLiteral("registrations from %1 wait %2 s after %3 new accounts")
+                    .arg(c->AddressKey)
+                    .arg(wait / 1000.0)
+                    .arg(registrations_.Failures(address)));
     }
     TPasswordWorkers::TJob job;
     job.Make = !verifying;
     job.Password = password;
     job.Hash = stored;
     job.Cost = accounts_.Cost();
-    const quint64 id = c->Id;
-    job.Done = [this, id, kind, user, verifying](bool ok, const QByteArray &hash) {
+    job.Done = [this, c, kind, user, verifying, owner](bool ok, const QByteArray &hash) {
         --pendingChecks_;
-        TConnection *c = byId_.value(id);
-        if (!c)
-            return;
-        c->Waiting = false;
-        finishCheck(c, kind, user, verifying, ok, hash);
-        // Whatever it sent meanwhile is read now.
-        if (byId_.contains(id)) {
-            watch(c);
-            read(c);
-        }
+        c->Checking = false;
+        finishCheck(c, kind, user, verifying, owner, ok, hash);
+        resume(c);
     };
     if (!workers_->Submit(std::move(job))) {
-        logLimit("queue", QStringLiteral("refused a password check from %1: %2 checks are waiting, the most allowed")
-                              .arg(c->Address)
-                              .arg(limits_.PasswordQueue));
+        logLimit(verifying ? QStringLiteral("queue") : QStringLiteral("registration queue"),
+                 QStringLiteral("refused a password check from %1: %2 checks are waiting, the most allowed")
+                     .arg(c->Address)
+                     .arg(verifying ? shared_.Limits.PasswordQueue : shared_.Limits.RegistrationQueue));
         answer(c, kind, false, "The server is busy; try again in a moment.");
-        return;
+        return false;
+    }
+    // The attempt counts from now, before its hash runs: attempts sent at
+    // once are held to what they would get one after another.
+    if (verifying) {
+        addressFailures_.Begin(address, t);
+        if (!owner)
+            accountFailures_.Begin(user, t);
     }
     ++pendingChecks_;
-    c->Waiting = true;
+    c->Checking = true;
+    return true;
 }
 
-void TCentralGameServer::finishCheck(TConnection *c, TCheck kind, const QByteArray &user, bool verified, bool ok,
-                                     const QByteArray &hash) {
-    const QByteArray address = c->Address.toUtf8();
+void TCentralGameServer::finishCheck(const TConnectionPtr &c, TCheck kind, const QByteArray &user, bool verified,
+                                     bool owner, bool ok, const QByteArray &hash) {
+    const QByteArray address = c->AddressKey.toUtf8();
+    const bool open = byId_.contains(c->Id);
+    if (verified) {
+        // The attempt's count is settled whether its connection is still
+        // there or not.
+        if (ok) {
+            accountFailures_.Success(user);
+            addressFailures_.Finished(address);
+            if (!owner)
+                accounts_.SetLastAddress(user, address);
+        } else {
+            const qint64 t = now();
+            logBackOff(user, owner ? 0 : accountFailures_.Failure(user, t), c->AddressKey,
+                       addressFailures_.Failure(address, t));
+        }
+    }
+    if (!open)
+        return;
     if (!verified) {
         // A new account's hash is made: store it, unless the name went
         // meanwhile to someone else.
         const TAccountStore::TResult r = ok ? accounts_.Insert(user, hash) : TAccountStore::TResult::Failed;
-        if (r == TAccountStore::TResult::Ok)
+        if (r == TAccountStore::TResult::Ok) {
+            accounts_.SetLastAddress(user, address);
             welcome(c, kind, user);
-        else if (r == TAccountStore::TResult::Taken)
+        } else if (r == TAccountStore::TResult::Taken) {
             answer(c, kind, false,
                    kind == TCheck::CheckInRegister ? "That username is already taken.  Please choose another one."
                                                    : "That username is already taken.");
-        else
+        } else {
             answer(c, kind, false,
                    kind == TCheck::CheckInRegister ? "The server could not check you in."
                                                    : "The account database failed.");
+        }
         return;
     }
-    if (ok) {
-        accountFailures_.Success(user);
+    if (ok)
         welcome(c, kind, user);
-        return;
-    }
-    const qint64 t = now();
-    const qint64 accountWait = accountFailures_.Failure(user, t);
-    const qint64 addressWait = addressFailures_.Failure(address, t);
-    if (accountWait > 0 || addressWait > 0)
-        log(QStringLiteral("log-ins to %1 wait %2 s after %3 failures; from %4 wait %5 s after %6 failures")
-                .arg(QString::fromUtf8(user))
-                .arg(accountWait / 1000.0)
-                .arg(accountFailures_.Failures(user))
-                .arg(c->Address)
-                .arg(addressWait / 1000.0)
-                .arg(addressFailures_.Failures(address)));
-    answer(c, kind, false,
-           kind == TCheck::RegisterNotice ? "That username is already taken." : "Wrong username or password.");
-}
-
-void TCentralGameServer::forward(TConnection *c, const QList<QByteArray> &f) {
-    const QByteArray frame = field(f, 2);
-    const QByteArray addressee = field(f, 1);
-    TConnection *to = c->User.isEmpty() ? nullptr : users_.value(addressee);
-    // Only checked-in players relay, only whole frames, only within one
-    // game (both name the other), only to a player who keeps up reading.
-    const bool ok = to && InOneGame(c->User, addressee) && frame.startsWith(FrameBegin) && frame.endsWith(FrameEnd) &&
-                    !to->Broken && to->Out.size() + frame.size() <= MaxPendingOutBytes;
-    if (ok) {
-        write(to, frame);
-        ++c->Relayed;
-        ++relayedTotal_;
-    }
-    // The two answers never change: made once.
-    write(c, ok ? forwardOk_ : forwardRefused_);
+    else
+        answer(c, kind, false,
+               kind == TCheck::RegisterNotice ? "That username is already taken." : "Wrong username or password.");
 }
 
 void TCentralGameServer::sweep() {
     const qint64 t = now();
-    QList<TConnection *> quiet, unchecked;
-    for (TConnection *c : std::as_const(connections_)) {
-        if (c->Waiting)
+    for (const TConnectionPtr &c : std::as_const(byId_)) {
+        // A message heard since the last sweep: it was heard about now.
+        const qint64 heard = c->Heard.load(std::memory_order_relaxed);
+        if (heard != c->HeardSeen) {
+            c->HeardSeen = heard;
+            c->LastHeard = t;
+        }
+        if (c->Checking)
             continue;
         if (!c->CheckedIn) {
-            if (t - c->Opened >= limits_.CheckInTimeoutMs)
-                unchecked << c;
-        } else if (t - c->LastHeard >= limits_.IdleTimeoutMs) {
-            quiet << c;
+            if (t - c->Opened >= shared_.Limits.CheckInTimeoutMs)
+                TRelayLoop::Doom(c, QStringLiteral("check-in time-out: not checked in within %1 s")
+                                        .arg(shared_.Limits.CheckInTimeoutMs / 1000.0));
+        } else if (t - c->LastHeard >= shared_.Limits.IdleTimeoutMs) {
+            TRelayLoop::Doom(
+                c, QStringLiteral("idle time-out: nothing heard for %1 s").arg(shared_.Limits.IdleTimeoutMs / 1000.0));
         }
     }
-    for (TConnection *c : unchecked)
-        close(c,
-              QStringLiteral("check-in time-out: not checked in within %1 s").arg(limits_.CheckInTimeoutMs / 1000.0));
-    for (TConnection *c : quiet)
-        close(c, QStringLiteral("idle time-out: nothing heard for %1 s").arg(limits_.IdleTimeoutMs / 1000.0));
 }
 
-void TCentralGameServer::close(TConnection *c, const QString &reason) {
-    connections_.remove(c->Fd);
-    byId_.remove(c->Id);
-    if (--perAddress_[c->Address] <= 0)
-        perAddress_.remove(c->Address);
-    const QByteArray user = c->User;
+void TCentralGameServer::retire(const TConnectionPtr &c, const QString &reason) {
+    if (!byId_.remove(c->Id))
+        return;
+    if (--perAddress_[c->AddressKey] <= 0)
+        perAddress_.remove(c->AddressKey);
+    QByteArray user;
+    {
+        std::lock_guard<std::mutex> hold(c->Lock);
+        user = c->User;
+    }
     unbind(c);
     log(QStringLiteral("%1 user=%2 messages=%3 relayed=%4 ignored=%5 seconds=%6 %7")
             .arg(c->Peer, user.isEmpty() ? QStringLiteral("-") : QString::fromUtf8(user))
             .arg(c->Messages)
             .arg(c->Relayed)
-            .arg(c->BadEnvelopes)
+            .arg(c->Ignored)
             .arg(c->Since.elapsed() / 1000.0, 0, 'f', 1)
             .arg(reason));
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->Fd, nullptr);
-    // What is still waiting goes out if it can without waiting.
-    flush(c);
-    ::close(c->Fd);
-    delete c;
-}
-
-TCentralLimits ReadCentralLimits(const TIniFile &ini) {
-    TCentralLimits l;
-    auto count = [&](const char *key, int &value, int least) {
-        const qint32 v = ini.ReadInteger("Limits", key, value);
-        if (v >= least)
-            value = v;
-    };
-    auto seconds = [&](const char *key, qint64 &ms) {
-        const qint32 v = ini.ReadInteger("Limits", key, qint32(ms / 1000));
-        if (v >= 1)
-            ms = qint64(v) * 1000;
-    };
-    count("MaxConnections", l.MaxConnections, 1);
-    count("MaxConnectionsPerAddress", l.MaxConnectionsPerAddress, 1);
-    seconds("CheckInTimeoutSeconds", l.CheckInTimeoutMs);
-    seconds("IdleTimeoutSeconds", l.IdleTimeoutMs);
-    count("PasswordWorkers", l.PasswordWorkers, 1);
-    count("PasswordQueue", l.PasswordQueue, 1);
-    count("FreeLogInFailures", l.FreeLogInFailures, 0);
-    seconds("FirstBackOffSeconds", l.FirstBackOffMs);
-    seconds("MaxBackOffSeconds", l.MaxBackOffMs);
-    return l;
 }

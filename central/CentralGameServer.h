@@ -4,7 +4,10 @@
 // Messages travel in the lobby link's envelopes; the frames it relays are
 // delivered unwrapped to the addressee's connection, and only between two
 // players who have each named the other as their game partner.
+#include "CentralLimits.h"
 #include "LoginThrottle.h"
+#include "RelayLoop.h"
+#include "TlsChannel.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -16,31 +19,11 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
 class QTimer;
 class TCentralListener;
 class TAccountStore;
 class TPasswordWorkers;
-
-// The bounds the server keeps under load and abuse; FOLDER/central.ini
-// section [Limits] may set each (see ReadCentralLimits).
-struct TCentralLimits {
-    int MaxConnections = 5000;
-    int MaxConnectionsPerAddress = 20;
-    // A connection must check in this soon after it opens.
-    qint64 CheckInTimeoutMs = 30000;
-    // A checked-in connection that sends nothing (the lobby pings every
-    // minute) for this long is closed.
-    qint64 IdleTimeoutMs = 300000;
-    // Password hashing: threads and how many checks may wait for them.
-    int PasswordWorkers = 2;
-    int PasswordQueue = 64;
-    // Failed log-ins per account and per address that cost no wait, and the
-    // first and the longest wait after them.
-    int FreeLogInFailures = 5;
-    qint64 FirstBackOffMs = 1000;
-    qint64 MaxBackOffMs = 300000;
-};
+class TRelayLoop;
 
 class TCentralGameServer : public QObject {
     Q_OBJECT
@@ -50,30 +33,35 @@ public:
                        QObject *parent = nullptr);
     ~TCentralGameServer() override;
 
-    // Bounds per connection: unread bytes of one unfinished message, the
-    // message rate (a burst may reach twice the rate), and what may wait
-    // unsent to a slow reader before relayed frames to it are refused.
-    qsizetype MaxMessageBytes = 64 * 1024;
-    int MessagesPerSecond = 1000;
-    qint64 MaxPendingOutBytes = 1024 * 1024;
-
     // One line per closed connection, per limit that acts, and the start
-    // and stop lines.
+    // and stop lines; always on the server's thread.
     std::function<void(const QString &)> OnLog;
-    // The clock of the time-outs and back-offs in ms (tests may set it).
+    // The clock of the time-outs and back-offs in ms (tests may set it);
+    // read on the server's thread only.
     std::function<qint64()> Now;
 
+    // Connections start with a TLS handshake with this certificate and key
+    // (see TTlsContext::Load). False with errorString() set when they
+    // cannot be used.
+    bool UseTls(const QString &certFile, const QString &keyFile);
+    bool TlsEnabled() const { return tls_.Loaded(); }
+    const TTlsContext &Tls() const { return tls_; }
+    // Connections without TLS are served too (older copies of the program).
+    // Without it and without a certificate, Listen refuses.
+    bool AllowPlain = false;
+
+    // Starts the relay threads and listens.
     bool Listen(const QHostAddress &address, quint16 port);
     QString errorString() const;
     quint16 Port() const;
     // Closes every connection (each logs its line) and stops listening.
     void Stop();
 
-    const TCentralLimits &Limits() const { return limits_; }
-    int ConnectionCount() const { return int(connections_.size()); }
+    const TCentralLimits &Limits() const { return shared_.Limits; }
+    int ConnectionCount() const { return int(byId_.size()); }
     int CheckedInCount() const { return int(users_.size()); }
     // Frames relayed since the start.
-    qint64 RelayedCount() const { return relayedTotal_; }
+    qint64 RelayedCount() const { return shared_.RelayedTotal.load(); }
     // Both users name the other as their game partner.
     bool InOneGame(const QByteArray &a, const QByteArray &b) const {
         return partners_.value(a) == b && partners_.value(b) == a;
@@ -82,81 +70,54 @@ public:
     int PendingChecks() const { return pendingChecks_; }
 
 private:
-    struct TConnection {
-        quint64 Id = 0;
-        // The connection's socket, non-blocking, and what could not be sent
-        // to it yet.
-        int Fd = -1;
-        QByteArray Out;
-        bool Broken = false;
-        QString Address;
-        QString Peer;
-        QByteArray Buffer;
-        QByteArray User;
-        QElapsedTimer Since;
-        QElapsedTimer Refill;
-        double Tokens = 0;
-        // When it opened and last sent a message (ms of Now); whether it
-        // has ever checked in.
-        qint64 Opened = 0;
-        qint64 LastHeard = 0;
-        bool CheckedIn = false;
-        // A password check is under way: its further messages wait.
-        bool Waiting = false;
-        qint64 Messages = 0;
-        qint64 Relayed = 0;
-        qint64 BadEnvelopes = 0;
-    };
     // What a password check answers and does once it is done.
     enum class TCheck { CheckInLogin, CheckInRegister, LoginNotice, RegisterNotice };
 
     void accept(qintptr fd);
-    bool admit(int fd, const QString &address);
-    void events();
-    void watch(TConnection *c);
-    void read(TConnection *c);
-    void write(TConnection *c, const QByteArray &bytes);
-    void flush(TConnection *c);
-    void handle(TConnection *c, const QList<QByteArray> &fields);
-    void startCheck(TConnection *c, TCheck kind, const QByteArray &user, const QByteArray &password);
-    // verified: a stored hash was checked (else a new one was made).
-    void finishCheck(TConnection *c, TCheck kind, const QByteArray &user, bool verified, bool ok,
+    bool admit(int fd, const QString &address, const QString &key);
+    void handle(const TConnectionPtr &c, const QList<QByteArray> &fields);
+    // True when a password check now holds the connection.
+    bool startCheck(const TConnectionPtr &c, TCheck kind, const QByteArray &user, const QByteArray &password);
+    // verified: a stored hash was checked (else a new one was made); owner:
+    // from the account's last good address.
+    void finishCheck(const TConnectionPtr &c, TCheck kind, const QByteArray &user, bool verified, bool owner, bool ok,
                      const QByteArray &hash);
-    void answer(TConnection *c, TCheck kind, bool ok, const QByteArray &text);
-    void welcome(TConnection *c, TCheck kind, const QByteArray &user);
-    void forward(TConnection *c, const QList<QByteArray> &f);
+    void answer(const TConnectionPtr &c, TCheck kind, bool ok, const QByteArray &text);
+    void welcome(const TConnectionPtr &c, TCheck kind, const QByteArray &user);
     QByteArray envelope(const QList<QByteArray> &fields) const;
-    void send(TConnection *c, const QList<QByteArray> &fields);
-    void bind(TConnection *c, const QByteArray &user);
-    void unbind(TConnection *c);
-    bool takeToken(TConnection *c);
+    void send(const TConnectionPtr &c, const QList<QByteArray> &fields);
+    void resume(const TConnectionPtr &c);
+    void bind(const TConnectionPtr &c, const QByteArray &user);
+    void unbind(const TConnectionPtr &c);
+    void setPartner(const QByteArray &user, const QByteArray &partner);
+    // Recomputes where the user's frames may go.
+    void route(const QByteArray &user);
     void sweep();
-    void close(TConnection *c, const QString &reason);
+    // A loop closed c: its bookkeeping and its line.
+    void retire(const TConnectionPtr &c, const QString &reason);
     void log(const QString &line);
     // A limit's line, at most one per key every ten seconds with the count
     // of the times it acted meanwhile.
     void logLimit(const QString &key, const QString &line);
+    void logBackOff(const QByteArray &user, qint64 accountWait, const QString &addressKey, qint64 addressWait);
     qint64 now() const;
 
-    // The text cipher's key (the envelope pass phrase), digested once.
-    QByteArray keyDigest_;
-    QByteArray forwardOk_, forwardRefused_;
+    TRelayShared shared_;
     TAccountStore &accounts_;
-    TCentralLimits limits_;
     TCentralListener *server_;
-    // Every connection's socket in one kernel event set, watched through one
-    // notifier: the event loop's cost stays the same however many connect.
-    int epoll_ = -1;
-    QSocketNotifier *epollNotifier_;
+    TTlsContext tls_;
+    QString error_;
     QTimer *sweep_;
     QElapsedTimer clock_;
+    std::vector<std::unique_ptr<TRelayLoop>> loops_;
+    size_t nextLoop_ = 0;
     std::unique_ptr<TPasswordWorkers> workers_;
     TLoginThrottle accountFailures_;
     TLoginThrottle addressFailures_;
-    QHash<int, TConnection *> connections_;
-    QHash<quint64, TConnection *> byId_;
+    TLoginThrottle registrations_;
+    QHash<quint64, TConnectionPtr> byId_;
     QHash<QString, int> perAddress_;
-    QHash<QByteArray, TConnection *> users_;
+    QHash<QByteArray, TConnectionPtr> users_;
     // Each user's named game partner; a frame passes only between two users
     // who name each other.
     QHash<QByteArray, QByteArray> partners_;
@@ -167,12 +128,4 @@ private:
     QHash<QString, TLimitLog> limitLog_;
     quint64 nextId_ = 1;
     int pendingChecks_ = 0;
-    qint64 relayedTotal_ = 0;
 };
-
-class TIniFile;
-// The limits from [Limits] of central.ini; missing or bad values keep the
-// defaults. Keys: MaxConnections, MaxConnectionsPerAddress,
-// CheckInTimeoutSeconds, IdleTimeoutSeconds, PasswordWorkers, PasswordQueue,
-// FreeLogInFailures, FirstBackOffSeconds, MaxBackOffSeconds.
-TCentralLimits ReadCentralLimits(const TIniFile &ini);

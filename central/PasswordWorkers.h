@@ -1,7 +1,9 @@
 #pragma once
 // A few threads that run the slow password hashing away from the server's
-// event loop. Jobs wait in a bounded queue; each result is handed back on
-// the thread of the owner object through its event loop.
+// event loop. Jobs wait in bounded queues; each result is handed back on the
+// thread of the owner object through its event loop. Checks of existing
+// accounts go first: new accounts' hashes wait in a queue of their own and
+// never take the last free thread, so a log-in never waits behind them.
 #include "AccountStore.h"
 
 #include <QByteArray>
@@ -25,24 +27,27 @@ public:
         std::function<void(bool ok, const QByteArray &hash)> Done;
     };
 
-    TPasswordWorkers(QObject *owner, int threads, int queueLimit);
+    TPasswordWorkers(QObject *owner, int threads, int queueLimit, int makeQueueLimit);
     // Waits for the running jobs; queued ones are dropped unanswered.
     ~TPasswordWorkers();
     TPasswordWorkers(const TPasswordWorkers &) = delete;
     TPasswordWorkers &operator=(const TPasswordWorkers &) = delete;
 
-    // False when the queue is full: the job is not taken.
+    // False when its queue is full: the job is not taken.
     bool Submit(TJob job);
     int Queued() const;
+    int QueuedMakes() const;
 
 private:
     void work();
+    bool next(TJob &job);
 
     QObject *owner_;
-    const size_t limit_;
+    const size_t limit_, makeLimit_, count_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<TJob> queue_;
+    std::deque<TJob> queue_, makes_;
+    int idle_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

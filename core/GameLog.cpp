@@ -1,13 +1,15 @@
 #include "GameLog.h"
 
 #include "platform/Cipher.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QLocale>
 
 bool TGameLog::openFile(const QString &path) {
     file_.setFileName(path);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    // Every command of the game, hidden cards among them: the user's eyes only.
+    return file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) && MakePrivate(file_);
 }
 
 bool TGameLog::Open(const QString &folder, const QByteArray &key) {
@@ -23,7 +25,7 @@ bool TGameLog::OpenEmpty(const QString &folder, const QByteArray &key) {
     Close();
     key_ = key;
     file_.setFileName(folder + "gamelog.txt");
-    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) && MakePrivate(file_);
 }
 
 bool TGameLog::WriteStamp() {

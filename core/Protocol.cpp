@@ -15,6 +15,12 @@ QByteArray ServerEnvelope(const QList<QByteArray> &fields, const QByteArray &key
     return "ServerBegin " + Encrypt(plain, key) + " ServerEnd";
 }
 
+bool IsOneCommandFrame(QByteArrayView frame) {
+    return frame.size() > FrameBegin.size() + FrameEnd.size() && frame.startsWith(FrameBegin) &&
+           frame.endsWith(FrameEnd) &&
+           IsCipherText(frame.sliced(FrameBegin.size(), frame.size() - FrameBegin.size() - FrameEnd.size()));
+}
+
 TFrameCut CutFrame(QByteArray &buffer, QByteArray &cipherText) {
     qsizetype scanned = 0;
     return CutFrame(buffer, cipherText, scanned);

@@ -2,6 +2,7 @@
 // The peer command's wire form: frames, relay envelopes, the receive cut and
 // the field split. Plain functions; the main window's send and receive use them.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <stdexcept>
@@ -13,6 +14,11 @@ inline const QByteArray FrameEnd = QByteArrayLiteral(" EndCommand");
 QByteArray CommandFrame(qint32 packet, const QByteArray &command, const QByteArray &key);
 // "ServerBegin " + the text cipher of every field followed by "|" + " ServerEnd".
 QByteArray ServerEnvelope(const QList<QByteArray> &fields, const QByteArray &key);
+
+// Exactly one whole command frame as a table sends it: its markers around
+// cipher text and nothing else. What the central server relays must be one,
+// so that nothing inside a relayed frame can read as the server's own word.
+bool IsOneCommandFrame(QByteArrayView frame);
 
 enum class TFrameCut {
     None,    // no complete frame in the buffer yet

@@ -1,6 +1,7 @@
 #include "TableState.h"
 
 #include "Strings.h"
+#include "platform/DataFolder.h"
 
 #include <QTime>
 
@@ -11,7 +12,18 @@ quint64 SecureShuffleSeed() {
 TTableState::TTableState() : random_(QRandomGenerator::securelySeeded()) {}
 
 QString TTableState::DataPath(const QString &backslashPath) const {
-    return DataFolder + LinSafe(backslashPath);
+    return PlacePath({DataFolder, UserFolder.isEmpty() ? DataFolder : UserFolder, {}, {}, false},
+                     LinSafe(backslashPath));
+}
+
+QString TTableState::UserPath(const QString &backslashPath) const {
+    return (UserFolder.isEmpty() ? DataFolder : UserFolder) + LinSafe(backslashPath);
+}
+
+QStringList TTableState::ReadFolders() const {
+    if (UserFolder.isEmpty() || UserFolder == DataFolder)
+        return {DataFolder};
+    return {UserFolder, DataFolder};
 }
 
 void TTableState::CutCard2(TDeck &deck, qint32 index) {

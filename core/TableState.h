@@ -87,11 +87,23 @@ public:
     QString ButtonSet = QStringLiteral("Glass Bar");
     QString CustomPicturesDirectory;
 
-    // "The folder of the running executable" of this instance, ending in "/".
+    // "The folder of the running executable" of this instance, ending in "/":
+    // the bundled data, read only once the program is installed.
     QString DataFolder;
+    // The user's own files in the data folder's layout (saves, tokens, own
+    // decks, card files and pictures, the game log) and the settings' folder
+    // (TDataPlaces); the data folder itself in a build tree, a portable copy
+    // or a test.
+    QString UserFolder;
+    QString SettingsFolder;
 
-    // A data path: the data folder plus a backslash path made safe.
+    // A data path from a backslash path made safe: the user's copy when there
+    // is one, else the bundled one, else where the user's copy would go.
     QString DataPath(const QString &backslashPath) const;
+    // A path among the user's own files: where the program writes.
+    QString UserPath(const QString &backslashPath) const;
+    // The folders a listing reads: the user's, then the bundled data.
+    QStringList ReadFolders() const;
 
     // --- zone list operations (records only; no drawing, nothing sent) ---
     void CutCard2(TDeck &deck, qint32 index);

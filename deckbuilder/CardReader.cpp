@@ -43,6 +43,22 @@ QString CardFileName(const QString &databaseFolder, const QString &cardName) {
     return QFileInfo::exists(databaseFolder + tables + ".card") ? tables : own;
 }
 
+QStringList DatabaseFolders(const TGameFolder &game) {
+    const QString bundled = GameSubfolder(game, QStringLiteral("Database"));
+    const QString own = UserGameSubfolder(game, QStringLiteral("Database"));
+    if (own == bundled)
+        return {bundled};
+    return {own, bundled};
+}
+
+QString DatabaseFolderFor(const TGameFolder &game, const QString &cardName) {
+    const QStringList folders = DatabaseFolders(game);
+    for (const QString &folder : folders)
+        if (folders.size() == 1 || QFileInfo::exists(folder + CardFileName(folder, cardName) + ".card"))
+            return folder;
+    return folders.last();
+}
+
 QByteArray RemoveLineBreaks(const QByteArray &text) {
     if (!text.contains('\r') && !text.contains('\n'))
         return text;

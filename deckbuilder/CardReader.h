@@ -20,6 +20,11 @@ QString RevertIllegalCharacters(const QString &fileName);
 // program's escape, or the table program's where only that file exists, so
 // a name with a double quote is found whichever program named its file.
 QString CardFileName(const QString &databaseFolder, const QString &cardName);
+// The database folders of a game, the user's own first (once when the user's
+// files are the data folder's), and the one of them whose file of the card
+// is read: the user's own card file wins over the bundled one.
+QStringList DatabaseFolders(const TGameFolder &game);
+QString DatabaseFolderFor(const TGameFolder &game, const QString &cardName);
 
 // Deletes CR LF pairs, then lone CRs, then lone LFs; nothing takes their place.
 QByteArray RemoveLineBreaks(const QByteArray &text);

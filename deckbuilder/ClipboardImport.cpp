@@ -5,6 +5,7 @@
 #include "core/Strings.h"
 #include "decks/CardDatabase.h"
 #include "platform/Compat.h"
+#include "platform/DataFolder.h"
 
 #include <QFileInfo>
 
@@ -71,11 +72,13 @@ std::optional<TImportedCard> DatabaseCard(const TGameFolder &folder, const QStri
     // The built name holds only letters, blanks and ",'-": it cannot leave
     // the Database folder.
     const QString path = CardFilePath(folder, builtName);
-    if (path.isEmpty())
+    // A token made at the table is no card of the database.
+    if (path.isEmpty() || path.startsWith(TokensFolder(folder)))
         return std::nullopt;
-    QString fileName = QFileInfo(path).fileName();
+    const QFileInfo file(path);
+    QString fileName = file.fileName();
     fileName.chop(int(QStringLiteral(".card").size()));
-    const QString database = GameSubfolder(folder, QStringLiteral("Database"));
+    const QString database = WithTrailingSlash(file.path());
     TCardFile card;
     ReadCardFile(database, fileName, card);
     const QList<QByteArray> fields = card.Infos({"Name", "Sets"});

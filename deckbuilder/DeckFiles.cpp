@@ -3,6 +3,7 @@
 #include "CardReader.h"
 #include "DeckModel.h"
 #include "decks/CardDatabase.h"
+#include "decks/DeckNotes.h"
 #include "decks/DeckReaders.h"
 #include "decks/OldDeckProcesses.h"
 #include "platform/Compat.h"
@@ -18,7 +19,7 @@ namespace quillmarch {
 namespace {
 
 QByteArray cardField(const TGameFolder &folder, const QString &cardName, const QByteArray &field) {
-    const QString database = GameSubfolder(folder, QStringLiteral("Database"));
+    const QString database = DatabaseFolderFor(folder, cardName);
     return quillmarch::GetCardInfo(database, CardFileName(database, cardName), field);
 }
 
@@ -43,8 +44,10 @@ TGridDeckReader GridDeckReader(const QString &path) {
         return TGridDeckReader::Cockatrice;
     if (path.contains(QLatin1String(".deck")))
         return TGridDeckReader::Tessarolde2;
-    if (path.contains(QLatin1String(".dec")))
+    if (path.contains(QLatin1String(".dec")) || path.contains(QLatin1String(".txt")))
         return TGridDeckReader::Old;
+    if (path.contains(QLatin1String(".csv")))
+        return TGridDeckReader::Export;
     return TGridDeckReader::None;
 }
 
@@ -60,35 +63,37 @@ bool ReadGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &dec
     case TGridDeckReader::Cockatrice:
         return ReadCockatriceGridDeck(folder, path, deck, error);
     case TGridDeckReader::Tessarolde2:
-        return ReadTessarolde2GridDeck(path, deck, error);
+        return ReadTessarolde2GridDeck(folder, path, deck, error);
     case TGridDeckReader::Old:
         return ReadOldGridDeck(folder, path, deck, error);
+    case TGridDeckReader::Export:
+        error = QStringLiteral("\"%1\" is an export for other programs: Export Deck is one-way, and this program "
+                               "does not load .csv files. Load the deck's .deck file (written by Save Deck) instead.")
+                    .arg(path);
+        return false;
     case TGridDeckReader::None:
         break;
     }
-    error = QStringLiteral("%1 is no deck file this program reads (.deck, .dec, .mwDeck or .cod).").arg(path);
+    error = QStringLiteral("\"%1\" is no deck file this program reads: it loads .deck, .dec, .txt, .mwDeck and .cod "
+                           "files.")
+                .arg(path);
     return false;
 }
 
 namespace {
 
-// A line of a file as a message may quote it: control characters shown as
-// "?", long lines cut.
-QString ShownLine(const QString &line) {
-    constexpr qsizetype Longest = 60;
-    QString shown = line.left(Longest);
-    for (QChar &c : shown)
-        if (c.unicode() < 32 || c.unicode() == 127 || c == QChar::ReplacementCharacter)
-            c = u'?';
-    return line.size() > Longest ? shown + QStringLiteral("...") : shown;
+QString notLoaded(const QString &path, const QString &reason) {
+    return QStringLiteral("The deck \"%1\" was not loaded: %2.")
+        .arg(path, reason.endsWith('.') ? reason.chopped(1) : reason);
 }
 
 // Why the bytes are no deck text, or "" when they may be one: a deck file is
-// UTF-8 text without NUL bytes whose rows are comma text (an empty file is
-// an empty deck).
+// UTF-8 text without control bytes whose rows are comma text (an empty file
+// is an empty deck).
 QString NotDeckText(const QByteArray &bytes) {
-    if (bytes.contains('\0'))
-        return QStringLiteral("it holds binary data");
+    const QString controls = DeckTextProblem(bytes);
+    if (!controls.isEmpty())
+        return controls;
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
@@ -105,26 +110,34 @@ QString NotDeckText(const QByteArray &bytes) {
     return anyLine ? QStringLiteral("none of its lines is a comma-separated row") : QString();
 }
 
+// The notes every reader ends with: cards kept in the deck that the database
+// lacks (the table shows them blank), and a deck without cards.
+void noteDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, bool unknownCardsKept) {
+    if (unknownCardsKept)
+        deck.Messages.append(
+            UnknownCardsNote(path, folder.GameName, UnknownCards(folder, deck.Rows), TUnknownCardFate::BlankOnTable));
+    deck.Messages.append(EmptyDeckNote(path, deck.Rows));
+    deck.Messages.removeAll(QString());
+}
+
 } // namespace
 
-bool ReadTessarolde2GridDeck(const QString &path, TGridDeck &deck, QString &error) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString why = NotDeckText(file.readAll());
-        if (!why.isEmpty()) {
-            error = QStringLiteral("\"%1\" is not a deck file: %2.").arg(path, why);
-            return false;
-        }
-    }
-    QStringList lines;
-    if (!ReadTextLines(path, lines, &error))
+bool ReadTessarolde2GridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
+    QByteArray bytes;
+    if (!ReadFileBytes(path, bytes, &error))
         return false;
+    const QString why = NotDeckText(bytes);
+    if (!why.isEmpty()) {
+        error = notLoaded(path, why);
+        return false;
+    }
     TGridDeck read;
     read.Rows.clear();
-    for (const QString &line : lines)
+    for (const QString &line : SplitLines(DecodeText(bytes)))
         read.Rows.append(Tessarolde2Row(line));
     if (read.Rows.isEmpty())
         read.Rows.append(TDeckRow());
+    noteDeck(folder, path, read, true);
     deck = read;
     return true;
 }
@@ -132,27 +145,33 @@ bool ReadTessarolde2GridDeck(const QString &path, TGridDeck &deck, QString &erro
 bool ReadOldGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
     OldDeck old;
     if (!old.LoadFromFile(path, &error)) {
-        if (old.ErrorLine > 0)
-            error = QStringLiteral("The deck \"%1\" was not loaded: line %2 (\"%3\") is not a number of copies and a "
-                                   "card name, as in \"4 Forest\" (%4).")
-                        .arg(path)
-                        .arg(old.ErrorLine)
-                        .arg(ShownLine(old.ErrorLineText), error.endsWith('.') ? error.chopped(1) : error);
+        if (old.ErrorLine == 0)
+            error = notLoaded(path, error);
+        else
+            error = notLoaded(
+                path, QStringLiteral("line %1 (\"%2\") is not a number of copies and a card name, as in "
+                                     "\"4 Forest\" (%3)")
+                          .arg(old.ErrorLine)
+                          .arg(ShownDeckText(old.ErrorLineText), error.endsWith('.') ? error.chopped(1) : error));
         return false;
     }
+    // One row per line but the deck name; a card no table could hold is left
+    // out and named, as the table program does.
     TGridDeck read;
-    const int count = old.GetLinesCount();
-    for (int i = 1; i <= count; ++i) {
+    read.Rows.clear();
+    for (int i = 1; i <= old.GetLinesCount(); ++i) {
         const TDeckLine &line = old.GetLines(i);
-        TDeckRow &row = read.Rows.last();
+        const QString where = QStringLiteral("%1 %2").arg(old.Records ? "Record" : "Line").arg(line.Source);
+        TDeckRow row;
         switch (line.LineType) {
         case dltCard:
-            row = {ZoneOfCard(folder, line.Text), QString::number(line.Qty), line.Text,
-                   setOfExpansion(folder, line.Expansion, line.Text, read.Messages)};
-            break;
         case dltSideboard:
-            row = {QStringLiteral("SB"), QString::number(line.Qty), line.Text,
-                   setOfExpansion(folder, line.Expansion, line.Text, read.Messages)};
+            // The name is checked before it is looked up.
+            row = {QString(), QString::number(line.Qty), line.Text, QString()};
+            if (!AcceptableDeckRow(row, path, where, read.Messages))
+                continue;
+            row.Code = line.LineType == dltCard ? ZoneOfCard(folder, line.Text) : QStringLiteral("SB");
+            row.SetCode = setOfExpansion(folder, line.Expansion, line.Text, read.Messages);
             break;
         case dltComment:
             row = TDeckRow::Comment(line.Text);
@@ -163,28 +182,37 @@ bool ReadOldGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &
         default:
             break;
         }
-        if (i < count)
-            read.Rows.append(TDeckRow());
+        read.Rows.append(row);
     }
     if (read.Rows.size() > 1 && read.Rows.last().Code.isEmpty())
         read.Rows.removeLast();
+    if (read.Rows.isEmpty())
+        read.Rows.append(TDeckRow());
+    noteDeck(folder, path, read, true);
     deck = read;
     return true;
 }
 
 bool ReadMagicWorkstationGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
     QStringList lines;
-    if (!ReadTextLines(path, lines, &error))
+    if (!ReadDeckText(path, lines, error)) {
+        error = notLoaded(path, error);
         return false;
+    }
     TGridDeck read;
+    QStringList unknown;
     for (const QString &line : lines) {
         const TMagicWorkstationLine parsed = ParseMagicWorkstationLine(folder, line);
+        if (parsed.UnknownCard && !unknown.contains(parsed.Name))
+            unknown.append(parsed.Name);
         if (parsed.Known)
             PlaceDeckRow(read.Rows, {parsed.Sideboard ? QStringLiteral("SB") : QStringLiteral("MD"), parsed.Quantity,
                                      parsed.Name, parsed.SetCode});
         else // a card the database lacks stays visible
             PlaceDeckRow(read.Rows, TDeckRow::Comment(parsed.Comment.isEmpty() ? parsed.Name : parsed.Comment));
     }
+    read.Messages.append(UnknownCardsNote(path, folder.GameName, unknown, TUnknownCardFate::CommentRow));
+    noteDeck(folder, path, read, false);
     deck = read;
     return true;
 }
@@ -192,10 +220,13 @@ bool ReadMagicWorkstationGridDeck(const TGameFolder &folder, const QString &path
 bool ReadCockatriceGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
     QList<TDeckRow> rows;
     TGridDeck read;
-    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, read.Messages, error))
+    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, read.Messages, error)) {
+        error = notLoaded(path, error);
         return false;
+    }
     for (const TDeckRow &row : rows)
         PlaceDeckRow(read.Rows, row);
+    noteDeck(folder, path, read, false);
     deck = read;
     return true;
 }

@@ -11,10 +11,12 @@
 
 namespace quillmarch {
 
-enum class TGridDeckReader { None, MagicWorkstation, Cockatrice, Tessarolde2, Old };
+// Export: the .csv export, which this program does not read back.
+enum class TGridDeckReader { None, MagicWorkstation, Cockatrice, Tessarolde2, Old, Export };
 
 // The first of ".mwDeck", ".cod", ".deck", ".dec" found anywhere in the path
-// (letter case counts); None when the path holds none of them.
+// (letter case counts), then ".txt" (an old deck in text form, as the table
+// program reads it) and ".csv"; None when the path holds none of them.
 TGridDeckReader GridDeckReader(const QString &path);
 
 // A deck read for the grid: its rows (at least one) and its name.
@@ -25,10 +27,12 @@ struct TGridDeck {
 };
 
 // Reads the file with the reader its path chooses. False and a message for
-// the user when the file cannot be read or no reader takes it.
+// the user when the file cannot be read or no reader takes it. Cards the
+// game's database lacks, rows left out and a deck without cards are told in
+// Messages.
 bool ReadGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);
 
-bool ReadTessarolde2GridDeck(const QString &path, TGridDeck &deck, QString &error);
+bool ReadTessarolde2GridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);
 bool ReadOldGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);
 bool ReadMagicWorkstationGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);
 bool ReadCockatriceGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error);

@@ -48,6 +48,13 @@ public:
     // The deck counts as empty while its first row has no zone code.
     bool IsEmptyDeck() const { return rows_.first().Code.isEmpty(); }
 
+    // The rows as they now stand are in a file (loaded or saved), or are the
+    // empty deck of New Deck.
+    void MarkSaved() { saved_ = rows_; }
+    // The rows differ from those last marked saved (an edit undone by hand
+    // counts as no change).
+    bool HasUnsavedChanges() const { return rows_ != saved_; }
+
     // PlaceDeckRow on the grid's rows.
     int PlaceRow(const TDeckRow &row);
 
@@ -80,6 +87,7 @@ private:
     void changedRow(int row);
 
     QList<TDeckRow> rows_;
+    QList<TDeckRow> saved_{TDeckRow()};
 };
 
 } // namespace quillmarch

@@ -1,11 +1,13 @@
 #include "IndexFiles.h"
 
 #include "CardReader.h"
+#include "IndexStamp.h"
 #include "decks/GameFolder.h"
 #include "platform/Compat.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -114,7 +116,8 @@ namespace {
 IndexRow MakeRow(bool starTrek, const QString &fileName, const TCardFile &card) {
     IndexRow r;
     // A file the table program named carries the double quote as "`".
-    r.name = RemoveLineBreaks(quillmarch::RevertIllegalCharacters(fileName).replace(QLatin1Char('`'), QLatin1Char('"')).toUtf8());
+    r.name = RemoveLineBreaks(
+        quillmarch::RevertIllegalCharacters(fileName).replace(QLatin1Char('`'), QLatin1Char('"')).toUtf8());
     static const QList<QByteArray> fields = {"Type",  "Cost",      "Sets",    "Power",
                                              "Color", "Integrity", "Cunning", "Strength"};
     const QList<QByteArray> values = card.Infos(starTrek ? fields : fields.first(5));
@@ -173,8 +176,8 @@ struct ReadCard {
 // takes them in order. Stopping (or destroying) it joins the threads.
 class CardReaders {
 public:
-    CardReaders(const QString &databaseFolder, bool starTrek, const QStringList &fileNames)
-        : folder_(databaseFolder), starTrek_(starTrek), names_(fileNames),
+    CardReaders(const QStringList &databaseFolders, bool starTrek, const QStringList &fileNames)
+        : folders_(databaseFolders), starTrek_(starTrek), names_(fileNames),
           cards_(new ReadCard[size_t(fileNames.size())]) {
         const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 4u);
         for (unsigned t = 0; t < threads && t < unsigned(names_.size()); ++t)
@@ -198,14 +201,14 @@ private:
         for (qsizetype i = next_++; i < names_.size() && !stop_; i = next_++) {
             ReadCard &c = cards_[size_t(i)];
             TCardFile card;
-            c.unreadable = ReadCardFile(folder_, names_[i], card) == TCardReadStatus::Unreadable;
+            c.unreadable = ReadCardFile(folders_[i], names_[i], card) == TCardReadStatus::Unreadable;
             if (!c.unreadable)
                 c.row = MakeRow(starTrek_, names_[i], card);
             c.ready.store(true, std::memory_order_release);
             c.ready.notify_one();
         }
     }
-    const QString folder_;
+    const QStringList folders_; // of each name
     const bool starTrek_;
     const QStringList names_;
     std::unique_ptr<ReadCard[]> cards_;
@@ -218,11 +221,29 @@ private:
 
 TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColumns &columns,
                         const TIndexProgress &progress) {
+    return BuildIndex(QStringList{databaseFolder}, starTrek, columns, progress);
+}
+
+TIndexResult BuildIndex(const QStringList &databaseFolders, bool starTrek, TIndexColumns &columns,
+                        const TIndexProgress &progress) {
     columns = TIndexColumns();
     columns.StarTrek = starTrek;
-    if (!QDir(databaseFolder).exists())
+    // Each entry with the folder it is read from: an earlier folder's entry
+    // hides a later one's of the same name.
+    QMap<QString, QString> folderOf;
+    for (const QString &folder : databaseFolders)
+        if (QDir(folder).exists())
+            for (const QString &entry : ListDatabase(folder))
+                if (!folderOf.contains(entry))
+                    folderOf.insert(entry, folder);
+    if (std::none_of(databaseFolders.begin(), databaseFolders.end(), [](const QString &f) { return QDir(f).exists(); }))
         return {TIndexResult::NoDatabase, {}};
-    const QStringList entries = ListDatabase(databaseFolder);
+    QStringList entries = folderOf.keys();
+    std::sort(entries.begin(), entries.end());
+    QStringList folders;
+    folders.reserve(entries.size());
+    for (const QString &entry : std::as_const(entries))
+        folders.append(folderOf.value(entry));
     const qsizetype total = entries.size();
     for (QList<QByteArray> *col : {&columns.cName, &columns.cText, &columns.cType, &columns.cCost, &columns.cMana,
                                    &columns.cSets, &columns.cPower, &columns.cColor, &columns.cTotal})
@@ -237,14 +258,14 @@ TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColu
         fileNames.append(entry.left(entry.indexOf(".card")));
     // Reading the files is most of the work: threads read ahead while the
     // columns are filled here in listing order.
-    CardReaders readers(databaseFolder, starTrek, fileNames);
+    CardReaders readers(folders, starTrek, fileNames);
     for (qsizetype i = 0; i < total; ++i) {
         ReadCard &read = readers.Take(i);
         if (read.unreadable) {
             readers.Stop();
             columns = TIndexColumns();
             columns.StarTrek = starTrek;
-            return {TIndexResult::Failed, openError(databaseFolder + fileNames[i] + ".card")};
+            return {TIndexResult::Failed, openError(folders[i] + fileNames[i] + ".card")};
         }
         AppendRow(columns, read.row);
         read.row = IndexRow();
@@ -254,11 +275,13 @@ TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColu
     return {};
 }
 
-TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns) {
+TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns, const QByteArray &stamp) {
     if (!QDir().mkpath(indexFolder))
         return {TIndexResult::Failed, createError(indexFolder)};
-    // Without its total file a stale index would be loaded half old, half new.
+    // Without its total file a stale index would be loaded half old, half new;
+    // the old stamp goes too, as it no longer tells what the files hold.
     QFile::remove(indexFolder + TotalFile);
+    QFile::remove(indexFolder + IndexStampFile);
     // The column files are written side by side; the total file only after
     // every other one is complete.
     auto write = [&](const ColumnFile &c) -> bool {
@@ -297,6 +320,8 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
     for (const ColumnFile &c : ColumnFiles)
         if (QLatin1String(c.file) == TotalFile && !write(c))
             return {TIndexResult::Failed, createError(indexFolder + c.file)};
+    if (!stamp.isEmpty() && !WriteIndexStamp(indexFolder, stamp))
+        return {TIndexResult::Failed, createError(indexFolder + IndexStampFile)};
     return {};
 }
 

@@ -84,9 +84,15 @@ QStringList ListDatabase(const QString &databaseFolder);
 // Reads every card of the database into fresh columns. Writes nothing.
 TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColumns &columns,
                         const TIndexProgress &progress = {});
+// The same over several database folders (the user's own, the bundled one):
+// a card file of an earlier folder hides a later one's of the same name.
+TIndexResult BuildIndex(const QStringList &databaseFolders, bool starTrek, TIndexColumns &columns,
+                        const TIndexProgress &progress = {});
 
-// Writes every column file, creating the folder when it is missing.
-TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns);
+// Writes every column file, creating the folder when it is missing, and
+// last, when given, the stamp of the database the columns were built from
+// (DatabaseStamp); an index written without one is built again when used.
+TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns, const QByteArray &stamp = {});
 
 enum class TIndexLoad {
     Loaded,

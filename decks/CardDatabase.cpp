@@ -2,6 +2,7 @@
 
 #include "core/CardRules.h"
 #include "platform/Compat.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -96,13 +97,9 @@ QString CardLookupName(const QString &cardName) {
     return FixIllegalCharacters(cardName);
 }
 
-QString CardFilePath(const TGameFolder &folder, const QString &cardName) {
-    const QString fileName = CardLookupName(cardName) + QStringLiteral(".card");
-    // A second slash of a split name (or any slash or NUL a name smuggles in)
-    // would make a path into another folder: such a name has no card file.
-    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0)))
-        return QString();
-    const QString dir = databaseFolder(folder);
+namespace {
+// The card's file in one folder, by the lookup rules.
+QString cardFileIn(const QString &dir, const QString &fileName, const QString &cardName) {
     const QString exact = dir + fileName;
     if (QFileInfo(exact).isFile())
         return exact;
@@ -117,6 +114,28 @@ QString CardFilePath(const TGameFolder &folder, const QString &cardName) {
     }
     return QString();
 }
+} // namespace
+
+QString CardFilePath(const TGameFolder &folder, const QString &cardName) {
+    const QString fileName = CardLookupName(cardName) + QStringLiteral(".card");
+    // A second slash of a split name (or any slash or NUL a name smuggles in)
+    // would make a path into another folder: such a name has no card file.
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QChar(0)))
+        return QString();
+    // The user's own card file wins over the bundled one; tokens made here
+    // come last, so one never hides a card of the database.
+    QStringList dirs;
+    if (!folder.UserFolder.isEmpty() && folder.UserFolder != folder.DataFolder)
+        dirs.append(UserGameSubfolder(folder, QStringLiteral("Database")));
+    dirs.append(databaseFolder(folder));
+    dirs.append(TokensFolder(folder));
+    for (const QString &dir : std::as_const(dirs)) {
+        const QString path = cardFileIn(dir, fileName, cardName);
+        if (!path.isEmpty())
+            return path;
+    }
+    return QString();
+}
 
 QString DecodeText(const QByteArray &bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -124,6 +143,20 @@ QString DecodeText(const QByteArray &bytes) {
     if (utf8.hasError())
         return QString::fromLatin1(bytes);
     return text;
+}
+
+QString DeckTextProblem(const QByteArray &bytes) {
+    int line = 1;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\n')
+            ++line;
+        else if (u < 0x20 && u != '\t' && u != '\r' && u != '\f' && u != 0x1A)
+            return QStringLiteral("line %1 holds the control byte %2, so this is no text file")
+                .arg(line)
+                .arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return {};
 }
 
 bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error) {
@@ -277,12 +310,25 @@ bool WriteTokenCardFile(const TGameFolder &folder, const QString &name, const QS
         return false;
     }
     const QString content = tokenCardContent(name, color, cost, type, power, text);
-    QSaveFile file(databaseFolder(folder) + fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit()) {
+    const QString tokens = TokensFolder(folder);
+    QSaveFile file(tokens + fileName);
+    if (!MakePrivateFolder(tokens)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder \"%1\".").arg(tokens);
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly) || !MakePrivate(file) || file.write(content.toUtf8()) < 0 || !file.commit()) {
         if (error)
             *error = QStringLiteral("Cannot write \"%1\": %2").arg(file.fileName(), file.errorString());
         return false;
     }
+    // Earlier copies wrote tokens into the card database, where such a file
+    // would hide the new one and be listed as a card: it goes.
+    const QString older = UserGameSubfolder(folder, QStringLiteral("Database")) + fileName;
+    QStringList lines;
+    if (QFileInfo(older).isFile() && ReadTextLines(older, lines) &&
+        CardFieldFromLines(lines, QStringLiteral("Sets")).trimmed() == QLatin1String("TK"))
+        QFile::remove(older);
     return true;
 }
 

@@ -18,7 +18,8 @@ QString RemoveIllegalCharacters(const QString &name);
 // "A ]] B", any other name is escaped.
 QString CardLookupName(const QString &cardName);
 
-// Full path of the card's file, or empty when there is none. A name whose
+// Full path of the card's file, or empty when there is none: the user's own
+// card file, else the bundled one, else a token's made here. A name whose
 // file part would still hold a "/" names no file, so no card name reaches
 // outside the Database folder. A file whose name differs only in letter case
 // is found too.
@@ -85,7 +86,8 @@ QStringList TokenCardLines(const QString &name, const QString &color, const QStr
 QString TokenCardKey(const QString &name);
 
 // Writes a token's card file (Name, Color, Cost, "Sets: TK", Type, Power
-// when given, Text) where lookups of that name find it. False and a message
+// when given, Text) in the user's tokens folder, readable by the user only,
+// where lookups of that name find it. False and a message
 // when the name cannot be a file name or the file cannot be written.
 bool WriteTokenCardFile(const TGameFolder &folder, const QString &name, const QString &color, const QString &cost,
                         const QString &type, const QString &power, const QString &text, QString *error = nullptr);
@@ -99,6 +101,10 @@ QString ByteToSet(const TGameFolder &folder, quint8 expansion, const QString &ca
 // Text files in the database and deck files are UTF-8; a file that is not
 // valid UTF-8 is taken as Latin-1 (older tools wrote that).
 QString DecodeText(const QByteArray &bytes);
+// Why bytes are no deck text, or "": a control byte other than line ends
+// and tabs (the line is named), as a picture, an archive or a saved game
+// holds.
+QString DeckTextProblem(const QByteArray &bytes);
 // A whole file; false and a message when it cannot be read.
 bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error = nullptr);
 // A file's lines (LF, CR or CR LF); false when it cannot be read.

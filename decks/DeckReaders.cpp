@@ -1,6 +1,7 @@
 #include "DeckReaders.h"
 
 #include "CardDatabase.h"
+#include "DeckNotes.h"
 #include "OldDeckProcesses.h"
 #include "core/CardRules.h"
 #include "core/Strings.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -51,51 +53,33 @@ QString firstSet(const TGameFolder &folder, const QString &name) {
     return GetCardInfo(folder, name, QStringLiteral("Sets")).left(3);
 }
 
-// The lines of a deck kept as plain text. Control bytes other than line
-// ends and tabs mean the file is something else (a picture, an archive, a
-// saved game): reading on would fill the grids with junk.
-bool readDeckText(const QString &path, QStringList &lines, QString &error) {
-    QByteArray bytes;
-    if (!ReadFileBytes(path, bytes, &error))
-        return false;
-    int line = 1;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == '\n')
-            ++line;
-        else if (u < 0x20 && u != '\t' && u != '\r' && u != '\f' && u != 0x1A) {
-            error = QStringLiteral("line %1 holds the control byte %2, so this is no text file")
-                        .arg(line)
-                        .arg(u, 2, 16, QLatin1Char('0'));
-            return false;
-        }
-    }
-    lines = SplitLines(DecodeText(bytes));
-    return true;
-}
-
-// A card the table could not take (the rule every card on it keeps) is left
-// out of the deck; the user is told which line held it.
-bool acceptableCard(const TDeckRow &row, const QString &path, const QString &where, QStringList &messages) {
-    if (row.Code == QLatin1String("CM"))
-        return true;
-    const QString problem = DeckRowProblem(row);
-    if (problem.isEmpty())
-        return true;
-    QString shown = row.Name.left(60);
-    for (QChar &c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('?');
-    messages.append(QStringLiteral("%1 of %2 (\"%3\"): %4; the card was left out of the deck.")
-                        .arg(where, QFileInfo(path).fileName(), shown, problem));
-    return false;
-}
-
 QString lineNumber(qsizetype index) {
     return QStringLiteral("Line %1").arg(index + 1);
 }
 
 } // namespace
+
+bool ReadDeckText(const QString &path, QStringList &lines, QString &error) {
+    QByteArray bytes;
+    if (!ReadFileBytes(path, bytes, &error))
+        return false;
+    error = DeckTextProblem(bytes);
+    if (!error.isEmpty())
+        return false;
+    lines = SplitLines(DecodeText(bytes));
+    return true;
+}
+
+bool AcceptableDeckRow(const TDeckRow &row, const QString &path, const QString &where, QStringList &messages) {
+    if (row.Code == QLatin1String("CM"))
+        return true;
+    const QString problem = DeckRowProblem(row);
+    if (problem.isEmpty())
+        return true;
+    messages.append(QStringLiteral("%1 of %2 (\"%3\"): %4; the card was left out of the deck.")
+                        .arg(where, QFileInfo(path).fileName(), ShownDeckText(row.Name), problem));
+    return false;
+}
 
 QString DeckRowProblem(const TDeckRow &row) {
     QString problem = CardNameProblem(row.Name);
@@ -117,17 +101,35 @@ TDeckFileFormat DeckFileFormat(const QString &path) {
 }
 
 bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
-    switch (DeckFileFormat(path)) {
+    TDeckContents read;
+    const TDeckFileFormat format = DeckFileFormat(path);
+    bool loaded = false;
+    switch (format) {
     case TDeckFileFormat::Tessarolde2:
-        return LoadTessarolde2Deck(path, deck, error);
+        loaded = LoadTessarolde2Deck(path, read, error);
+        break;
     case TDeckFileFormat::MagicWorkstation:
-        return LoadMagicWorkstationDeck(folder, path, deck, error);
+        loaded = LoadMagicWorkstationDeck(folder, path, read, error);
+        break;
     case TDeckFileFormat::Cockatrice:
-        return LoadCockatriceDeck(folder, path, deck, error);
+        loaded = LoadCockatriceDeck(folder, path, read, error);
+        break;
     case TDeckFileFormat::Old:
+        loaded = LoadDeck(folder, path, read, error);
         break;
     }
-    return LoadDeck(folder, path, deck, error);
+    if (!loaded)
+        return false;
+    // The .mwDeck and .cod readers keep unknown cards as comments and say
+    // so; the other two put them in the deck, where they show blank.
+    const QList<TDeckRow> rows = read.MainRows + read.SideRows;
+    if (format == TDeckFileFormat::Tessarolde2 || format == TDeckFileFormat::Old)
+        read.Messages.append(
+            UnknownCardsNote(path, folder.GameName, UnknownCards(folder, rows), TUnknownCardFate::BlankOnTable));
+    read.Messages.append(EmptyDeckNote(path, rows));
+    read.Messages.removeAll(QString());
+    deck = read;
+    return true;
 }
 
 TDeckRow Tessarolde2Row(const QString &line) {
@@ -140,12 +142,12 @@ TDeckRow Tessarolde2Row(const QString &line) {
 
 bool LoadTessarolde2Deck(const QString &path, TDeckContents &deck, QString &error) {
     QStringList lines;
-    if (!readDeckText(path, lines, error))
+    if (!ReadDeckText(path, lines, error))
         return false;
     TDeckContents read;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TDeckRow row = Tessarolde2Row(lines[i]);
-        if (acceptableCard(row, path, lineNumber(i), read.Messages))
+        if (AcceptableDeckRow(row, path, lineNumber(i), read.Messages))
             (lines[i].startsWith(QLatin1String("SB")) ? read.SideRows : read.MainRows).append(row);
     }
     if (!setSecurityCode(read, error))
@@ -207,29 +209,36 @@ TMagicWorkstationLine ParseMagicWorkstationLine(const TGameFolder &folder, const
         name = Copy(name, 1, slash - 1);
     r.Name = name;
     r.Known = !name.isEmpty() && CardFileExists(folder, name);
+    r.UnknownCard = !r.Known && r.Comment.isEmpty() && !r.Cleaned.contains(QLatin1String("//")) && !name.isEmpty();
     return r;
 }
 
 bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
     QStringList lines;
-    if (!readDeckText(path, lines, error))
+    if (!ReadDeckText(path, lines, error))
         return false;
     TDeckContents read;
+    QStringList unknown;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TMagicWorkstationLine parsed = ParseMagicWorkstationLine(folder, lines[i]);
+        if (parsed.UnknownCard && !unknown.contains(parsed.Name))
+            unknown.append(parsed.Name);
         if (parsed.Known) {
             const TDeckRow row{parsed.Sideboard ? QStringLiteral("SB") : QStringLiteral("MD"), parsed.Quantity,
                                parsed.Name, parsed.SetCode};
-            if (acceptableCard(row, path, lineNumber(i), read.Messages))
+            if (AcceptableDeckRow(row, path, lineNumber(i), read.Messages))
                 (parsed.Sideboard ? read.SideRows : read.MainRows).append(row);
         } else if (!parsed.Comment.isEmpty()) {
             read.MainRows.append(TDeckRow::Comment(parsed.Comment));
-        } else if (!parsed.Cleaned.contains(QLatin1String("//")) && !parsed.Name.isEmpty()) {
+        } else if (parsed.UnknownCard) {
             // A card the database lacks stays visible as a comment.
             read.MainRows.append(
                 TDeckRow::Comment((parsed.Sideboard ? QStringLiteral("SB: ") : QString()) + parsed.Cleaned));
         }
     }
+    const QString note = UnknownCardsNote(path, folder.GameName, unknown, TUnknownCardFate::CommentRow);
+    if (!note.isEmpty())
+        read.Messages.append(note);
     if (!setSecurityCode(read, error))
         return false;
     deck = read;
@@ -243,6 +252,9 @@ bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TD
         return false;
     QXmlStreamReader xml(content);
     QList<TDeckRow> read;
+    QStringList notes;
+    QStringList unknown;
+    QList<std::pair<QString, QStringList>> otherZones; // zone, its cards
     QString title;
     QString zone;
     bool inZone = false;
@@ -256,7 +268,7 @@ bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TD
         const auto tag = xml.name();
         if (!sawRoot) {
             if (tag != QLatin1String("cockatrice_deck")) {
-                error = QStringLiteral("Error in reading deck: %1 is no Cockatrice deck.").arg(path);
+                error = QStringLiteral("it is no Cockatrice deck (line %1)").arg(xml.lineNumber());
                 return false;
             }
             sawRoot = true;
@@ -283,22 +295,43 @@ bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TD
             if (deckZone && !name.isEmpty() && CardFileExists(folder, name)) {
                 const TDeckRow row{side ? QStringLiteral("SB") : QStringLiteral("MD"), quantity, name,
                                    firstSet(folder, name)};
-                if (acceptableCard(row, path, QStringLiteral("Line %1").arg(xml.lineNumber()), messages))
+                if (AcceptableDeckRow(row, path, QStringLiteral("Line %1").arg(xml.lineNumber()), notes))
                     read.append(row);
+                continue;
+            }
+            // Unknown cards and cards of other zones (tokens) stay visible
+            // without entering the deck.
+            read.append(TDeckRow::Comment(QStringLiteral("card number=%1 name=%2").arg(quantity, name)));
+            if (deckZone) {
+                if (!name.isEmpty() && !unknown.contains(name))
+                    unknown.append(name);
             } else {
-                // Unknown cards and cards of other zones (tokens) stay visible
-                // without entering the deck.
-                read.append(TDeckRow::Comment(QStringLiteral("card number=%1 name=%2").arg(quantity, name)));
+                const QString where = inZone ? zone : QStringLiteral("(none)");
+                auto other = std::find_if(otherZones.begin(), otherZones.end(),
+                                          [&where](const auto &entry) { return entry.first == where; });
+                if (other == otherZones.end())
+                    other = otherZones.insert(otherZones.end(), {where, {}});
+                if (!other->second.contains(name))
+                    other->second.append(name);
             }
         }
     }
     if (xml.hasError() || !sawRoot) {
-        error = QStringLiteral("Error in reading deck: %1 (line %2 of %3).")
-                    .arg(sawRoot ? xml.errorString() : QStringLiteral("no deck found"))
-                    .arg(xml.lineNumber())
-                    .arg(path);
+        QString reason = QStringLiteral("no deck found");
+        if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && sawRoot)
+            reason = QStringLiteral("the file ends before the deck does; it may have been cut short");
+        else if (xml.error() == QXmlStreamReader::NotWellFormedError)
+            reason = QStringLiteral("it is no well-formed XML (%1)").arg(ShownDeckText(xml.errorString()));
+        else if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            reason = ShownDeckText(xml.errorString());
+        error = QStringLiteral("%1 (line %2)").arg(reason).arg(xml.lineNumber());
         return false;
     }
+    notes.append(UnknownCardsNote(path, folder.GameName, unknown, TUnknownCardFate::CommentRow));
+    for (const auto &[zoneName, names] : otherZones)
+        notes.append(OtherZoneNote(path, zoneName, names));
+    notes.removeAll(QString());
+    messages += notes;
     rows = read;
     deckName = title;
     return true;
@@ -308,8 +341,10 @@ bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckCon
     QList<TDeckRow> rows;
     TDeckContents read;
     read.HasDeckName = true; // empty when the file names no deck
-    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, read.Messages, error))
+    if (!ReadCockatriceRows(folder, path, rows, read.DeckName, read.Messages, error)) {
+        error = QStringLiteral("Error in reading deck %1: %2.").arg(path, error);
         return false;
+    }
     for (const TDeckRow &row : rows)
         (row.Code == QLatin1String("SB") ? read.SideRows : read.MainRows).append(row);
     if (!setSecurityCode(read, error))
@@ -337,9 +372,9 @@ bool LoadDeck(const TGameFolder &folder, const QString &path, TDeckContents &dec
         auto kept = [&](const QString &code, bool side) {
             const QString where = QStringLiteral("%1 %2").arg(old.Records ? "Record" : "Line").arg(line.Source);
             TDeckRow row{code, QString::number(line.Qty), line.Text, QString()};
-            if (acceptableCard(row, path, where, read.Messages)) {
+            if (AcceptableDeckRow(row, path, where, read.Messages)) {
                 row.SetCode = setOf(line);
-                if (acceptableCard(row, path, where, read.Messages)) {
+                if (AcceptableDeckRow(row, path, where, read.Messages)) {
                     (side ? read.SideRows : read.MainRows).append(row);
                     return;
                 }

@@ -19,7 +19,18 @@ TDeckFileFormat DeckFileFormat(const QString &path);
 // message naming the line.
 QString DeckRowProblem(const TDeckRow &row);
 
-// Reads any deck file with the reader its extension chooses.
+// The lines of a deck kept as plain text. False with the reason when the
+// file cannot be read or holds control bytes other than line ends and tabs
+// (a picture, an archive, a saved game): read on, it would fill the grids
+// with junk.
+bool ReadDeckText(const QString &path, QStringList &lines, QString &error);
+
+// A card the table could not take is left out of a deck: false, and a
+// message naming the line ("where": "Line 4", "Record 2") and the reason.
+bool AcceptableDeckRow(const TDeckRow &row, const QString &path, const QString &where, QStringList &messages);
+
+// Reads any deck file with the reader its extension chooses. Cards the
+// game's database lacks, and a deck without cards, are told in Messages.
 bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
 
 // .deck: comma-text rows; lines starting "SB" go to the sideboard. Nothing is
@@ -34,7 +45,9 @@ bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TD
 bool LoadCockatriceDeck(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
 // The .cod rows in file order (sideboard cards as "SB" rows among the others)
 // and the deck name ("" when the file has none); a card the table could not
-// take is left out with a message.
+// take is left out with a message, and cards kept as comment rows (unknown to
+// the database, or of another zone) are told. error: the reason alone, with
+// the line, for the caller to name the file.
 bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TDeckRow> &rows, QString &deckName,
                         QStringList &messages, QString &error);
 // .dec (record or text form): card lines take their zone from the card's
@@ -48,7 +61,8 @@ QString ClearField(const QString &line);
 // One .mwDeck line taken apart.
 struct TMagicWorkstationLine {
     bool Sideboard = false;
-    bool Known = false; // the card has a file in the database
+    bool Known = false;       // the card has a file in the database
+    bool UnknownCard = false; // a card line whose card has no file
     QString Quantity;
     QString Name;
     QString SetCode;

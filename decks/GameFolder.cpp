@@ -5,8 +5,22 @@
 
 #include <QFileInfo>
 
+namespace {
+QString gameSubfolderIn(const QString &root, const QString &game, const QString &sub) {
+    return LinSafe(WithTrailingSlash(root) + "Games\\" + game + "\\" + sub + "\\");
+}
+} // namespace
+
 QString GameSubfolder(const TGameFolder &folder, const QString &sub) {
-    return LinSafe(WithTrailingSlash(folder.DataFolder) + "Games\\" + folder.GameName + "\\" + sub + "\\");
+    return gameSubfolderIn(folder.DataFolder, folder.GameName, sub);
+}
+
+QString UserGameSubfolder(const TGameFolder &folder, const QString &sub) {
+    return gameSubfolderIn(folder.OwnFolder(), folder.GameName, sub);
+}
+
+QString TokensFolder(const TGameFolder &folder) {
+    return UserGameSubfolder(folder, QStringLiteral("Tokens"));
 }
 
 bool IsFile(const QString &path, TDiskAnswers *answers) {

@@ -90,6 +90,11 @@ bool OldDeck::OldLoadFromFile(const QString &fileName, QString *error) {
 bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
     ErrorLine = 0;
     ErrorLineText.clear();
+    // The text form is plain text: anything else would only be quoted back as junk.
+    if (const QString problem = DeckTextProblem(content); !problem.isEmpty()) {
+        setError(error, problem);
+        return false;
+    }
     const QStringList lines = SplitLines(DecodeText(content));
     for (int number = 1; number <= lines.size(); ++number) {
         const QString line = TrimString(lines[number - 1]);

@@ -28,7 +28,8 @@ public:
     // Clears the lines, then reads the record form or, failing that, the text
     // form. False and a message for the user when the file is no deck.
     bool LoadFromFile(const QString &fileName, QString *error = nullptr);
-    // Reads the text form, appending lines.
+    // Reads the text form, appending lines; a control byte other than line
+    // ends and tabs refuses the whole file.
     bool OldLoadFromFile(const QString &fileName, QString *error = nullptr);
     bool OldLoadFromBytes(const QByteArray &content, QString *error = nullptr);
 

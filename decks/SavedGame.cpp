@@ -5,6 +5,7 @@
 #include "core/Strings.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,32 @@ namespace {
 const QString PipeEscape = QStringLiteral("(%)");
 const QByteArray TabletopLine = "Tabletop";
 const QByteArray EndLine = "END";
+
+// --- The game's name: one enciphered line "Game|<name>" after "END".
+const QString GameNameKey = QStringLiteral("Game|");
+
+void appendGameNameLine(QList<QByteArray> &lines, const TSavedGame &game, const QByteArray &lineKey) {
+    if (!game.GameName.isEmpty())
+        lines.append(Encrypt((GameNameKey + game.GameName).toUtf8(), lineKey));
+}
+
+// Lines after "END" that are not the game's name belong to other readers.
+bool readGameNameLine(const QList<QByteArray> &lines, qsizetype from, const QByteArray &lineKey, TSavedGame &game,
+                      QString &error) {
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const QString text = QString::fromUtf8(Decrypt(lines[i], lineKey));
+        if (!text.startsWith(GameNameKey))
+            continue;
+        const QString name = text.mid(GameNameKey.size());
+        if (name.isEmpty() || !BoundedText(name, 100, false) || !IsPlainName(name)) {
+            error = "line " + QString::number(i + 1) + ", the game's name, is damaged";
+            return false;
+        }
+        game.GameName = name;
+    }
+    return true;
+}
+// --- end of the game's name
 
 QString escapeField(const QString &text) {
     return Replace(QStringLiteral("|"), PipeEscape, text);
@@ -271,6 +298,7 @@ QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineK
         }
     }
     lines.append(EndLine);
+    appendGameNameLine(lines, game, lineKey);
     return lines;
 }
 
@@ -357,6 +385,8 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
         error = "the file does not end with \"END\" after the players";
         return false;
     }
+    if (!readGameNameLine(lines, in.lineNumber(), lineKey, g, error))
+        return false;
     game = g;
     return true;
 }
@@ -378,12 +408,13 @@ bool ReadSavedGameFile(const QString &path, const QByteArray &streamKey, const Q
 
 bool WriteSavedGameFile(const QString &path, const QByteArray &bytes, QString &error) {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!MakePrivateFolder(info.absolutePath())) {
         error = "cannot create the folder " + QDir::toNativeSeparators(info.absolutePath());
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // A saved game holds the hidden cards of both players.
+    if (!file.open(QIODevice::WriteOnly) || !MakePrivate(file)) {
         error = file.errorString();
         return false;
     }
@@ -496,4 +527,10 @@ QString CodeCheckFailure(const QString &name0, const QString &name1, qint32 code
     return name + " attempted to load a save game, but was unable to do so because the deck security code check for " +
            name + " failed. Please load the same deck you originally used for this game with security code " +
            QString::number(code) + " and try again.";
+}
+
+QString ForeignGameProblem(const QString &gameName, const QString &chosenGame) {
+    if (gameName.isEmpty() || gameName == chosenGame)
+        return {};
+    return "it is a game of " + gameName + ", and the game chosen is " + chosenGame;
 }

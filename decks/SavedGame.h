@@ -42,7 +42,15 @@ struct TSavedGame {
     qint32 SaverNumber = 0;
     // Player records 0 and 1 (a file may end after the first).
     QList<TSavedPlayer> Players;
+    // The game played ("Magic"): a line after "END", which readers of the
+    // older files pass over; "" in a file saved before games were named.
+    QString GameName;
 };
+
+// Why a saved game of gameName cannot be loaded while chosenGame is the game
+// chosen ("it is a game of Star Trek, and the game chosen is Magic"), or ""
+// when it can (a file that names no game can).
+QString ForeignGameProblem(const QString &gameName, const QString &chosenGame);
 
 // The chat entries a save keeps: the last thirty lines of the pane, oldest
 // first; a shorter pane keeps all its lines behind leading "blank" entries.

@@ -1,5 +1,7 @@
 #include "CentralServer.h"
 
+#include "CentralServerTrust.h"
+#include "LobbyCommands.h"
 #include "core/Protocol.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
@@ -39,12 +41,17 @@ QList<TServerStream::TItem> TServerStream::Feed(const QByteArray &chunk, bool &o
         // that the last chunk cut.
         const qsizetype from = qMax(begin.size(), searched_ - FrameBegin.size());
         const qsizetype stop = buffer_.indexOf(end, from);
-        const qsizetype next = firstOpening(buffer_, qMax<qsizetype>(1, from));
-        // A message that another one starts inside was cut off: drop it.
-        if (next >= 0 && (stop < 0 || next < stop)) {
-            buffer_.remove(0, next);
-            searched_ = 0;
-            continue;
+        // A relayed frame is the other player's text to its end marker:
+        // nothing inside it is ever read as the server's. Only an envelope,
+        // which the server writes itself, gives way to a message that starts
+        // inside it (it was cut off).
+        if (!peerFrame) {
+            const qsizetype next = firstOpening(buffer_, qMax<qsizetype>(1, from));
+            if (next >= 0 && (stop < 0 || next < stop)) {
+                buffer_.remove(0, next);
+                searched_ = 0;
+                continue;
+            }
         }
         if (stop < 0) {
             searched_ = buffer_.size();
@@ -54,10 +61,12 @@ QList<TServerStream::TItem> TServerStream::Feed(const QByteArray &chunk, bool &o
             }
             break;
         }
-        if (peerFrame)
+        if (!peerFrame)
+            out.append({false, buffer_.mid(begin.size(), stop - begin.size())});
+        else if (IsOneCommandFrame(QByteArrayView(buffer_).first(stop + end.size())))
             out.append({true, buffer_.left(stop + end.size())});
         else
-            out.append({false, buffer_.mid(begin.size(), stop - begin.size())});
+            ++dropped_;
         buffer_.remove(0, stop + end.size());
         searched_ = 0;
     }
@@ -84,13 +93,25 @@ bool ServerReplyOk(const QList<QByteArray> &fields, int index) {
 TSTCPClient::TSTCPClient() {
     FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) {
-        status(msg);
+        // A TLS attempt that reached the server and failed says why in
+        // words of its own.
+        if (attempting_ && UseTls && reached_)
+            tlsFailed(msg);
+        else
+            status(msg);
         // A try to get a lost link back ends at once when the dial failed.
         if (reconnecting_ && attempting_ && !FCon.Dialling() && !FCon.Connected())
             endAttempt();
     };
     FCon.OnDisconnect = [this](TLTcp::Socket) {
         checkedIn_ = false;
+        setPrivacy(TLinkPrivacy::Down);
+        if (attempting_) {
+            // Closed during the TLS handshake: the attempt has failed.
+            tlsFailed(QString());
+            endAttempt();
+            return;
+        }
         status("Connection lost.");
         if (OnLost)
             OnLost();
@@ -120,6 +141,54 @@ void TSTCPClient::status(const QString &line) {
         OnStatus(line);
 }
 
+void TSTCPClient::privacyLine(const QString &line) {
+    if (OnPrivacyLine)
+        OnPrivacyLine(line);
+    else
+        status(line);
+}
+
+void TSTCPClient::setPrivacy(TLinkPrivacy privacy) {
+    if (privacy_ == privacy)
+        return;
+    privacy_ = privacy;
+    if (OnPrivacyChanged)
+        OnPrivacyChanged();
+}
+
+QString TSTCPClient::Server() const {
+    quint16 port = 0;
+    try {
+        port = ::PortNumber(port_);
+    } catch (const EConvertError &) {
+        return address_ + ":" + port_;
+    }
+    // Always with its port: the same address may serve on several.
+    return (address_.contains(':') ? "[" + address_ + "]" : address_) + ":" + QString::number(port);
+}
+
+bool TSTCPClient::acceptCertificate(const QSslCertificate &certificate) {
+    const QString seen = CertificateFingerprint(certificate);
+    if (seen.isEmpty())
+        return false;
+    const QString trusted = TCentralServerPins(SettingsFile).Pinned(Server());
+    if (trusted.isEmpty()) {
+        trustNow_ = seen;
+        return true;
+    }
+    if (trusted == seen)
+        return true;
+    refusal_ = CentralServerWords::CertificateChanged(Server(), seen, trusted);
+    return false;
+}
+
+void TSTCPClient::tlsFailed(const QString &why) {
+    if (failureSaid_)
+        return;
+    failureSaid_ = true;
+    privacyLine(!refusal_.isEmpty() ? refusal_ : CentralServerWords::NoPrivateConnection(Server(), why));
+}
+
 bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const QList<QByteArray> &checkIn) {
     quint16 port = 0;
     try {
@@ -133,15 +202,32 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
     attempting_ = true;
     reconnecting_ = false;
     checkedIn_ = false;
+    displaced_ = false;
+    reached_ = failureSaid_ = false;
+    refusal_.clear();
+    trustNow_.clear();
+    setPrivacy(TLinkPrivacy::Down);
     Stream.Clear();
+    droppedSeen_ = Stream.Dropped();
+    droppedSaid_ = false;
     checkIn_ = checkIn;
     address_ = IPAddress;
     port_ = PortNumber;
     // No blocking wait: the poll delivers the connection, the timer the
     // give-up, and the window stays responsive meanwhile.
     tiCentralServerConnect.start();
-    FCon.Dial(IPAddress, port);
-    status("Attempting talk to the central server...");
+    status("Connecting to the central server at " + Server() + "...");
+    if (UseTls) {
+        TTlsCheck check;
+        check.ExtraAuthorities = ExtraAuthorities;
+        check.Accept = [this](const QSslCertificate &certificate, const QList<QSslError> &) {
+            return acceptCertificate(certificate);
+        };
+        check.Reached = [this] { reached_ = true; };
+        FCon.DialTls(IPAddress, port, check);
+    } else {
+        FCon.Dial(IPAddress, port);
+    }
     return true;
 }
 
@@ -150,14 +236,35 @@ void TSTCPClient::OnConnected() {
         return;
     attempting_ = false;
     tiCentralServerConnect.stop();
-    status("Connected to the central server.");
+    if (FCon.Encrypted()) {
+        if (!trustNow_.isEmpty()) {
+            TCentralServerPins(SettingsFile).Pin(Server(), trustNow_);
+            privacyLine(CentralServerWords::TrustedOnFirstUse(Server(), trustNow_));
+        }
+        setPrivacy(TLinkPrivacy::Private);
+        status("The connection to the central server is private (TLS). Checking in...");
+    } else {
+        setPrivacy(TLinkPrivacy::NotPrivate);
+        privacyLine(CentralServerWords::NotPrivate());
+        status("Checking in with the central server...");
+    }
     Send(checkIn_);
     PingTimer.start();
     if (OnRunDone)
         OnRunDone(true);
 }
 
+void TSTCPClient::Close() {
+    tiCentralServerConnect.stop();
+    attempting_ = false;
+    checkedIn_ = false;
+    FCon.Disconnect(true);
+    setPrivacy(TLinkPrivacy::Down);
+}
+
 void TSTCPClient::Reconnect() {
+    if (displaced_)
+        return;
     QList<QByteArray> checkIn = checkIn_;
     // The account exists by now, whatever the first check-in was.
     if (checkIn.size() > 3)
@@ -167,6 +274,9 @@ void TSTCPClient::Reconnect() {
 }
 
 void TSTCPClient::CheckedIn() {
+    // Said once the server has answered; a link got back says so itself.
+    if (!reconnecting_)
+        status("Connected to the central server.");
     checkedIn_ = everCheckedIn_ = true;
     reconnecting_ = false;
 }
@@ -179,12 +289,16 @@ void TSTCPClient::tiCentralServerConnectTimer() {
     FCon.CallAction();
     if (!attempting_)
         return;
+    // The server took the connection but set up no TLS in time.
+    if (UseTls && (reached_ || FCon.Handshaking()))
+        tlsFailed(QString());
     endAttempt();
 }
 
 void TSTCPClient::endAttempt() {
     tiCentralServerConnect.stop();
     attempting_ = false;
+    setPrivacy(TLinkPrivacy::Down);
     FQuit = true;
     FCon.Disconnect(true);
     if (OnRunDone)
@@ -210,6 +324,11 @@ void TSTCPClient::OnRe() {
                    !message.isEmpty() && OnMessage) {
             OnMessage(message);
         }
+    }
+    // Said once a connection: a partner's garbage must not flood the pane.
+    if (Stream.Dropped() > droppedSeen_ && !droppedSaid_) {
+        droppedSaid_ = true;
+        status("The central server passed on a broken relayed command; it was dropped.");
     }
     if (overflow) {
         // A stream that never closes its message cannot be trusted further.

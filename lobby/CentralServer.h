@@ -23,7 +23,9 @@ inline constexpr qsizetype MaxServerMessageBytes = 256 * 1024;
 
 // The central server's byte stream cut into whole envelopes and whole peer
 // frames, in arrival order, however the transport cut it. Text outside them
-// is dropped.
+// is dropped. A peer frame runs to its end marker whatever it holds: an
+// envelope is read only outside relayed frames, and a frame that is not one
+// whole command frame (cipher text between its markers) is dropped.
 class TServerStream {
 public:
     struct TItem {
@@ -41,9 +43,12 @@ public:
         searched_ = 0;
     }
     qsizetype Pending() const { return buffer_.size(); }
+    // Peer frames dropped as broken so far.
+    qsizetype Dropped() const { return dropped_; }
 
 private:
     QByteArray buffer_;
+    qsizetype dropped_ = 0;
     // How much of the unfinished message has been searched for its end.
     qsizetype searched_ = 0;
 };
@@ -58,10 +63,30 @@ bool ServerReplyOk(const QList<QByteArray> &fields, int index);
 // Field index of a message, empty when the message is too short.
 QByteArray ServerField(const QList<QByteArray> &fields, int index);
 
+// Whether the link to the central server is up, and if so private.
+enum class TLinkPrivacy { Down, Private, NotPrivate };
+
 class TSTCPClient : public TCentralLink {
 public:
     TSTCPClient();
     ~TSTCPClient() override;
+
+    // Connections go through TLS ([Settings] "CentralServerTLS"); the
+    // server's certificate must be vouched for by the system's authorities,
+    // by ExtraAuthorities ("CentralServerCAFile"), or else match the
+    // fingerprint trusted for that server in SettingsFile (trusted on first
+    // use, said to the user; another one is refused).
+    bool UseTls = true;
+    QList<QSslCertificate> ExtraAuthorities;
+    QString SettingsFile;
+    TLinkPrivacy Privacy() const { return privacy_; }
+    // Privacy has changed.
+    std::function<void()> OnPrivacyChanged;
+    // Lines about the link's privacy and the server's certificate, which the
+    // user must see where they look (the lobby); OnStatus when unset.
+    std::function<void(const QString &)> OnPrivacyLine;
+    // "address:port" of the server dialled last.
+    QString Server() const;
 
     // The current connection attempt has given up.
     bool FQuit = false;
@@ -92,11 +117,17 @@ public:
     bool Run(const QString &IPAddress, const QString &PortNumber, const QList<QByteArray> &checkIn);
     // An attempt is under way.
     bool Connecting() const override { return attempting_; }
+    // Ends the connection, or the attempt, at once and quietly.
+    void Close();
     // Sends one message as an envelope (lost when the link is down).
     void Send(const QList<QByteArray> &fields);
     bool Connected() const override { return FCon.Connected(); }
     // The server has answered a check-in on this connection with ok.
     void CheckedIn();
+    // The server closes this connection because the account logged in from
+    // another place: no attempt is made to get it back (that would push the
+    // other one out) until the user logs in again.
+    void LoggedInElsewhere() { displaced_ = true; }
     // The attempt under way was started by Reconnect.
     bool Reconnecting() const { return reconnecting_; }
     // The user name of the last check-in.
@@ -110,7 +141,7 @@ public:
     void SendMessage(const QByteArray &text) override;
     QString AccountIdentifier() const override { return Account; }
     bool Up() const override { return checkedIn_ && FCon.Connected(); }
-    bool CanReconnect() const override { return everCheckedIn_; }
+    bool CanReconnect() const override { return everCheckedIn_ && !displaced_; }
     // Dials the last address again and checks in to the existing account.
     void Reconnect() override;
 
@@ -119,11 +150,31 @@ private:
     void OnConnected();
     void tiCentralServerConnectTimer();
     void endAttempt();
+    void setPrivacy(TLinkPrivacy privacy);
+    void privacyLine(const QString &line);
+    // Judges a certificate the authorities did not vouch for (inside the
+    // handshake).
+    bool acceptCertificate(const QSslCertificate &certificate);
+    // A TLS attempt that did not come up: says why, once.
+    void tlsFailed(const QString &why);
     QList<QByteArray> checkIn_;
+    TLinkPrivacy privacy_ = TLinkPrivacy::Down;
+    // Of the attempt under way: its TCP connection is up (the TLS handshake
+    // runs); why its certificate was refused; a fingerprint trusted on first
+    // use, kept once the handshake is done; the failure has been said.
+    bool reached_ = false;
+    QString refusal_;
+    QString trustNow_;
+    bool failureSaid_ = false;
+    bool displaced_ = false;
     QString address_, port_;
     bool attempting_ = false;
     bool reconnecting_ = false;
     bool checkedIn_ = false;
     bool everCheckedIn_ = false;
+    // Broken relayed frames before this connection, and whether one on it
+    // has been reported.
+    qsizetype droppedSeen_ = 0;
+    bool droppedSaid_ = false;
     void status(const QString &line);
 };

@@ -4,10 +4,23 @@
 #include "platform/Cipher.h"
 
 #include <QHostAddress>
+#include <QMessageAuthenticationCode>
 #include <algorithm>
 
 QByteArray LobbyCheckNumber(bool debugMenuVisible, qint32 buildNumber) {
     return debugMenuVisible ? QByteArray("424242") : QByteArray::number(buildNumber);
+}
+
+QString LobbySenderName(const QString &senderAccount, const QString &ownAccount) {
+    // A bare account: a resource after "/" is no part of who sent it.
+    const QString sender = senderAccount.section('/', 0, 0);
+    const qsizetype at = sender.indexOf('@'), ownAt = ownAccount.indexOf('@');
+    if (at <= 0 || ownAt < 0)
+        return QString();
+    const QString domain = sender.mid(at + 1), ownDomain = ownAccount.section('/', 0, 0).mid(ownAt + 1);
+    if (domain.isEmpty() || domain.compare(ownDomain, Qt::CaseInsensitive) != 0)
+        return QString();
+    return sender.left(at);
 }
 
 QByteArray LobbyCommandKey(const QByteArray &prefix, const QString &sender) {
@@ -41,6 +54,12 @@ TLobbyRead ReadLobbyFrames(const QByteArray &text, const QByteArray &prefix, con
             out.Commands.append(SplitFields(command));
     }
     return out;
+}
+
+QByteArray GamePasswordProof(const QString &password, const QString &host, const QString &joiner) {
+    return QMessageAuthenticationCode::hash("BeginPlayRequest|" + host.toUtf8() + "|" + joiner.toUtf8() + "|",
+                                            password.toUtf8(), QCryptographicHash::Sha256)
+        .toBase64();
 }
 
 QString HostEndpointText(const QString &address, quint16 port) {

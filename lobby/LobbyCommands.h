@@ -12,6 +12,12 @@ QByteArray LobbyCheckNumber(bool debugMenuVisible, qint32 buildNumber);
 // The key of one sender's frames: the shared prefix and the sender's name.
 QByteArray LobbyCommandKey(const QByteArray &prefix, const QString &sender);
 
+// The user a lobby command's sender is, by its full chat account: the name
+// before "@" when the account lives on the own account's chat domain, else
+// empty. Lobby commands name users by that name on the shared chat domain,
+// so a same-named account elsewhere is nobody they name.
+QString LobbySenderName(const QString &senderAccount, const QString &ownAccount);
+
 // "BeginCommand " + text cipher of "<check>&<command>" + " EndCommand".
 QByteArray LobbyCommandFrame(const QByteArray &command, const QByteArray &prefix, const QString &sender,
                              const QByteArray &check);
@@ -38,6 +44,20 @@ inline constexpr int BeginPlayAcceptFields = 3;
 // The joiner could reach the host by no route: the join stops on both sides.
 // A copy that does not know it ignores it, as any unknown keyword.
 inline constexpr int BeginPlayCancelFields = 2;
+// The host turns a join request down: host name, reason ("Password": the
+// request carried no matching game password). Only copies that send a
+// password get it; others ignore it as an unknown keyword.
+inline constexpr int BeginPlayRefuseFields = 3;
+
+// Game passwords. The advert's password field says only that one is needed
+// (older copies read any text there as "the game has a password"); the
+// joiner sends its proof of the password as a third "BeginPlayRequest"
+// field, which older hosts ignore, and the host compares it with its own.
+inline constexpr char GamePasswordNeeded[] = "Y";
+// The proof of password for a join of host's game by joiner: keyed by the
+// password and bound to both names, so the chat service never carries the
+// password and a proof is good for no other join.
+QByteArray GamePasswordProof(const QString &password, const QString &host, const QString &joiner);
 
 // The host address field of an advert and of a join answer. A host on the
 // usual game port sends the bare address; on another port it adds ":" and

@@ -55,3 +55,14 @@ void TPasswordStore::Write(const QString &user, const QString &password,
             [done = std::move(done)](QKeychain::Job *j) { done(j->error() == QKeychain::NoError, j->errorString()); });
     job->start();
 }
+
+void TPasswordStore::Remove(const QString &user, std::function<void(bool)> done) {
+    auto *job = new QKeychain::DeletePasswordJob(ServiceName(), this);
+    job->setAutoDelete(true);
+    job->setKey(user);
+    connect(job, &QKeychain::Job::finished, this, [done = std::move(done)](QKeychain::Job *j) {
+        if (done)
+            done(j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound);
+    });
+    job->start();
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The lobby password in the desktop's secret store, where one runs. Without
-// one (a bare server, a session with no secret service) the lobby keeps its
-// enciphered settings form instead.
+// one (a bare server, a session with no secret service) the password is not
+// kept at all: the log-in page asks for it each time.
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -21,9 +21,9 @@ public:
     void Read(const QString &user, std::function<void(bool found, const QString &password)> done);
     // ok false with the store's own words when it could not keep it.
     void Write(const QString &user, const QString &password, std::function<void(bool ok, const QString &error)> done);
-
-    // The user has been told once that the password stays in the settings.
-    bool FallbackSaid = false;
+    // Forgets user's password; done (may be empty) says whether the store
+    // has none now.
+    void Remove(const QString &user, std::function<void(bool ok)> done = {});
 
     // The secret store's service name for this program's entries.
     static QString ServiceName();

@@ -139,6 +139,16 @@ QByteArray SerpentEncryptBlock(const QByteArray &key, const QByteArray &block) {
     return out;
 }
 
+bool IsCipherText(QByteArrayView text) {
+    if (text.isEmpty())
+        return false;
+    for (const char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+              c == '='))
+            return false;
+    return true;
+}
+
 QByteArray Encrypt(const QByteArray &Data, const QByteArray &Key) {
     return textCipher(Key, Data).toBase64();
 }

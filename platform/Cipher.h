@@ -4,6 +4,7 @@
 // stream per call, Base64 out. Stream cipher: Serpent-CBC keyed with the Tiger
 // digest of a random salt and the pass phrase; salt and IV lead the output.
 #include <QByteArray>
+#include <QByteArrayView>
 
 // RC4 over data with the raw key bytes (key stream from its start).
 QByteArray Rc4(const QByteArray &key, const QByteArray &data);
@@ -17,6 +18,9 @@ QByteArray Encrypt(const QByteArray &Data, const QByteArray &Key);
 // Text that is not Base64 or was enciphered under another key gives
 // unreadable bytes, never an error.
 QByteArray Decrypt(const QByteArray &Data, const QByteArray &Key);
+// Text of the form Encrypt writes (Base64 letters only), so that no marker
+// of a frame or an envelope can hide in it. Empty text is none.
+bool IsCipherText(QByteArrayView text);
 
 inline constexpr int StreamSaltSize = 8;
 inline constexpr int StreamIVSize = 16;

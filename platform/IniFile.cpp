@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "PrivateFiles.h"
+
 namespace {
 
 bool isSectionLine(const QString &line, QString *name) {
@@ -89,9 +91,10 @@ QStringList TIniFile::readFile() const {
 }
 
 bool TIniFile::save(const QStringList &lines) {
-    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    MakePrivateFolder(QFileInfo(fileName_).absolutePath());
     QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly))
+    // Settings may hold a user's name, servers and passwords.
+    if (!f.open(QIODevice::WriteOnly) || !MakePrivate(f))
         return false;
     QByteArray out;
     for (const QString &line : lines)
@@ -174,10 +177,13 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
         QString k, v;
         if (inSection && splitEntry(lines[i], &k, &v)) {
             if (sameName(k, key)) {
-                // The same entry again: the file stays as it is (a rewrite
-                // costs a flush to the disk).
-                if (lines[i] == k + "=" + value)
-                    return QFileInfo(fileName_).isWritable();
+                // The same entry again in a file that is private already:
+                // it stays as it is (a rewrite costs a flush to the disk).
+                const QFileInfo file(fileName_);
+                constexpr auto others =
+                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+                if (lines[i] == k + "=" + value && !(file.permissions() & others))
+                    return file.isWritable();
                 lines[i] = k + "=" + value;
                 return save(lines);
             }

@@ -1,6 +1,8 @@
 #include "PolledSocket.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -114,16 +116,65 @@ bool TLTcp::Connect(const QString &address, quint16 port, int waitMs) {
 
 void TLTcp::Dial(const QString &address, quint16 port) {
     Disconnect(true);
-    client_ = new QTcpSocket(this);
-    watch(client_);
-    QTcpSocket *s = client_;
-    connect(s, &QTcpSocket::connected, this, [this, s] { post(Kind::Connect, s); });
-    s->connectToHost(address, port);
+    startDial(new QTcpSocket(this), address, port, nullptr);
+}
+
+void TLTcp::DialTls(const QString &address, quint16 port, const TTlsCheck &check) {
+    Disconnect(true);
+    startDial(new QSslSocket(this), address, port, &check);
+}
+
+void TLTcp::startDial(Socket s, const QString &address, quint16 port, const TTlsCheck *tls) {
+    client_ = s;
+    watch(s);
+    auto *secure = qobject_cast<QSslSocket *>(s);
+    if (!tls || !secure) {
+        connect(s, &QTcpSocket::connected, this, [this, s] { post(Kind::Connect, s); });
+        s->connectToHost(address, port);
+        return;
+    }
+    // The system's authorities are looked up as a handshake needs them;
+    // with more of them the whole list is given, read once (reading it
+    // takes a noticeable moment).
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    if (!tls->ExtraAuthorities.isEmpty()) {
+        static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        conf.setCaCertificates(system + tls->ExtraAuthorities);
+    }
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    conf.setProtocol(QSsl::TlsV1_2OrLater);
+    secure->setSslConfiguration(conf);
+    secure->setPeerVerifyName(tls->PeerName.isEmpty() ? address : tls->PeerName);
+    // Decided inside the handshake: the judge sees the certificate and why
+    // the authorities did not vouch for it.
+    connect(secure, &QSslSocket::sslErrors, this, [secure, accept = tls->Accept](const QList<QSslError> &errors) {
+        if (accept && accept(secure->peerCertificate(), errors))
+            secure->ignoreSslErrors(errors);
+    });
+    if (tls->Reached)
+        connect(secure, &QSslSocket::connected, this, [reached = tls->Reached] { reached(); });
+    connect(secure, &QSslSocket::encrypted, this, [this, s] { post(Kind::Connect, s); });
+    secure->connectToHostEncrypted(address, port);
 }
 
 bool TLTcp::Dialling() const {
     return client_ && client_->state() != QAbstractSocket::ConnectedState &&
            client_->state() != QAbstractSocket::UnconnectedState;
+}
+
+bool TLTcp::Handshaking() const {
+    const auto *secure = qobject_cast<const QSslSocket *>(client_);
+    return secure && secure->state() == QAbstractSocket::ConnectedState && !secure->isEncrypted();
+}
+
+bool TLTcp::Encrypted() const {
+    const auto *secure = qobject_cast<const QSslSocket *>(client_);
+    return secure && secure->isEncrypted();
+}
+
+QSslCertificate TLTcp::PeerCertificate() const {
+    const auto *secure = qobject_cast<const QSslSocket *>(client_);
+    return secure ? secure->peerCertificate() : QSslCertificate();
 }
 
 void TLTcp::CallAction() {
@@ -166,7 +217,10 @@ void TLTcp::CallAction() {
 }
 
 bool TLTcp::Connected() const {
-    return (client_ && client_->state() == QAbstractSocket::ConnectedState) || Listening();
+    // A TLS connection is up once its handshake is done.
+    if (client_ && client_->state() == QAbstractSocket::ConnectedState)
+        return !Handshaking();
+    return Listening();
 }
 
 bool TLTcp::Listening() const {

@@ -6,11 +6,27 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <functional>
 
 class QTcpServer;
 class QTcpSocket;
+
+// How a dial through TLS checks the server it reaches.
+struct TTlsCheck {
+    // The name the certificate must carry; the dialled address when empty.
+    QString PeerName;
+    // Authorities trusted besides the system's.
+    QList<QSslCertificate> ExtraAuthorities;
+    // Asked inside the handshake when the authorities do not vouch for the
+    // certificate (errors say why); true lets the handshake go on. Unset:
+    // such a certificate ends the connection.
+    std::function<bool(const QSslCertificate &certificate, const QList<QSslError> &errors)> Accept;
+    // The connection is open and the handshake begins.
+    std::function<void()> Reached;
+};
 
 class TLTcp : public QObject {
     Q_OBJECT
@@ -43,8 +59,17 @@ public:
     // Dials out without waiting: OnConnect, or OnError, follows on a later
     // poll. The caller decides how long to wait.
     void Dial(const QString &address, quint16 port);
+    // The same through TLS (1.2 or later): OnConnect follows once the
+    // handshake is done and the server's certificate passed the check.
+    void DialTls(const QString &address, quint16 port, const TTlsCheck &check);
     // A dial is under way and not connected yet.
     bool Dialling() const;
+    // A TLS dial has its connection but not yet its handshake.
+    bool Handshaking() const;
+    // The outgoing connection runs through TLS, its handshake done.
+    bool Encrypted() const;
+    // The certificate the server of the outgoing TLS connection presented.
+    QSslCertificate PeerCertificate() const;
 
     // Delivers the events that have arrived since the last call.
     void CallAction();
@@ -80,6 +105,7 @@ private:
         QString message;
     };
     void watch(Socket s);
+    void startDial(Socket s, const QString &address, quint16 port, const TTlsCheck *tls);
     void post(Kind kind, Socket s, const QString &message = QString());
     void forget(Socket s);
     QString errorText(Socket s) const;

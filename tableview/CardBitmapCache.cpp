@@ -47,7 +47,7 @@ QImage TCardBitmapCache::WithOverlay(const QImage &bitmap, const QList<TTextDraw
         out << qint8('o') << bitmap.cacheKey();
         for (const TTextDraw &d : plan)
             out << d.Text << d.Pos << d.Family << d.Bold << qint32(d.Size) << quint32(d.Color) << d.Outline
-                << qint32(d.Antialias);
+                << qint32(d.Antialias) << d.Across;
     }
     const auto found = made_.constFind(key);
     if (found != made_.cend())

@@ -36,8 +36,8 @@ QString WrapText2(const QString &line, const QString &breakText, const QString &
     return result;
 }
 
-QStringList WrapCardText(const QString &text) {
-    return WrapText2(text, QStringLiteral("\r\n"), QStringLiteral("\t -."), 10).split(QStringLiteral("\r\n"));
+QStringList WrapCardText(const QString &text, int columns) {
+    return WrapText2(text, QStringLiteral("\r\n"), QStringLiteral("\t -."), columns).split(QStringLiteral("\r\n"));
 }
 
 int NameDrawSize(int w) {
@@ -78,10 +78,10 @@ QFont CardFont(const QString &family, bool bold, int size) {
 
 namespace {
 
-void addLines(QList<TTextDraw> &plan, const QString &text, TTextDraw base, int lineStep) {
+void addLines(QList<TTextDraw> &plan, const QString &text, TTextDraw base, int lineStep, int columns = 10) {
     if (text.isEmpty())
         return;
-    const QStringList lines = WrapCardText(text);
+    const QStringList lines = WrapCardText(text, columns);
     const QPoint origin = base.Pos;
     for (int i = 0; i < lines.size(); ++i) {
         base.Text = lines[i];
@@ -165,10 +165,19 @@ QRgb PlateColorFor(QRgb text) {
 
 namespace {
 
-// The room the marks may use on the 80 x 111 card bitmap, inside its border.
-constexpr int MarkRight = 75;
-constexpr int MarkBottom = 108;
-constexpr int FaceTop = 19;
+// Where the marks go on a card: upright on the 80 x 111 bitmap, or across
+// it, read upright on a card lying tapped (the bitmap seen turned a quarter,
+// 111 x 80). Right and Bottom bound the room inside the card's border.
+struct TMarkFrame {
+    int Left, NameTop, Right, Bottom, FaceTop;
+    int PointsX, PointsXLong, PointsY;
+    int CountersY, CountersYLong, CountersYFaceDown;
+    int NoteY;
+    int LayerY, UidY, PositionY, DebugX;
+    int Columns; // where the texts wrap
+};
+constexpr TMarkFrame UprightFrame{17, 22, 75, 108, 19, 40, 25, 72, 72, 79, 75, 55, 48, 60, 70, 20, 10};
+constexpr TMarkFrame AcrossFrame{8, 6, 104, 76, 4, 78, 64, 56, 56, 58, 56, 32, 26, 38, 50, 10, 16};
 
 // One mark: the lines plan[first .. first + count - 1].
 struct TMark {
@@ -176,9 +185,9 @@ struct TMark {
     bool present() const { return count > 0; }
 };
 
-TMark addMark(QList<TTextDraw> &plan, const QString &text, const TTextDraw &base, int lineStep) {
+TMark addMark(QList<TTextDraw> &plan, const QString &text, const TTextDraw &base, int lineStep, int columns) {
     const int first = int(plan.size());
-    addLines(plan, text, base, lineStep);
+    addLines(plan, text, base, lineStep, columns);
     return {first, int(plan.size()) - first};
 }
 
@@ -252,6 +261,50 @@ void fitNote(QList<TTextDraw> &plan, const TMark &note, int top, int bottom, con
     place(8, 0, top + 1);
 }
 
+// The longest text of a line that fits the width, cut short with an
+// ellipsis; the line as it is when it fits.
+QString fitWidth(const TTextDraw &d, const QString &text, int width, const TTextMeasure &measure) {
+    if (measure(d.Family, d.Bold, d.Size, text.trimmed()) <= width)
+        return text;
+    QString kept = text.trimmed();
+    while (!kept.isEmpty() && measure(d.Family, d.Bold, d.Size, kept + QChar(0x2026)) > width)
+        kept.chop(1);
+    return kept.trimmed() + QChar(0x2026);
+}
+
+// The name above the marks below it (down to bottom): each line inside the
+// card's width, the lines closer together when they do not fit, then as many
+// as fit, the last cut short. Room is kept for one line of a note waiting
+// below while the name keeps two lines.
+void fitName(QList<TTextDraw> &plan, const TMark &name, int right, int bottom, bool noteWaits,
+             const TTextMeasure &measure) {
+    if (!name.present())
+        return;
+    const int width = right - plan[name.first].Pos.x() - 2;
+    for (int i = name.first; i < name.first + name.count; ++i)
+        plan[i].Text = fitWidth(plan[i], plan[i].Text, width, measure);
+    // A name of more than two lines leaves a waiting note one line.
+    const int noteLine = CardLineHeight(8) + 2;
+    auto fits = [&](int shown) {
+        const int room = noteWaits && shown > 2 ? bottom - noteLine : bottom;
+        return markBox(plan, {name.first, shown}, measure).bottom() <= room;
+    };
+    if (fits(name.count))
+        return;
+    int y = plan[name.first].Pos.y();
+    for (int i = name.first; i < name.first + name.count; ++i) {
+        plan[i].Pos.setY(y);
+        y += CardLineHeight(plan[i].Size);
+    }
+    int shown = name.count;
+    while (shown > 1 && !fits(shown)) {
+        --shown;
+        plan[name.first + shown].Text.clear();
+        TTextDraw &last = plan[name.first + shown - 1];
+        last.Text = fitWidth(last, last.Text.trimmed() + QChar(0x2026), width, measure);
+    }
+}
+
 } // namespace
 
 QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options, const TTextMeasure &measure) {
@@ -259,89 +312,97 @@ QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options, 
     const QString arial = QStringLiteral("Arial"), futura = QStringLiteral("Futura");
     const bool loyalty = card.Points.contains(QLatin1String("Loyalty"));
     TMark top, points, counters, note;
+    const TMarkFrame &m = options.Upright ? AcrossFrame : UprightFrame;
 
     if (card.Flipped) {
         const bool untaps = card.Untaps;
         top = addMark(plan, QString::number(options.MorphNumber),
-                      draw(arial, true, untaps ? 9 : 19, {17, 22}, untaps ? OverlayWhite : OverlayDarkYellow, false, 1),
-                      10);
+                      draw(arial, true, untaps ? 9 : 19, {m.Left, m.NameTop}, untaps ? OverlayWhite : OverlayDarkYellow,
+                           false, 1),
+                      10, m.Columns);
     } else {
         // Name, one size per line by its measured width.
         const QStringList lines =
-            card.Name.isEmpty() ? QStringList() : WrapCardText(RevertIllegalCharacters(card.Name));
+            card.Name.isEmpty() ? QStringList() : WrapCardText(RevertIllegalCharacters(card.Name), m.Columns);
         const QRgb nameColor = !card.Untaps ? OverlayYellow : card.Attacking ? OverlayRed : OverlayWhite;
         top.first = int(plan.size());
         for (int i = 0; i < lines.size(); ++i) {
-            TTextDraw d = draw(futura, true, NameDrawSize(measure(futura, true, 10, lines[i])), {17, 22 + 12 * i},
-                               nameColor, !card.DefPic, 2);
+            TTextDraw d = draw(futura, true, NameDrawSize(measure(futura, true, 10, lines[i])),
+                               {m.Left, m.NameTop + 12 * i}, nameColor, !card.DefPic, 2);
             d.Text = lines[i];
             plan.append(d);
         }
         top.count = int(plan.size()) - top.first;
         if (options.ShowLayerNumber)
             addLines(plan, "Layer " + QString::number(options.LayerIndex),
-                     draw(arial, false, 10, {20, 48}, OverlayWhite, false, 1), 10);
+                     draw(arial, false, 10, {m.DebugX, m.LayerY}, OverlayWhite, false, 1), 10, m.Columns);
         if (options.ShowUID)
             addLines(plan, "UID " + QString::number(card.UniqueID),
-                     draw(arial, true, 14, {20, 60}, OverlayWhite, false, 1), 10);
+                     draw(arial, true, 14, {m.DebugX, m.UidY}, OverlayWhite, false, 1), 10, m.Columns);
         if (options.ShowPosition)
             addLines(plan, "X:" + QString::number(card.X) + "Y:" + QString::number(card.Y),
-                     draw(arial, true, 14, {20, 70}, OverlayWhite, false, 1), 10);
+                     draw(arial, true, 14, {m.DebugX, m.PositionY}, OverlayWhite, false, 1), 10, m.Columns);
         if (!loyalty) {
-            const int x = card.Points.size() > 4 ? 25 : 40;
+            const int x = card.Points.size() > 4 ? m.PointsXLong : m.PointsX;
             points = addMark(plan, card.Points,
-                             card.Attacking ? draw(futura, true, 13, {x, 72}, OverlayRed, true, 2)
-                                            : draw(futura, true, 13, {x, 72}, OverlayWhite, true, 1),
-                             10);
+                             card.Attacking ? draw(futura, true, 13, {x, m.PointsY}, OverlayRed, true, 2)
+                                            : draw(futura, true, 13, {x, m.PointsY}, OverlayWhite, true, 1),
+                             10, m.Columns);
         }
     }
 
     qint32 count = 0;
     if (!card.Counters.isEmpty() && !(card.Flipped && loyalty) && TryStrToInt(card.Counters, count) && count >= 1) {
-        const int y = card.Flipped && !card.Attacking ? 75 : card.Counters.size() > 3 ? 79 : 72;
+        const int y = card.Flipped && !card.Attacking ? m.CountersYFaceDown
+                      : card.Counters.size() > 3      ? m.CountersYLong
+                                                      : m.CountersY;
         const QRgb color = card.Attacking ? OverlayRed : card.Flipped ? OverlayFaceDownCounters : OverlayWhite;
-        counters = addMark(plan, card.Counters, draw(arial, true, 16, {17, y}, color, true, 1), 10);
+        counters = addMark(plan, card.Counters, draw(arial, true, 16, {m.Left, y}, color, true, 1), 10, m.Columns);
     }
 
     if (!card.Flipped && !card.Note.isEmpty())
         note = addMark(plan, card.Note,
-                       draw(arial, true, 12, {17, 55}, card.Attacking ? OverlayRed : OverlayWhite, true, 1), 10);
+                       draw(arial, true, 12, {m.Left, m.NoteY}, card.Attacking ? OverlayRed : OverlayWhite, true, 1),
+                       10, m.Columns);
 
     // Counters and power share the bottom row: power moves right; when that
     // is not enough the counters go below it, as small as the border needs,
     // and failing that above it.
     if (points.present() && counters.present() &&
         overlaps(markBox(plan, points, measure), markBox(plan, counters, measure))) {
-        const int room = MarkRight - markBox(plan, points, measure).right();
+        const int room = m.Right - markBox(plan, points, measure).right();
         if (room > 0)
             moveMark(plan, points, {room, 0});
         const QRect p = markBox(plan, points, measure);
         if (overlaps(p, markBox(plan, counters, measure))) {
             const int y = p.bottom() + 2;
             moveMark(plan, counters, {0, y - plan[counters.first].Pos.y()});
-            for (int size = 16; size >= 10 && markBox(plan, counters, measure).bottom() > MarkBottom; --size)
+            for (int size = 16; size >= 10 && markBox(plan, counters, measure).bottom() > m.Bottom; --size)
                 for (int i = counters.first; i < counters.first + counters.count; ++i)
                     plan[i].Size = size;
             const QRect c = markBox(plan, counters, measure);
-            if (c.bottom() > MarkBottom || overlaps(p, c)) {
+            if (c.bottom() > m.Bottom || overlaps(p, c)) {
                 for (int i = counters.first; i < counters.first + counters.count; ++i)
                     plan[i].Size = 16;
                 moveMark(plan, counters, {0, p.top() - 1 - markBox(plan, counters, measure).bottom()});
             }
         }
     }
-    const QRect nameBox = top.present() ? markBox(plan, top, measure) : QRect();
-    int bottom = MarkBottom;
+    int bottom = m.Bottom;
     for (const TMark *m : {&points, &counters})
         if (m->present())
             bottom = qMin(bottom, markBox(plan, *m, measure).top() - 1);
+    // A long name keeps above the marks below it and leaves the note a line.
+    if (!card.Flipped)
+        fitName(plan, top, m.Right, bottom, note.present(), measure);
+    const QRect nameBox = top.present() ? markBox(plan, top, measure) : QRect();
     // Lower marks below the name: a counter pushed up must not cover it.
     if (counters.present() && !nameBox.isEmpty()) {
         const QRect c = markBox(plan, counters, measure);
         if (overlaps(c, nameBox))
             moveMark(plan, counters, {0, nameBox.bottom() + 1 - c.top()});
     }
-    fitNote(plan, note, nameBox.isEmpty() ? FaceTop : nameBox.bottom() + 1, bottom, measure);
+    fitNote(plan, note, nameBox.isEmpty() ? m.FaceTop : nameBox.bottom() + 1, bottom, measure);
 
     // Each mark's plate goes with its first line that shows.
     for (const TMark *m : {&top, &points, &counters, &note})
@@ -354,6 +415,8 @@ QList<TTextDraw> CardOverlay(const TCard &card, const TOverlayOptions &options, 
     // Lines the note had no room for are dropped.
     plan.erase(std::remove_if(plan.begin(), plan.end(), [](const TTextDraw &d) { return d.Text.isEmpty(); }),
                plan.end());
+    for (TTextDraw &d : plan)
+        d.Across = options.Upright;
     return plan;
 }
 
@@ -368,6 +431,12 @@ void DrawOverlay(QImage &bitmap, const QList<TTextDraw> &plan, TCardTextCache &f
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Marks across a tapped card: the bitmap is shown turned a quarter
+    // clockwise, so they are drawn turned a quarter the other way.
+    if (plan.first().Across) {
+        painter.translate(0, bitmap.height());
+        painter.rotate(-90);
+    }
     // Plates first, so that no plate hides a text of another mark.
     painter.setPen(Qt::NoPen);
     for (const TTextDraw &d : plan)

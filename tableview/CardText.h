@@ -21,8 +21,9 @@ int StrCharPos(const QString &text, const QString &chars, int from = 0);
 // Inserts breakText where the line passes maxColumn, after a break character;
 // a word longer than maxColumn is never split.
 QString WrapText2(const QString &line, const QString &breakText, const QString &breakChars, int maxColumn);
-// The card texts' wrapping: at tab, blank, "-" and "." after 10 columns.
-QStringList WrapCardText(const QString &text);
+// The card texts' wrapping: at tab, blank, "-" and "." after 10 columns
+// (more across a tapped card).
+QStringList WrapCardText(const QString &text, int columns = 10);
 
 // Size a name line is drawn at, from its width at 10 points.
 int NameDrawSize(int widthAtTen);
@@ -40,6 +41,9 @@ struct TTextDraw {
     // the mark's first line only (empty on the others and on debug marks).
     QRect Plate;
     QRgb PlateColor = 0;
+    // Laid out across a card lying tapped, 111 x 80, and drawn turned so
+    // that it reads upright there.
+    bool Across = false;
     bool operator==(const TTextDraw &) const = default;
 };
 
@@ -49,6 +53,8 @@ struct TOverlayOptions {
     bool ShowPosition = false;
     int LayerIndex = 0;
     int MorphNumber = 0; // face-down number of the card
+    // The card lies tapped: its marks go across it and read upright.
+    bool Upright = false;
 };
 
 // A card font by its desktop name (a near substitute where it is missing),

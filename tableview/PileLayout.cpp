@@ -83,7 +83,7 @@ TRowSpacing ArrangeRow(qint32 width, qint32 n) {
     // Truncating division, as the placement was first worked out.
     auto origin = [&] { return ((width - n * row.d) / 2) / 10 * 10; };
     row.x0 = origin();
-    while (row.x0 + row.d - 30 < 100 && row.d > 10) {
+    while (row.x0 + row.d - 30 < 100 && row.d - 10 >= RowStepMin) {
         row.d -= 10;
         row.x0 = origin();
     }

@@ -52,9 +52,13 @@ qint32 PileWidthFor(const QList<TCard> &cards);
 qint32 PileInsertionIndex(const QList<QPointF> &layers, qint32 x, qint32 y);
 
 // Spacing of a row of n cards on an image of the given width: card i stands
-// at (x0 + (i + 1) * d - 30, 40).
+// at (x0 + (i + 1) * d - 30, 40). The cards stand whole side by side (a card
+// and a gap apart) while the row has room, so that no name is cut; closer,
+// by 10 at a time, when it has not.
+inline constexpr qint32 RowStepWhole = 84;
+inline constexpr qint32 RowStepMin = 10;
 struct TRowSpacing {
-    qint32 d = 60;
+    qint32 d = RowStepWhole;
     qint32 x0 = 0;
 };
 TRowSpacing ArrangeRow(qint32 width, qint32 n);

@@ -49,14 +49,23 @@ bool TForm4::eventFilter(QObject *watched, QEvent *event) {
     return TForm::eventFilter(watched, event);
 }
 
+// "an 8", "an 11", "an 18", "an 80": the article as the number is spoken.
+static QString article(const QString &number) {
+    const QString n = number.trimmed();
+    return n.startsWith(QLatin1Char('8')) || n == QLatin1String("11") || n == QLatin1String("18") ? QStringLiteral("an")
+                                                                                                  : QStringLiteral("a");
+}
+
 void TForm4::Button1Click() {
     TForm1 &f = *App.Form1;
     const QString sides = eSides->text();
     const qint32 n = StrToIntDef(sides, -1);
     if (n > 0) {
         const QString result = QString::number(f.Random(n) + 1);
-        const QString line = f.Player[f.PlayerNumber].Name + " rolls a " + sides + " sided die: " + result;
-        f.SendData(ChatCommand("Status", line + "."));
+        // Both tables show the same line, full stop included.
+        const QString line =
+            f.Player[f.PlayerNumber].Name + " rolls " + article(sides) + " " + sides + " sided die: " + result + ".";
+        f.SendData(ChatCommand("Status", line));
         f.AddChatLine(line, "Status");
     }
     hide();

@@ -17,6 +17,7 @@
 
 void TForm1::SetUpCardState() {
     connect(miUntap, &QAction::triggered, this, [this] { Guarded([this] { miUntapClick(); }); });
+    connect(miTapUntapCard, &QAction::triggered, this, [this] { Guarded([this] { miTapUntapCardClick(); }); });
 }
 
 QString TForm1::ChatCardName(const TCard &card) const {

@@ -8,7 +8,8 @@
 namespace {
 
 QString orNothing(const QString &text) {
-    return text.isEmpty() ? QStringLiteral("nothing") : text;
+    // A blank value (a card file's empty field) reads as none, not as spaces.
+    return text.trimmed().isEmpty() ? QStringLiteral("nothing") : text;
 }
 
 } // namespace

@@ -140,6 +140,15 @@ void TForm1::miMulliganClick() {
         miDrawSevenClick();
         return;
     }
+    // One key throws the hand away: the player says so first.
+    if (App.Prompts.AskYesNo(this, "Mulligan",
+                             "Shuffle the " + QString::number(n) + " cards of your hand into your library and draw " +
+                                 QString::number(n - 1) + "?") != TPrompts::Answer::Yes)
+        return;
+    // The question let commands run: the hand is counted again.
+    const qint32 held = qint32(Player[me].Tabletop.Deck[ZoneHand].Self.size());
+    if (held != n)
+        return;
     // The records are looked up again at every step: the moves and the shuffle let events run.
     for (qint32 i = 0; i < n; ++i) {
         TTabletop &mine = Player[me].Tabletop;
@@ -163,12 +172,11 @@ void TForm1::miUndoDrawClick() {
     TTabletop &mine = Player[PlayerNumber].Tabletop;
     const QString me = Player[PlayerNumber].Name;
     if (FindIndexByID(mine.Deck[ZoneHand], LastDrawnUID) < 0 || LastDrawnUID == 0) {
-        SendAndShowLine(me + " attempted to undo his last draw, but that card is no longer in his or her hand.",
-                        "Game");
+        SendAndShowLine(me + " attempted to undo their last draw, but that card is no longer in their hand.", "Game");
         return;
     }
     VisualAddCard(mine.Self[ZoneLibrary], mine.Deck[ZoneHand], mine.Deck[ZoneLibrary], LastDrawnUID, true, true);
-    SendAndShowLine(me + " undoes his last draw.", "Game");
+    SendAndShowLine(me + " undoes their last draw.", "Game");
 }
 
 void TForm1::miShuffleClick() {
@@ -213,7 +221,7 @@ void TForm1::BuryRandomCardsFromHand1Click() {
 }
 
 void TForm1::miRevealLastDrawnClick() {
-    SendAndShowLine(Player[PlayerNumber].Name + " reveals " + PopupCard.Name + " as his last drawn card.", "Game");
+    SendAndShowLine(Player[PlayerNumber].Name + " reveals " + PopupCard.Name + " as their last drawn card.", "Game");
 }
 
 void TForm1::RandomCardFromHand1Click() {

@@ -50,8 +50,9 @@ void TForm1::SetUpLifeAndPoison() {
 }
 
 void TForm1::AnnounceOwnCount(bool poison, const QString &value, const QString &bracket) {
-    const QString line =
-        Player[PlayerNumber].Name + " has " + value + (poison ? " poison counters. " : " life. ") + bracket;
+    // "1 poison counter", "3 poison counters": the count as the line shows it.
+    const QString counters = StrToIntDef(value.trimmed(), 0) == 1 ? " poison counter. " : " poison counters. ";
+    const QString line = Player[PlayerNumber].Name + " has " + value + (poison ? counters : " life. ") + bracket;
     if (GameLinkUp(*this)) {
         SendData(PeerCommand({poison ? "SetPoison" : "SetLife", value, PlayerNumber}));
         SendData(ChatCommand("Status", line));

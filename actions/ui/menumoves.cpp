@@ -69,8 +69,8 @@ void TForm1::pmMoveToLibraryBottomClick() {
     }
     SendData(PeerCommand({"UpdateDeckLabels"}));
     UpdateDeckLabels();
-    SendAndShowLine(Player[me].Name + " moves " + PopupCard.Name +
-                        " to the bottom of his or her library from his or her " + zoneName + ".",
+    SendAndShowLine(Player[me].Name + " moves " + PopupCard.Name + " to the bottom of their library from their " +
+                        zoneName + ".",
                     "Game");
 }
 

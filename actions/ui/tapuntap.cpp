@@ -5,6 +5,7 @@
 #include "platform/ui/LayeredImage.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 
 namespace {
@@ -102,7 +103,8 @@ void TForm1::RemoteCardTurn(qint32 Tag, qint32 UniqueID, bool UnTurn) {
             const int i = FindIndexByID(Player[PlayerNumber].Tabletop.Deck[Tag], UniqueID);
             if (i < image->LayerCount()) {
                 image->Layer(i).Angle = UnTurn ? 0 : 270;
-                image->Changed();
+                // The marks turn to read upright the way the card now lies.
+                RepaintCardLayer(image, Player[PlayerNumber].Tabletop.Deck[Tag], UniqueID, now->Selected, "UpdateCard");
             }
         }
     }
@@ -216,6 +218,47 @@ void TForm1::DoesntUntapAsNormal1Click() {
 
 void TForm1::miUntapClick() {
     UntapAll();
+}
+
+void TForm1::miTapUntapCardClick() {
+    if (ProcessingEffect)
+        return;
+    // Turning lets events run: each card is found again by its identifier.
+    auto turn = [this](TLayeredImage *image, const QList<qint32> &ids) {
+        for (qint32 uid : ids) {
+            if (!ZoneExists(PlayerNumber, image->Tag))
+                return;
+            const qint32 j = FindIndexByID(Player[PlayerNumber].Tabletop.Deck[image->Tag], uid);
+            if (j < 0 || j >= image->LayerCount())
+                continue;
+            ProcessingEffect = true;
+            TurnUnturnCard(image, j);
+            ProcessingEffect = false;
+        }
+    };
+    auto selected = [this](const TDeck &deck) {
+        QList<qint32> ids;
+        for (int j = int(deck.Self.size()) - 1; j >= 0; --j)
+            if (deck.Self[j].Selected && !IsPseudoCard(deck.Self[j].Name))
+                ids.append(deck.Self[j].UniqueID);
+        return ids;
+    };
+    const QList<TLayeredImage *> tables = {Image32, ttNet1};
+    for (TLayeredImage *image : tables) {
+        const QPoint local = image->mapFromGlobal(QCursor::pos());
+        if (!image->isVisible() || !image->rect().contains(local) || !ZoneExists(PlayerNumber, image->Tag))
+            continue;
+        const TDeck &deck = Player[PlayerNumber].Tabletop.Deck[image->Tag];
+        const QPointF at(local);
+        for (int i = qMin(image->LayerCount(), int(deck.Self.size())) - 1; i >= 0; --i)
+            if (image->Layer(i).Visible && image->HitTest(i, at) && !IsPseudoCard(deck.Self[i].Name)) {
+                turn(image, deck.Self[i].Selected ? selected(deck) : QList<qint32>{deck.Self[i].UniqueID});
+                return;
+            }
+    }
+    for (TLayeredImage *image : tables)
+        if (ZoneExists(PlayerNumber, image->Tag))
+            turn(image, selected(Player[PlayerNumber].Tabletop.Deck[image->Tag]));
 }
 
 void TForm1::ReceiveTurnCard(const QStringList &F) {

@@ -33,7 +33,7 @@ void TForm1::SetUpTurnFlowAndCreation() {
 bool TForm1::WriteAutosave() {
     // A save that cannot be written must not hold the game up: the other
     // table has moved on (or will), so the phase change goes ahead.
-    const QString file = DataPath("Games\\" + GameName + "\\Saves\\lastturn.sav");
+    const QString file = AutosaveFileName();
     try {
         return SaveGame(file);
     } catch (const std::exception &e) {
@@ -75,8 +75,6 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
     const bool shiftHeld = shift & Qt::ShiftModifier;
     const QString me = Player[PlayerNumber].Name;
 
-    WriteAutosave();
-
     const bool phaseChange = !IsDrawOnlyClick(CurrentPhase, button == Qt::RightButton, shiftHeld, D);
     if (phaseChange) {
         SendData(PeerCommand({"Phase", N}));
@@ -112,6 +110,9 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
     // A draw-only click leaves the phase: the other table was not told of one.
     if (phaseChange)
         CurrentPhase = N;
+    // The autosave holds the table as it now shows, the new phase included,
+    // so that resuming from it comes back to the phase last seen.
+    WriteAutosave();
     // The other table checks its game against this one at every phase change.
     if (phaseChange)
         SendStateDigest(false);
@@ -122,12 +123,22 @@ void TForm1::PhaseItemRemoteClick(TImageControl *Sender) {
     if (i < 0)
         return;
     const QString N = Sender->HelpKeyword;
-    WriteAutosave();
     PlaySoundFile(LinSafe(DataFolder + "Sounds\\" + PhaseSoundFile(PhaseTurn.value(i))));
     // The marks stay: "Advance Phase" counts from the own last click.
     ShowPhasePictures(i, false);
     DeleteArrows();
     CurrentPhase = N;
+    WriteAutosave();
+}
+
+void TForm1::ShowLoadedPhase(TImageControl *button) {
+    const int i = int(PhaseList.indexOf(button));
+    if (i < 0)
+        return;
+    PhaseItemRemoteClick(button);
+    // "Advance Phase" goes on from the phase the loaded game shows, not from
+    // a click made before the load.
+    ShowPhasePictures(i, true);
 }
 
 void TForm1::ReceivePhase(const QStringList &F) {

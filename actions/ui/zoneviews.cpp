@@ -141,7 +141,7 @@ void TForm1::MySideboardClick() {
 void TForm1::miMyLibraryClick() {
     if (RefusedInViewMode("You cannot view the library of a loaded game while the opponent is not connected."))
         return;
-    SendAndShowLine(Player[PlayerNumber].Name + " views his or her library.", "Game");
+    SendAndShowLine(Player[PlayerNumber].Name + " views their library.", "Game");
     showViewer(App.formLibrary);
 }
 

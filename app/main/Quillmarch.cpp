@@ -1,14 +1,22 @@
 #include "deckbuilder/ui/Quillmarch.h"
 #include "deckbuilder/ui/DeckBuilderWindow.h"
+#include "platform/CommandLine.h"
 #include "platform/DataFolder.h"
+#include "platform/ProgramIcon.h"
 #include "platform/ui/StartupReport.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    AnswerInfoOptions(argc, argv, "Quillmarch",
+                      "The deck builder of Tessarolde: searches the card database, edits, saves and exports decks.");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmarch"));
-    quillmarch::TQuillmarch program(ExecutableFolder());
+    QApplication::setApplicationVersion(ProgramVersion());
+    QApplication::setDesktopFileName(QStringLiteral("org.tessarolde.Quillmarch"));
+    const TDataPlaces places = ProgramPlaces();
+    QApplication::setWindowIcon(ProgramIcon(places.Data, QStringLiteral("quillmarch")));
+    quillmarch::TQuillmarch program(places);
     ReportFirstShow(program.Form1());
     program.Show();
     return app.exec();

@@ -1,14 +1,23 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/CommandLine.h"
+#include "platform/DataFolder.h"
+#include "platform/ProgramIcon.h"
 #include "platform/ui/StartupReport.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    AnswerInfoOptions(argc, argv, "Tessarolde",
+                      "The shared card table: two players load decks and play on one virtual table over a network.");
     QApplication app(argc, argv);
     app.setApplicationName("Tessarolde");
+    app.setApplicationVersion(ProgramVersion());
+    app.setDesktopFileName("org.tessarolde.Tessarolde");
     app.setQuitOnLastWindowClosed(false);
-    TInstance instance(QString(), nullptr, TInstance::TStart::TableFirst);
+    const TDataPlaces places = ProgramPlaces();
+    app.setWindowIcon(ProgramIcon(places.Data, "tessarolde"));
+    TInstance instance(places, nullptr, TInstance::TStart::TableFirst);
     QObject::connect(instance.Form1, &TForm1::Closed, &app, &QApplication::quit);
     ReportFirstShow(instance.Form1);
     instance.Form1->show();

@@ -18,6 +18,7 @@
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/MainUnit.h"
+#include "decks/UserFiles.h"
 #include "decks/ui/Macros.h"
 #include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
@@ -37,8 +38,12 @@ template <typename T> bool TInstance::destroy(TWindow<T> &window) {
 }
 
 TInstance::TInstance(const QString &dataFolder, TPrompts *prompts, TStart start)
-    : DataFolder(WithTrailingSlash(dataFolder.isEmpty() ? ExecutableFolder() : dataFolder)),
+    : TInstance(dataFolder.isEmpty() ? ProgramPlaces() : PlacesIn(dataFolder), prompts, start) {}
+
+TInstance::TInstance(const TDataPlaces &places, TPrompts *prompts, TStart start)
+    : Places(places), DataFolder(places.Data),
       Prompts(prompts ? *prompts : *(ownPrompts_ = std::make_unique<TPrompts>())) {
+    PrepareUserFiles(Places);
     Form1 = Build<TForm1>();
     if (start == TStart::AllWindows)
         Form2.get();

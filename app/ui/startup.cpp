@@ -24,7 +24,9 @@ TForm1::TForm1(TInstance &app)
     : QMainWindow(nullptr), App(app), LoadAnswers(std::make_unique<TDiskAnswers>()),
       BitmapCache(std::make_unique<TCardBitmapCache>()) {
     setObjectName("Form1");
-    DataFolder = app.DataFolder;
+    DataFolder = app.Places.Data;
+    UserFolder = app.Places.User;
+    SettingsFolder = app.Places.Settings;
     BuildComponents();
     BuildMenus();
     FormCreate();

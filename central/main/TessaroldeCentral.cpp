@@ -1,15 +1,20 @@
 // TessaroldeCentral: the central game server. Usage:
-//   TessaroldeCentral [--port N] [--data FOLDER]
-// Accounts live in FOLDER/accounts.sqlite; FOLDER/central.ini may set
-// [Passphrases] ServerEnvelopePassphrase to match the players' settings, and
-// the connection and log-in limits in [Limits] (see CentralGameServer.h).
+//   TessaroldeCentral [--port N] [--data FOLDER] [--config FILE] [--tls-cert FILE --tls-key FILE]
+//                     [--allow-plain]
+// Accounts live in FOLDER/accounts.sqlite; FILE (default FOLDER/central.ini)
+// may set [Passphrases] ServerEnvelopePassphrase to match the players'
+// settings, the certificate in [TLS] (CertificateFile, KeyFile, AllowPlain),
+// and the connection and log-in limits in [Limits] (see CentralLimits.h).
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
+#include "platform/CommandLine.h"
+#include "platform/DataFolder.h"
 #include "platform/IniFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -37,13 +42,26 @@ void printLine(const QString &line) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("TessaroldeCentral");
+    QCoreApplication::setApplicationVersion(ProgramVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription("The central game server of Tessarolde: accounts and relayed games.");
     parser.addHelpOption();
+    parser.addVersionOption();
+    // An installed server writes nothing beside itself: its user's data folder instead.
+    const TDataPlaces places = ProgramPlaces();
+    const QString defaultData = places.Installed ? QDir::cleanPath(places.User + "../tessarolde-central")
+                                                 : QDir(QCoreApplication::applicationDirPath()).filePath("CentralData");
     parser.addOption({"port", "TCP port to listen on (default 4447).", "N", "4447"});
-    parser.addOption({"data", "Folder for the account database (default: CentralData beside the program).", "FOLDER",
-                      QDir(QCoreApplication::applicationDirPath()).filePath("CentralData")});
+    parser.addOption({"data",
+                      "Folder for the account database (default: CentralData beside the program, or "
+                      "tessarolde-central in the user's data folder for an installed copy).",
+                      "FOLDER", defaultData});
+    parser.addOption({"config", "Settings file (default: central.ini in the data folder).", "FILE"});
     parser.addOption({"listen", "Address to listen on (default: every interface).", "ADDRESS", "0.0.0.0"});
+    parser.addOption({"tls-cert", "PEM certificate (chain) of the server: connections use TLS.", "FILE"});
+    parser.addOption({"tls-key", "PEM private key of that certificate.", "FILE"});
+    parser.addOption({"allow-plain", "Also serve connections without TLS (older copies); their passwords and games "
+                                     "cross the network readable."});
     parser.process(app);
 
     bool ok = false;
@@ -63,9 +81,33 @@ int main(int argc, char *argv[]) {
         printLine("TessaroldeCentral: " + accounts.error());
         return 1;
     }
-    const TIniFile ini(QDir(folder).filePath("central.ini"));
-    const QByteArray key =
+    const TIniFile ini(parser.isSet("config") ? parser.value("config") : QDir(folder).filePath("central.ini"));
+    const QByteArray envelopeKey =
         ini.ReadString("Passphrases", "ServerEnvelopePassphrase", QStringLiteral("%7/\\KW,!(5|\\|\\8M")).toUtf8();
+
+    // The command line wins over [TLS]; paths there are relative to the
+    // settings file's folder.
+    const QDir data = QFileInfo(ini.FileName()).absoluteDir();
+    QString cert = parser.value("tls-cert"), key = parser.value("tls-key");
+    if (cert.isEmpty() && key.isEmpty()) {
+        cert = ini.ReadString("TLS", "CertificateFile", QString()).trimmed();
+        key = ini.ReadString("TLS", "KeyFile", QString()).trimmed();
+        if (!cert.isEmpty())
+            cert = data.absoluteFilePath(cert);
+        if (!key.isEmpty())
+            key = data.absoluteFilePath(key);
+    }
+    const bool allowPlain = parser.isSet("allow-plain") || ini.ReadBool("TLS", "AllowPlain", false);
+    if (cert.isEmpty() != key.isEmpty()) {
+        printLine("TessaroldeCentral: a TLS certificate needs its key and the key its certificate (--tls-cert and "
+                  "--tls-key, or CertificateFile and KeyFile in [TLS] of central.ini)");
+        return 2;
+    }
+    if (cert.isEmpty() && !allowPlain) {
+        printLine("TessaroldeCentral: give a TLS certificate and key (--tls-cert FILE --tls-key FILE, or [TLS] in "
+                  "central.ini), or --allow-plain to serve without TLS");
+        return 2;
+    }
 
     const TCentralLimits limits = ReadCentralLimits(ini);
     // Every connection is a descriptor: allow as many as the limit admits.
@@ -78,19 +120,41 @@ int main(int argc, char *argv[]) {
                                      "needs; connections beyond them fail")
                           .arg(files.rlim_cur));
     }
-    TCentralGameServer server(key, accounts, limits);
+    TCentralGameServer server(envelopeKey, accounts, limits);
     server.OnLog = printLine;
+    server.AllowPlain = allowPlain;
+    if (!cert.isEmpty()) {
+        if (!server.UseTls(cert, key)) {
+            printLine("TessaroldeCentral: " + server.errorString());
+            return 1;
+        }
+        printLine("TLS certificate " + cert + ", SHA-256 fingerprint " + server.Tls().Fingerprint());
+    }
+    if (allowPlain)
+        printLine(QStringLiteral("warning: plain connections are allowed: their passwords and games cross the "
+                                 "network readable by anyone on the way"));
     printLine(QStringLiteral("limits: %1 connections, %2 per address, check-in within %3 s, idle %4 s, %5 password "
-                             "workers with %6 waiting, back-off after %7 failures from %8 s to %9 s")
+                             "workers with %6 waiting (%7 new accounts), back-off after %8 failures from %9 s to %10 "
+                             "s, after %11 new accounts per address; per connection %12 messages/s, %13 KiB per "
+                             "message, %14 bytes outside messages, %15 KiB unsent, %16 KiB read per turn; %17 relay "
+                             "threads")
                   .arg(limits.MaxConnections)
                   .arg(limits.MaxConnectionsPerAddress)
                   .arg(limits.CheckInTimeoutMs / 1000)
                   .arg(limits.IdleTimeoutMs / 1000)
                   .arg(limits.PasswordWorkers)
                   .arg(limits.PasswordQueue)
+                  .arg(limits.RegistrationQueue)
                   .arg(limits.FreeLogInFailures)
                   .arg(limits.FirstBackOffMs / 1000)
-                  .arg(limits.MaxBackOffMs / 1000));
+                  .arg(limits.MaxBackOffMs / 1000)
+                  .arg(limits.FreeRegistrations)
+                  .arg(limits.MessagesPerSecond)
+                  .arg(limits.MaxMessageBytes / 1024)
+                  .arg(limits.MaxJunkBytes)
+                  .arg(limits.MaxOutputBytes / 1024)
+                  .arg(limits.ReadBytesPerTurn / 1024)
+                  .arg(limits.RelayThreads));
     if (!server.Listen(address, quint16(port))) {
         printLine("TessaroldeCentral: cannot listen on port " + QString::number(port) + ": " + server.errorString());
         return 1;

@@ -113,7 +113,10 @@ bool TLTCPClient::beginDial(const QString &IPAddress, const QString &PortNumber,
         form_.LastDialPort = port;
     }
     if (IPAddress != "127.0.0.1")
-        form_.AddChatLine("Attempting to handshake server...", "Status");
+        form_.AddChatLine("Connecting directly to the other table at " +
+                              (IPAddress.contains(':') ? "[" + IPAddress + "]" : IPAddress) + ":" +
+                              QString::number(port) + "...",
+                          "Status");
     FQuit = false;
     return true;
 }

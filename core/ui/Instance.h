@@ -6,6 +6,8 @@
 // Game dialog, the zone windows (whose images hold zones of the table) and the
 // lobby (the dialog and the lobby wire themselves into the main window) are
 // built with the instance; the other windows when first reached.
+#include "platform/DataFolder.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
@@ -64,15 +66,19 @@ public:
         TableFirst
     };
 
-    // dataFolder: "the folder of the running executable" (default: the real one).
+    // dataFolder: "the folder of the running executable", holding the data and
+    // the user's files alike (default: the running program's places).
     // prompts: null for real dialogs.
     explicit TInstance(const QString &dataFolder = QString(), TPrompts *prompts = nullptr,
                        TStart start = TStart::AllWindows);
+    // The bundled data and the user's files in places of their own.
+    explicit TInstance(const TDataPlaces &places, TPrompts *prompts = nullptr, TStart start = TStart::AllWindows);
     ~TInstance();
     TInstance(const TInstance &) = delete;
     TInstance &operator=(const TInstance &) = delete;
 
-    QString DataFolder;
+    TDataPlaces Places;
+    QString DataFolder; // Places.Data
     TPrompts &Prompts;
     // Fades and quarter turns of cards wait on the clock (up to half a second
     // each). With this off, as the fuzz harness sets it, each is one frame at

@@ -2,6 +2,7 @@
 
 #include "GameSockets.h"
 #include "Instance.h"
+#include "ReadmeWindow.h"
 #include "core/Strings.h"
 #include "platform/Compat.h"
 #include "platform/DataFolder.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,7 +154,7 @@ void TForm1::BuildComponents() {
 }
 
 QString TForm1::SettingsFileName() const {
-    return DataFolder + "Tessarolde.ini";
+    return SettingsFolder + "Tessarolde.ini";
 }
 
 bool TForm1::IsDeveloperMachine() const {
@@ -260,12 +262,12 @@ void TForm1::miQuillmarchClick() {
 }
 
 void TForm1::miReadmeClick() {
-    const QString site =
-        TIniFile(SettingsFileName()).ReadString("Settings", "ReadmeSite", "https://tessarolde.example.org");
-    const QString url = site + "/Tessarolde/Readme.html";
-    if (!App.Prompts.OpenUrl(url))
-        App.Prompts.ShowMessage(this, "Could not open the read-me page " + url +
-                                          ": no web browser could be started on this computer.");
+    // The README laid out with the program's data, not a web page.
+    const QString path = DataPath("README.md");
+    QString error;
+    if (!ShowReadme(this, path, error))
+        App.Prompts.ShowMessage(this, "The read-me file " + QDir::toNativeSeparators(path) + " could not be opened (" +
+                                          error + "). It ships with the program: this copy may be incomplete.");
 }
 
 void TForm1::miShowLayersClick() {

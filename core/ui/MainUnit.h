@@ -179,6 +179,9 @@ public:
     void ButtonDirectoryFound(const QString &folder);
     void ButtonItemClick(QAction *sender);
     void GameItemClick(QAction *sender);
+    // The Game menu's entries: a game on the table is not changed under the
+    // players (refused while the opponent is connected, asked about alone).
+    void GameMenuClick(QAction *sender);
     void WallpaperItemClick(QAction *sender);
     void IconItemClick(QAction *sender);
     // Fills the Buttons menu from the current game's Buttons folder.
@@ -213,6 +216,9 @@ public:
     QString GetTessOrMWSSet(QString &CardSet, const QString &CardName) const;
     // Pictures of every card of a deck, each loaded anew (saved games).
     void SetDeckPictures(TDeck &PrimaryDeck);
+    // Every card on the tables, in the hands and the viewers takes the picture
+    // the picture options now give it, at once; the number that changed.
+    int RefreshCardPictures();
     QStringList PhaseAnnounce, PhaseShape, PhaseTurn, PhaseDraw, PhaseRotate, PhaseCombat;
     QList<TImageControl *> PhaseList;
 
@@ -242,6 +248,8 @@ public:
     QHash<QString, QStringList> TokenCards;
     void DisplayCard(TLayeredImage *Location, qint32 X, qint32 Y, const TDeck &Deck, bool ProcessingEffect);
     void DisplayCard2(const TCard &DisplayCard);
+    // The preview's card drawn again, as the options now draw it.
+    void RedrawPreview();
     // The preview shows the current game's logo.
     void DisplayLogo();
     void BGRAVirtualScreenClick();
@@ -280,6 +288,13 @@ public:
     // Index is in the pile (Tag, PNum) as the sender sees it (mapped here).
     void VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communicate);
     qint32 FindInsertionIndex(qint32 PlayerInteger, qint32 Table, qint32 X, qint32 Y);
+    // A face-down pile card's number: its place from the top of the pile (1
+    // for the top card), the same however often the pile is looked at.
+    qint32 PileFaceDownNumber(const TDeck &pile, qint32 index) const;
+    // Redraws the face-down cards whose number changed as the pile changed.
+    void RefreshPileNumbers(TLayeredImage *image, TDeck &pile);
+    // The text key of a card bitmap that holds the face-down number drawn on it.
+    static constexpr const char *FaceDownNumberKey = "FaceDownNumber";
     // Inserts a copy of SDeck's card; the caller cuts it from SDeck afterwards.
     // False (and nothing changed) when SDeck has no such card or Index < 0.
     bool VisualInsertCard(qint32 PNum, qint32 Tag, qint32 Index, TDeck DDeck, TDeck SDeck, qint32 UniqueID,
@@ -518,6 +533,10 @@ public:
     void AttackWithoutTapping1Click();
     void DoesntUntapAsNormal1Click();
     void miUntapClick();
+    // The keyboard's tap: the own card under the pointer (with the other
+    // selected cards when it is one of them), else every selected own card
+    // of the tables; each turns as a double-click turns it.
+    void miTapUntapCardClick();
     // Counters, power and toughness (actions/ui/counters.cpp).
     void AddCounter(TCard Card);
     void RemoveCounter(TCard Card);
@@ -662,6 +681,8 @@ public:
     // Turn flow (actions/ui/turnflow.cpp); the buttons' click is PhaseItemClick above.
     void SetUpTurnFlowAndCreation();
     void PhaseItemRemoteClick(TImageControl *Sender);
+    // A loaded game's phase, shown and marked as the one "Advance Phase" goes on from.
+    void ShowLoadedPhase(TImageControl *button);
     void ReceivePhase(const QStringList &F);
     void miAdvancePhaseClick();
     void miAdvancePhaseOnlyClick();
@@ -806,7 +827,8 @@ public:
         *SaveGame1, *LoadGame1, *miResumeGame;
     QAction *miShuffle, *miDrawSeven, *miDrawX, *miMulligan, *miDraw, *miUndoDraw, *miUntap, *miFlip, *miRoll, *miLife,
         *miLifeDown, *miLifeUp, *miSetPoison, *miDecrementPoison, *miIncrementPoison, *BuryRandomCardsFromHand1,
-        *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap, *miEndPhaseAndTurn;
+        *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap, *miEndPhaseAndTurn,
+        *miTapUntapCard;
     QAction *OpponentsGraveyard1, *OpponentsRemovedCards1, *MySideboard, *miMyExile, *miMyGraveyard, *miMyLibrary,
         *miTopCard, *miLibraryTopCards;
     QAction *MyHand1, *MyLibrary1, *miShowTopCard, *miShowTopX, *MySideboard1, *RandomCardFromHand1;

@@ -57,6 +57,7 @@ void TForm1::BuildMenus() {
     miDraw = item(Action1, "miDraw", "Draw a Card");
     miUndoDraw = item(Action1, "miUndoDraw", "Undo Draw");
     miUntap = item(Action1, "miUntap", "Untap My Cards");
+    miTapUntapCard = item(Action1, "miTapUntapCard", "Tap or Untap Card");
     Action1->addSeparator();
     miFlip = item(Action1, "miFlip", "Flip a Coin");
     miRoll = item(Action1, "miRoll", "Roll a Die");
@@ -173,6 +174,16 @@ void TForm1::BuildMenus() {
         App.Form8->show();
         App.Form8->raise();
     });
+    // Debug Mode echoes received commands in the Communications window: turned
+    // on, it opens that window; either way the echo marks where it starts or stops.
+    connect(DebugMode, &QAction::triggered, this, [this](bool on) {
+        App.Form8->Echo(on ? QStringLiteral("Debug Mode on: every received command is shown here.")
+                           : QStringLiteral("Debug Mode off: received commands are no longer shown here."));
+        if (on) {
+            App.Form8->show();
+            App.Form8->raise();
+        }
+    });
 }
 
 QList<QAction *> TForm1::MacroItems() const {
@@ -190,6 +201,7 @@ void TForm1::SetShortcuts() {
         {miMulligan, Qt::CTRL | Qt::Key_M},
         {miDraw, Qt::CTRL | Qt::Key_D},
         {miUntap, Qt::CTRL | Qt::Key_U},
+        {miTapUntapCard, Qt::CTRL | Qt::SHIFT | Qt::Key_T},
         {miFlip, Qt::CTRL | Qt::Key_F},
         {miRoll, Qt::CTRL | Qt::Key_I},
         {miLife, Qt::CTRL | Qt::Key_L},

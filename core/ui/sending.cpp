@@ -11,7 +11,7 @@
 void TForm1::OpenGameLog() {
     Passphrases = TPassphrases::Read(SettingsFileName());
     // Without a log the program still plays; only the record is missing.
-    LogFile.Open(DataFolder, Passphrases.GameLogPassphrase);
+    LogFile.Open(UserFolder, Passphrases.GameLogPassphrase);
 }
 
 void TForm1::CloseGameLog() {

@@ -5,6 +5,8 @@
 // Usage: tess_datagen <content folder> <output folder> [<depfile> <stamp>]
 // The depfile names every content file and folder, so the build runs the
 // generator again when one changes, is added or is removed.
+#include "platform/ProgramIcon.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -523,6 +525,67 @@ void writeOther() {
          "Other/listPassword.png");
 }
 
+// ---------------------------------------------------------------- program icons
+
+// Drawn on a 256-unit square at each size the desktop asks for, so small
+// sizes stay sharp rather than scaled down from one picture.
+QImage programIcon(int size, const QColor &ground, const std::function<void(QPainter &)> &emblem) {
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    QLinearGradient g(0, 0, 0, 256);
+    g.setColorAt(0, ground.lighter(135));
+    g.setColorAt(1, ground.darker(150));
+    p.setPen(QPen(ground.darker(250), 6));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(8, 8, 240, 240), 44, 44);
+    emblem(p);
+    return image;
+}
+
+void drawCard(QPainter &p, const QPointF &centre, double degrees, const QColor &face) {
+    p.save();
+    p.translate(centre);
+    p.rotate(degrees);
+    p.setPen(QPen(QColor(40, 30, 20), 5));
+    p.setBrush(QColor(245, 236, 214));
+    p.drawRoundedRect(QRectF(-52, -74, 104, 148), 12, 12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(face);
+    p.drawRoundedRect(QRectF(-40, -60, 80, 64), 6, 6);
+    p.setBrush(QColor(120, 100, 80));
+    for (int line = 0; line < 3; ++line)
+        p.drawRect(QRectF(-38, 16 + 14 * line, line == 2 ? 46 : 76, 6));
+    p.restore();
+}
+
+void writeProgramIcons() {
+    // Tessarolde: two cards played on the green table.
+    auto table = [](QPainter &p) {
+        drawCard(p, QPointF(100, 134), -14, QColor(200, 70, 50));
+        drawCard(p, QPointF(156, 122), 12, QColor(60, 120, 200));
+    };
+    // Quillmarch: a card and the quill that lists it.
+    auto quill = [](QPainter &p) {
+        drawCard(p, QPointF(112, 132), -6, QColor(90, 160, 80));
+        QPainterPath feather;
+        feather.moveTo(214, 34);
+        feather.cubicTo(150, 52, 118, 118, 104, 196);
+        feather.cubicTo(140, 150, 186, 110, 214, 34);
+        p.setPen(QPen(QColor(60, 40, 30), 4));
+        p.setBrush(QColor(250, 250, 245));
+        p.drawPath(feather);
+        p.setPen(QPen(QColor(60, 40, 30), 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(214, 34), QPointF(96, 214));
+    };
+    for (int size : ProgramIconSizes) {
+        const QString folder = QString("AppIcons/hicolor/%1x%1/apps/").arg(size);
+        save(programIcon(size, QColor(30, 110, 60), table), folder + "tessarolde.png");
+        save(programIcon(size, QColor(50, 70, 140), quill), folder + "quillmarch.png");
+    }
+}
+
 // ---------------------------------------------------------------- sounds
 
 constexpr int kRate = 22050;
@@ -667,6 +730,7 @@ int main(int argc, char **argv) {
     writeTabletop();
     writeIcons();
     writeOther();
+    writeProgramIcons();
     writeSounds();
     if (argc == 5)
         writeDepfile(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));

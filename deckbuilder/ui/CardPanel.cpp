@@ -46,7 +46,7 @@ void TForm1::DisplayCard(int slot, const QString &card, const QString &cardSet) 
     request.Card = card;
     request.CardSet = cardSet;
     request.GuiFolder = GameSubfolder({DataFolder, GameName}, QStringLiteral("GUI"));
-    request.DatabaseFolder = DatabaseFolder(DataFolder, GameName);
+    request.DatabaseFolder = DatabaseFolderFor(Game(), card);
     request.CustomPictures = CustomPicturesDirectory;
     request.CustomPicturesDisabled = cbLoadPictures->isChecked();
     const TCardFace face = ComposeFace(request);
@@ -69,8 +69,8 @@ QString TForm1::setsRowText(int row) const {
 }
 
 void TForm1::DisplaySets(const QString &name) {
-    const QStringList codes = SetCodes(GetCardInfo(DatabaseFolder(DataFolder, GameName),
-                                                   CardFileName(DatabaseFolder(DataFolder, GameName), name), "Sets"));
+    const QString database = DatabaseFolderFor(Game(), name);
+    const QStringList codes = SetCodes(GetCardInfo(database, CardFileName(database, name), "Sets"));
     const QSignalBlocker block(SetsGrid);
     SetsGrid->clearContents();
     // A card with more printings than rows gets more rows.
@@ -96,9 +96,8 @@ void TForm1::SetsGridSelectCell(int row) {
 void TForm1::BGRAVirtualScreenClick() {
     if (Adding)
         return;
-    const QString other =
-        QString::fromUtf8(GetCardInfo(DatabaseFolder(DataFolder, GameName),
-                                      CardFileName(DatabaseFolder(DataFolder, GameName), DBSelection), "Transform"));
+    const QString database = DatabaseFolderFor(Game(), DBSelection);
+    const QString other = QString::fromUtf8(GetCardInfo(database, CardFileName(database, DBSelection), "Transform"));
     // A "Transform:" line without a name names no other face.
     if (other.trimmed().isEmpty())
         return;

@@ -10,7 +10,7 @@
 namespace quillmarch {
 
 void TForm1::importClipboard(TClipboardImport kind) {
-    const TGameFolder game{DataFolder, GameName};
+    const TGameFolder game = Game();
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     const QList<TDeckRow> rows =
         ClipboardRows(text, kind, [&game](const QString &name) { return DatabaseCard(game, name); });

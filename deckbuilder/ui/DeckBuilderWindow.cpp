@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,10 +53,12 @@ QGroupBox *buttonBox(QWidget *parent, const QStringList &captions) {
 
 } // namespace
 
-TForm1::TForm1(const QString &dataFolder, TPrompts *prompts)
+TForm1::TForm1(const QString &dataFolder, TPrompts *prompts) : TForm1(PlacesIn(dataFolder), prompts) {}
+
+TForm1::TForm1(const TDataPlaces &places, TPrompts *prompts)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      DataFolder(dataFolder), GameName(InitialGameName), prompts_(prompts) {
+      Places(places), DataFolder(places.Data), GameName(InitialGameName), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Quillmarch"));
     createControls();
     createMenus();
@@ -78,13 +81,17 @@ TForm1::TForm1(const QString &dataFolder, TPrompts *prompts)
 
     TIniFile ini(SettingsFile());
     cbLoadPictures->setChecked(ReadCustomPicturesDisabled(ini));
-    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, Places.User, GameName);
 
-    // Sorted, so the menu does not depend on the file system's order.
-    const QString games = DataFolder + "Games/";
-    if (QDir(games).exists())
-        for (const QString &folder : QDir(games).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            GameDirectoryFound(games + folder);
+    // Sorted, so the menu does not depend on the file system's order; a game
+    // of the user's own is listed beside the bundled ones.
+    QMap<QString, QString> games;
+    for (const QString &root : Places.ReadFolders())
+        for (const QString &folder : QDir(root + "Games/").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (!games.contains(folder))
+                games.insert(folder, root + "Games/" + folder);
+    for (const QString &path : std::as_const(games))
+        GameDirectoryFound(path);
     // The search mode is chosen once the game is known, so the simple panel
     // offers that game's lists.
     if (ReadSimpleMode(ini))
@@ -113,7 +120,13 @@ TForm1::~TForm1() {
 }
 
 QString TForm1::SettingsFile() const {
-    return SettingsFileName(DataFolder);
+    return SettingsFileName(Places.Settings);
+}
+
+TGameFolder TForm1::Game() const {
+    TGameFolder game{DataFolder, GameName};
+    game.UserFolder = Places.User;
+    return game;
 }
 
 void TForm1::createControls() {
@@ -191,7 +204,7 @@ void TForm1::createMenus() {
 void TForm1::GameDirectoryFound(const QString &path) {
     TIniFile ini(SettingsFile());
     GameName = ReadGameName(ini);
-    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, Places.User, GameName);
     QAction *item = miGame->addAction(path.mid(path.lastIndexOf('/') + 1));
     item->setCheckable(true);
     item->setChecked(item->text() == GameName);
@@ -205,7 +218,7 @@ void TForm1::GameItemClick(QAction *item) {
         entry->setChecked(false);
     item->setChecked(true);
     WriteGameName(ini, GameName);
-    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, Places.User, GameName);
     if (fmIndexing)
         fmIndexing->pbIndexing->setValue(0);
     InitIndexes();
@@ -232,6 +245,10 @@ void TForm1::report(const QString &message) {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
+    if (!ChangesKept(QStringLiteral("closing Quillmarch"))) {
+        event->ignore();
+        return;
+    }
     // A running build stops at its next entry and writes nothing.
     closing_ = true;
     cancelIndexing_ = true;

@@ -5,6 +5,8 @@
 #include "deckbuilder/CardFacePainter.h"
 #include "deckbuilder/IndexFiles.h"
 #include "deckbuilder/WindowLayout.h"
+#include "decks/GameFolder.h"
+#include "platform/DataFolder.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -40,8 +42,10 @@ class TSplitterImage;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // dataFolder: "the folder of the running executable", ending in "/".
+    // dataFolder: "the folder of the running executable", ending in "/",
+    // holding the data and the user's files alike.
     TForm1(const QString &dataFolder, TPrompts *prompts);
+    TForm1(const TDataPlaces &places, TPrompts *prompts);
     ~TForm1() override;
 
     // The indexing window, created after this one.
@@ -88,6 +92,11 @@ public:
     void DeckGridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
     void DeckGridEditingDone();
     void LoadDeck1Click();
+    // Before the deck in hand is replaced ("before" ends the question: "closing
+    // Quillmarch"): true when it may go, because it has no unsaved changes,
+    // the user saved them or chose to discard them; false on Cancel or a
+    // failed save.
+    bool ChangesKept(const QString &before);
     void SaveDeck1Click();
     void ExportDeck1Click();
     bool LoadTessarolde2Deck(const QString &path);
@@ -102,7 +111,10 @@ public:
     QString SettingsFile() const;
 
     // Program-wide values.
-    const QString DataFolder;
+    const TDataPlaces Places;
+    const QString DataFolder; // Places.Data
+    // The current game's folders: the bundled data and the user's files.
+    TGameFolder Game() const;
     QString GameName;
     QString CustomPicturesDirectory;
     bool Splitting = false;

@@ -160,7 +160,7 @@ void TForm1::addCards(TAddKind kind, const QString &preset) {
     const qint32 copies = StrToInt(amount);
     if (DBSelection.isEmpty())
         return;
-    const TGameFolder game{DataFolder, GameName};
+    const TGameFolder game = Game();
     int row = -1;
     try {
         row =
@@ -246,7 +246,10 @@ void TForm1::keyPressEvent(QKeyEvent *event) {
 }
 
 void TForm1::NewDeck1Click() {
+    if (!ChangesKept(QStringLiteral("starting a new deck")))
+        return;
     bClearDeckClick();
+    DeckRows->MarkSaved();
     deckPath_.clear();
 }
 

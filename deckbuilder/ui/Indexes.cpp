@@ -1,7 +1,8 @@
 // TForm1: loading or building the current game's index, and listing it.
 #include "DatabaseList.h"
-#include "Indexing.h"
 #include "DeckBuilderWindow.h"
+#include "Indexing.h"
+#include "deckbuilder/IndexStamp.h"
 #include "platform/ui/Prompts.h"
 
 #include <QCoreApplication>
@@ -51,9 +52,15 @@ void TForm1::initIndexesOnce() {
     Columns = TIndexColumns();
     Columns.StarTrek = starTrek;
 
-    const QString indexFolder = IndexFolder(DataFolder, GameName);
+    const QString indexFolder = IndexFolder(Places.Cache, GameName);
+    const QStringList databases = DatabaseFolders(Game());
+    // Taken before the build: a card file added meanwhile makes the next
+    // start build again.
+    const QByteArray stamp = DatabaseStamp(databases);
     QString error;
-    const TIndexLoad loaded = LoadIndex(indexFolder, starTrek, Columns, &error);
+    const TIndexLoad loaded = IndexOutOfDate(indexFolder, databases, stamp)
+                                  ? TIndexLoad::Absent
+                                  : LoadIndex(indexFolder, starTrek, Columns, &error);
     if (loaded == TIndexLoad::Failed) {
         report(error);
     } else if (loaded != TIndexLoad::Loaded) {
@@ -61,12 +68,11 @@ void TForm1::initIndexesOnce() {
             fmIndexing->ShowOver(this);
         lastYield_ = QDateTime::currentMSecsSinceEpoch();
         TIndexColumns built;
-        TIndexResult result =
-            BuildIndex(DatabaseFolder(DataFolder, GameName), starTrek, built,
-                       [this](qsizetype done, qsizetype total) { return buildProgress(done, total); });
+        TIndexResult result = BuildIndex(
+            databases, starTrek, built, [this](qsizetype done, qsizetype total) { return buildProgress(done, total); });
         if (result.status == TIndexResult::Done) {
             Columns = std::move(built);
-            result = WriteIndex(indexFolder, Columns);
+            result = WriteIndex(indexFolder, Columns, stamp);
         }
         if (fmIndexing)
             fmIndexing->hide();

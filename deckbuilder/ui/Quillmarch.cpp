@@ -1,17 +1,21 @@
 #include "Quillmarch.h"
 
-#include "Indexing.h"
 #include "DeckBuilderWindow.h"
+#include "Indexing.h"
+#include "decks/UserFiles.h"
 #include "platform/ui/Prompts.h"
 
 namespace quillmarch {
 
-TQuillmarch::TQuillmarch(const QString &dataFolder, TPrompts *prompts) {
+TQuillmarch::TQuillmarch(const QString &dataFolder, TPrompts *prompts) : TQuillmarch(PlacesIn(dataFolder), prompts) {}
+
+TQuillmarch::TQuillmarch(const TDataPlaces &places, TPrompts *prompts) {
+    PrepareUserFiles(places);
     if (!prompts) {
         ownPrompts_ = std::make_unique<TPrompts>();
         prompts = ownPrompts_.get();
     }
-    form1_ = std::make_unique<TForm1>(dataFolder, prompts);
+    form1_ = std::make_unique<TForm1>(places, prompts);
     indexing_ = std::make_unique<TfmIndexing>(form1_.get());
     form1_->SetIndexingWindow(indexing_.get());
 }

@@ -1,6 +1,8 @@
 #pragma once
 // One running deck builder: its data folder, its two windows and the prompts
 // they use. Tests create it on a temporary folder.
+#include "platform/DataFolder.h"
+
 #include <QString>
 #include <memory>
 
@@ -12,8 +14,10 @@ class TForm1;
 class TfmIndexing;
 class TQuillmarch {
 public:
-    // prompts: nullptr for the real dialogs.
+    // dataFolder holds the data and the user's files alike; places keeps them
+    // apart. prompts: nullptr for the real dialogs.
     explicit TQuillmarch(const QString &dataFolder, TPrompts *prompts = nullptr);
+    explicit TQuillmarch(const TDataPlaces &places, TPrompts *prompts = nullptr);
     ~TQuillmarch();
 
     // Shows the main window; the index is loaded or built once events run.

@@ -88,7 +88,19 @@ void TForm1::SetMacros1Click() {
 }
 
 void TForm1::M1Click(QAction *sender) {
-    const QString text = TIniFile(SettingsFileName()).ReadString("Macros", sender->objectName(), "Macro String");
+    const TIniFile ini(SettingsFileName());
+    // A slot never set (or set empty) has nothing to say: rather than send a
+    // stand-in text, the macro window opens on that slot.
+    const QString text = ini.ReadString("Macros", sender->objectName(), QString());
+    if (!ini.ValueExists("Macros", sender->objectName()) || text.isEmpty()) {
+        SetMacros1Click();
+        const qsizetype slot = MacroItems().indexOf(sender);
+        if (QLineEdit *field = App.MacroForm->Fields().value(slot)) {
+            field->setFocus();
+            field->selectAll();
+        }
+        return;
+    }
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     SendData(SaysCommand(name, text));
     // A plain line, straight into the pane, not through the coloured writer.

@@ -44,9 +44,18 @@ void TForm1::ReceivePing(const QStringList &) {
     SendData(PeerCommand({"Pong"}));
 }
 
+// The round trip in whole seconds, said as a person would say it.
+static QString lagLine(qint64 milliseconds) {
+    const qint64 seconds = milliseconds / 1000;
+    if (seconds < 1)
+        return QStringLiteral("There is currently less than a second of lag.");
+    if (seconds == 1)
+        return QStringLiteral("There is currently 1 second of lag.");
+    return "There are currently " + QString::number(seconds) + " seconds of lag.";
+}
+
 void TForm1::ReceivePong(const QStringList &) {
-    const qint64 lag = QDateTime::currentDateTime().toSecsSinceEpoch() - StartPing.toSecsSinceEpoch();
-    AddChatLine("There is currently " + QString::number(lag) + " seconds of lag.", "Game");
+    AddChatLine(lagLine(StartPing.msecsTo(QDateTime::currentDateTime())), "Game");
 }
 
 void TForm1::ReceiveTerminateConnection(const QStringList &) {

@@ -7,6 +7,7 @@
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/DeckNotes.h"
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/UnusableFile.h"
@@ -130,14 +131,14 @@ bool TForm2::ReadDeckIntoGrids(const QString &path, QWidget *parent) {
     if (App.xmppChatForm)
         App.xmppChatForm->lbDeckName->setText(QFileInfo(path).fileName());
     if (!deck.Messages.isEmpty())
-        App.Prompts.ShowMessage(parent ? parent : this, deck.Messages.join('\n'));
+        App.Prompts.ShowMessage(parent ? parent : this, DeckNotesText(deck.Messages));
     return true;
 }
 
 void TForm2::bLoadClick(QWidget *parent) {
     TForm1 &f = *App.Form1;
     const QString folder = TIniFile(f.SettingsFileName())
-                               .ReadString("Settings", "LastDeck", f.DataPath("Games\\" + f.GameName + "\\Decks"));
+                               .ReadString("Settings", "LastDeck", f.UserPath("Games\\" + f.GameName + "\\Decks"));
     const QString path = App.Prompts.OpenFileName(parent ? parent : this, "Load Deck", folder, kDeckFilter);
     // A cancelled dialog keeps the deck and the one remembered for next time.
     if (path.isEmpty())

@@ -3,10 +3,12 @@
 // an icon set.
 #include "core/Protocol.h"
 #include "core/Strings.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/GameSettings.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -15,22 +17,31 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 
 namespace {
 
-// Calls found for every folder below `folder` (sorted, so the menus keep one
-// order on every file system); nothing when the folder does not exist.
-void scan(const QString &folder, bool descend, const std::function<void(const QString &)> &found) {
-    if (!QDir(folder).exists())
-        return;
-    QStringList folders;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot,
-                    descend ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext())
-        folders.append(QDir::cleanPath(it.next()));
-    folders.sort();
-    for (const QString &f : folders)
+// Calls found for every folder below `sub` of each of the roots (sorted, so
+// the menus keep one order on every file system); a folder of the user's own
+// hides the bundled one of the same name. Nothing for a missing folder.
+void scan(const QStringList &roots, const QString &sub, bool descend,
+          const std::function<void(const QString &)> &found) {
+    QMap<QString, QString> folders;
+    for (const QString &root : roots) {
+        const QString folder = root + LinSafe(sub);
+        if (!QDir(folder).exists())
+            continue;
+        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot,
+                        descend ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+        while (it.hasNext()) {
+            const QString path = QDir::cleanPath(it.next());
+            const QString relative = QDir(folder).relativeFilePath(path);
+            if (!folders.contains(relative))
+                folders.insert(relative, path);
+        }
+    }
+    for (const QString &f : std::as_const(folders))
         found(f);
 }
 
@@ -68,25 +79,27 @@ QList<QImage> loadSet(const QString &folder, const QStringList &files, QString &
 } // namespace
 
 void TForm1::ScanGameFolders() {
-    scan(DataPath("Games\\"), false, [this](const QString &f) { GameDirectoryFound(f); });
+    const QStringList roots = ReadFolders();
+    scan(roots, "Games\\", false, [this](const QString &f) { GameDirectoryFound(f); });
     // A game named in the settings whose folder is gone: play the first one found.
     const QList<QAction *> games = miGame->actions();
     if (!games.isEmpty() && !entry(miGame, GameName)) {
         GameName = games.first()->text();
         games.first()->setChecked(true);
-        CustomPicturesDirectory = ReadCustomPicturesDirectory(TIniFile(SettingsFileName()), DataFolder, GameName);
+        CustomPicturesDirectory = ReadCustomPicturesDirectory(TIniFile(SettingsFileName()), UserFolder, GameName);
     }
     if (!games.isEmpty())
-        QDir().mkpath(DataPath("Games\\" + GameName + "\\Saves"));
-    scan(DataPath("Tabletops\\"), true, [this](const QString &f) { WallpaperDirectoryFound(f); });
-    scan(DataPath("Icons\\"), true, [this](const QString &f) { IconDirectoryFound(f); });
+        MakePrivateFolder(SavesFolder());
+    scan(roots, "Tabletops\\", true, [this](const QString &f) { WallpaperDirectoryFound(f); });
+    scan(roots, "Icons\\", true, [this](const QString &f) { IconDirectoryFound(f); });
     ScanButtonSets();
 }
 
 void TForm1::ScanButtonSets() {
     for (QAction *a : miButtons->actions())
         delete a;
-    scan(DataPath("Games\\" + GameName + "\\Buttons\\"), true, [this](const QString &f) { ButtonDirectoryFound(f); });
+    scan(ReadFolders(), "Games\\" + GameName + "\\Buttons\\", true,
+         [this](const QString &f) { ButtonDirectoryFound(f); });
 }
 
 // One entry of a set menu: captioned with the folder's own name, checked when
@@ -102,8 +115,8 @@ void TForm1::AddFolderEntry(QMenu *menu, const QString &folder, const QString &c
 void TForm1::GameDirectoryFound(const QString &folder) {
     const TIniFile ini(SettingsFileName());
     GameName = ini.ReadString("Settings", "GameName", "Magic");
-    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
-    AddFolderEntry(miGame, folder, GameName, &TForm1::GameItemClick);
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, UserFolder, GameName);
+    AddFolderEntry(miGame, folder, GameName, &TForm1::GameMenuClick);
 }
 
 void TForm1::WallpaperDirectoryFound(const QString &folder) {
@@ -126,8 +139,8 @@ void TForm1::GameItemClick(QAction *sender) {
     checkOnly(miGame, sender);
     TIniFile ini(SettingsFileName());
     ini.WriteString("Settings", "GameName", GameName);
-    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, DataFolder, GameName);
-    QDir().mkpath(DataPath("Games\\" + GameName + "\\Saves"));
+    CustomPicturesDirectory = ReadCustomPicturesDirectory(ini, UserFolder, GameName);
+    MakePrivateFolder(SavesFolder());
 
     TabletopSet = ReadGameSet(ini, GameName, kTabletopSetKey);
     if (QAction *a = entry(miWallpaper, TabletopSet))
@@ -159,6 +172,34 @@ void TForm1::GameItemClick(QAction *sender) {
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
     AddChatLine(name + " has changed the game to " + GameName + ".", "Status");
     SendData(ChatCommand("Game", name + " has changed the game to " + GameName + "."));
+}
+
+void TForm1::GameMenuClick(QAction *sender) {
+    const QString chosen = sender->text();
+    bool cardsOnTable = false;
+    for (const TPlayer &player : std::as_const(Player))
+        for (const TDeck &zone : player.Tabletop.Deck)
+            cardsOnTable = cardsOnTable || !zone.Self.isEmpty();
+    if (chosen == GameName || !cardsOnTable) {
+        GameItemClick(sender);
+        return;
+    }
+    // The menu entry checked itself when clicked.
+    checkOnly(miGame, entry(miGame, GameName));
+    if (GameLinkUp(*this)) {
+        const QString opponent = Player.value(OpponentNumber).Name;
+        App.Prompts.ShowMessage(this, "A game of " + GameName + (opponent.isEmpty() ? "" : " with " + opponent) +
+                                          " is on the table, so the game cannot be changed to " + chosen +
+                                          ": both tables play it. Leave the game first (Connection menu).");
+        return;
+    }
+    if (App.Prompts.AskYesNo(this, "Change Game",
+                             "A game of " + GameName + " is on the table. Changing the game to " + chosen +
+                                 " clears the table. Change the game?") != TPrompts::Answer::Yes)
+        return;
+    GameItemClick(sender);
+    InitializeAll();
+    UpdateDeckLabels();
 }
 
 void TForm1::StretchTabletopTemplates() {

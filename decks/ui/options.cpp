@@ -15,6 +15,7 @@
 #include "platform/ui/Prompts.h"
 
 #include <QAction>
+#include <QDir>
 #include <QListWidget>
 
 namespace {
@@ -63,12 +64,31 @@ void TForm1::miMuteSoundsClick() {
     storeCheckMark(SettingsFileName(), "MuteSounds", miMuteSounds);
 }
 
+// The cards on the table and the preview show the pictures the options now
+// give them, and a Status line says what changed: the option shows at once,
+// not only on cards drawn later.
+static void showPictureOption(TForm1 &f, const QString &option, bool on) {
+    const int changed = f.RefreshCardPictures();
+    f.RedrawPreview();
+    const QString state = option + (on ? " is on: " : " is off: ");
+    QString line;
+    if (changed > 0)
+        line = state + QString::number(changed) +
+               (changed == 1 ? " card changed its picture." : " cards changed their pictures.");
+    else
+        line = state + "no card on the table has a picture of its own in " +
+               QDir::toNativeSeparators(f.CustomPicturesDirectory) + ".";
+    f.AddChatLine(line, "Status");
+}
+
 void TForm1::cbLoadPicturesClick() {
     storeCheckMark(SettingsFileName(), "UseCustomPictures", cbLoadPictures);
+    showPictureOption(*this, "Use Custom Pictures", cbLoadPictures->isChecked());
 }
 
 void TForm1::miWorkstationPicturesClick() {
     storeCheckMark(SettingsFileName(), "UseMagicWorkstationPictures", miWorkstationPictures);
+    showPictureOption(*this, "Use Magic Workstation Pictures", miWorkstationPictures->isChecked());
 }
 
 void TForm1::miCardGlossClick() {
@@ -82,6 +102,8 @@ void TForm1::miCardGlossClick() {
     // rather than let 256 wrap round to no gloss at all.
     GlossLevel = qBound(0, level, 255);
     TIniFile(SettingsFileName()).WriteInteger("Settings", "CardGlossLevel", GlossLevel);
+    // The card in the preview shows the new gloss at once.
+    RedrawPreview();
 }
 
 void TForm1::miPicturesDirectoryClick() {
@@ -126,11 +148,14 @@ void TForm1::SetName1Click() {
 }
 
 void TForm1::ClearLogFile1Click() {
+    if (App.Prompts.AskYesNo(this, "Clear Log File",
+                             "Start the game log afresh? Everything it holds so far is lost.") != TPrompts::Answer::Yes)
+        return;
     // From now on the log is a fresh gamelog.txt, whichever file was open.
-    LogFile.OpenEmpty(DataFolder, Passphrases.GameLogPassphrase);
+    LogFile.OpenEmpty(UserFolder, Passphrases.GameLogPassphrase);
     const QString name = Player.isEmpty() ? MyName : Player[PlayerNumber].Name;
-    AddChatLine(name + " clears his log file.", "Status");
-    SendData(ChatCommand("Status", name + " clears his log file."));
+    AddChatLine(name + " clears their log file.", "Status");
+    SendData(ChatCommand("Status", name + " clears their log file."));
     LogFile.WriteStamp();
 }
 

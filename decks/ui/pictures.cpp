@@ -3,6 +3,7 @@
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "decks/CardPictures.h"
+#include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmapCache.h"
 
 #include <QRandomGenerator>
@@ -93,4 +94,54 @@ void TForm1::SetDeckPictures(TDeck &PrimaryDeck) {
         card.PictureIndex = int(CardList.size()) - 1;
         card.DefPic = true;
     }
+}
+
+int TForm1::RefreshCardPictures() {
+    int changed = 0;
+    // Each image once, with the zone it draws.
+    QList<TLayeredImage *> images;
+    for (const TPlayer &player : Player)
+        for (TLayeredImage *image : player.Tabletop.Self)
+            if (image && !images.contains(image))
+                images.append(image);
+    for (TLayeredImage *image : images) {
+        TDeck *zone = ImageZone(image);
+        if (!zone)
+            continue;
+        TDeck &deck = *zone;
+        QList<qint32> ids;
+        for (qint32 i = 0; i < deck.Self.size() && i < image->LayerCount(); ++i)
+            if (!IsPseudoCard(deck.Self[i].Name) && !isLogo(deck.Self[i]))
+                ids.append(deck.Self[i].UniqueID);
+        for (qint32 id : ids) {
+            const qint32 i = FindIndexByID(deck, id);
+            if (i < 0)
+                continue;
+            TCard &card = deck.Self[i];
+            const bool custom = cbLoadPictures->isChecked() && CustomPictureExists(card);
+            // A card with its default picture keeps it while no picture of its own is wanted.
+            if (!custom && card.DefPic)
+                continue;
+            const QImage before =
+                card.PictureIndex >= 0 && card.PictureIndex < CardList.size() ? CardList[card.PictureIndex] : QImage();
+            if (custom) {
+                // Read afresh: the other option may name another folder for the same card.
+                const QImage picture = LoadPictureFile(GetCustomPictureFileName(card));
+                if (picture.isNull())
+                    continue;
+                // As the game's set-up composes a deck's pictures.
+                CardList.append(ComposeTemplateCard(imgSmallCard, picture));
+                CardNames.append(card.CardSet + card.Name);
+                card.PictureIndex = int(CardList.size()) - 1;
+                card.DefPic = false;
+            } else {
+                SetCardPicture(card.Name, card);
+            }
+            if (CardList[card.PictureIndex] == before)
+                continue;
+            ++changed;
+            RepaintCardLayer(image, deck, id, card.Selected, "UpdateCard");
+        }
+    }
+    return changed;
 }

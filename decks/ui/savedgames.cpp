@@ -11,6 +11,7 @@
 #include "decks/SavedGame.h"
 #include "decks/UnusableFile.h"
 #include "platform/FileDialogFilter.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -47,7 +48,7 @@ bool sameFile(const QString &a, const QString &b) {
 } // namespace
 
 QString TForm1::SavesFolder() const {
-    return DataPath("Games\\" + GameName + "\\Saves\\");
+    return UserPath("Games\\" + GameName + "\\Saves\\");
 }
 
 QString TForm1::AutosaveFileName() const {
@@ -68,6 +69,7 @@ TSavedGame TForm1::CurrentSavedGame() {
     game.ChatLines = SavedChatLines(paneLines(reChat));
     game.Turn = Turn;
     game.SaverNumber = PlayerNumber;
+    game.GameName = GameName;
     for (qint32 p = 0; p < qMin(qint32(Player.size()), 2); ++p) {
         const TPlayer &record = Player[p];
         TSavedPlayer saved;
@@ -112,7 +114,7 @@ void TForm1::SaveGame1Click() {
         SendAndShowLine(refusal, "Turn");
         return;
     }
-    QDir().mkpath(SavesFolder());
+    MakePrivateFolder(SavesFolder());
     QString name = App.Prompts.SaveFileName(this, "Save your game", SavesFolder(), DialogFilter(SaveFilter));
     if (name.isEmpty())
         return;
@@ -135,8 +137,7 @@ QString TForm1::ReportUnloadableGame(const QString &FileName, const QString &det
 }
 
 void TForm1::LoadGame1Click() {
-    const QString name = App.Prompts.OpenFileName(this, "Load Game", LinSafe(".\\Games\\" + GameName + "\\Saves\\"),
-                                                  DialogFilter(SaveFilter));
+    const QString name = App.Prompts.OpenFileName(this, "Load Game", SavesFolder(), DialogFilter(SaveFilter));
     if (name.isEmpty())
         return;
     ChooseLoadedGame(name, false);
@@ -154,6 +155,15 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
     if (!ReadSavedGameFile(FileName, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines, game,
                            error)) {
         App.Prompts.ShowMessage(this, ReportUnloadableGame(FileName, error));
+        return;
+    }
+    // Another game's cards under this game's phase bar would make no sense.
+    const QString foreign = ForeignGameProblem(game.GameName, GameName);
+    if (!foreign.isEmpty()) {
+        const QString text = QDir::toNativeSeparators(FileName) + " was not loaded: " + foreign + ". Choose " +
+                             game.GameName + " in the Game menu to load it; nothing was changed.";
+        AddChatLine(text, "Status");
+        App.Prompts.ShowMessage(this, text);
         return;
     }
     const bool connected = GameLinkUp(*this);
@@ -330,7 +340,7 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     if (game.PhaseName != "None")
         for (TImageControl *button : PhaseList)
             if (button->objectName() == "bi" + game.PhaseName) {
-                PhaseItemRemoteClick(button);
+                ShowLoadedPhase(button);
                 break;
             }
     for (const QString &line : game.ChatLines)

@@ -140,22 +140,24 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     SendAndShowLine("Save game data received.", "Status");
     SendAndShowLine("Loading the saved game...", "Status");
 
+    // The received lines are read from memory: no working copy is left on disk.
     QList<QByteArray> lines;
-    QByteArray copy;
-    for (const QString &line : std::as_const(SaveGameList)) {
+    for (const QString &line : std::as_const(SaveGameList))
         lines.append(line.toLatin1());
-        copy += lines.last() + '\n';
-    }
     SaveGameList.clear();
     SaveGameListBytes = 0;
     QString error;
-    if (!WriteSavedGameFile(DataPath("temp.tmp"), copy, error))
-        AddChatLine("The received game could not be kept in temp.tmp: " + error + ".", "Status");
 
     TSavedGame game;
     if (!ParseSavedGame(lines, Passphrases.SaveLinePassphrase, game, error)) {
         AddChatLine("The received saved game could not be loaded: " + error + ". The table is unchanged.", "Status");
         SendData(ChatCommand("Status", "The saved game that was sent could not be loaded; the table is unchanged."));
+        return;
+    }
+    if (const QString foreign = ForeignGameProblem(game.GameName, GameName); !foreign.isEmpty()) {
+        AddChatLine("The received saved game was not loaded: " + foreign + " here. The table is unchanged.", "Status");
+        SendData(ChatCommand("Status", EscapeChat("The saved game that was sent was not loaded: " + foreign +
+                                                  " on the other table. That table is unchanged.")));
         return;
     }
     TakeOtherSeat(game);

@@ -843,8 +843,8 @@ QStringList describeInstance() {
     out << "urls " + p.OpenedUrls.join('|');
     out << "file dialogs " + p.FileStarts.join('|');
     // The lag a "Pong" reports is read off the clock.
-    out.replaceInStrings(QRegularExpression(QStringLiteral("There is currently -?[0-9]+ seconds of lag")),
-                         QStringLiteral("There is currently # seconds of lag"));
+    out.replaceInStrings(QRegularExpression(QStringLiteral("There (is|are) currently [^.]+ of lag")),
+                         QStringLiteral("There is currently # of lag"));
     // A player without a name gets a random one.
     out.replaceInStrings(QRegularExpression(QStringLiteral("Unnamed[0-9]+")), QStringLiteral("Unnamed#"));
     out.replaceInStrings(app.DataFolder, QStringLiteral("<data>/"));

@@ -235,6 +235,7 @@ void TxmppChatForm::JoinTimerTimer() {
     Con->Whois(Con->FNick);
     gbFindGame->setEnabled(true);
     gbCreateGame->setEnabled(true);
+    lbLobbyOffline->hide();
 }
 
 void TxmppChatForm::TopicTimerTimer() {
@@ -336,6 +337,12 @@ void TxmppChatForm::IrcLobbyCommand(const QList<QByteArray> &f, const QString &n
             inLobby = inLobby || Con->UserInChannel(channel, nickname);
         if (!inLobby)
             return;
+        // A game with a password is joined only with its proof.
+        if (!Lobby->GamePassword.isEmpty() && f.value(2) != GamePasswordProof(Lobby->GamePassword, own, nickname)) {
+            Con->SendMessage("This game needs its password, which only a newer copy of Tessarolde sends.", nickname);
+            AddLobbyLine(nickname + " asked to join your game over IRC without its password: refused.");
+            return;
+        }
         App.Form2->show();
         hide();
         Con->SendData("BeginPlayAccept|" + Con->IPAddress + "|", nickname);

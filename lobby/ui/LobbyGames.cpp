@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSslCertificate>
 #include <QTimer>
 
 TLobbyGames::TLobbyGames(TInstance &app)
@@ -46,8 +47,17 @@ TLobbyGames::TLobbyGames(TInstance &app)
     GamePort = ini.ReadString("Settings", "GamePort", GamePort);
     CentralServerAddress = ini.ReadString("Settings", "CentralServer", CentralServerAddress);
     CentralServerPort = ini.ReadString("Settings", "CentralServerPort", CentralServerPort);
+    ReadCentralServerPrivacy();
     CentralServerSocket.Key = f.Passphrases.ServerEnvelopePassphrase;
     CentralServerSocket.OnStatus = [&f](const QString &line) { f.AddChatLine(line, "Status"); };
+    CentralServerSocket.OnPrivacyLine = [this, &f](const QString &line) {
+        lobbyLine(line);
+        f.AddChatLine(line, "Status");
+    };
+    CentralServerSocket.OnPrivacyChanged = [this] {
+        if (OnCentralServerPrivacy)
+            OnCentralServerPrivacy();
+    };
     CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
     CentralServerSocket.OnLost = [&f] { f.LinkWatch->CentralLost(); };
     CentralServerSocket.OnPeerFrames = [this, &f](const QByteArray &chunk) {
@@ -64,6 +74,29 @@ TLobbyGames::~TLobbyGames() {
         App.Form1->CentralServerSocket = nullptr;
 }
 
+void TLobbyGames::ReadCentralServerPrivacy() {
+    const QString settings = App.Form1->SettingsFileName();
+    TIniFile ini(settings);
+    QString tls = ini.ReadString("Settings", "CentralServerTLS", "");
+    if (tls.isEmpty()) {
+        // New settings go private; those of an older copy, which talked to
+        // a server that may take only plain connections, stay as they were
+        // (and the lobby says the link is not private).
+        tls = ini.ReadString("Settings", "Username", "").isEmpty() ? "1" : "0";
+        ini.WriteString("Settings", "CentralServerTLS", tls);
+    }
+    CentralServerSocket.UseTls = tls != "0";
+    const QString authority = ini.ReadString("Settings", "CentralServerCAFile", "");
+    CentralServerSocket.ExtraAuthorities =
+        authority.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(authority, QSsl::Pem);
+    CentralServerSocket.SettingsFile = settings;
+}
+
+void TLobbyGames::SetCentralServerTls(bool on) {
+    CentralServerSocket.UseTls = on;
+    TIniFile(App.Form1->SettingsFileName()).WriteString("Settings", "CentralServerTLS", on ? "1" : "0");
+}
+
 void TLobbyGames::SetAccount(const QString &account) {
     CentralServerSocket.Account = account;
     OwnName = account.section('@', 0, 0);
@@ -71,7 +104,7 @@ void TLobbyGames::SetAccount(const QString &account) {
 
 bool TLobbyGames::ConnectCentralServer(const QString &address, const QString &port, const QString &user,
                                        const QString &password, bool existingAccount) {
-    CentralServerSocket.FCon.Disconnect(true);
+    CentralServerSocket.Close();
     CentralServerSocket.Key = App.Form1->Passphrases.ServerEnvelopePassphrase;
     if (!CentralServerTimer->isActive())
         CentralServerTimer->start();
@@ -111,6 +144,26 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
             App.Form1->AddChatLine("Your opponent is no longer connected.", "Status");
             App.Form1->LinkWatch->RelayUndelivered();
         }
+    } else if (name == "LoggedInElsewhere") {
+        // The server closes this connection next: it is not fought for.
+        CentralServerSocket.LoggedInElsewhere();
+        const QString line = QString::fromUtf8(ServerField(m, 1)).trimmed();
+        const QString said = (line.isEmpty() ? QStringLiteral("You logged in from another place.") : line) +
+                             "  The central server closed this connection; log in again here to take it back.";
+        lobbyLine(said);
+        App.Form1->AddChatLine(said, "Status");
+    } else if (name == "PartnerChanged") {
+        // The partner's account has a new connection: the server relays
+        // nothing between it and this side until both have named each other
+        // again (the game's seat secret then decides whether it is the
+        // player of this game).
+        const QString user = QString::fromUtf8(ServerField(m, 1));
+        if (!Partner.isEmpty() && user == Partner) {
+            CentralServerSocket.Send({"GamePartner", Partner.toUtf8()});
+            App.Form1->AddChatLine(user + " logged in to the central server again, maybe from another place; the "
+                                          "relayed game goes on with that connection once it proves its seat.",
+                                   "Status");
+        }
     } else if (name == "CheckInReply") {
         const bool ok = ServerReplyOk(m, 1);
         const QString message = QString::fromUtf8(ServerField(m, 2));
@@ -140,7 +193,10 @@ void TLobbyGames::SetPartner(const QString &name) {
         CentralServerSocket.Send({"GamePartner", name.toUtf8()});
 }
 
-void TLobbyGames::ServerCommand(const QByteArray &command, const QString &nickname) {
+void TLobbyGames::ServerCommand(const QByteArray &command, const QString &senderAccount) {
+    const QString nickname = LobbySenderName(senderAccount, Account());
+    if (nickname.isEmpty())
+        return;
     const TLobbyRead read =
         ReadLobbyFrames(command, App.Form1->Passphrases.LobbyCommandPrefix, nickname, checkNumber());
     for (const QList<QByteArray> &f : read.Commands) {
@@ -155,6 +211,8 @@ void TLobbyGames::ServerCommand(const QByteArray &command, const QString &nickna
             receiveBeginPlayAccept(f, nickname);
         else if (keyword == "BeginPlayCancel")
             receiveBeginPlayCancel(f, nickname);
+        else if (keyword == "BeginPlayRefuse")
+            receiveBeginPlayRefuse(f, nickname);
     }
     // A peer frame is read only from the player of the game the lobby set up.
     if (!read.PeerCommand.isEmpty() && !Partner.isEmpty() && nickname == Partner)
@@ -178,9 +236,11 @@ void TLobbyGames::selectGame(const QString &game) {
 
 void TLobbyGames::CreateGame(const QString &game, const QString &format, const QString &type,
                              const QString &description, const QString &password) {
+    GamePassword = password;
     BroadcastData = "AdvertizeGame|";
     for (const QString &field :
-         {OwnName, game, format, type, description, password, QString("2"), QString("0"), hostEndpoint()})
+         {OwnName, game, format, type, description, password.isEmpty() ? QString() : QString(GamePasswordNeeded),
+          QString("2"), QString("0"), hostEndpoint()})
         BroadcastData += field.toUtf8() + '|';
     if (!AdvertOpen() && SendRoom)
         SendRoom(xmppEncrypt(BroadcastData));
@@ -219,6 +279,7 @@ bool TLobbyGames::Join(int row) {
     // The own advert is not joinable.
     if (host == OwnName)
         return false;
+    QByteArray proof;
     if (r.value(5) == "Y") {
         QString typed;
         if (!App.Prompts.InputQuery(App.xmppChatForm, "Enter Password", "Enter the password to join this game.", typed))
@@ -226,15 +287,19 @@ bool TLobbyGames::Join(int row) {
         const TGamesList::TTimeOutEntry *e = Games.Entry(host);
         if (!e)
             return false;
-        if (typed != e->TimeOutPassword) {
+        // An older host still publishes its password: checked here, as it
+        // checks none. A newer one checks the proof itself.
+        if (e->TimeOutPassword != GamePasswordNeeded && typed != e->TimeOutPassword) {
             App.Prompts.ShowMessage(App.xmppChatForm, "Incorrect Password.");
             return false;
         }
+        proof = GamePasswordProof(typed, host, OwnName);
     }
     selectGame(r.value(1));
     RequestedHost = host;
     if (SendPersonal)
-        SendPersonal(host, xmppEncrypt("BeginPlayRequest|" + OwnName.toUtf8() + "|"));
+        SendPersonal(host, xmppEncrypt("BeginPlayRequest|" + OwnName.toUtf8() + "|" +
+                                       (proof.isEmpty() ? QByteArray() : proof + "|")));
     return true;
 }
 
@@ -273,7 +338,7 @@ void TLobbyGames::resetTable(const QString &host, const QString &joiner, qint32 
 void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QString &sender) {
     // Only while the own advert is open, and only for the requester itself.
     if (!AdvertOpen() || f.size() < BeginPlayRequestFields || QString::fromUtf8(f[1]) != sender || sender == OwnName ||
-        sender.isEmpty())
+        sender.isEmpty() || !joinPasswordHolds(f, sender))
         return;
     GameBroadcast->stop();
     if (SendRoom)
@@ -288,6 +353,38 @@ void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QStr
     form.OnPartnerArrived = [this] { joinerArrived(); };
     JoinWait->start(JoinWaitMs);
     lobbyLine(sender + " is joining your game: waiting for " + sender + "'s table to connect...");
+}
+
+bool TLobbyGames::joinPasswordHolds(const QList<QByteArray> &f, const QString &sender) {
+    if (GamePassword.isEmpty())
+        return true;
+    const QByteArray proof = f.value(2);
+    if (proof.isEmpty()) {
+        // An older copy sends no password: plain words it shows as a
+        // private message.
+        if (SendPersonal)
+            SendPersonal(sender, "This game needs a password, and your copy of Tessarolde cannot send one.  Join it "
+                                 "with a newer copy of Tessarolde.");
+        lobbyLine(sender + " asked to join your game without its password (an older copy of Tessarolde): told that "
+                           "the game needs a newer copy.");
+        return false;
+    }
+    if (proof == GamePasswordProof(GamePassword, OwnName, sender))
+        return true;
+    if (SendPersonal)
+        SendPersonal(sender, xmppEncrypt("BeginPlayRefuse|" + OwnName.toUtf8() + "|Password|"));
+    lobbyLine(sender + " asked to join your game with a wrong password: refused.");
+    return false;
+}
+
+void TLobbyGames::receiveBeginPlayRefuse(const QList<QByteArray> &f, const QString &sender) {
+    // Only the host this side asked, naming itself.
+    if (RequestedHost.isEmpty() || sender != RequestedHost || f.size() < BeginPlayRefuseFields ||
+        QString::fromUtf8(f[1]) != sender)
+        return;
+    RequestedHost.clear();
+    lobbyLine(f[2] == "Password" ? "Incorrect Password.  " + sender + " did not let you join the game."
+                                 : sender + " did not let you join the game.");
 }
 
 void TLobbyGames::joinerArrived() {
@@ -383,6 +480,5 @@ void TLobbyGames::StopJoin() {
 
 void TLobbyGames::CloseCentralServer() {
     CentralServerTimer->stop();
-    CentralServerSocket.tiCentralServerConnect.stop();
-    CentralServerSocket.FCon.Disconnect(true);
+    CentralServerSocket.Close();
 }

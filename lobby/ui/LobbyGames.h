@@ -39,6 +39,9 @@ public:
     QString IPAddress;
     // The own advert's lobby command while it is open.
     QByteArray BroadcastData;
+    // The own game's password: never in the advert, which says only that one
+    // is needed; a join request must prove it.
+    QString GamePassword;
     QTimer *GameBroadcast;
     // Endpoints, from [Settings] "GamePort" (hosts listen on it and joiners
     // dial it), "CentralServer" and "CentralServerPort".
@@ -47,9 +50,18 @@ public:
     quint16 GamePortNumber() const;
     QString CentralServerAddress = DefaultCentralServerAddress;
     QString CentralServerPort = DefaultCentralServerPort;
+    // [Settings] "CentralServerTLS" (written when missing: on for new
+    // settings, off for an older copy's), "CentralServerCAFile" and the
+    // trusted certificates, onto the link.
+    void ReadCentralServerPrivacy();
+    // The user's choice for the next connections, kept in the settings.
+    void SetCentralServerTls(bool on);
+    // The link's privacy has changed (the lobby shows it).
+    std::function<void()> OnCentralServerPrivacy;
 
     // The chat account (user@domain); OwnName is its part before "@".
     void SetAccount(const QString &account);
+    QString Account() const { return CentralServerSocket.Account; }
     QString OwnName;
     // Room message to the game-data room / personal message to a user.
     std::function<void(const QByteArray &body)> SendRoom;
@@ -61,8 +73,10 @@ public:
 
     // The lobby frame of one command, under the own name.
     QByteArray xmppEncrypt(const QByteArray &message) const;
-    // Reads the frames of one chat message sent by nickname.
-    void ServerCommand(const QByteArray &command, const QString &nickname);
+    // Reads the frames of one chat message sent by the chat account
+    // senderAccount (user@domain). An account on another chat domain than
+    // the own one names nobody in the lobby: its frames are not read.
+    void ServerCommand(const QByteArray &command, const QString &senderAccount);
     // Reads one message of the central server.
     void CentralServerCommand(const QList<QByteArray> &fields);
 
@@ -72,8 +86,9 @@ public:
     // Withdraws the own advert; called only while one is posted.
     void CancelGame();
     void GameBroadcastTimer();
-    // Joins the advert of row (0-based among the adverts). typedPassword is
-    // asked only for rows that show "Y"; false when nothing was sent.
+    // Joins the advert of row (0-based among the adverts). The game password
+    // is asked only for rows that show "Y" and goes with the request as its
+    // proof; false when nothing was sent.
     bool Join(int row);
 
     // The player a lobby game was handed off with; relayed frames are read
@@ -108,6 +123,10 @@ private:
     void receiveBeginPlayRequest(const QList<QByteArray> &f, const QString &sender);
     void receiveBeginPlayAccept(const QList<QByteArray> &f, const QString &sender);
     void receiveBeginPlayCancel(const QList<QByteArray> &f, const QString &sender);
+    void receiveBeginPlayRefuse(const QList<QByteArray> &f, const QString &sender);
+    // A join request proves the own game's password (always, for a game
+    // without one); a request without a proof is told what it needs.
+    bool joinPasswordHolds(const QList<QByteArray> &f, const QString &sender);
     void joinerArrived();
     void hostGivesUpWaiting(const QString &why);
     void resetTable(const QString &host, const QString &joiner, qint32 own);

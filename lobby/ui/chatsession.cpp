@@ -199,6 +199,8 @@ void TxmppChatForm::ChatServerLost() {
         return;
     AddLobbyLine("The connection to the chat server was lost.  The lobby is offline: nothing you type is sent, and "
                  "your game advert is withdrawn.  Log in again to go on.");
+    lbLobbyOffline->setText("The lobby is offline: the chat server was lost.  Log in again to see, create and join "
+                            "games.");
     lbLobbyOffline->show();
     // Nobody sees the own advert any more.
     if (Lobby->AdvertOpen())
@@ -263,7 +265,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
 
     if (name == "proceed") {
         StreamSecured = true;
-        AddLobbyLine(Registered ? "Talking to sever..." : "Attempting to register with chat server...");
+        AddLobbyLine(Registered ? "Logging in to the chat server..." : "Attempting to register with chat server...");
         return;
     }
     if (name == "success") {
@@ -366,7 +368,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         if (type == "unavailable" || !account.contains('@'))
             roomAccounts_.remove(from);
         else
-            roomAccounts_.insert(from, QString::fromUtf8(account.left(account.indexOf('@'))));
+            roomAccounts_.insert(from, QString::fromUtf8(account));
         if (type == "unavailable") {
             if (members.removeAll(member) > 0)
                 ShowNickList(room);
@@ -395,10 +397,11 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         const qsizetype begin = text.indexOf("BeginCommand");
         const qsizetype end = text.indexOf("EndCommand", begin < 0 ? 0 : begin);
         if (begin >= 0 && end >= 0) {
-            // A replayed command was acted on when it first came. In a room
-            // the sender is the member's account as the server knows it; a
-            // member whose account the room does not show sends none.
-            const QString account = type == "chat" ? sender : roomAccounts_.value(from);
+            // A replayed command was acted on when it first came. The sender
+            // is the whole account (name and domain) as the server knows it:
+            // in a room the member's real account; a member whose account the
+            // room does not show sends none.
+            const QString account = type == "chat" ? QString::fromUtf8(BareAddress(from)) : roomAccounts_.value(from);
             if (!Delayed(Stanza) && LobbyCommandReader && !account.isEmpty())
                 LobbyCommandReader(text.mid(begin, end + 10 - begin), account);
             return;

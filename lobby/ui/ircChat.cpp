@@ -16,6 +16,7 @@
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ui/Prompts.h"
 
 #include <QAction>
@@ -70,8 +71,9 @@ void TxmppChatForm::FormCreate() {
     if (f.miDebugMenu->menuAction()->isVisible())
         bDebug->show();
     if (!bDebug->isHidden()) {
-        MyFile.setFileName(f.DataFolder + "ChatDebug.txt");
-        MyFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+        MyFile.setFileName(f.UserFolder + "ChatDebug.txt");
+        if (MyFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            MakePrivate(MyFile);
     }
     ircTimer->setInterval(10);
     BlueDot.load(f.DataPath("Other\\op.png"));
@@ -86,6 +88,7 @@ void TxmppChatForm::FormCreate() {
     }
     CreateXmpp();
 
+    ShowPasswordKeeping();
     const TIniFile ini(f.SettingsFileName());
     const QString user = ini.ReadString("Settings", "Username", "");
     if (!user.isEmpty()) {
@@ -139,6 +142,8 @@ void TxmppChatForm::FormDestroy() {
 // ------------------------------------------------------------ menu items
 
 void TxmppChatForm::miFindGamesClick() {
+    // The games once the lobby can list them; until then the log-in they wait for.
+    PageControl->setCurrentWidget(gbFindGame->isEnabled() ? tsGames : tsLogin);
     show();
 }
 
@@ -149,6 +154,11 @@ void TxmppChatForm::miNewGameWithSideboardClick() {
 }
 
 void TxmppChatForm::miNewGameNoSideboardClick() {
+    TForm1 &f = *App.Form1;
+    // One click would clear the table of a game under way: the player says so first.
+    if (f.Action1->menuAction()->isVisible() &&
+        App.Prompts.AskYesNo(&f, "New Game", "End the game on the table and start a new one?") != TPrompts::Answer::Yes)
+        return;
     rbMultiplayer->setChecked(true);
     App.Form2->bPlayClick();
 }

@@ -57,6 +57,15 @@ public:
     QLineEdit *ebUserName, *mePassword, *meVerify;
     QPushButton *bRegister;
     QCheckBox *cbAlreadyRegistered;
+    // Offered only while a secret store answers; the label says why the
+    // password is asked each time when none does.
+    QCheckBox *cbRememberPassword;
+    QLabel *lbPasswordNotKept;
+    // The link to the central server goes through TLS (the setting).
+    QCheckBox *cbCentralServerTLS;
+    // Beside the tabs, on every page: whether the link to the central
+    // server is up and private.
+    QLabel *lbCentralServerLink;
     // Chat page
     QTextEdit *RichMemo1;
     QTableWidget *sgNickList; // column 0 the member picture, column 1 the name
@@ -106,7 +115,8 @@ public:
     // The user logs into an existing account rather than creating one.
     bool Registered = false;
     // Where the lobby password is kept: the desktop's secret store when one
-    // runs, else [Settings] "Password" in its enciphered form.
+    // runs and the user asks for it ([Settings] "RememberPassword"), else
+    // nowhere.
     TPasswordStore *Passwords;
 
     // ---------------------------------------------------------------------
@@ -160,10 +170,19 @@ public:
     void CheckInReply(bool ok, const QString &message);
     // The attempt to reach the central server has ended.
     void CentralServerRunDone(bool connected);
-    // Keeps the password of a successful check-in; fills the log-in page
-    // with the kept one at creation.
+    // Keeps the password of a successful check-in in the secret store when
+    // it is to be remembered; fills the log-in page with the kept one at
+    // creation. A password an older copy left in the settings is removed
+    // there when read (moved to the store when one answers).
     void StorePassword(const QString &user, const QString &password);
     void RestorePassword(const QString &user);
+    // "Remember password" is offered only while a secret store answers.
+    void ShowPasswordKeeping();
+    // lbCentralServerLink follows the link's privacy.
+    void ShowCentralServerPrivacy();
+    void cbCentralServerTLSClick();
+    void cbRememberPasswordClick();
+    static QString NoSecretStoreText();
     // An error of the chat client, put in words the user can act on.
     void ChatError(const QByteArray &text);
     void ChatConnectFailed(const QByteArray &text);
@@ -188,9 +207,9 @@ public:
     int RoomJoinRetries = 10;
 
     // The lobby-command reader: a frame from "BeginCommand" through
-    // "EndCommand" and its sender's account name. Set by the lobby-command
-    // code; frames arriving while it is unset are not read.
-    std::function<void(const QByteArray &Command, const QString &Nickname)> LobbyCommandReader;
+    // "EndCommand" and its sender's whole chat account (user@domain). Set by
+    // the lobby-command code; frames arriving while it is unset are not read.
+    std::function<void(const QByteArray &Command, const QString &Account)> LobbyCommandReader;
 
     // ---------------------------------------------------------------------
     // IRC side (lobby/ui/IrcSide.cpp): off unless the user starts it.
@@ -263,8 +282,8 @@ private:
     // Join attempts per room slot of the current connection.
     QList<int> roomJoinTries_;
     // Each room member (room@service/nick) as the chat server names its
-    // account: the name before "@" of the real address the room shows.
-    // Lobby commands in a room count as sent by that name, as personal
+    // account: the bare real address the room shows (user@domain). Lobby
+    // commands in a room count as sent by that account, as personal
     // messages do, never by the nickname the member chose.
     QHash<QByteArray, QString> roomAccounts_;
     // The chat connection was ended from this side.

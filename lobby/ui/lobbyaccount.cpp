@@ -6,6 +6,7 @@
 #include "LobbyGames.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "lobby/CentralServerTrust.h"
 #include "lobby/PasswordStore.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
@@ -88,45 +89,90 @@ void TxmppChatForm::CheckInReply(bool ok, const QString &message) {
     bxConnectClick();
 }
 
-void TxmppChatForm::StorePassword(const QString &user, const QString &password) {
-    TForm1 &f = *App.Form1;
-    const QString settings = f.SettingsFileName();
-    const QByteArray key = f.Passphrases.SettingsPasswordPassphrase;
-    // The settings form: readable by anyone who has the file and the program.
-    auto keepInSettings = [this, settings, key, password](const QString &why) {
-        TIniFile(settings).WriteString("Settings", "Password", QString::fromUtf8(Encrypt(password.toUtf8(), key)));
-        if (!Passwords->FallbackSaid) {
-            Passwords->FallbackSaid = true;
-            App.Form1->AddChatLine(why + " The lobby password is kept in Tessarolde.ini, enciphered with a key every "
-                                         "copy of the program knows.",
-                                   "Status");
-        }
-    };
-    if (!Passwords->SecretServiceRuns()) {
-        keepInSettings("No secret store runs on this desktop.");
-        return;
+void TxmppChatForm::ShowCentralServerPrivacy() {
+    const TSTCPClient &link = Lobby->CentralServerSocket;
+    cbCentralServerTLS->setChecked(link.UseTls);
+    switch (link.Privacy()) {
+    case TLinkPrivacy::Private:
+        lbCentralServerLink->setText("Central server: private (TLS)");
+        lbCentralServerLink->setStyleSheet("color: #006400;");
+        lbCentralServerLink->setToolTip("The connection to the central server is private: TLS, with the server's "
+                                        "certificate checked.");
+        break;
+    case TLinkPrivacy::NotPrivate:
+        lbCentralServerLink->setText("Central server: NOT private");
+        lbCentralServerLink->setStyleSheet("color: #b00000; font-weight: bold;");
+        lbCentralServerLink->setToolTip(CentralServerWords::NotPrivate());
+        break;
+    case TLinkPrivacy::Down:
+        lbCentralServerLink->setText("Central server: not connected");
+        lbCentralServerLink->setStyleSheet("color: #606060;");
+        lbCentralServerLink->setToolTip(QString());
+        break;
     }
-    Passwords->Write(user, password, [settings, keepInSettings](bool ok, const QString &error) {
+}
+
+void TxmppChatForm::cbCentralServerTLSClick() {
+    Lobby->SetCentralServerTls(cbCentralServerTLS->isChecked());
+}
+
+void TxmppChatForm::ShowPasswordKeeping() {
+    const bool store = Passwords->SecretServiceRuns();
+    cbRememberPassword->setEnabled(store);
+    cbRememberPassword->setChecked(
+        store && TIniFile(App.Form1->SettingsFileName()).ReadString("Settings", "RememberPassword", "1") != "0");
+    lbPasswordNotKept->setText(NoSecretStoreText());
+    lbPasswordNotKept->setVisible(!store);
+}
+
+QString TxmppChatForm::NoSecretStoreText() {
+    return QStringLiteral("No secret store (such as GNOME Keyring or KWallet) answers on this desktop, so your "
+                          "password is not kept: type it each time you log in.");
+}
+
+void TxmppChatForm::cbRememberPasswordClick() {
+    TIniFile(App.Form1->SettingsFileName())
+        .WriteString("Settings", "RememberPassword", cbRememberPassword->isChecked() ? "1" : "0");
+    // Not to be remembered: whatever the store holds goes now.
+    if (!cbRememberPassword->isChecked() && !ebUserName->text().isEmpty())
+        Passwords->Remove(ebUserName->text());
+}
+
+void TxmppChatForm::StorePassword(const QString &user, const QString &password) {
+    // Never where the program's own key would open it.
+    TIniFile(App.Form1->SettingsFileName()).DeleteKey("Settings", "Password");
+    if (!cbRememberPassword->isEnabled() || !cbRememberPassword->isChecked())
+        return;
+    Passwords->Write(user, password, [this](bool ok, const QString &error) {
         if (ok)
-            TIniFile(settings).DeleteKey("Settings", "Password");
-        else
-            keepInSettings("The secret store did not keep the password (" + error + ").");
+            return;
+        lbPasswordNotKept->setText("The secret store did not keep your password (" + error +
+                                   "), so it is not kept: type it at your next log-in.");
+        lbPasswordNotKept->show();
     });
 }
 
 void TxmppChatForm::RestorePassword(const QString &user) {
     TForm1 &f = *App.Form1;
-    const QString stored = TIniFile(f.SettingsFileName()).ReadString("Settings", "Password", "");
-    if (!stored.isEmpty() || !Passwords->SecretServiceRuns()) {
-        const QString password =
-            stored.isEmpty() ? QString()
-                             : QString::fromUtf8(Decrypt(stored.toUtf8(), f.Passphrases.SettingsPasswordPassphrase));
-        mePassword->setText(password);
-        meVerify->setText(password);
-        return;
-    }
+    TIniFile ini(f.SettingsFileName());
+    const QString old = ini.ReadString("Settings", "Password", "");
+    const bool remember = cbRememberPassword->isEnabled() && cbRememberPassword->isChecked();
     mePassword->clear();
     meVerify->clear();
+    if (!old.isEmpty()) {
+        // An older copy kept it in the settings, enciphered with a key every
+        // copy knows: read once, then only the secret store keeps it.
+        ini.DeleteKey("Settings", "Password");
+        if (remember) {
+            const QString password = QString::fromUtf8(Decrypt(old.toUtf8(), f.Passphrases.SettingsPasswordPassphrase));
+            mePassword->setText(password);
+            meVerify->setText(password);
+            StorePassword(user, password);
+        }
+        return;
+    }
+    if (!remember)
+        return;
     // Filled when the store answers, unless the user has typed meanwhile.
     Passwords->Read(user, [this, user](bool found, const QString &password) {
         if (!found || ebUserName->text() != user || !mePassword->text().isEmpty())

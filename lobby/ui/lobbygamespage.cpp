@@ -30,10 +30,12 @@ void TxmppChatForm::ConnectLobbyGames() {
     Lobby->SendPersonal = [this](const QString &user, const QByteArray &body) {
         Xmpp->SendPersonalMessage(user.toUtf8() + "@" + ChatHost().toUtf8(), body);
     };
-    LobbyCommandReader = [this](const QByteArray &command, const QString &nickname) {
-        Lobby->ServerCommand(command, nickname);
+    LobbyCommandReader = [this](const QByteArray &command, const QString &account) {
+        Lobby->ServerCommand(command, account);
     };
     Lobby->OnLobbyLine = [this](const QString &line) { AddLobbyLine(line); };
+    Lobby->OnCentralServerPrivacy = [this] { ShowCentralServerPrivacy(); };
+    ShowCentralServerPrivacy();
     Lobby->OnCheckInReply = [this](bool ok, const QString &message) {
         Run([this, ok, message] { CheckInReply(ok, message); });
     };

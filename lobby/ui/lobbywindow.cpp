@@ -134,6 +134,12 @@ void TxmppChatForm::BuildLoginPage() {
     bRegister = button(tsLogin, "bRegister", "Register");
     cbAlreadyRegistered =
         named(new QCheckBox("I've already created an account in the past.", tsLogin), "cbAlreadyRegistered");
+    cbRememberPassword = named(new QCheckBox("Remember password", tsLogin), "cbRememberPassword");
+    cbCentralServerTLS =
+        named(new QCheckBox("Private connection to the central server (TLS)", tsLogin), "cbCentralServerTLS");
+    lbPasswordNotKept = label(tsLogin, "lbPasswordNotKept", QString());
+    lbPasswordNotKept->setWordWrap(true);
+    lbPasswordNotKept->hide();
     form->addWidget(lbWelcome, 0, 0, 1, 2);
     form->addWidget(lbInstructions, 1, 0, 1, 2);
     form->addWidget(lbUserName, 2, 0);
@@ -144,8 +150,11 @@ void TxmppChatForm::BuildLoginPage() {
     form->addWidget(meVerify, 4, 1);
     form->addWidget(lbBadPass, 5, 1);
     form->addWidget(cbAlreadyRegistered, 6, 1);
-    form->addWidget(bRegister, 7, 1, Qt::AlignLeft);
-    form->setRowStretch(8, 1);
+    form->addWidget(cbRememberPassword, 7, 1);
+    form->addWidget(lbPasswordNotKept, 8, 1);
+    form->addWidget(cbCentralServerTLS, 9, 1);
+    form->addWidget(bRegister, 10, 1, Qt::AlignLeft);
+    form->setRowStretch(11, 1);
     form->setColumnStretch(1, 1);
     mePassword->setEchoMode(QLineEdit::Password);
     meVerify->setEchoMode(QLineEdit::Password);
@@ -178,11 +187,9 @@ void TxmppChatForm::BuildGamesPage() {
     tsGames = named(new QWidget, "tsGames");
     PageControl->addTab(tsGames, "Games");
     auto *page = new QVBoxLayout(tsGames);
-    lbLobbyOffline = label(tsGames, "lbLobbyOffline",
-                           "The lobby is offline: the chat server was lost.  Log in again to see, create "
-                           "and join games.");
+    // Says why the page is greyed, until the lobby's rooms are joined.
+    lbLobbyOffline = label(tsGames, "lbLobbyOffline", "Log in on the Login tab to see, create and join games.");
     lbLobbyOffline->setWordWrap(true);
-    lbLobbyOffline->hide();
     page->addWidget(lbLobbyOffline);
 
     gbFindGame = named(new QGroupBox("Find Game", tsGames), "gbFindGame");
@@ -325,8 +332,16 @@ void TxmppChatForm::BuildHiddenControls() {
     for (QWidget *w : std::initializer_list<QWidget *>{bConnect, bDisconnect, cbIRCservers, ebIRCport, bxConnect,
                                                        bxDisconnect, bDebug})
         w->hide();
-    // The debug button sits at the corner of the tab row when it is shown.
-    PageControl->setCornerWidget(bDebug, Qt::TopRightCorner);
+    // The central link's state and, when it is shown, the debug button sit
+    // at the corner of the tab row.
+    auto *corner = new QWidget(this);
+    auto *cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 4, 0);
+    lbCentralServerLink = label(corner, "lbCentralServerLink", QString());
+    cornerRow->addWidget(lbCentralServerLink);
+    bDebug->setParent(corner);
+    cornerRow->addWidget(bDebug);
+    PageControl->setCornerWidget(corner, Qt::TopRightCorner);
     bDebug->hide();
 }
 
@@ -360,6 +375,8 @@ void TxmppChatForm::ConnectHandlers() {
     on(edChat, &QLineEdit::returnPressed, &TxmppChatForm::edChatKeyDown);
     on(bRegister, &QPushButton::clicked, &TxmppChatForm::bRegisterClick);
     on(cbAlreadyRegistered, &QCheckBox::clicked, &TxmppChatForm::cbAlreadyRegisteredClick);
+    on(cbRememberPassword, &QCheckBox::clicked, &TxmppChatForm::cbRememberPasswordClick);
+    on(cbCentralServerTLS, &QCheckBox::clicked, &TxmppChatForm::cbCentralServerTLSClick);
     on(bxConnect, &QPushButton::clicked, &TxmppChatForm::bxConnectClick);
     on(bxDisconnect, &QPushButton::clicked, &TxmppChatForm::bxDisconnectClick);
     on(DirectConnectTimer, &QTimer::timeout, &TxmppChatForm::DirectConnectTimerTimer);

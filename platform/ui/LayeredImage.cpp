@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 
 QPointF TLayer::Center() const {
     if (std::isnan(BitmapCenter.x()) || std::isnan(BitmapCenter.y()))
@@ -22,29 +23,61 @@ QTransform TLayer::Transform(double imageScale) const {
     return t;
 }
 
-QPointF TLayeredImage::ToWidget(const QPointF &p) const {
-    return QPointF(p.x() * ViewSpread.x(), p.y() * ViewSpread.y()) + ViewOffset;
+bool TLayeredImage::Outside(const QPointF &p) const {
+    return p.x() < 0 || p.x() > width() || p.y() < 0 || p.y() > height();
 }
 
-QPointF TLayeredImage::FromWidget(const QPointF &w) const {
-    const QPointF d = w - ViewOffset;
-    return QPointF(d.x() / ViewSpread.x(), d.y() / ViewSpread.y());
+void TLayeredImage::SetSlots(const QList<QPointF> &centers, const QList<int> &layers, double scale) {
+    QList<QPointF> slotOf;
+    for (int s = 0; s < centers.size() && s < layers.size(); ++s) {
+        const int layer = layers[s];
+        if (layer < 0)
+            continue;
+        while (slotOf.size() <= layer)
+            slotOf.append(QPointF(qQNaN(), qQNaN()));
+        slotOf[layer] = centers[s];
+    }
+    if (slotOf == slotOf_ && scale == slotScale_)
+        return;
+    slotOf_ = slotOf;
+    slotScale_ = scale;
+    update();
 }
 
-bool TLayeredImage::Outside(const QPointF &imagePoint) const {
-    const QPointF w = ToWidget(imagePoint);
-    return w.x() < 0 || w.x() > width() || w.y() < 0 || w.y() > height();
+void TLayeredImage::ClearSlots() {
+    if (slotOf_.isEmpty())
+        return;
+    slotOf_.clear();
+    slotScale_ = 1;
+    update();
+}
+
+bool TLayeredImage::SlotCenter(int layer, QPointF &center) const {
+    if (layer < 0 || layer >= slotOf_.size() || layer >= layers_.size() || std::isnan(slotOf_[layer].x()))
+        return false;
+    center = slotOf_[layer];
+    return true;
+}
+
+int TLayeredImage::slotOfLayer(const TLayer &layer) const {
+    const qsizetype i = &layer - layers_.constData();
+    QPointF center;
+    return i >= 0 && i < layers_.size() && SlotCenter(int(i), center) ? int(i) : -1;
 }
 
 QTransform TLayeredImage::PaintTransform(const TLayer &layer) const {
-    if (ViewSpread == QPointF(1, 1) && ViewOffset.isNull())
+    const int slotted = slotOfLayer(layer);
+    if (slotted < 0)
         return layer.Transform(ImageScale);
-    // The layer's own transform, moved so that its position lands where the
-    // view puts it.
-    const double s = layer.Scaled ? ImageScale : 1.0;
-    const QPointF at = layer.Position * s;
-    const QPointF shown = ToWidget(at);
-    return layer.Transform(ImageScale) * QTransform::fromTranslate(shown.x() - at.x(), shown.y() - at.y());
+    // Centred on its slot at the slots' scale; turned as the layer is.
+    const QPointF at = slotOf_[slotted];
+    QTransform t;
+    t.translate(at.x(), at.y());
+    t.rotate(-layer.Angle);
+    t.scale(layer.Scale * slotScale_, layer.Scale * slotScale_);
+    const QPointF c = layer.Center();
+    t.translate(-c.x(), -c.y());
+    return t;
 }
 
 TLayeredImage::TLayeredImage(QWidget *parent) : QWidget(parent) {
@@ -131,7 +164,7 @@ bool TLayeredImage::HitTest(int index, const QPointF &point) const {
     if (layer.Bitmap.isNull())
         return false;
     bool invertible = false;
-    const QPointF local = PaintTransform(layer).inverted(&invertible).map(ToWidget(point));
+    const QPointF local = PaintTransform(layer).inverted(&invertible).map(point);
     if (!invertible)
         return false;
     const QPoint p(int(std::floor(local.x())), int(std::floor(local.y())));
@@ -173,7 +206,7 @@ void TLayeredImage::PaintTo(QPainter &painter) {
         // Upright and quarter-turned layers at scale 1 land on whole pixels:
         // drawn without resampling they stay sharp and cost a plain copy.
         const bool square = t.type() <= QTransform::TxRotate && std::fmod(layer.Angle, 90.0) == 0 &&
-                            layer.Scale * (layer.Scaled ? ImageScale : 1.0) == 1.0;
+                            std::abs(std::hypot(t.m11(), t.m12()) - 1.0) < 1e-9;
         if (square)
             t = QTransform(std::round(t.m11()), std::round(t.m12()), std::round(t.m21()), std::round(t.m22()),
                            std::floor(t.dx() + 0.5), std::floor(t.dy() + 0.5));

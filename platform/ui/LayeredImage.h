@@ -52,17 +52,19 @@ public:
     QColor BackgroundColor = QColor(104, 148, 209);
     // Scale of the image: layers with Scaled set follow it.
     double ImageScale = 1;
-    // Where positions show on the widget: a point p of the image is drawn at
-    // p * ViewSpread + ViewOffset, while bitmaps keep their size. A viewer
-    // window spreads a pile's columns this way so that its cards stand side
-    // by side; the cards' positions, which the peer shares, stay as they are.
-    // Pointer positions handed to the table logic are image points.
-    QPointF ViewSpread{1, 1};
-    QPointF ViewOffset{0, 0};
-    QPointF ToWidget(const QPointF &imagePoint) const;
-    QPointF FromWidget(const QPointF &widgetPoint) const;
-    // Is the image point outside the widget's area (edges count as inside)?
-    bool Outside(const QPointF &imagePoint) const;
+    // A viewer may show its cards in slots of a grid instead of at their
+    // positions: a layer given a slot is drawn centred on the slot's centre
+    // (widget pixels) at the slots' scale, whatever its position, which stays
+    // the card's own. The other layers (a drag copy, a band) stand at their
+    // positions, which are widget points as on any image.
+    void SetSlots(const QList<QPointF> &centers, const QList<int> &layers, double scale);
+    void ClearSlots();
+    bool HasSlots() const { return !slotOf_.isEmpty(); }
+    double SlotScale() const { return slotScale_; }
+    // The slot's centre of a layer; false when the layer has none.
+    bool SlotCenter(int layer, QPointF &center) const;
+    // Is the point outside the widget's area (edges count as inside)?
+    bool Outside(const QPointF &point) const;
     // The size the table logic reckons with (placing, clamping, gaps): the
     // widget's own size unless a viewer sets the size its pile stands for.
     QSize LogicalSize;
@@ -108,7 +110,12 @@ protected:
 private:
     void changed();
 
+    int slotOfLayer(const TLayer &layer) const;
+
     QList<TLayer> layers_;
+    // Per layer: its slot's centre, or NaN for none.
+    QList<QPointF> slotOf_;
+    double slotScale_ = 1;
     int updating_ = 0;
     bool pending_ = false;
     QPixmap tile_;

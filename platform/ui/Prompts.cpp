@@ -28,6 +28,18 @@ TPrompts::Answer TPrompts::AskYesNo(QWidget *parent, const QString &caption, con
                : Answer::No;
 }
 
+TPrompts::Answer TPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
+    switch (QMessageBox::question(parent, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return Answer::Yes;
+    case QMessageBox::Discard:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 QString TPrompts::OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
@@ -73,6 +85,10 @@ void TScriptedPrompts::ShowMessage(QWidget *, const QString &text) { Messages.ap
 TPrompts::Answer TScriptedPrompts::AskYesNo(QWidget *, const QString &caption, const QString &) {
     Questions.append(caption);
     return YesNoAnswers.isEmpty() ? Answer::Yes : YesNoAnswers.takeFirst();
+}
+
+TPrompts::Answer TScriptedPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
+    return AskYesNo(parent, caption, text);
 }
 
 QString TScriptedPrompts::nextFile() { return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst(); }

@@ -16,6 +16,8 @@ public:
     virtual bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value);
     virtual void ShowMessage(QWidget *parent, const QString &text);
     virtual Answer AskYesNo(QWidget *parent, const QString &caption, const QString &text);
+    // Work not saved is about to go: Save (Yes), Discard (No) or Cancel.
+    virtual Answer AskSaveChanges(QWidget *parent, const QString &caption, const QString &text);
     virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter);
     // Asks nothing about an existing file; the caller does.
@@ -36,7 +38,7 @@ void RunGuarded(TPrompts &prompts, QWidget *parent, const std::function<void()> 
 class TScriptedPrompts : public TPrompts {
 public:
     QStringList InputAnswers;      // each answer consumed in turn; "\x1b" cancels
-    QList<Answer> YesNoAnswers;    // default Yes when empty
+    QList<Answer> YesNoAnswers;    // default Yes when empty; AskSaveChanges takes them too
     QStringList FileAnswers;       // open/save/folder answers; empty entry cancels
     QStringList FileStarts;        // where each open/save dialog started
     QStringList Messages;          // every ShowMessage text
@@ -48,6 +50,7 @@ public:
     bool InputQuery(QWidget *, const QString &caption, const QString &prompt, QString &value) override;
     void ShowMessage(QWidget *, const QString &text) override;
     Answer AskYesNo(QWidget *, const QString &caption, const QString &text) override;
+    Answer AskSaveChanges(QWidget *, const QString &caption, const QString &text) override;
     QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString FolderName(QWidget *, const QString &, const QString &) override;

@@ -9,15 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-QPoint imagePoint(const TLayeredImage *image, const QPoint &widgetPoint) {
-    const QPointF at = image->FromWidget(QPointF(widgetPoint));
-    return QPoint(qint32(std::floor(at.x())), qint32(std::floor(at.y())));
-}
-
-} // namespace
-
 TPointerRouter::TPointerRouter(TForm1 &form) : QObject(&form), form_(form) {}
 
 void TPointerRouter::WatchTableImage(TLayeredImage *image) {
@@ -79,10 +70,9 @@ void TPointerRouter::dragOver(QWidget *target, const QPoint &global) {
         return;
     const QPoint local = target->mapFromGlobal(global);
     bool accept = true; // a control with a drag-over handler accepts unless told otherwise
-    if (auto *image = qobject_cast<TLayeredImage *>(target)) {
-        const QPoint at = imagePoint(image, local);
-        form_.TImage32DragCard(image, source_, at.x(), at.y(), accept);
-    } else if (auto *icon = qobject_cast<TImageControl *>(target))
+    if (auto *image = qobject_cast<TLayeredImage *>(target))
+        form_.TImage32DragCard(image, source_, local.x(), local.y(), accept);
+    else if (auto *icon = qobject_cast<TImageControl *>(target))
         form_.TImageDragOver(icon, source_, accept);
     lastAccept_ = accept;
 }
@@ -102,10 +92,9 @@ void TPointerRouter::DragDropAt(const QPoint &global) {
             dragOver(target, global);
         if (target && lastAccept_) {
             const QPoint local = target->mapFromGlobal(global);
-            if (auto *image = qobject_cast<TLayeredImage *>(target)) {
-                const QPoint at = imagePoint(image, local);
-                form_.TImage32DragDrop(image, source_, at.x(), at.y());
-            } else if (auto *icon = qobject_cast<TImageControl *>(target))
+            if (auto *image = qobject_cast<TLayeredImage *>(target))
+                form_.TImage32DragDrop(image, source_, local.x(), local.y());
+            else if (auto *icon = qobject_cast<TImageControl *>(target))
                 form_.TImageDragDrop(icon, source_, local.x(), local.y());
         }
     });
@@ -137,12 +126,8 @@ bool TPointerRouter::eventFilter(QObject *watched, QEvent *event) {
     auto *m = static_cast<QMouseEvent *>(event);
     modifiers_ = m->modifiers();
     const QPoint global = m->globalPosition().toPoint();
-    // The table logic works in image points; a viewer may show them spread.
-    QPointF at = m->position();
-    if (auto *image = qobject_cast<TLayeredImage *>(w->widget.data()))
-        at = image->FromWidget(at);
-    const qint32 x = qint32(std::floor(at.x()));
-    const qint32 y = qint32(std::floor(at.y()));
+    const qint32 x = qint32(std::floor(m->position().x()));
+    const qint32 y = qint32(std::floor(m->position().y()));
 
     // While a drag runs, the source keeps the pointer: its moves and its
     // release drive the drag. A move without the button is a release missed.

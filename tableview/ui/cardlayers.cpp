@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 TGameFolder TForm1::CurrentGameFolder() const {
-    return TGameFolder{DataFolder, GameName, &TokenCards, LoadingSavedGame ? LoadAnswers.get() : nullptr};
+    return TGameFolder{DataFolder, GameName, &TokenCards, LoadingSavedGame ? LoadAnswers.get() : nullptr, UserFolder};
 }
 
 TDeck *TForm1::ZoneOfImage(const TLayeredImage *image) {

@@ -79,7 +79,7 @@ void TForm1::SetUpCardPopup() {
     Untap1 = item(popupTable, "Untap1", "Untap");
     Attack1 = item(popupTable, "Attack1", "Attack");
     AttackWithoutTapping1 = item(popupTable, "AttackWithoutTapping1", "Attack Without Tapping");
-    DoesntUntapAsNormal1 = item(popupTable, "DoesntUntapAsNormal1", "Doesnt Untap As Normal");
+    DoesntUntapAsNormal1 = item(popupTable, "DoesntUntapAsNormal1", "Doesn't Untap as Normal");
     popupTable->addSeparator();
     miBury = item(popupTable, "miBury", "Bury");
     Move11 = submenu("Move11", "Move", Move11Menu);

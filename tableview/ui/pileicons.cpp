@@ -159,7 +159,7 @@ void TForm1::TImageDblClick(TImageControl *Sender) {
     else if (t == 4 && k == me)
         App.formExile->show();
     else if (t == 5 && k == me) {
-        const QString line = name + " views his or her sideboard.";
+        const QString line = name + " views their sideboard.";
         SendAndShowLine(line, "Game");
         App.formSideboard->show();
     } else if (t == 6 && k == me) {
@@ -167,7 +167,7 @@ void TForm1::TImageDblClick(TImageControl *Sender) {
             const QString line = "You cannot view the library of a loaded game while the opponent is not connected.";
             SendAndShowLine(line, "Turn");
         } else {
-            const QString line = name + " views his or her library.";
+            const QString line = name + " views their library.";
             SendAndShowLine(line, "Game");
             App.formLibrary->show();
         }

@@ -171,10 +171,42 @@ void TForm1::VisualCutCard(qint32 PNum, qint32 Tag, qint32 Index, bool Communica
         image->Changed();
 }
 
+qint32 TForm1::PileFaceDownNumber(const TDeck &pile, qint32 index) const {
+    qint32 above = 0;
+    for (qint32 j = qMax(index + 1, 0); j < pile.Self.size(); ++j)
+        if (!IsPseudoCard(pile.Self[j].Name))
+            ++above;
+    return above + 1;
+}
+
+void TForm1::RefreshPileNumbers(TLayeredImage *image, TDeck &pile) {
+    if (!image)
+        return;
+    // Identifiers first: repainting a layer may let nothing run, but the
+    // list is walked by identifier all the same.
+    QList<qint32> stale;
+    for (qint32 i = 0; i < pile.Self.size() && i < image->LayerCount(); ++i) {
+        const TCard &card = pile.Self[i];
+        if (card.Flipped && !IsPseudoCard(card.Name) &&
+            image->Layer(i).Bitmap.text(FaceDownNumberKey) != QString::number(PileFaceDownNumber(pile, i)))
+            stale.append(card.UniqueID);
+    }
+    for (qint32 uid : stale) {
+        const qint32 i = FindIndexByID(pile, uid);
+        if (i >= 0)
+            RepaintCardLayer(image, pile, uid, pile.Self[i].Selected, "UpdateCard");
+    }
+}
+
 qint32 TForm1::FindInsertionIndex(qint32 PlayerInteger, qint32 Table, qint32 X, qint32 Y) {
     if (!ZoneExists(PlayerInteger, Table))
         return 0;
     TLayeredImage *image = Player[PlayerInteger].Tabletop.Self.value(Table);
+    // In a viewer's grid the card goes where it is shown to go.
+    if (image && image->HasSlots())
+        if (auto *viewer = qobject_cast<const TZoneForm *>(image->window()))
+            return qBound(0, viewer->InsertionIndexAt(QPointF(X, Y)),
+                          qint32(Player[PlayerInteger].Tabletop.Deck[Table].Self.size()));
     QList<QPointF> layers;
     if (image)
         for (int i = 0; i < image->LayerCount(); ++i)
@@ -263,15 +295,15 @@ QString TForm1::PileInsertLine(const TDeck &SDeck, const TDeck &DDeck, const QSt
     QString line;
     if (sPrivate && dPrivate && S == D)
         line = me +
-               (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in his or her "
-                                                              : " rearranges cards in his or her ") +
+               (!DDeck.Self.isEmpty() && DDeck.Self[0].Locked ? " rearranges the top cards in their "
+                                                              : " rearranges cards in their ") +
                D;
     else if (!sPrivate && !dPrivate && S == D)
-        line = me + " changes the position of " + cardName + " within his or her " + D;
+        line = me + " changes the position of " + cardName + " within their " + D;
     else if (sPrivate && dPrivate)
-        line = me + " moves a card to his or her " + D + " from " + me + "'s " + S;
+        line = me + " moves a card to their " + D + " from " + me + "'s " + S;
     else
-        line = me + " inserts " + cardName + " into his or her " + D + " from " + me + "'s " + S;
+        line = me + " inserts " + cardName + " into their " + D + " from " + me + "'s " + S;
     return line + ".";
 }
 

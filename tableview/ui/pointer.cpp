@@ -88,6 +88,8 @@ void TForm1::BuildDragCopy(TLayeredImage *Location, const TCard &card, bool turn
     IntensityToAlpha(copy.Bitmap, BAShadow.isNull() ? imgSmallCard : BAShadow);
     copy.BitmapCenter = QPointF(copy.Bitmap.width() / 2.0, copy.Bitmap.height() / 2.0);
     copy.MasterAlpha = 100; // marks the drag copy
+    // As large as the cards it passes over in a viewer's grid.
+    copy.Scale = Location->HasSlots() ? Location->SlotScale() : 1.0;
     copy.Angle = turned ? -90 : 0;
     copy.Position = position;
     Location->BeginUpdate();
@@ -274,16 +276,17 @@ void TForm1::DragRules(TLayeredImage *Location, qint32 X, qint32 Y) {
     TLayer &top = Location->Layer(topIndex);
     const QRect before = Location->LayerBounds(topIndex);
     const double s = Location->ImageScale;
-    // The bounds are the widget's, where the pointer is seen.
-    const QPointF w = Location->ToWidget(QPointF(X, Y));
-    if (1 / s < w.x() && w.x() < Location->width() / s)
+    if (1 / s < X && X < Location->width() / s)
         top.Position.setX(X / s);
-    if (1 / s < w.y() && w.y() < Location->height() / s)
+    if (1 / s < Y && Y < Location->height() / s)
         top.Position.setY(Y / s);
     Location->Changed(before.united(Location->LayerBounds(topIndex)));
 }
 
 void TForm1::OpenPileGap(TLayeredImage *Location, const TDeck &Deck, qint32 X, qint32 Y, bool lockedMove) {
+    // A viewer's grid shows its cards in slots of its own: there is no column to open.
+    if (Location->HasSlots())
+        return;
     const double H = Location->LogicSize().height();
     Location->BeginUpdate();
     for (int i = 0; i <= Location->LayerCount() - 2 && i < Deck.Self.size(); ++i) {

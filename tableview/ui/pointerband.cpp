@@ -123,7 +123,10 @@ void TForm1::FinishRubberBand(TLayeredImage *Sender, TDeck &Z) {
         const TCard &card = Z.Self[i];
         if (IsPseudoCard(card.Name))
             continue;
-        if (STopLeft.x() < card.X && card.X < SBottomRight.x() && STopLeft.y() < card.Y && card.Y < SBottomRight.y()) {
+        // A viewer's grid shows the card at its slot: the band caught what it covered there.
+        QPointF at(card.X, card.Y);
+        Sender->SlotCenter(i, at);
+        if (STopLeft.x() < at.x() && at.x() < SBottomRight.x() && STopLeft.y() < at.y() && at.y() < SBottomRight.y()) {
             // Kept with the zone it was caught in: a card inserted into a pile
             // still names the zone it came from.
             TCard copy = card;

@@ -108,6 +108,16 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
     BGRAVirtualScreen->RedrawBitmap();
 }
 
+void TForm1::RedrawPreview() {
+    if (LastCardName.isEmpty())
+        return;
+    TCard card;
+    card.Name = LastCardName;
+    card.CardSet = LastCardSet;
+    LastCard.clear(); // drawn even though it is the card shown
+    DisplayCard2(card);
+}
+
 void TForm1::BGRAVirtualScreenClick() {
     if (LastCardName.isEmpty())
         return;

@@ -108,13 +108,11 @@ void TForm1::AnnounceSpawn(const TDeck &SDeck, const TDeck &DDeck, qint32 Unique
     const QString line = SpawnChatLine(SDeck, DDeck, moved, kind);
     if (line.isEmpty())
         return;
-    if (kind == "Play") {
+    // Both tables show the same line, the full stop included.
+    if (kind == "Play")
         SendAndShowLine(line, "Play");
-    } else {
-        // The other table's line ends with a full stop; this one never had it.
-        SendData(ChatCommand("Game", line + "."));
-        AddChatLine(line, "Game");
-    }
+    else
+        SendAndShowLine(line + ".", "Game");
 }
 
 void TForm1::SpawnCard(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &SDeck, TDeck &DDeck, qint32 UniqueID,

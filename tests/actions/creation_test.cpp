@@ -92,7 +92,7 @@ TEST_F(Creation, CopiesMakeTokensWithTheirOwnIdentifiersFileAndSettings) {
     EXPECT_EQ(ids.size(), 3);
     EXPECT_EQ(sentOf("Chat").size(), 3);
     EXPECT_EQ(ChatLines(*f).filter("Red creates Elf Warrior.").size(), 3);
-    EXPECT_EQ(folder.read("Games/Magic/Database/Elf Warrior.card"),
+    EXPECT_EQ(folder.read("Games/Magic/Tokens/Elf Warrior.card"),
               "Name: Elf Warrior\nColor: Green\nCost: 1G\nSets: TK\nType: Creature - Elf\nPower: 2/2\n"
               "Text: Taps for mana.\n");
 
@@ -163,7 +163,7 @@ TEST_F(Creation, ColoursAndPowerLine) {
         EXPECT_EQ(table().Self.last().Color, row.color);
         EXPECT_EQ(table().Self.last().Points, row.pt);
         EXPECT_EQ(sentOf("CreateToken").last().section('|', 7, 7), row.color);
-        const QString file = QString::fromUtf8(folder.read("Games/Magic/Database/Token.card"));
+        const QString file = QString::fromUtf8(folder.read("Games/Magic/Tokens/Token.card"));
         EXPECT_EQ(file.contains("\nPower: "), *row.pt != 0) << file.toStdString();
         EXPECT_TRUE(file.contains(QString("\nColor: %1\n").arg(row.color)));
     }
@@ -190,11 +190,13 @@ TEST_F(Creation, NamesThatWouldLeaveTheDatabaseOrReplaceARealCardAreRefused) {
     }
     EXPECT_EQ(folder.read("Games/Magic/Database/Forest.card"), "Name: Forest\nSets: M10\nType: Land\nText: G\n");
 
-    // A token's own file from before is rewritten.
+    // A token's own file that an earlier copy left in the database makes way
+    // for the new one among the tokens.
     fill("Saproling", "1");
     create();
     EXPECT_EQ(table().Self.size(), 1);
-    EXPECT_TRUE(folder.read("Games/Magic/Database/Saproling.card").contains("Text: Taps for mana."));
+    EXPECT_TRUE(folder.read("Games/Magic/Tokens/Saproling.card").contains("Text: Taps for mana."));
+    EXPECT_FALSE(folder.exists("Games/Magic/Database/Saproling.card"));
 }
 
 TEST_F(Creation, CreateACardByNameAndDuplicate) {

@@ -68,9 +68,10 @@ TEST_F(Chance, RollsStayInRangeAndNameTheSidesAsTyped) {
     const struct {
         QString sides;
         int max;
-    } cases[] = {{"6", 6}, {"1", 1}, {"006", 6}, {"20", 20}};
+        const char *article;
+    } cases[] = {{"6", 6, "a"}, {"1", 1, "a"}, {"006", 6, "a"}, {"20", 20, "a"}, {"8", 8, "an"}, {"11", 11, "an"}};
     for (const auto &c : cases) {
-        const QRegularExpression pattern("^Red rolls a " + c.sides + " sided die: (\\d+)$");
+        const QRegularExpression pattern(QString("^Red rolls %1 ").arg(c.article) + c.sides + " sided die: (\\d+)\\.$");
         QSet<int> seen;
         for (int i = 0; i < 60; ++i) {
             const QString line = roll(c.sides);
@@ -80,11 +81,12 @@ TEST_F(Chance, RollsStayInRangeAndNameTheSidesAsTyped) {
             EXPECT_GE(r, 1);
             EXPECT_LE(r, c.max);
             seen.insert(r);
-            EXPECT_EQ(GameLogLines(folder).last(), "Chat|Status|" + line + ".|");
+            // The other table shows what this one does.
+            EXPECT_EQ(GameLogLines(folder).last(), "Chat|Status|" + line + "|");
             EXPECT_FALSE(d()->isVisible());
         }
-        if (c.max == 6)
-            EXPECT_EQ(seen.size(), 6) << c.sides.toStdString();
+        if (c.max == 6 || c.max == 8)
+            EXPECT_EQ(seen.size(), c.max) << c.sides.toStdString();
     }
 }
 

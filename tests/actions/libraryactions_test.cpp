@@ -1,6 +1,7 @@
 // Library and hand actions, menu moves, views of the library's top cards and
 // the viewer windows on one table: local effect, commands sent in order, chat
 // lines, refusals and hostile counts from the peer.
+#include "actions/ViewerGrid.h"
 #include "actions/ui/zones/ExileViewer.h"
 #include "actions/ui/zones/OpponentExileViewer.h"
 #include "actions/ui/zones/OpponentGraveyardViewer.h"
@@ -171,7 +172,7 @@ TEST_F(Library, MulliganOfOneAndOfAnEmptyHand) {
 TEST_F(Library, UndoDrawOnceThenNotFound) {
     f.LastDrawnUID = 0;
     f.miUndoDraw->trigger();
-    const QString missing = "Red attempted to undo his last draw, but that card is no longer in his or her hand.";
+    const QString missing = "Red attempted to undo their last draw, but that card is no longer in their hand.";
     EXPECT_EQ(lastLine(), missing);
     library(3);
     f.miDraw->trigger();
@@ -180,8 +181,8 @@ TEST_F(Library, UndoDrawOnceThenNotFound) {
     f.miUndoDraw->trigger();
     EXPECT_EQ(zone(6).Self.last().UniqueID, drawn);
     EXPECT_EQ(zone(0).Self.size(), 0);
-    EXPECT_EQ(lastLine(), "Red undoes his last draw.");
-    EXPECT_EQ(sent().last(), "Chat|Game|Red undoes his last draw.|");
+    EXPECT_EQ(lastLine(), "Red undoes their last draw.");
+    EXPECT_EQ(sent().last(), "Chat|Game|Red undoes their last draw.|");
     f.miUndoDraw->trigger();
     EXPECT_EQ(lastLine(), missing);
     EXPECT_EQ(zone(6).Self.size(), 3);
@@ -239,8 +240,8 @@ TEST_F(Library, RandomCardFromHandAndRevealAsLastDrawn) {
     f.PopupCard = zone(0).Self[1];
     mark();
     f.miRevealLastDrawnClick();
-    EXPECT_EQ(lastLine(), "Red reveals Bear as his last drawn card.");
-    EXPECT_EQ(sent(), QStringList{"Chat|Game|Red reveals Bear as his last drawn card.|"});
+    EXPECT_EQ(lastLine(), "Red reveals Bear as their last drawn card.");
+    EXPECT_EQ(sent(), QStringList{"Chat|Game|Red reveals Bear as their last drawn card.|"});
     EXPECT_EQ(zone(0).Self.size(), 3);
 }
 
@@ -353,8 +354,7 @@ TEST_F(Library, ToBottomOfLibraryFromTheTableAndFromTheLibrary) {
     const int insert = out.indexOf("VisualInsertCard|0|6|0|0|1|700001|");
     // A table card is named by its identifier; a pile card by its place.
     const int cut = out.indexOf("CutCard|0|Tabletop|1|700001|");
-    const int chat =
-        out.indexOf("Chat|Game|Red moves Bear to the bottom of his or her library from his or her Tabletop.|");
+    const int chat = out.indexOf("Chat|Game|Red moves Bear to the bottom of their library from their Tabletop.|");
     EXPECT_GE(insert, 0);
     EXPECT_GT(cut, insert);
     EXPECT_GT(chat, cut);
@@ -426,19 +426,19 @@ TEST_F(Library, ClosingTheLibraryRestoresItAndTells) {
     EXPECT_EQ(flippedIndexes(zone(6)).size(), 18);
     EXPECT_TRUE(app.formLibrary->LibraryTimer->isActive());
     app.formLibrary->LibraryTimerTimer();
-    EXPECT_EQ(lastLine(), "Red is still viewing his or her library.");
+    EXPECT_EQ(lastLine(), "Red is still viewing their library.");
     mark();
     app.formLibrary->close();
     EXPECT_FALSE(app.formLibrary->LibraryTimer->isActive());
     EXPECT_TRUE(flippedIndexes(zone(6)).isEmpty());
     EXPECT_TRUE(lockedIndexes(zone(6)).isEmpty());
-    EXPECT_EQ(lastLine(), "Red stops viewing the top of his or her library.");
-    EXPECT_EQ(sent(), QStringList{"Chat|Game|Red stops viewing the top of his or her library.|"});
+    EXPECT_EQ(lastLine(), "Red stops viewing the top of their library.");
+    EXPECT_EQ(sent(), QStringList{"Chat|Game|Red stops viewing the top of their library.|"});
 
     f.miMyLibrary->trigger();
-    EXPECT_EQ(lastLine(), "Red views his or her library.");
+    EXPECT_EQ(lastLine(), "Red views their library.");
     app.formLibrary->close();
-    EXPECT_EQ(lastLine(), "Red stops viewing his or her library.");
+    EXPECT_EQ(lastLine(), "Red stops viewing their library.");
 }
 
 TEST_F(Library, ShowTopCardsFromThePeerIsCheckedOnReceipt) {
@@ -534,7 +534,8 @@ TEST_F(Library, ViewersAndHints) {
         {app.formExile, "Your Exile", {160, 371}},
         {app.formSideboard, "Your Sideboard", {160, 371}},
         {app.formLibrary, "Your Library", {493, 373}},
-        {app.formoHand, "Opponent's Hand", {791, 79}},
+        // Tall enough for one whole card.
+        {app.formoHand, "Opponent's Hand", {791, ViewerMinimumArea().height()}},
         {app.formoLibrary, "Opponent's Library", {492, 370}},
         {app.formoGrave, "Opponent's Graveyard", {160, 369}},
         {app.formoExile, "Opponent's Exile", {160, 369}},

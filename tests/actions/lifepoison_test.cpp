@@ -45,6 +45,9 @@ TEST_F(LifePoison, StepsChangeRecordLabelAndChatButSendNothingOffline) {
     EXPECT_EQ(lastLine(), "Red has -1 poison counters. (-1)");
     f->miIncrementPoison->trigger();
     EXPECT_EQ(lastLine(), "Red has 0 poison counters. (+1)");
+    f->miIncrementPoison->trigger();
+    EXPECT_EQ(lastLine(), "Red has 1 poison counter. (+1)");
+    f->miDecrementPoison->trigger();
 
     EXPECT_EQ(GameLogLines(folder).size(), logLines);
 }

@@ -372,3 +372,26 @@ TEST_F(TurnFlow, AFailedAutosaveNeverStopsAPhaseChangeOrItsReplay) {
         QDir().mkpath(folder.path() + "Games/Magic/Saves");
     }
 }
+
+// The autosave keeps the phase the table shows once a click is done: resuming
+// from it comes back to that phase, marked, and "Advance Phase Only" goes on
+// one phase from there, whatever was clicked after the save.
+TEST_F(TurnFlow, ResumingComesBackToThePhaseLastShownAndAdvancesOneFromIt) {
+    for (const QString &phase : {"TurnTake", "Untap", "Upkeep"})
+        click(phase);
+    ASSERT_EQ(f->CurrentPhase, "Upkeep");
+    // The other player moves the phase on; the autosave follows what shows.
+    receive("Phase|Main|");
+    ASSERT_EQ(f->CurrentPhase, "Main");
+    // Clicks made after the save leave their marks behind.
+    f->PhaseList[1]->Tag = 1;
+    f->PhaseList[2]->Tag = 0;
+    f->miResumeGame->trigger();
+    EXPECT_EQ(f->CurrentPhase, "Main");
+    EXPECT_EQ(f->PhaseList[marked()]->HelpKeyword, "Main");
+    EXPECT_EQ(f->PhaseList[activePicture()]->HelpKeyword, "Main");
+    mark();
+    f->miAdvancePhaseOnly->trigger();
+    EXPECT_EQ(f->CurrentPhase, "TurnPass");
+    EXPECT_EQ(sent().filter(QRegularExpression("^Phase\\|")), QStringList({"Phase|TurnPass|"}));
+}

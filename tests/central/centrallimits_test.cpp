@@ -1,6 +1,7 @@
 // The central game server under abuse and load: connection caps, the
 // check-in and idle time-outs, the back-off of failed log-ins, password
 // checks off the event loop, private files and the limits' settings.
+#include "CentralLimitsFixture.h"
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
 #include "central/LoginThrottle.h"
@@ -19,41 +20,7 @@
 
 namespace {
 
-const QHostAddress Loopback2("127.0.0.2"), Loopback3("127.0.0.3");
-
-// A server with the limits a test chooses and a clock the test moves.
-class CentralLimits : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString(); }
-    void start(const TCentralLimits &limits) {
-        server = std::make_unique<TCentralGameServer>(CentralKey, accounts, limits);
-        server->OnLog = [this](const QString &line) { log << line; };
-        server->Now = [this] { return clock; };
-        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
-    }
-    std::unique_ptr<CentralClient> client(const QHostAddress &from = QHostAddress()) {
-        auto c = std::make_unique<CentralClient>();
-        EXPECT_TRUE(c->connectTo(server->Port(), from));
-        return c;
-    }
-    QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
-        return c.ask(fields, replyName);
-    }
-    // The server has closed the client's connection.
-    static bool closedByServer(CentralClient &c) {
-        return WaitUntil([&] {
-            c.socket.waitForReadyRead(10);
-            return c.socket.state() == QAbstractSocket::UnconnectedState;
-        });
-    }
-    QStringList lines(const QString &part) const { return log.filter(part); }
-
-    qint64 clock = 1000000;
-    QStringList log;
-    TempFolder data;
-    TAccountStore accounts{TAccountStore::TCost{64, 1}};
-    std::unique_ptr<TCentralGameServer> server;
-};
+class CentralLimits : public CentralLimitsFixture {};
 
 } // namespace
 
@@ -124,7 +91,7 @@ TEST_F(CentralLimits, ConnectionsAreCappedPerAddressAndInTotal) {
                 << "row " << row;
             open.push_back(std::move(c));
         } else {
-            EXPECT_TRUE(closedByServer(*c)) << "row " << row;
+            EXPECT_TRUE(c->closedByServer()) << "row " << row;
         }
         ++row;
     }
@@ -136,7 +103,7 @@ TEST_F(CentralLimits, ConnectionsAreCappedPerAddressAndInTotal) {
     // Later, the next refusal says how often the limit acted meanwhile.
     clock += 10000;
     auto late = client(QHostAddress::LocalHost);
-    EXPECT_TRUE(closedByServer(*late));
+    EXPECT_TRUE(late->closedByServer());
     EXPECT_TRUE(log.last().contains("(2 times since the last such line)")) << log.last().toStdString();
     // A closed connection frees its place.
     open.front()->socket.disconnectFromHost();
@@ -165,8 +132,8 @@ TEST_F(CentralLimits, SilentConnectionsTimeOut) {
     // The late one checks in just in time and is kept.
     EXPECT_EQ(ask(*late, {"CheckIn", "Late", "pw", "Register"}, "CheckInReply").value(1), "1");
     clock += 1;
-    EXPECT_TRUE(closedByServer(*never));
-    EXPECT_EQ(lines("check-in time-out").size(), 1);
+    EXPECT_TRUE(never->closedByServer());
+    EXPECT_TRUE(WaitUntil([&] { return lines("check-in time-out").size() == 1; })) << log.join('\n').toStdString();
     EXPECT_TRUE(lines("check-in time-out").value(0).contains("user=- messages=0"));
     // Pings keep a checked-in connection; silence ends it.
     for (int step = 0; step < 4; ++step) {
@@ -175,8 +142,8 @@ TEST_F(CentralLimits, SilentConnectionsTimeOut) {
         late->send({"Ping"});
         PumpEvents(60);
     }
-    EXPECT_TRUE(closedByServer(*silent));
-    EXPECT_EQ(lines("idle time-out").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(silent->closedByServer());
+    EXPECT_TRUE(WaitUntil([&] { return lines("idle time-out").size() == 1; })) << log.join('\n').toStdString();
     EXPECT_TRUE(lines("idle time-out").value(0).contains("user=Quiet"));
     EXPECT_EQ(server->ConnectionCount(), 2);
     EXPECT_EQ(server->CheckedInCount(), 2);
@@ -223,12 +190,15 @@ TEST_F(CentralLimits, FailedLogInsBackOffAndASuccessClearsTheAccount) {
     auto other = client(Loopback2);
     EXPECT_EQ(ask(*other, {"CheckIn", "Red", "z", "Login"}, "CheckInReply").value(2), "Wrong username or password.");
     EXPECT_EQ(ask(*other, {"CheckIn", "Red", "right", "Login"}, "CheckInReply").value(1), "1");
+    // That second log-in of Red closed the first.
+    EXPECT_TRUE(guesser->closedByServer());
     // The guessing address still waits, also when it guesses names, and for
-    // the notices a checked-in connection sends.
+    // the notices.
     clock += 4000;
-    EXPECT_EQ(ask(*guesser, {"CheckIn", "Nobody", "x", "Login"}, "CheckInReply").value(2),
+    auto again = client();
+    EXPECT_EQ(ask(*again, {"CheckIn", "Nobody", "x", "Login"}, "CheckInReply").value(2),
               "There is no account with that username.  Clear the account box to create one.");
-    EXPECT_EQ(ask(*guesser, {"Login", "Blue", "x"}, "LoginReply").value(2), "Too many attempts; try again in 4 s.");
+    EXPECT_EQ(ask(*again, {"Login", "Blue", "x"}, "LoginReply").value(2), "Too many attempts; try again in 4 s.");
     // One line each time the back-off grows, none for the refused attempts.
     EXPECT_EQ(lines("log-ins to Red wait").size(), 4) << log.join('\n').toStdString();
 }
@@ -356,6 +326,11 @@ TEST(CentralFiles, TheDataFolderAndAccountsAreTheServersOwn) {
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         ASSERT_EQ(::stat(QFile::encodeName(folder + "/accounts.sqlite").constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Its write-ahead log and index take its mode.
+        for (const char *log : {"/accounts.sqlite-wal", "/accounts.sqlite-shm"}) {
+            ASSERT_EQ(::stat(QFile::encodeName(folder + log).constData(), &st), 0) << log;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << log;
+        }
     }
     {
         // A database an older version left readable to all is made private;
@@ -377,7 +352,9 @@ TEST(CentralSettings, LimitsComeFromTheSettingsFile) {
     EXPECT_EQ(ReadCentralLimits(TIniFile(folder.path() + "central.ini")).MaxConnections, defaults.MaxConnections);
     folder.write("central.ini", "[Limits]\nMaxConnections=300\nMaxConnectionsPerAddress=4\nCheckInTimeoutSeconds=9\n"
                                 "IdleTimeoutSeconds=120\nPasswordWorkers=3\nPasswordQueue=10\nFreeLogInFailures=0\n"
-                                "FirstBackOffSeconds=2\nMaxBackOffSeconds=60\n"
+                                "FirstBackOffSeconds=2\nMaxBackOffSeconds=60\nRegistrationQueue=5\n"
+                                "FreeRegistrations=3\nMaxMessageKiB=32\nMessagesPerSecond=200\nMaxJunkBytes=100\n"
+                                "MaxOutputKiB=2048\nReadKiBPerTurn=8\nRelayThreads=2\n"
                                 "[Other]\nMaxConnections=1\n");
     const TCentralLimits l = ReadCentralLimits(TIniFile(folder.path() + "central.ini"));
     EXPECT_EQ(l.MaxConnections, 300);
@@ -389,10 +366,22 @@ TEST(CentralSettings, LimitsComeFromTheSettingsFile) {
     EXPECT_EQ(l.FreeLogInFailures, 0);
     EXPECT_EQ(l.FirstBackOffMs, 2000);
     EXPECT_EQ(l.MaxBackOffMs, 60000);
+    EXPECT_EQ(l.RegistrationQueue, 5);
+    EXPECT_EQ(l.FreeRegistrations, 3);
+    EXPECT_EQ(l.MaxMessageBytes, 32 * 1024);
+    EXPECT_EQ(l.MessagesPerSecond, 200);
+    EXPECT_EQ(l.MaxJunkBytes, 100);
+    EXPECT_EQ(l.MaxOutputBytes, 2048 * 1024);
+    EXPECT_EQ(l.ReadBytesPerTurn, 8 * 1024);
+    EXPECT_EQ(l.RelayThreads, 2);
     // Values that are no number or out of range keep the defaults.
-    folder.write("central.ini", "[Limits]\nMaxConnections=lots\nMaxConnectionsPerAddress=0\nIdleTimeoutSeconds=-5\n");
+    folder.write("central.ini", "[Limits]\nMaxConnections=lots\nMaxConnectionsPerAddress=0\nIdleTimeoutSeconds=-5\n"
+                                "MaxOutputKiB=1\nRelayThreads=0\n");
     const TCentralLimits bad = ReadCentralLimits(TIniFile(folder.path() + "central.ini"));
     EXPECT_EQ(bad.MaxConnections, defaults.MaxConnections);
     EXPECT_EQ(bad.MaxConnectionsPerAddress, defaults.MaxConnectionsPerAddress);
     EXPECT_EQ(bad.IdleTimeoutMs, defaults.IdleTimeoutMs);
+    // The output bound must hold a whole message.
+    EXPECT_EQ(bad.MaxOutputBytes, defaults.MaxOutputBytes);
+    EXPECT_EQ(bad.RelayThreads, defaults.RelayThreads);
 }

@@ -17,12 +17,20 @@ class CentralServer : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString();
-        server.OnLog = [this](const QString &line) { log << line; };
-        ASSERT_TRUE(server.Listen(QHostAddress::LocalHost, 0));
+        start(TCentralLimits{});
+    }
+    // A server (again) with these limits.
+    void start(const TCentralLimits &limits) {
+        server.reset();
+        log.clear();
+        server = std::make_unique<TCentralGameServer>(CentralKey, accounts, limits);
+        server->OnLog = [this](const QString &line) { log << line; };
+        server->AllowPlain = true;
+        ASSERT_TRUE(server->Listen(QHostAddress::LocalHost, 0));
     }
     std::unique_ptr<CentralClient> client() {
         auto c = std::make_unique<CentralClient>();
-        EXPECT_TRUE(c->connectTo(server.Port()));
+        EXPECT_TRUE(c->connectTo(server->Port()));
         return c;
     }
     QList<QByteArray> ask(CentralClient &c, const QList<QByteArray> &fields, const QByteArray &replyName) {
@@ -37,7 +45,7 @@ protected:
     void pair(CentralClient &a, const QByteArray &aName, CentralClient &b, const QByteArray &bName) {
         a.send({"GamePartner", bName});
         b.send({"GamePartner", aName});
-        EXPECT_TRUE(WaitUntil([&] { return server.InOneGame(aName, bName); }));
+        EXPECT_TRUE(WaitUntil([&] { return server->InOneGame(aName, bName); }));
     }
     QStringList connectionLines() const {
         QStringList out;
@@ -50,7 +58,7 @@ protected:
     QStringList log;
     TempFolder data;
     TAccountStore accounts{TAccountStore::TCost{64, 1}};
-    TCentralGameServer server{CentralKey, accounts};
+    std::unique_ptr<TCentralGameServer> server;
 };
 
 } // namespace
@@ -84,10 +92,14 @@ TEST_F(CentralServer, CheckInRegistersOrChecksTheAccount) {
         if (r.ok)
             EXPECT_EQ(c->replies[0].value(1), "127.0.0.1");
     }
-    // The database holds salted slow hashes, never the passwords.
-    QFile db(data.path() + "/accounts.sqlite");
-    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
-    const QByteArray bytes = db.readAll();
+    // The database (with its write-ahead log) holds salted slow hashes,
+    // never the passwords.
+    QByteArray bytes;
+    for (const char *name : {"/accounts.sqlite", "/accounts.sqlite-wal"}) {
+        QFile file(data.path() + name);
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll();
+    }
     EXPECT_FALSE(bytes.contains("pw-Red"));
     EXPECT_TRUE(bytes.contains("$argon2id$"));
 }
@@ -116,12 +128,12 @@ TEST_F(CentralServer, NoticesAnswerAndLogoffUnbinds) {
     pair(*red, "Red", *blue, "Blue");
     EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand a EndCommand"}, "ForwardPacketReply").value(1), "1");
     blue->send({"Logoff", "Blue", "pw-Blue"});
-    EXPECT_TRUE(WaitUntil([&] { return server.CheckedInCount() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return server->CheckedInCount() == 1; }));
     EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand b EndCommand"}, "ForwardPacketReply").value(1), "0");
     blue->read();
     EXPECT_EQ(blue->frames, "BeginCommand a EndCommand");
     // Logging off ends the game: a new check-in of Blue must name Red again.
-    EXPECT_FALSE(server.InOneGame("Red", "Blue"));
+    EXPECT_FALSE(server->InOneGame("Red", "Blue"));
 }
 
 TEST_F(CentralServer, RelaysOnlyBetweenTheTwoPlayersOfAGame) {
@@ -158,10 +170,14 @@ TEST_F(CentralServer, RelaysOnlyBetweenTheTwoPlayersOfAGame) {
     // Delivered unwrapped, as sent; the third user's never.
     EXPECT_EQ(blue->frames, "BeginCommand QUJD EndCommand");
     EXPECT_EQ(red->frames, "BeginCommand REVG EndCommand");
-    EXPECT_EQ(server.RelayedCount(), 2);
+    EXPECT_EQ(server->RelayedCount(), 2);
 
-    // A newer check-in of a name takes its frames over; the game goes on.
+    // A newer check-in of a name closes the older one; once both name each
+    // other again the game goes on with the newcomer.
     auto blue2 = checkedIn("Blue", "Login");
+    EXPECT_TRUE(blue->closedByServer());
+    EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand b2xk EndCommand"}, "ForwardPacketReply").value(1), "0");
+    pair(*red, "Red", *blue2, "Blue");
     EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand TkVX EndCommand"}, "ForwardPacketReply").value(1), "1");
     ASSERT_TRUE(WaitUntil([&] {
         blue2->read();
@@ -169,9 +185,11 @@ TEST_F(CentralServer, RelaysOnlyBetweenTheTwoPlayersOfAGame) {
     }));
     EXPECT_EQ(blue2->frames, "BeginCommand TkVX EndCommand");
 
-    // Blue starts a game with Mallory: Red's frames no longer pass, Mallory's do.
+    // Blue starts a game with Mallory, who named the older Blue and must
+    // name the newcomer again: Red's frames no longer pass, Mallory's do.
     blue2->send({"GamePartner", "Mallory"});
-    ASSERT_TRUE(WaitUntil([&] { return server.InOneGame("Blue", "Mallory"); }));
+    mallory->send({"GamePartner", "Blue"});
+    ASSERT_TRUE(WaitUntil([&] { return server->InOneGame("Blue", "Mallory"); }));
     EXPECT_EQ(ask(*red, {"ForwardPacket", "Blue", "BeginCommand b2xk EndCommand"}, "ForwardPacketReply").value(1), "0");
     EXPECT_EQ(ask(*mallory, {"ForwardPacket", "Blue", "BeginCommand bmV3 EndCommand"}, "ForwardPacketReply").value(1),
               "1");
@@ -183,6 +201,9 @@ TEST_F(CentralServer, RelaysOnlyBetweenTheTwoPlayersOfAGame) {
 }
 
 TEST_F(CentralServer, BadEnvelopesAreIgnoredAndCutOnesJoined) {
+    TCentralLimits small;
+    small.MaxMessageBytes = 4096;
+    start(small);
     auto red = checkedIn("Red");
     auto blue = checkedIn("Blue");
     pair(*red, "Red", *blue, "Blue");
@@ -202,13 +223,12 @@ TEST_F(CentralServer, BadEnvelopesAreIgnoredAndCutOnesJoined) {
         return !blue->frames.isEmpty();
     }));
     EXPECT_EQ(blue->frames, "BeginCommand Y3V0 EndCommand");
-    EXPECT_EQ(server.ConnectionCount(), 2);
+    EXPECT_EQ(server->ConnectionCount(), 2);
 
     // One message longer than the bound ends that connection only.
-    server.MaxMessageBytes = 4096;
     red->socket.write("ServerBegin " + QByteArray(8192, 'A'));
     red->socket.flush();
-    ASSERT_TRUE(WaitUntil([&] { return server.ConnectionCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server->ConnectionCount() == 1; }));
     EXPECT_TRUE(connectionLines().last().contains("user=Red")) << log.join('\n').toStdString();
     EXPECT_TRUE(connectionLines().last().contains("longer than 4096 bytes"));
     EXPECT_TRUE(connectionLines().last().contains("ignored=3")) << connectionLines().last().toStdString();
@@ -216,7 +236,9 @@ TEST_F(CentralServer, BadEnvelopesAreIgnoredAndCutOnesJoined) {
 }
 
 TEST_F(CentralServer, AFloodingConnectionIsClosedAndTheOthersGoOn) {
-    server.MessagesPerSecond = 50;
+    TCentralLimits slow;
+    slow.MessagesPerSecond = 50;
+    start(slow);
     auto red = checkedIn("Red");
     auto blue = checkedIn("Blue");
     pair(*red, "Red", *blue, "Blue");
@@ -225,8 +247,8 @@ TEST_F(CentralServer, AFloodingConnectionIsClosedAndTheOthersGoOn) {
         flood += ServerEnvelope({"ForwardPacket", "Blue", "BeginCommand x EndCommand"}, CentralKey);
     red->socket.write(flood);
     red->socket.flush();
-    ASSERT_TRUE(WaitUntil([&] { return server.ConnectionCount() == 1; }));
-    EXPECT_LE(server.RelayedCount(), 101); // the burst allowance, no more
+    ASSERT_TRUE(WaitUntil([&] { return server->ConnectionCount() == 1; }));
+    EXPECT_LE(server->RelayedCount(), 101); // the burst allowance, no more
     EXPECT_TRUE(connectionLines().last().contains("flood")) << log.join('\n').toStdString();
     EXPECT_EQ(ask(*blue, {"Login", "Blue", "pw-Blue"}, "LoginReply").value(1), "1");
     // Red's name is free again: frames to it are refused.
@@ -240,13 +262,13 @@ TEST_F(CentralServer, EveryConnectionLogsOneLine) {
         red->send({"ForwardPacket", "Nobody", "BeginCommand x EndCommand"});
         PumpEvents(50);
     }
-    ASSERT_TRUE(WaitUntil([&] { return server.ConnectionCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return server->ConnectionCount() == 0; }));
     const QStringList lines = connectionLines();
     ASSERT_EQ(lines.size(), 2) << log.join('\n').toStdString();
     EXPECT_TRUE(lines.filter("user=Red messages=2 relayed=0").size() == 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.filter("user=- messages=0").size() == 1) << lines.join('\n').toStdString();
     auto late = checkedIn("Blue");
-    server.Stop();
+    server->Stop();
     EXPECT_TRUE(connectionLines().last().contains("user=Blue"));
     EXPECT_TRUE(connectionLines().last().endsWith("server stopping"));
     EXPECT_TRUE(log.last().endsWith("stopped"));

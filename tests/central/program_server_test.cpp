@@ -1,15 +1,22 @@
 // The TessaroldeCentral program itself: started on a free port, it checks
 // players in and relays, logs one line per connection and stops cleanly on
-// SIGTERM; bad arguments end it with a message.
+// SIGTERM; bad arguments end it with a message; it serves TLS with a
+// certificate and plain connections only when told to.
 #include "support/CentralClient.h"
 #include "support/CentralProcess.h"
 #include "support/QtPrint.h"
 #include "support/TempFolder.h"
+#include "support/TestCertificates.h"
 #include "support/TwoTables.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 TEST(CentralProgram, ServesAndStopsCleanlyOnSigterm) {
     CentralProcess central;
@@ -106,4 +113,142 @@ TEST(CentralProgram, TakesItsLimitsFromTheSettingsFile) {
         << central.log().toStdString();
     // The account database is the server's own.
     EXPECT_EQ(QFile::permissions(data.path() + "accounts.sqlite").toInt() & 0x0077, 0);
+}
+
+TEST(CentralProgram, ServesTlsFromTheCommandLineOrTheSettingsFile) {
+    ASSERT_TRUE(TestAuthority().ok());
+    // The certificate in [TLS], its paths relative to the data folder.
+    TempFolder data;
+    ASSERT_TRUE(QFile::copy(TestAuthority().certFile(), data.path() + "server.crt"));
+    ASSERT_TRUE(QFile::copy(TestAuthority().keyFile(), data.path() + "server.key"));
+    data.write("central.ini", "[TLS]\nCertificateFile=server.crt\nKeyFile=server.key\n");
+    CentralOptions fromFile;
+    fromFile.tls = false;
+    fromFile.allowPlain = false;
+    CentralOptions fromArgs;
+    fromArgs.allowPlain = false;
+    const QString fingerprint = QString::fromLatin1(
+        QSslCertificate::fromPath(TestAuthority().certFile()).value(0).digest(QCryptographicHash::Sha256).toHex(':'));
+    for (const auto &[central, why] : {std::pair{std::make_unique<CentralProcess>(data.path(), fromFile), "file"},
+                                       std::pair{std::make_unique<CentralProcess>(QString(), fromArgs), "arguments"}}) {
+        SCOPED_TRACE(why);
+        ASSERT_TRUE(central->ok()) << central->log().toStdString();
+        // The log names the fingerprint a player may compare; no warning.
+        EXPECT_TRUE(central->log().contains(fingerprint.toUpper().toLatin1())) << central->log().toStdString();
+        EXPECT_FALSE(central->log().contains("warning"));
+        CentralClient red;
+        ASSERT_TRUE(red.connectEncrypted(central->port(), TestAuthority().caFile()))
+            << red.socket.errorString().toStdString();
+        EXPECT_EQ(red.ask({"CheckIn", "Red", "pw", "Register"}, "CheckInReply").value(1), "1");
+        CentralClient old;
+        ASSERT_TRUE(old.connectTo(central->port()));
+        old.send({"CheckIn", "Old", "pw", "Register"});
+        EXPECT_TRUE(old.closedByServer());
+        EXPECT_EQ(old.reply("CheckInReply").value(2), "This server takes private (TLS) connections only.");
+        EXPECT_EQ(central->stop(), 0);
+    }
+    // Allowed plain connections are said at the start.
+    CentralProcess both;
+    ASSERT_TRUE(both.ok()) << both.log().toStdString();
+    EXPECT_TRUE(both.log().contains("warning: plain connections are allowed")) << both.log().toStdString();
+}
+
+TEST(CentralProgram, RefusesToStartWithoutTlsOrWithABrokenCertificate) {
+    ASSERT_TRUE(TestAuthority().ok());
+    const QString program = qEnvironmentVariable("TESS_BIN_DIR", TESS_DEFAULT_BIN_DIR) + "/TessaroldeCentral";
+    TempFolder data;
+    data.write("junk.pem", "no certificate here\n");
+    struct {
+        QStringList args;
+        int code;
+        QByteArray says;
+    } rows[] = {
+        {{}, 2, "give a TLS certificate and key"},
+        {{"--tls-cert", TestAuthority().certFile()}, 2, "needs its key"},
+        {{"--tls-cert", data.path() + "junk.pem", "--tls-key", TestAuthority().keyFile()},
+         1,
+         "cannot read the certificate"},
+        {{"--tls-cert", TestAuthority().certFile(), "--tls-key", data.path() + "nothing.key"},
+         1,
+         "cannot read the private key"},
+    };
+    for (const auto &r : rows) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, QStringList{"--port", "0", "--listen", "127.0.0.1", "--data", data.path()} + r.args);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        const QByteArray out = p.readAll();
+        EXPECT_EQ(p.exitCode(), r.code) << r.args.join(' ').toStdString() << out.toStdString();
+        EXPECT_TRUE(out.contains(r.says)) << r.args.join(' ').toStdString() << out.toStdString();
+    }
+}
+
+namespace {
+
+// The program's resident memory in KiB.
+double residentKiB(qint64 pid) {
+    QFile f(QString("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+} // namespace
+
+TEST(CentralProgram, ClientsThatNeverReadCostBoundedMemory) {
+    TempFolder data;
+    data.write("central.ini", "[Limits]\nMessagesPerSecond=100000\nMaxConnectionsPerAddress=100\n"
+                              "FreeRegistrations=1000\n");
+    CentralProcess central(data.path());
+    ASSERT_TRUE(central.ok()) << central.log().toStdString();
+    // Eight senders relay large frames to partners that never read; eight
+    // more ask and ask without reading the answers.
+    const int count = 8;
+    std::vector<std::unique_ptr<CentralClient>> senders, deaf, askers;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        for (auto *group : {&senders, &deaf, &askers}) {
+            group->push_back(std::make_unique<CentralClient>());
+            ASSERT_TRUE(group->back()->connectTo(central.port()));
+        }
+        EXPECT_EQ(senders.back()->ask({"CheckIn", "s" + n, "pw", "Register"}, "CheckInReply").value(1), "1");
+        EXPECT_EQ(deaf.back()->ask({"CheckIn", "d" + n, "pw", "Register"}, "CheckInReply").value(1), "1");
+        EXPECT_EQ(askers.back()->ask({"CheckIn", "a" + n, "pw", "Register"}, "CheckInReply").value(1), "1");
+        senders.back()->send({"GamePartner", "d" + n});
+        deaf.back()->send({"GamePartner", "s" + n});
+        deaf.back()->socket.setReadBufferSize(1024);
+        askers.back()->socket.setReadBufferSize(1024);
+    }
+    PumpEvents(300);
+    const double before = residentKiB(central.pid());
+    QList<QByteArray> frames;
+    QByteArray asks;
+    for (int i = 0; i < count; ++i)
+        frames << ServerEnvelope(
+            {"ForwardPacket", "d" + QByteArray::number(i), "BeginCommand " + QByteArray(40000, 'M') + " EndCommand"},
+            CentralKey);
+    for (int i = 0; i < 500; ++i)
+        asks += ServerEnvelope({"ForwardPacket", "nobody", "BeginCommand x EndCommand"}, CentralKey);
+    double most = before;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4000 && central.log().count("output bound") < 2 * count) {
+        for (int i = 0; i < count; ++i) {
+            if (senders[size_t(i)]->socket.bytesToWrite() < 512 * 1024)
+                senders[size_t(i)]->socket.write(frames[i]);
+            senders[size_t(i)]->socket.readAll();
+            if (askers[size_t(i)]->socket.bytesToWrite() < 512 * 1024)
+                askers[size_t(i)]->socket.write(asks);
+        }
+        PumpEvents(5);
+        most = qMax(most, residentKiB(central.pid()));
+    }
+    // Each that never reads is closed at its bound, with one line.
+    EXPECT_EQ(central.log().count("output bound"), 2 * count) << central.log().toStdString();
+    // Without the bound the unsent answers alone grew the server by
+    // hundreds of megabytes in seconds; with it, a few per client.
+    EXPECT_LT(most - before, 64 * 1024.0) << "grew from " << before << " KiB to " << most << " KiB";
 }

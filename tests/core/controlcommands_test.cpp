@@ -96,7 +96,7 @@ TEST_F(Control, ChatTurnPingPongAndRouteSwitch) {
     EXPECT_EQ(sentSince(logLines), QStringList({"Ping|Gravlune Rocks|", "Pong|"}));
     f->StartPing = QDateTime::currentDateTime().addSecs(-3);
     receive("Pong|");
-    EXPECT_EQ(ChatLines(*f).last(), "There is currently 3 seconds of lag.");
+    EXPECT_EQ(ChatLines(*f).last(), "There are currently 3 seconds of lag.");
 
     receive("ServerBasedGame|-1|");
     EXPECT_TRUE(f->ServerBasedGame);

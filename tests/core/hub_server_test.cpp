@@ -107,7 +107,7 @@ TEST_F(Hub, DialFailuresAreStatusLinesAndTheProgramCarriesOn) {
     EXPECT_TRUE(f->ClientSocket->FQuit);
     EXPECT_TRUE(usable);
     EXPECT_EQ(ChatLines(*f).last(), "Could not connect directly.");
-    EXPECT_FALSE(ChatLines(*f).contains("Attempting to handshake server..."));
+    EXPECT_TRUE(ChatLines(*f).filter("Connecting directly").isEmpty());
 
     f->ClientSocket->OnDirectConnectTimerRunning = [] { return true; };
     f->ClientSocket->Run("127.0.0.1", QString::number(FreePort()));
@@ -133,7 +133,7 @@ TEST_F(Hub, AHandshakeWithAnotherAddressCallsTheCompletion) {
     EXPECT_TRUE(f->DirectConnect);
     EXPECT_EQ(completions, 1);
     const QStringList lines = ChatLines(*f);
-    EXPECT_TRUE(lines.contains("Attempting to handshake server..."));
+    EXPECT_TRUE(lines.contains("Connecting directly to the other table at localhost:" + QString::number(port) + "..."));
     EXPECT_TRUE(lines.contains("Handshake complete."));
 }
 

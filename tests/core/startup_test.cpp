@@ -6,16 +6,20 @@
 #include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "platform/DataFolder.h"
 #include "platform/IniFile.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
 #include "platform/ui/VirtualScreen.h"
+#include "support/BundledData.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +77,7 @@ TEST(Startup, MenuBarHasEveryMenuAndShortcut) {
                                                 "Draw a Card",
                                                 "Undo Draw",
                                                 "Untap My Cards",
+                                                "Tap or Untap Card",
                                                 "-",
                                                 "Flip a Coin",
                                                 "Roll a Die",
@@ -102,6 +108,7 @@ TEST(Startup, MenuBarHasEveryMenuAndShortcut) {
     const Row rows[] = {{f.miNewGame, "Ctrl+N"},
                         {f.miQuillmarch, "Ctrl+E"},
                         {f.miUntap, "Ctrl+U"},
+                        {f.miTapUntapCard, "Ctrl+Shift+T"},
                         {f.miTakeTurnAndUntap, ""},
                         {f.miEndPhaseAndTurn, "Ctrl+Return"},
                         {f.miSetPoison, "Ctrl+Shift+L"},
@@ -323,21 +330,49 @@ TEST(Startup, TwoInstancesKeepSeparateState) {
     EXPECT_NE(one.Form1->DataFolder, two.Form1->DataFolder);
 }
 
+// The build lays the README out with the program's data, where View Readme
+// looks for it; an installed copy finds it among its read-only data.
+TEST(Startup, TheReadmeShipsWithTheData) {
+    QFile built(BundledBinFolder() + "README.md");
+    QFile source(qEnvironmentVariable("TESS_SOURCE_DIR") + "/README.md");
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly)) << built.fileName().toStdString();
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << source.fileName().toStdString();
+    EXPECT_EQ(built.readAll(), source.readAll());
+
+    TempFolder t;
+    t.write("share/README.md", "# Installed\n");
+    TScriptedPrompts prompts;
+    TInstance app(TDataPlaces{t.path() + "share/", t.path() + "home/", t.path() + "config/", t.path() + "cache/", true},
+                  &prompts);
+    app.Form1->miReadme->trigger();
+    const auto *shown = app.Form1->findChild<QTextBrowser *>("ReadmeText");
+    ASSERT_TRUE(shown) << prompts.Messages.join('\n').toStdString();
+    EXPECT_EQ(shown->toPlainText(), "Installed");
+}
+
 TEST(Startup, MenuItemsReportTheirOutcome) {
     TempFolder t;
     TScriptedPrompts prompts;
     TInstance app(t.path(), &prompts);
     TForm1 &f = *app.Form1;
-    f.miReadme->trigger();
-    ASSERT_EQ(prompts.OpenedUrls.size(), 1);
-    EXPECT_TRUE(prompts.OpenedUrls[0].endsWith("/Tessarolde/Readme.html"));
-    EXPECT_TRUE(prompts.Messages.isEmpty());
-    // Without a browser the user is told so.
-    prompts.BrowserPresent = false;
+    // View Readme shows the README beside the data, in a window of its own,
+    // and no web page; without the file the user is told which is missing.
     f.miReadme->trigger();
     ASSERT_EQ(prompts.Messages.size(), 1);
-    EXPECT_TRUE(prompts.Messages[0].startsWith("Could not open the read-me page "))
+    EXPECT_TRUE(prompts.Messages[0].startsWith("The read-me file " + QDir::toNativeSeparators(t.path() + "README.md") +
+                                               " could not be opened ("))
         << prompts.Messages[0].toStdString();
+    EXPECT_FALSE(f.findChild<QTextBrowser *>("ReadmeText"));
+    t.write("README.md", "# Playing\n\nDrag a card to **tap** it.\n");
+    f.miReadme->trigger();
+    f.miReadme->trigger();
+    const QList<QTextBrowser *> shown = f.findChildren<QTextBrowser *>("ReadmeText");
+    ASSERT_EQ(shown.size(), 1) << "one window, shown again";
+    EXPECT_TRUE(shown[0]->window()->isVisible());
+    EXPECT_NE(shown[0]->window(), &f);
+    EXPECT_EQ(shown[0]->toPlainText(), "Playing\nDrag a card to tap it.") << "Markdown shown as text";
+    EXPECT_EQ(prompts.Messages.size(), 1);
+    EXPECT_TRUE(prompts.OpenedUrls.isEmpty());
     f.miShowLayers->trigger();
     EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Debug", "ShowLayerNumber", ""), "-1");
     f.miShowLayers->trigger();

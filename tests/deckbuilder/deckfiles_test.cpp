@@ -2,12 +2,15 @@
 // and load round trips (also through the table program's .deck reader), the
 // reader chosen by the path, and where each format's rows land in the grid.
 #include "deckbuilder/DeckFiles.h"
+#include "decks/DeckNotes.h"
 #include "decks/DeckReaders.h"
 #include "decks/OldDeckProcesses.h"
 #include "platform/FileDialogFilter.h"
 #include "tests/decks/CardFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace quillmarch;
@@ -95,7 +98,9 @@ TEST(DeckFiles, PathRules) {
         {"/d/Burn.dec", TGridDeckReader::Old},
         {"/d/x.cod/Burn.deck", TGridDeckReader::Cockatrice},
         {"/d/Burn.DECK", TGridDeckReader::None},
-        {"/d/Burn.txt", TGridDeckReader::None},
+        {"/d/Burn.txt", TGridDeckReader::Old},
+        {"/d/Burn.csv", TGridDeckReader::Export},
+        {"/d/Burn.csv.deck", TGridDeckReader::Tessarolde2},
     };
     for (const auto &r : readers)
         EXPECT_EQ(GridDeckReader(r.path), r.reader) << r.path;
@@ -140,7 +145,8 @@ TEST(DeckFiles, DeckFileThatIsNoTextIsRefused) {
         QByteArray content;
         const char *why;
     } cases[] = {
-        {QByteArray("MD,4,Bolt,LEA\n\0\0\x01\x02", 17), "binary data"},
+        {QByteArray("MD,4,Bolt,LEA\n\0\0\x01\x02", 17), "line 2 holds the control byte 00"},
+        {"MD,4,Bolt,LEA\nSB,1,\x1b[31mRed,LEA\n", "line 2 holds the control byte 1b"},
         {"MD,4,\"Caf\xe9\",LEA\n", "not UTF-8"},
         {"\x89PNG\r\n\x1a\n", "not UTF-8"},
         {"just some words\nand more\n", "comma-separated"},
@@ -224,4 +230,193 @@ TEST(DeckFiles, MagicWorkstationAndCockatricePlacement) {
     EXPECT_EQ(cod.Rows, Rows({DeckRow("MD", "4", "Lightning Bolt", "LEA"), TDeckRow::Comment("card number=2 name=Nope"),
                               DeckRow("SB", "3", "Naturalize", "ONS"), DeckRow("MD", "1", "Pyroblast", "ICE")}));
     f.read("Broken.cod", "<cockatrice_deck><zone name=\"main\"><card", false);
+}
+
+namespace {
+
+const char kBurnCockatrice[] = "<?xml version=\"1.0\"?>\n<cockatrice_deck version=\"1\">\n<deckname>Burn</deckname>\n"
+                               "<zone name=\"main\">\n<card number=\"4\" name=\"Lightning Bolt\"/>\n</zone>\n"
+                               "<zone name=\"side\">\n<card number=\"2\" name=\"Naturalize\"/>\n</zone>\n"
+                               "</cockatrice_deck>\n";
+
+// Bytes of no text, with line ends and commas among them.
+QByteArray noise() {
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes.append(char((i * 73 + 11) % 256));
+    return bytes;
+}
+
+} // namespace
+
+// Every format the Load dialog offers is read, saved as .deck and read back
+// the same; the table program reads that .deck (and the .txt) alike.
+TEST(DeckFiles, EveryOfferedFormatRoundTripsThroughSaveDeck) {
+    DeckFolder f;
+    const Rows oldRows = {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10"),
+                          TDeckRow::Comment(" Check mana")};
+    const QByteArray oldText = "//NAME: Burn\n4 Lightning Bolt\nsb: 2 Naturalize\n// Check mana\n";
+    const struct {
+        const char *file;
+        QByteArray content;
+        Rows rows;
+        const char *deckName;
+    } formats[] = {
+        {"Burn.deck",
+         "MD,4,\"Lightning Bolt\",M10\nSB,2,Naturalize,M10\nCM,//,\"Check mana\",//\n",
+         {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10"),
+          TDeckRow::Comment("Check mana")},
+         ""},
+        {"Burn.dec", oldText, oldRows, "Burn"},
+        {"Burn.txt", oldText, oldRows, "Burn"},
+        {"Records.dec",
+         DeckRecordFile("Burn", {{dltCard, 4, "Lightning Bolt", 0}, {dltSideboard, 2, "Naturalize", 2}}),
+         {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10")},
+         "Burn"},
+        {"Burn.mwDeck",
+         "4 [M10] Lightning Bolt\nSB:  2 [M10] Naturalize\n",
+         {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10")},
+         ""},
+        {"Burn.cod",
+         kBurnCockatrice,
+         {DeckRow("MD", "4", "Lightning Bolt", "LEA"), DeckRow("SB", "2", "Naturalize", "ONS")},
+         "Burn"},
+    };
+    for (const auto &c : formats) {
+        SCOPED_TRACE(c.file);
+        const TGridDeck read = f.read(QStringLiteral("In/") + c.file, c.content);
+        EXPECT_EQ(read.Rows, c.rows);
+        EXPECT_EQ(read.DeckName, c.deckName);
+        EXPECT_TRUE(read.Messages.isEmpty()) << read.Messages.join('\n').toStdString();
+
+        QString error;
+        const QString saved = f.temp.path() + "Out/" + QFileInfo(c.file).completeBaseName() + ".deck";
+        QDir().mkpath(f.temp.path() + "Out");
+        ASSERT_TRUE(WriteDeckFile(saved, read.Rows, error)) << error.toStdString();
+        TGridDeck back;
+        ASSERT_TRUE(ReadGridDeck(f.game, saved, back, error)) << error.toStdString();
+        EXPECT_EQ(back.Rows, c.rows);
+
+        // The table program: the same cards, the sideboard apart.
+        for (const QString &path : {f.temp.path() + "In/" + c.file, saved}) {
+            TDeckContents table;
+            ASSERT_TRUE(LoadDeckFile(f.game, path, table, error)) << error.toStdString();
+            Rows cards;
+            for (const TDeckRow &row : table.MainRows + table.SideRows)
+                if (row.Code != "CM")
+                    cards.append(row);
+            ASSERT_EQ(cards.size(), 2) << path.toStdString();
+            EXPECT_EQ(cards[0].Name, "Lightning Bolt");
+            EXPECT_EQ(cards[1].Name, "Naturalize");
+            EXPECT_EQ(table.SideRows.value(0).Name, "Naturalize");
+        }
+    }
+}
+
+// Junk and what this program cannot read are refused with the reason in
+// plain words, naming the file; the deck in hand stays.
+TEST(DeckFiles, WhatCannotBeLoadedIsRefusedWithItsReason) {
+    DeckFolder f;
+    const struct {
+        const char *file;
+        QByteArray content;
+        const char *reason;
+    } cases[] = {
+        {"noise.deck", noise(), "holds the control byte"},
+        {"noise.mwDeck", noise(), "holds the control byte"},
+        {"noise.cod", noise(), "it is no well-formed XML"},
+        {"noise.txt", noise(), "holds the control byte"},
+        {"noise.dec", noise(), "holds the control byte"},
+        {"cut.cod", QByteArray(kBurnCockatrice).left(150),
+         "the file ends before the deck does; it may have been cut short (line 7)"},
+        {"other.cod", "<deck><card number=\"1\" name=\"Naturalize\"/></deck>", "it is no Cockatrice deck"},
+        {"Burn.csv", "MD,4,\"Lightning Bolt\",M10\n",
+         "is an export for other programs: Export Deck is one-way, and this program does not load .csv files"},
+        {"Burn.DECK", "MD,4,\"Lightning Bolt\",M10\n", "it loads .deck, .dec, .txt, .mwDeck and .cod files"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = f.write(c.file, c.content);
+        const QString error = f.refused(path);
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_FALSE(error.contains("Premature")) << error.toStdString();
+    }
+}
+
+// Rows kept as comments, left out or shown blank are named with the reason,
+// in the same words the table program uses for the same file.
+TEST(DeckFiles, RowsLeftOutOrKeptAsCommentsAreNamed) {
+    DeckFolder f;
+    const struct {
+        const char *file;
+        QByteArray content;
+        Rows rows;
+        QStringList notes;
+    } cases[] = {
+        {"Unknown.deck",
+         "MD,4,Lightning Bolt,M10\nMD,2,Nope,M10\nSB,1,Nope,M10\nMD,1,Gone,LEA\n",
+         {DeckRow("MD", "4", "Lightning", "Bolt"), DeckRow("MD", "2", "Nope", "M10"), DeckRow("SB", "1", "Nope", "M10"),
+          DeckRow("MD", "1", "Gone", "LEA")},
+         {"Unknown.deck: 3 cards are not in the Magic card database (\"Lightning\", \"Nope\", \"Gone\"); they will "
+          "show as blank cards on the table."}},
+        {"Unknown.txt",
+         "4 Lightning Bolt\n2 Nope\n",
+         {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("MD", "2", "Nope", "")},
+         {"Unknown.txt: 1 card is not in the Magic card database (\"Nope\"); it will show as a blank card on the "
+          "table."}},
+        {"Unknown.mwDeck",
+         "4 [M10] Lightning Bolt\n2 [M10] Nope\nSB: 1 Gone\n",
+         {DeckRow("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("Nope"), TDeckRow::Comment("Gone")},
+         {"Unknown.mwDeck: 2 cards are not in the Magic card database (\"Nope\", \"Gone\"); they were kept as "
+          "comment rows, not as cards."}},
+        {"Tokens.cod",
+         "<cockatrice_deck><zone name=\"main\"><card number=\"4\" name=\"Lightning Bolt\"/>"
+         "<card number=\"1\" name=\"Nope\"/></zone><zone name=\"tokens\"><card number=\"1\" name=\"Goblin\"/>"
+         "<card number=\"1\" name=\"Soldier\"/></zone></cockatrice_deck>",
+         {DeckRow("MD", "4", "Lightning Bolt", "LEA"), TDeckRow::Comment("card number=1 name=Nope"),
+          TDeckRow::Comment("zone name=tokens"), TDeckRow::Comment("card number=1 name=Goblin"),
+          TDeckRow::Comment("card number=1 name=Soldier")},
+         {"Tokens.cod: 1 card is not in the Magic card database (\"Nope\"); it was kept as a comment row, not as a "
+          "card.",
+          "Tokens.cod: 2 cards are of the zone \"tokens\", not part of the deck (\"Goblin\", \"Soldier\"); they were "
+          "kept as comment rows."}},
+        {"Bad.dec",
+         DeckRecordFile(
+             "Bad", {{dltCard, 1, "bad\x01name", 0}, {dltCard, 4, "Lightning Bolt", 0}, {dltSideboard, 2, "../..", 0}}),
+         {DeckRow("MD", "4", "Lightning Bolt", "M10")},
+         {"Record 2 of Bad.dec (\"bad?name\"): the card name is not acceptable (at most 200 characters, no control "
+          "characters, no \"\\\" and no \".\" or \"..\" between \"/\"); the card was left out of the deck.",
+          "Record 4 of Bad.dec (\"../..\"): the card name is not acceptable (at most 200 characters, no control "
+          "characters, no \"\\\" and no \".\" or \"..\" between \"/\"); the card was left out of the deck."}},
+        {"Empty.deck", "", {TDeckRow()}, {"Empty.deck holds no cards: the deck is empty."}},
+        {"Comments.mwDeck",
+         "// sideboard to follow\n",
+         {TDeckRow::Comment(" sideboard to follow")},
+         {"Comments.mwDeck holds no cards: the deck is empty."}},
+        {"Nothing.cod",
+         "<cockatrice_deck><zone name=\"main\"/></cockatrice_deck>",
+         {TDeckRow()},
+         {"Nothing.cod holds no cards: the deck is empty."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const TGridDeck read = f.read(c.file, c.content);
+        EXPECT_EQ(read.Rows, c.rows);
+        EXPECT_EQ(read.Messages, c.notes);
+
+        TDeckContents table;
+        QString error;
+        ASSERT_TRUE(LoadDeckFile(f.game, f.temp.path() + c.file, table, error)) << error.toStdString();
+        EXPECT_EQ(table.Messages, c.notes);
+    }
+
+    // A flood of notes is one message: the first dozen and how many more.
+    QStringList many;
+    for (int i = 1; i <= 20; ++i)
+        many.append(QStringLiteral("note %1").arg(i));
+    const QStringList shown = DeckNotesText(many).split('\n');
+    ASSERT_EQ(shown.size(), 13);
+    EXPECT_EQ(shown[11], "note 12");
+    EXPECT_EQ(shown[12], "... and 8 more notes like these.");
 }

@@ -164,14 +164,17 @@ TEST(DeckGrid, SelectingRemovingAndMovingRows) {
     EXPECT_EQ(w.rows().size(), 4);
     EXPECT_EQ(w.form->DeckRows->Row(0).Name, "A");
 
-    // Comments are not counted; New Deck empties the deck and its name.
+    // Comments are not counted; New Deck (its changes discarded) empties the
+    // deck and its name.
     w.prompts.InputAnswers = {"Burn plan", ""};
     w.form->bComment->click();
     w.form->bComment->click();
     EXPECT_EQ(w.rows().last(), TDeckRow::Comment("Burn plan"));
     EXPECT_EQ(w.rows().size(), 5);
     w.form->edDeck->setText("Burn");
+    w.prompts.YesNoAnswers = {TPrompts::Answer::No};
     w.form->NewDeck1->trigger();
+    EXPECT_EQ(w.prompts.Questions.last(), "Unsaved Changes");
     EXPECT_EQ(w.rows(), Rows({TDeckRow()}));
     EXPECT_EQ(w.form->edDeck->text(), "");
     EXPECT_EQ(w.totals(), "Deck: 0, Sideboard: 0");
@@ -204,11 +207,9 @@ TEST(DeckGrid, LoadSaveAndExport) {
     EXPECT_EQ(w.prompts.Questions, QStringList({"File already exists.", "File already exists."}));
 
     // Loading replaces the deck and records the path; a file that cannot be
-    // read, or no reader takes, is reported and the deck stays.
+    // read, or no reader takes (the export), is reported and the deck stays.
     w.temp.write("Decks/Broken.cod", "<cockatrice_deck><zone");
-    w.temp.write("Decks/List.txt", "4 Shock\n");
-    w.prompts.FileAnswers = {base + ".csv.deck", w.temp.path() + "Decks/Broken.cod", w.temp.path() + "Decks/List.txt",
-                             ""};
+    w.prompts.FileAnswers = {base + ".csv.deck", w.temp.path() + "Decks/Broken.cod", base + ".csv", ""};
     QFile::copy(base + ".csv", base + ".csv.deck");
     w.form->LoadDeck1->trigger();
     EXPECT_EQ(w.rows(), deck);
@@ -224,12 +225,89 @@ TEST(DeckGrid, LoadSaveAndExport) {
     EXPECT_EQ(ini.ReadString("Settings", "LastDeck", ""), lastDeck);
 }
 
+// New Deck, Load Deck and closing the window ask before unsaved rows go:
+// Cancel keeps them, Discard lets them go, Save writes them first.
+TEST(DeckGrid, UnsavedChangesAreAskedBeforeTheyGo) {
+    using A = TPrompts::Answer;
+    Window w;
+    w.form->show();
+    const QString decks = w.temp.path() + "Decks/";
+    QDir().mkpath(decks);
+    const Rows burn = {DeckRow("MD", "4", "Lightning Bolt", "M10")};
+
+    // The empty deck has nothing to lose.
+    w.form->NewDeck1->trigger();
+    EXPECT_TRUE(w.prompts.Questions.isEmpty());
+
+    // Cancel keeps the rows, whatever was about to replace them; no dialog follows.
+    w.form->DeckRows->SetRows(burn);
+    w.prompts.YesNoAnswers = {A::Cancel, A::Cancel, A::Cancel};
+    w.form->NewDeck1->trigger();
+    w.form->LoadDeck1->trigger();
+    EXPECT_FALSE(w.form->close());
+    EXPECT_TRUE(w.form->isVisible());
+    EXPECT_EQ(w.rows(), burn);
+    EXPECT_EQ(w.prompts.Questions, QStringList(3, "Unsaved Changes"));
+    EXPECT_TRUE(w.prompts.FileStarts.isEmpty());
+
+    // Save with no file yet is Save Deck: its dialog cancelled keeps the deck,
+    // a name given writes it before the new deck comes.
+    w.prompts.YesNoAnswers = {A::Yes, A::Yes};
+    w.prompts.FileAnswers = {"", decks + "Burn"};
+    w.form->NewDeck1->trigger();
+    EXPECT_EQ(w.rows(), burn);
+    w.form->NewDeck1->trigger();
+    EXPECT_EQ(w.temp.read("Decks/Burn.deck"), "MD,4,\"Lightning Bolt\",M10\n");
+    EXPECT_EQ(w.rows(), Rows({TDeckRow()}));
+
+    // A change undone by hand is no change.
+    w.prompts.Questions.clear();
+    w.prompts.FileAnswers = {decks + "Burn.deck"};
+    w.form->LoadDeck1->trigger();
+    w.select("Lightning Bolt", "M10");
+    w.form->bAddCard->click();
+    w.form->bRemoveCard->click();
+    EXPECT_EQ(w.rows(), burn);
+    w.form->NewDeck1->trigger();
+    EXPECT_TRUE(w.prompts.Questions.isEmpty());
+
+    // An export is no save; Save with the .deck in hand writes that file
+    // again without a dialog. The loaded deck's notes come in one message.
+    w.prompts.FileAnswers = {decks + "Burn.deck"};
+    w.form->LoadDeck1->trigger();
+    w.form->bAddCard->click();
+    w.prompts.FileAnswers = {decks + "Burn.csv"};
+    w.form->ExportDeck1->trigger();
+    w.temp.write("Decks/Other.mwDeck", "1 [M10] Lightning Bolt\n2 Nope\n3 Gone\n");
+    w.prompts.YesNoAnswers = {A::Yes};
+    w.prompts.FileAnswers = {decks + "Other.mwDeck"};
+    w.prompts.Messages.clear();
+    w.form->LoadDeck1->trigger();
+    EXPECT_EQ(w.temp.read("Decks/Burn.deck"), "MD,5,\"Lightning Bolt\",M10\n");
+    EXPECT_EQ(w.prompts.Questions, QStringList({"Unsaved Changes"}));
+    EXPECT_EQ(w.rows(), Rows({DeckRow("MD", "1", "Lightning Bolt", "M10"), TDeckRow::Comment("Nope"),
+                              TDeckRow::Comment("Gone")}));
+    EXPECT_EQ(w.prompts.Messages,
+              QStringList({"Other.mwDeck: 2 cards are not in the Magic card database (\"Nope\", \"Gone\"); they were "
+                           "kept as comment rows, not as cards."}));
+
+    // Discard: the window closes and nothing is written.
+    w.form->bAddCard->click();
+    w.prompts.YesNoAnswers = {A::No};
+    EXPECT_TRUE(w.form->close());
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(w.prompts.Questions.size(), 2);
+    EXPECT_FALSE(w.temp.exists("Decks/Other.deck"));
+}
+
 TEST(DeckGrid, DeckDialogsStartInTheDecksFolder) {
     Window w;
     const QString decks = w.temp.path() + "Games/Magic/Decks/";
     QDir().mkpath(decks);
     w.form->DeckRows->SetRows({DeckRow("MD", "1", "Shock", "M10")});
-    // No deck yet: the game's Decks folder, no file name proposed.
+    // No deck yet: the game's Decks folder, no file name proposed (the rows
+    // not saved yet are kept, unsaved, when Load is cancelled).
+    w.prompts.YesNoAnswers = {TPrompts::Answer::No};
     w.prompts.FileAnswers = {"", "", decks + "Burn"};
     w.form->LoadDeck1->trigger();
     w.form->ExportDeck1->trigger();

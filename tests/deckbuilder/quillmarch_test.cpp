@@ -1,12 +1,14 @@
 // The deck builder's main window on a temporary program folder: settings,
 // the game menu, the options, the splitter and the index load or build.
 #include "deckbuilder/DeckModel.h"
+#include "deckbuilder/IndexStamp.h"
 #include "deckbuilder/QuillmarchSettings.h"
 #include "deckbuilder/ui/CardSlot.h"
+#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "deckbuilder/ui/Indexing.h"
 #include "deckbuilder/ui/Quillmarch.h"
-#include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "platform/ui/Prompts.h"
+#include "support/FileTimes.h"
 #include "support/QuillmarchKit.h"
 #include "support/TempFolder.h"
 
@@ -231,6 +233,63 @@ TEST(Quillmarch, BrokenIndexIsReportedOrRebuilt) {
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_TRUE(prompts.Messages[0].contains("cText.index"));
     EXPECT_EQ(program.Form1()->lbDatabase->text(), "Total: 0");
+}
+
+// The index is built again when its card database changed since, in a build
+// tree (one folder) and in an installed copy (the bundled cards apart from
+// the user's own and the index in the cache), and loaded when nothing did.
+TEST(Quillmarch, AnIndexIsBuiltAgainOnlyWhenItsCardFilesChanged) {
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed" : "build tree");
+        TempFolder t;
+        writeCards(t, "Magic", 3);
+        const TDataPlaces places =
+            installed ? TDataPlaces{t.path(), t.path() + "home/", t.path() + "config/", t.path() + "cache/", true}
+                      : PlacesIn(t.path());
+        const QString bundled = t.path() + "Games/Magic/Database/";
+        const QString own = places.User + "Games/Magic/Database/";
+        auto start = [&](int expectedTotal) {
+            TScriptedPrompts prompts;
+            TQuillmarch program(places, &prompts);
+            bool built = false;
+            QObject::connect(program.fmIndexing()->pbIndexing, &QProgressBar::valueChanged,
+                             [&](int v) { built |= v > 0; });
+            SettleEvents();
+            EXPECT_EQ(program.Form1()->lbDatabase->text(), QString("Total: %1").arg(expectedTotal));
+            EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.join('\n').toStdString();
+            // A change made in the same step of the file clock as the
+            // stamp would not show.
+            WaitForLaterFileTimes(t.path(), {bundled, own});
+            return built;
+        };
+        const QString index = places.Cache + "Games/Magic/Editor/Indexes/";
+        EXPECT_TRUE(start(3)) << "the first start builds";
+        EXPECT_TRUE(QFile::exists(index + IndexStampFile));
+        EXPECT_FALSE(start(3)) << "nothing changed: loaded";
+
+        // The user's own new card file.
+        t.write(QString(own).remove(0, t.path().size()) + "Own Card.card", "Name: Own Card\nType: Land\n");
+        EXPECT_TRUE(start(4)) << "a card file of the user's";
+        EXPECT_FALSE(start(4));
+
+        // The bundled cards changed as a package upgrade changes them: one
+        // card replaced by renaming a new file over it, one new, one gone.
+        t.write("Games/Magic/Database/Card 001.card.new", "Name: Card 001\nType: Changed\n");
+        ASSERT_TRUE(QFile::remove(bundled + "Card 001.card"));
+        ASSERT_TRUE(QFile::rename(bundled + "Card 001.card.new", bundled + "Card 001.card"));
+        t.write("Games/Magic/Database/Card 900.card", "Name: Card 900\n");
+        ASSERT_TRUE(QFile::remove(bundled + "Card 002.card"));
+        EXPECT_TRUE(start(4)) << "the bundled cards";
+        EXPECT_TRUE(t.read(QString(index).remove(0, t.path().size()) + "cType.index").contains("Changed"));
+        EXPECT_FALSE(start(4));
+
+        // An index an older copy wrote carries no stamp: built again once.
+        QFile::remove(index + IndexStampFile);
+        EXPECT_TRUE(start(4)) << "an index without a stamp";
+        EXPECT_FALSE(start(4));
+        EXPECT_EQ(t.exists("Games/Magic/Editor/Indexes/cTotal.index"), !installed)
+            << "an installed copy's index stays in the cache";
+    }
 }
 
 TEST(Quillmarch, GameWithoutDatabaseListsNothing) {

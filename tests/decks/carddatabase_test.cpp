@@ -140,7 +140,7 @@ TEST(CardFiles, TokenCardFilesReadBack) {
     CardFolder db;
     QDir().mkpath(db.temp.path() + "Games/Magic/Database");
     ASSERT_TRUE(WriteTokenCardFile(db.game, "Goblin: Red/Hot", "Red", "0", "Creature", "1/1", "Haste"));
-    EXPECT_EQ(db.temp.read("Games/Magic/Database/Goblin: Red ]] Hot.card"),
+    EXPECT_EQ(db.temp.read("Games/Magic/Tokens/Goblin: Red ]] Hot.card"),
               "Name: Goblin: Red/Hot\nColor: Red\nCost: 0\nSets: TK\nType: Creature\nPower: 1/1\nText: Haste\n");
     EXPECT_EQ(GetCardInfo(db.game, "Goblin: Red/Hot", "Power"), "1/1");
     ASSERT_TRUE(WriteTokenCardFile(db.game, "Spirit", "White", "0", "Creature", "", ""));

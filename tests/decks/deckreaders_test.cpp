@@ -292,11 +292,14 @@ TEST(DeckFiles, ACardNoTableCouldTakeIsLeftOutAndItsLineNamed) {
         EXPECT_TRUE(message.contains(c.problem)) << message.toStdString();
         EXPECT_TRUE(message.endsWith("the card was left out of the deck.")) << message.toStdString();
     }
-    // A name as long as the rule allows, with the "/" of a split card, is no bad line.
+    // A name as long as the rule allows, with the "/" of a split card, is no
+    // bad line: the card stays, told only as one the database lacks.
     const QString split = QString(190, QChar('z')) + "/Half";
     const TDeckContents deck = db.load("fine.deck", "MD,1," + split.toUtf8() + ",LEA\n");
     EXPECT_EQ(deck.MainRows, Rows({{"MD", "1", split, "LEA"}}));
-    EXPECT_TRUE(deck.Messages.isEmpty());
+    ASSERT_EQ(deck.Messages.size(), 1);
+    EXPECT_TRUE(deck.Messages[0].startsWith("fine.deck: 1 card is not in the Magic card database (\"zzz"))
+        << deck.Messages[0].toStdString();
 }
 
 TEST(DeckModel, ShowsOneDeckAndKeepsItOnFailure) {

@@ -1,4 +1,5 @@
 #include "AppearanceTree.h"
+#include "core/CentralLink.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/GameSettings.h"
@@ -113,6 +114,69 @@ TEST(GameFolders, ChoosingAGameAppliesItsOwnSetsAndPhaseBar) {
     EXPECT_EQ(ReadGameSet(ini, "Star Trek", kButtonSetKey), "Chrome");
     EXPECT_EQ(ReadGameSet(ini, "Magic", kIconSetKey), "Magical");
     EXPECT_TRUE(t.read("Tessarolde.ini").contains("[Star Trek]"));
+}
+
+// The Game menu changes the game of an empty table at once; with cards on
+// the table it asks first (and clears the table), and while an opponent is
+// connected it refuses: both tables play the game.
+TEST(GameFolders, AGameOnTheTableIsNotChangedUnderThePlayers) {
+    TempFolder t;
+    writeAppearanceTree(t);
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    TForm1 &f = *app.Form1;
+    f.InitializeAll();
+    QAction *trek = menuEntry(f.miGame, "Star Trek");
+    QAction *magic = menuEntry(f.miGame, "Magic");
+    auto dealOne = [&f] {
+        f.CreateCard(f.Image32, 10, 10, "Forest", 7, false, false, "", f.PlayerNumber,
+                     f.Player[f.PlayerNumber].Tabletop.Deck[ZoneTable], true, "TS1", f.PlayerNumber, "Green", "", false,
+                     "", "");
+    };
+
+    trek->trigger();
+    EXPECT_EQ(f.GameName, "Star Trek");
+    magic->trigger();
+    EXPECT_TRUE(prompts.Questions.isEmpty());
+
+    // Alone with a game on the table: No keeps game, table and menu.
+    dealOne();
+    prompts.YesNoAnswers = {TPrompts::Answer::No};
+    trek->trigger();
+    EXPECT_EQ(prompts.Questions, QStringList({"Change Game"}));
+    EXPECT_EQ(f.GameName, "Magic");
+    EXPECT_EQ(markedCaptions(f.miGame), QStringList({"*Magic", "Star Trek"}));
+    EXPECT_EQ(f.Player[f.PlayerNumber].Tabletop.Deck[ZoneTable].Self.size(), 1);
+
+    // With an opponent connected: refused, nothing asked, nothing changed.
+    struct : TCentralLink {
+        void SendMessage(const QByteArray &) override {}
+        QString AccountIdentifier() const override { return "Red@localhost"; }
+    } relay;
+    f.Player[f.OpponentNumber].Name = "Blue";
+    f.ServerBasedGame = true;
+    TCentralLink *const lobbyLink = f.CentralServerSocket;
+    f.CentralServerSocket = &relay;
+    trek->trigger();
+    f.ServerBasedGame = false;
+    f.CentralServerSocket = lobbyLink;
+    EXPECT_EQ(prompts.Questions.size(), 1);
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_EQ(prompts.Messages[0], "A game of Magic with Blue is on the table, so the game cannot be changed to Star "
+                                   "Trek: both tables play it. Leave the game first (Connection menu).");
+    EXPECT_EQ(f.GameName, "Magic");
+    EXPECT_EQ(markedCaptions(f.miGame), QStringList({"*Magic", "Star Trek"}));
+    EXPECT_EQ(f.Player[f.PlayerNumber].Tabletop.Deck[ZoneTable].Self.size(), 1);
+
+    // Yes: the new game on a cleared table.
+    prompts.YesNoAnswers = {TPrompts::Answer::Yes};
+    trek->trigger();
+    EXPECT_EQ(f.GameName, "Star Trek");
+    EXPECT_EQ(markedCaptions(f.miGame), QStringList({"Magic", "*Star Trek"}));
+    for (const TPlayer &player : f.Player)
+        for (const TDeck &zone : player.Tabletop.Deck)
+            EXPECT_TRUE(zone.Self.isEmpty());
+    EXPECT_EQ(f.Image32->LayerCount(), 0);
 }
 
 TEST(GameFolders, SetsAreLoadedWholeOrNotAtAll) {

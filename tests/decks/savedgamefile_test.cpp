@@ -267,6 +267,57 @@ TEST(SavedGameFile, DamagedAndHostileFilesAreRefused) {
     EXPECT_FALSE(DecodeSavedGameFile(QByteArray(MaxSavedGameBytes + 1, 'x'), streamKey, out, error));
 }
 
+// The game's name is a line after "END": a reader that stops there (an older
+// copy) reads the same game, and a file without it is read as before.
+TEST(SavedGameFile, TheGameIsNamedAfterTheEnd) {
+    TSavedGame g = sampleGame();
+    g.GameName = "Star Trek";
+    const QList<QByteArray> lines = roundLines(g);
+    const qsizetype end = lines.indexOf("END");
+    ASSERT_EQ(end, lines.size() - 2);
+    EXPECT_EQ(Decrypt(lines.last(), lineKey), "Game|Star Trek");
+    TSavedGame back;
+    QString error;
+    ASSERT_TRUE(ParseSavedGame(lines, lineKey, back, error)) << error.toStdString();
+    EXPECT_EQ(back.GameName, "Star Trek");
+    EXPECT_EQ(SavedRecords(back), SavedRecords(g));
+
+    // Without the name: the game as today, its name unknown.
+    TSavedGame older;
+    ASSERT_TRUE(ParseSavedGame(lines.mid(0, end + 1), lineKey, older, error)) << error.toStdString();
+    EXPECT_EQ(older.GameName, "");
+    EXPECT_EQ(SavedRecords(older), SavedRecords(g));
+    g.GameName.clear();
+    EXPECT_EQ(SavedGameLines(g, lineKey).last(), "END");
+
+    // Other lines after "END" are other readers' business, before or after the name.
+    QList<QByteArray> mixed = lines;
+    mixed.insert(end + 1, Encrypt("Session|4f2a|9c", lineKey));
+    mixed.append("plain words");
+    ASSERT_TRUE(ParseSavedGame(mixed, lineKey, back, error)) << error.toStdString();
+    EXPECT_EQ(back.GameName, "Star Trek");
+
+    // A damaged name refuses the file.
+    for (const QByteArray &name : {QByteArray("Game|"), QByteArray("Game|../Magic"), QByteArray("Game|Ma\x01gic"),
+                                   QByteArray("Game|") + QByteArray(101, 'x')}) {
+        QList<QByteArray> damaged = lines;
+        damaged.last() = Encrypt(name, lineKey);
+        EXPECT_FALSE(ParseSavedGame(damaged, lineKey, back, error)) << name.constData();
+        EXPECT_TRUE(error.contains("the game's name")) << error.toStdString();
+    }
+
+    const struct {
+        const char *saved, *chosen, *problem;
+    } games[] = {
+        {"", "Magic", ""},
+        {"Magic", "Magic", ""},
+        {"Star Trek", "Magic", "it is a game of Star Trek, and the game chosen is Magic"},
+        {"magic", "Magic", "it is a game of magic, and the game chosen is Magic"},
+    };
+    for (const auto &c : games)
+        EXPECT_EQ(ForeignGameProblem(c.saved, c.chosen), c.problem) << c.saved;
+}
+
 TEST(SavedGameFile, TheOtherSeatSwapsTheTables) {
     TSavedGame g = sampleGame();
     g.SaverNumber = 0;

@@ -276,6 +276,51 @@ TEST_F(SavedGames, LoadingChoosesBetweenLoadingAskingViewingAndRefusing) {
               "You cannot save a game using another saved game while the original opponent is not connected.");
 }
 
+// A save names its game; one of another game is refused with both names, and
+// one saved before games were named loads as it always did.
+TEST_F(SavedGames, AGameOfAnotherGameIsRefusedNamingBoth) {
+    fillTable();
+    ASSERT_TRUE(f->SaveGame(savePath()));
+    QList<QByteArray> lines;
+    TSavedGame saved;
+    QString error;
+    ASSERT_TRUE(ReadSavedGameFile(savePath(), "marblefrostly", "quendrix", lines, saved, error));
+    EXPECT_EQ(saved.GameName, "Magic");
+
+    const QStringList before = TableRecords(*f);
+    TSavedGame trek = TableAsSaved(*f);
+    trek.GameName = "Star Trek";
+    const QString trekFile = writeGame(trek, "trek.sav");
+    for (bool resume : {false, true}) {
+        prompts.Messages.clear();
+        if (resume) {
+            QFile::remove(f->AutosaveFileName());
+            QFile::copy(trekFile, f->AutosaveFileName());
+            f->miResumeGame->trigger();
+        } else {
+            prompts.FileAnswers = {trekFile};
+            f->LoadGame1->trigger();
+        }
+        const QString told = QDir::toNativeSeparators(resume ? f->AutosaveFileName() : trekFile) +
+                             " was not loaded: it is a game of Star Trek, and the game chosen is Magic. Choose Star "
+                             "Trek in the Game menu to load it; nothing was changed.";
+        EXPECT_EQ(prompts.Messages, QStringList({told}));
+        EXPECT_EQ(ChatLines(*f).last(), told);
+        EXPECT_EQ(TableRecords(*f), before);
+        EXPECT_FALSE(f->ViewingLoadedGame);
+    }
+
+    TSavedGame older = TableAsSaved(*f);
+    older.GameName.clear();
+    prompts.Messages.clear();
+    prompts.FileAnswers = {writeGame(older, "older.sav")};
+    f->InitializeAll();
+    f->LoadGame1->trigger();
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.join('\n').toStdString();
+    EXPECT_TRUE(f->ViewingLoadedGame);
+    EXPECT_EQ(TableRecords(*f), before);
+}
+
 TEST_F(SavedGames, SaveGameMenuAddsTheExtensionAndMakesTheFolder) {
     fillTable();
     ASSERT_FALSE(folder.exists("Games/Magic/Saves"));

@@ -154,10 +154,15 @@ TEST(Macros, AreEditedInTheirWindowAndSentAsChat) {
     EXPECT_EQ(f.M1->text(), "First Macro");
     EXPECT_EQ(f.M9->text(), "Ninth Macro");
 
-    // Before any macro was stored, an entry sends the sending default.
-    f.M1->trigger();
-    EXPECT_EQ(f.reChat->toPlainText(), "Ann says: Macro String");
-    EXPECT_EQ(table.lastSent(), "Chat|Chat|Ann says: Macro String|");
+    // Before a macro was stored, its key sends nothing: the macro window
+    // opens on that slot instead.
+    const QString before = table.lastSent();
+    f.M2->trigger();
+    EXPECT_EQ(f.reChat->toPlainText(), "");
+    EXPECT_EQ(table.lastSent(), before);
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Edit2->hasSelectedText());
+    form.Button1->click();
 
     f.SetMacros1->trigger();
     ASSERT_TRUE(form.isVisible());
@@ -178,7 +183,7 @@ TEST(Macros, AreEditedInTheirWindowAndSentAsChat) {
     EXPECT_EQ(table.setting("Macros", "M1"), "First Macro");
     EXPECT_EQ(f.M3->text(), "gg && a|b'c"); // shows a single "&"
     f.M3->trigger();
-    EXPECT_TRUE(f.reChat->toPlainText().endsWith("\nAnn says: gg & a|b'c"));
+    EXPECT_EQ(f.reChat->toPlainText(), "Ann says: gg & a|b'c");
     EXPECT_EQ(table.lastSent(), "Chat|Chat|Ann says: gg & a(%)b(&)c|");
     EXPECT_EQ(SaysCommand("Ann", "gg & a|b'c"), "Chat|Chat|Ann says: gg & a(%)b(&)c|");
 
@@ -194,14 +199,21 @@ TEST(Settings, ClearLogFileStartsTheLogAfresh) {
     Table table;
     TForm1 &f = table.f;
     f.Player[f.PlayerNumber].Name = "Ann";
+    TIniFile(f.SettingsFileName()).WriteString("Macros", "M1", "hello");
     f.M1->trigger();
-    ASSERT_GT(GameLogLines(table.t).size(), 7);
+    const qsizetype written = GameLogLines(table.t).size();
+    ASSERT_GT(written, 7);
+    // Answered no, the log stays whole.
+    table.prompts.YesNoAnswers = {TPrompts::Answer::No};
+    f.miClearLog->trigger();
+    EXPECT_EQ(table.prompts.Questions.last(), "Clear Log File");
+    EXPECT_EQ(GameLogLines(table.t).size(), written);
     f.miClearLog->trigger();
     const QStringList log = GameLogLines(table.t);
     ASSERT_EQ(log.size(), 2);
-    EXPECT_EQ(log[0], "Chat|Status|Ann clears his log file.|");
+    EXPECT_EQ(log[0], "Chat|Status|Ann clears their log file.|");
     EXPECT_TRUE(log[1].contains("  ")); // date, two blanks, time
-    EXPECT_TRUE(f.reChat->toPlainText().endsWith("Ann clears his log file."));
+    EXPECT_TRUE(f.reChat->toPlainText().endsWith("Ann clears their log file."));
     f.M1->trigger();
     EXPECT_EQ(GameLogLines(table.t).size(), 3);
 }

@@ -51,9 +51,9 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
     // Ping and the measured lag.
     t.J().miPing->trigger();
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).last().startsWith("There is currently "); }));
-    // Whole seconds on both clocks: a quick pong that crosses a second reads 1.
-    EXPECT_TRUE(ChatLines(t.J()).last() == "There is currently 0 seconds of lag." ||
-                ChatLines(t.J()).last() == "There is currently 1 seconds of lag.")
+    // A loopback pong comes back within a second (a busy machine may take one).
+    EXPECT_TRUE(ChatLines(t.J()).last() == "There is currently less than a second of lag." ||
+                ChatLines(t.J()).last() == "There is currently 1 second of lag.")
         << ChatLines(t.J()).last().toStdString();
 
     // The joiner disconnects: both sides end cleanly.

@@ -9,8 +9,10 @@
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "support/CentralProcess.h"
 #include "support/QtPrint.h"
 #include "support/TempFolder.h"
+#include "support/TestCertificates.h"
 #include "support/TwoTables.h"
 
 #include <QLineEdit>
@@ -82,6 +84,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(accounts.Open(data.path()));
         central.OnLog = [](const QString &) {};
+        // The lobby's link goes through TLS, its certificate vouched for by
+        // the test authority (for the name "localhost").
+        ASSERT_TRUE(central.UseTls(TestAuthority().certFile(), TestAuthority().keyFile()));
+        central.AllowPlain = true; // the tests' own bare clients
         ASSERT_TRUE(central.Listen(QHostAddress::LocalHost, 0));
     }
 
@@ -96,7 +102,8 @@ protected:
             app->xmppChatForm->ebUserName->setText(name);
             lobby(*app).SetAccount(name + "@localhost");
             const bool known = accounts.Check(name.toUtf8(), "pw") == TAccountStore::TResult::Ok;
-            ASSERT_TRUE(lobby(*app).ConnectCentralServer("127.0.0.1", port, name, "pw", known));
+            lobby(*app).CentralServerSocket.ExtraAuthorities = QSslCertificate::fromPath(TestAuthority().caFile());
+            ASSERT_TRUE(lobby(*app).ConnectCentralServer("localhost", port, name, "pw", known));
             ASSERT_TRUE(WaitUntil([&] { return !lobby(*app).IPAddress.isEmpty(); }));
             // Each names the other to the server, as a join does.
             lobby(*app).SetPartner(name == "Red" ? "Blue" : "Red");

@@ -34,13 +34,13 @@ TEST(LifePoisonE2E, ChangesReachTheOtherTable) {
     EXPECT_TRUE(sent.contains("SetPoison|04|0|"));
 }
 
-TEST(ChanceE2E, TheRollReachesTheOtherTableWithAFullStop) {
+TEST(ChanceE2E, BothTablesShowTheSameRollLine) {
     TwoTables t;
     ASSERT_TRUE(t.ConnectSockets());
     TForm4 &d = *t.host->Form4;
     t.H().miRoll->trigger();
     d.eSides->setText("1");
     d.Button1->click();
-    EXPECT_EQ(ChatLines(t.H()).last(), "Red rolls a 1 sided die: 1");
+    EXPECT_EQ(ChatLines(t.H()).last(), "Red rolls a 1 sided die: 1.");
     EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.J()).last() == "Red rolls a 1 sided die: 1."; }));
 }

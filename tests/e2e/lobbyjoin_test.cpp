@@ -7,10 +7,12 @@
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "support/CentralClient.h"
+#include "support/CentralProcess.h"
 #include "support/FaultProxy.h"
 #include "support/QtPrint.h"
 #include "support/StandInChat.h"
 #include "support/TempFolder.h"
+#include "support/TestCertificates.h"
 #include "support/TwoTables.h"
 
 #include <QElapsedTimer>
@@ -42,21 +44,30 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(accounts.Open(data.path()));
         central.OnLog = [](const QString &) {};
+        // The lobby's link goes through TLS, its certificate vouched for by
+        // the test authority (for the name "localhost").
+        ASSERT_TRUE(central.UseTls(TestAuthority().certFile(), TestAuthority().keyFile()));
+        central.AllowPlain = true; // the tests' own bare clients
         ASSERT_TRUE(central.Listen(QHostAddress::LocalHost, 0));
         t.host->xmppChatForm->ebUserName->setText("Red");
         t.joiner->xmppChatForm->ebUserName->setText("Blue");
         lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         lobby(*t.host).SetAccount("Red@localhost");
         lobby(*t.joiner).SetAccount("Blue@localhost");
-        for (TLobbyGames *l : lobbies)
+        for (TLobbyGames *l : lobbies) {
             l->GamePort = QString::number(t.port);
+            l->CentralServerSocket.ExtraAuthorities = QSslCertificate::fromPath(TestAuthority().caFile());
+        }
         WireStandInChat(lobbies);
         const QString port = QString::number(central.Port());
-        ASSERT_TRUE(lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", false));
+        ASSERT_TRUE(lobby(*t.host).ConnectCentralServer("localhost", port, "Red", "secret", false));
         ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.host).IPAddress.isEmpty(); }));
-        ASSERT_TRUE(lobby(*t.joiner).ConnectCentralServer("127.0.0.1", port, "Blue", "secret", false));
+        ASSERT_TRUE(lobby(*t.joiner).ConnectCentralServer("localhost", port, "Blue", "secret", false));
         ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.joiner).IPAddress.isEmpty(); }));
         EXPECT_EQ(lobby(*t.host).IPAddress, "127.0.0.1");
+        // Private, and vouched for by the authority: nothing trusted on first use.
+        EXPECT_EQ(lobby(*t.host).CentralServerSocket.Privacy(), TLinkPrivacy::Private);
+        EXPECT_TRUE(ChatLines(t.H()).filter("no certificate authority vouches for").isEmpty());
         // On one machine the server sees every player at 127.0.0.1, which the
         // table takes for its own loopback; another loopback address stands
         // for the host's public one.
@@ -113,7 +124,7 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains("Blue says: hi"); }));
     // The two named each other to the central server, which would relay
     // between them; a table in a direct game applies no relayed command.
-    EXPECT_TRUE(central.InOneGame("Red", "Blue"));
+    EXPECT_TRUE(WaitUntil([&] { return central.InOneGame("Red", "Blue"); }));
     t.H().ServerBasedGame = true;
     t.H().SendData("Chat|Chat|Red says: around the back|");
     t.H().ServerBasedGame = false;
@@ -260,7 +271,8 @@ TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
     ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
     expectSeats();
     const QStringList lines = ChatLines(t.J());
-    EXPECT_TRUE(lines.contains("Attempting to handshake server..."));
+    EXPECT_TRUE(lines.contains("Connecting directly to the other table at [::1]:" + QString::number(t.port) + "..."))
+        << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
     // The dial was given up: nothing connects late and decides again.

@@ -165,12 +165,12 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
         l->GamePort = QString::number(t.port);
         l->SendRoom = [this, deliver, l](const QByteArray &body) {
             for (TLobbyGames *to : lobbies)
-                deliver(to, body, l->OwnName);
+                deliver(to, body, l->Account());
         };
         l->SendPersonal = [this, deliver, l](const QString &user, const QByteArray &body) {
             for (TLobbyGames *to : lobbies)
                 if (to->OwnName == user)
-                    deliver(to, body, l->OwnName);
+                    deliver(to, body, l->Account());
         };
     }
     for (auto [app, name] : {std::pair{t.host.get(), QString("Red")}, std::pair{t.joiner.get(), QString("Blue")}}) {

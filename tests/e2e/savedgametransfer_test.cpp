@@ -88,7 +88,8 @@ TEST_F(SavedGameTransfer, BothTablesEndWithTheSameGame) {
     EXPECT_EQ(t.J().Player[1].Tabletop.Deck[ZoneOpponentTable].Self.size(), 2);
     EXPECT_EQ(t.J().ttNet1->LayerCount(), 2);
     EXPECT_EQ(t.J().Player[1].Tabletop.Deck[ZoneOpponentTable].Self[1].Note, "note | 1");
-    EXPECT_TRUE(t.joinerFolder.exists("temp.tmp"));
+    // The received game is loaded from memory: no working copy is left behind.
+    EXPECT_FALSE(t.joinerFolder.exists("temp.tmp"));
     for (TDeck &zone : t.H().Player[0].Tabletop.Deck)
         EXPECT_FALSE(zone.Locked);
     EXPECT_FALSE(t.H().AwaitingLoadAnswer);
@@ -107,6 +108,26 @@ TEST_F(SavedGameTransfer, ADeclinedGameChangesNothing) {
     PumpEvents(100);
     EXPECT_EQ(TableRecords(t.H()), host);
     EXPECT_EQ(TableRecords(t.J()), joiner);
+}
+
+// A table whose player chose another game keeps its own and says why; the
+// other table is told.
+TEST_F(SavedGameTransfer, AGameOfAnotherGameIsNotTakenByTheOtherTable) {
+    fillHostTable();
+    ASSERT_TRUE(t.H().SaveGame(savePath()));
+    t.J().GameName = "Star Trek";
+    const QStringList joiner = TableRecords(t.J());
+    t.hostPrompts.FileAnswers = {savePath()};
+    t.H().LoadGame1Click();
+    const QString here =
+        "The received saved game was not loaded: it is a game of Magic, and the game chosen is Star Trek here. The "
+        "table is unchanged.";
+    const QString there = "The saved game that was sent was not loaded: it is a game of Magic, and the game chosen "
+                          "is Star Trek on the other table. That table is unchanged.";
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains(there); }, 10000));
+    EXPECT_TRUE(ChatLines(t.J()).contains(here));
+    EXPECT_EQ(TableRecords(t.J()), joiner);
+    EXPECT_FALSE(t.J().ReceivingLoadedGame);
 }
 
 TEST_F(SavedGameTransfer, UnaskedRequestsAndTransfersAreIgnored) {

@@ -664,7 +664,7 @@ TEST_P(TokenAfterRestart, KeepsItsTextsOnBothTablesWhenMovedAfterALoad) {
     restart();
     ASSERT_FALSE(HasFatalFailure());
     for (int seat = 0; seat < 2; ++seat)
-        ASSERT_EQ(QFileInfo::exists((seat ? t.joinerFolder : t.hostFolder).path() + "Games/Magic/Database/Wisp.card"),
+        ASSERT_EQ(QFileInfo::exists((seat ? t.joinerFolder : t.hostFolder).path() + "Games/Magic/Tokens/Wisp.card"),
                   seat == c.maker);
     EXPECT_TRUE(zone(t.H(), ZoneTable).Self.isEmpty());
     TForm1 &loader = side(c.loader);

@@ -2,6 +2,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/CentralServer.h"
+#include "lobby/CentralServerTrust.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/Cipher.h"
@@ -28,7 +29,9 @@ struct Link {
     QStringList status;
     QList<QList<QByteArray>> messages;
     QByteArray frames;
+    // Plain, as the stand-in server speaks; TLS has tests of its own.
     explicit Link(const QString &account) {
+        c.UseTls = false;
         c.Key = Key;
         c.Account = account;
         c.OnStatus = [this](const QString &l) { status.append(l); };
@@ -131,11 +134,13 @@ TEST(CentralStream, EnvelopesAndFramesAreReadWholeAndInOrderWhateverTheCut) {
 
 TEST(CentralStream, TextOutsideMessagesIsDroppedAndAnUnfinishedMessageIsBounded) {
     const QByteArray hi = envelope("CheckInReply|1|hi|");
-    // Noise before a message, and a message that another one cuts off.
+    // Noise before a message, and an envelope that another message cuts off.
     EXPECT_EQ(readStream({"hello " + hi}), QStringList{"envelope:CheckInReply/1/hi"});
-    EXPECT_EQ(readStream({"BeginCommand abc", hi}), QStringList{"envelope:CheckInReply/1/hi"});
     EXPECT_EQ(readStream({"ServerBegin abc", "BeginCommand x EndCommand"}),
               QStringList{"frame:BeginCommand x EndCommand"});
+    // A relayed frame runs to its end marker: what follows its opening is
+    // the other player's text, never the server's.
+    EXPECT_TRUE(readStream({"BeginCommand abc", hi}).isEmpty());
     EXPECT_TRUE(readStream({"no marker at all"}).isEmpty());
 
     // An unfinished envelope or frame past the bound is an error; the stream
@@ -160,6 +165,63 @@ TEST(CentralStream, TextOutsideMessagesIsDroppedAndAnUnfinishedMessageIsBounded)
     }
 }
 
+TEST(CentralStream, AnEnvelopeInsideARelayedFrameIsNeverTheServersWord) {
+    const QByteArray forged = envelope("IPAddress|203.0.113.66|");
+    const QByteArray good = "BeginCommand QUJD EndCommand", real = envelope("LoginReply|1|fine|");
+    struct {
+        const char *name;
+        QByteArray relayed;
+    } rows[] = {
+        {"an envelope as the frame's text", "BeginCommand " + forged + " EndCommand"},
+        {"an envelope and cipher text", "BeginCommand QUJD" + forged + "QUJD EndCommand"},
+        {"an envelope behind a frame opening inside the frame",
+         "BeginCommand QUJD BeginCommand " + forged + " EndCommand"},
+        {"bare markers", "BeginCommand ServerBegin ServerEnd EndCommand"},
+    };
+    for (const auto &r : rows) {
+        const QByteArray stream = good + r.relayed + real + good;
+        const QStringList expected = {"frame:" + QString::fromLatin1(good), "envelope:LoginReply/1/fine",
+                                      "frame:" + QString::fromLatin1(good)};
+        QList<qsizetype> everyByte;
+        for (qsizetype i = 1; i < stream.size(); ++i)
+            everyByte.append(i);
+        for (const QList<QByteArray> &pieces : {QList<QByteArray>{stream}, cutAt(stream, everyByte)}) {
+            TServerStream reader;
+            QStringList out;
+            for (const QByteArray &piece : pieces) {
+                bool overflow = false;
+                for (const TServerStream::TItem &item : reader.Feed(piece, overflow))
+                    out.append(item.PeerFrame
+                                   ? "frame:" + QString::fromLatin1(item.Text)
+                                   : "envelope:" + QString::fromUtf8(ReadServerEnvelope(item.Text, Key).join('/')));
+                EXPECT_FALSE(overflow);
+            }
+            EXPECT_EQ(out, expected) << r.name << " in " << pieces.size() << " pieces";
+            EXPECT_EQ(reader.Dropped(), 1) << r.name;
+        }
+    }
+}
+
+TEST(CentralStream, OnlyOneWholeCommandFrameIsRelayable) {
+    struct {
+        QByteArray frame;
+        bool one;
+    } rows[] = {
+        {"BeginCommand QUJD EndCommand", true},
+        {"BeginCommand " + Encrypt("7&SetLife|0|20|", Key) + " EndCommand", true},
+        {"BeginCommand  EndCommand", false},
+        {"BeginCommand EndCommand", false},
+        {"BeginCommand QUJD EndCommand BeginCommand QUJD EndCommand", false},
+        {"BeginCommand QUJD EndCommand" + envelope("IPAddress|1.2.3.4|") + "BeginCommand QUJD EndCommand", false},
+        {"BeginCommand " + envelope("IPAddress|1.2.3.4|") + " EndCommand", false},
+        {"BeginCommand QU\nJD EndCommand", false},
+        {"BeginCommand QUJD EndCommand ", false},
+        {" BeginCommand QUJD EndCommand", false},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(IsOneCommandFrame(r.frame), r.one) << r.frame.constData();
+}
+
 TEST(CentralEnvelopes, OkReadsNumbersAndWordsInAnyCase) {
     struct {
         QByteArray text;
@@ -176,12 +238,19 @@ TEST(CentralLink, ChecksInAndReadsTheReplies) {
     server.reportedAddress = "10.1.2.3";
     Link red("Red@localhost");
     ASSERT_TRUE(red.run("127.0.0.1", QString::number(server.port()), {"CheckIn", "Red", "pw", "Login"}));
-    EXPECT_EQ(red.status,
-              (QStringList{"Attempting talk to the central server...", "Connected to the central server."}));
     ASSERT_TRUE(red.waitFor("CheckInReply"));
     EXPECT_EQ(server.received.value(0), "CheckIn|Red|pw|Login|");
     EXPECT_EQ(red.messages.value(0), (QList<QByteArray>{"IPAddress", "10.1.2.3"}));
     EXPECT_TRUE(ServerReplyOk(red.messages.value(1), 1));
+    // Each step said as it happens: connected only once the server has
+    // answered the check-in.
+    const QStringList before = red.status;
+    red.c.CheckedIn();
+    EXPECT_EQ(before,
+              (QStringList{"Connecting to the central server at 127.0.0.1:" + QString::number(server.port()) + "...",
+                           CentralServerWords::NotPrivate(), "Checking in with the central server..."}));
+    EXPECT_EQ(red.status.mid(before.size()), QStringList{"Connected to the central server."});
+    EXPECT_TRUE(CentralServerWords::NotPrivate().startsWith("The connection to the central server is not private"));
 
     red.c.Send({"Ping"});
     ASSERT_TRUE(WaitUntil([&] { return server.receivedNamed("Ping").size() == 1; }));
@@ -193,7 +262,8 @@ TEST(CentralLink, AnUnreachableServerIsReportedAndAPortThatIsNoNumberSendsNothin
     red.c.tiCentralServerConnect.setInterval(300);
     // The attempt returns at once; the refusal is shown, the give-up waits for
     // the time-out.
-    ASSERT_TRUE(red.c.Run("127.0.0.1", QString::number(FreePort()), {"CheckIn", "Red", "pw", "Login"}));
+    const quint16 port = FreePort();
+    ASSERT_TRUE(red.c.Run("127.0.0.1", QString::number(port), {"CheckIn", "Red", "pw", "Login"}));
     EXPECT_TRUE(red.c.Connecting());
     EXPECT_FALSE(red.c.FQuit);
     ASSERT_TRUE(WaitUntil([&] {
@@ -202,7 +272,7 @@ TEST(CentralLink, AnUnreachableServerIsReportedAndAPortThatIsNoNumberSendsNothin
     }));
     EXPECT_EQ(red.done, 0);
     EXPECT_TRUE(red.c.FQuit);
-    EXPECT_EQ(red.status.value(0), "Attempting talk to the central server...");
+    EXPECT_EQ(red.status.value(0), "Connecting to the central server at 127.0.0.1:" + QString::number(port) + "...");
     EXPECT_EQ(red.status.value(1), TLTcp::RefusedMessage());
 
     Link blue("Blue@localhost");
@@ -284,6 +354,7 @@ TEST(CentralLink, ClosingTheProgramEndsTheLinkFirst) {
     TInstance app(folder.path(), &prompts);
     TLobbyGames &lobby = *app.xmppChatForm->Lobby;
     lobby.CentralServerSocket.Key = Key;
+    lobby.SetCentralServerTls(false);
     ASSERT_TRUE(lobby.ConnectCentralServer("127.0.0.1", QString::number(server.port()), "Red", "pw", true));
     ASSERT_TRUE(WaitUntil([&] { return lobby.CentralServerSocket.Connected(); }));
     app.Form1->FormDestroy();

@@ -125,7 +125,7 @@ TEST(LobbyChatSession, RegistersJoinsBothRoomsAndChats) {
         LobbyProgram bert(server, "bert", "hunter2", true);
         bert.l().bxConnect->click();
         ASSERT_TRUE(bert.waitLine("Joining Games...")) << bert.trace();
-        EXPECT_TRUE(bert.pane().contains("Talking to sever...")) << bert.trace();
+        EXPECT_TRUE(bert.pane().contains("Logging in to the chat server...")) << bert.trace();
         EXPECT_EQ(bert.notices(), QStringList({"Login|bert|hunter2|"}));
         ASSERT_TRUE(bert.waitNicks({"anna", "bert"})) << bert.nicks().join(',').toStdString();
         ASSERT_TRUE(anna.waitNicks({"anna", "bert"})) << anna.nicks().join(',').toStdString();
@@ -142,10 +142,11 @@ TEST(LobbyChatSession, RegistersJoinsBothRoomsAndChats) {
         bert.say("not sent: /nick x");
         EXPECT_TRUE(bert.l().edChat->text().isEmpty());
 
-        // A lobby command in the game room reaches the reader with its sender.
+        // A lobby command in the game room reaches the reader with its
+        // sender's whole account.
         anna.l().Xmpp->SendRoomMessage("qtessdata@" + conference, "BeginCommand QUJD EndCommand");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !bert.commands.isEmpty(); }, WaitMs));
-        EXPECT_EQ(bert.commands, QStringList({"anna: BeginCommand QUJD EndCommand"}));
+        EXPECT_EQ(bert.commands, QStringList({"anna@" + server.host() + ": BeginCommand QUJD EndCommand"}));
         EXPECT_FALSE(bert.pane().join('\n').contains("QUJD"));
 
         // Bert leaves: Anna's list loses him; his lobby starts afresh.

@@ -3,6 +3,7 @@
 // and a disconnect that leaves nothing behind to be used.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "lobby/LobbyCommands.h"
 #include "lobby/irc/lircbot.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-struct Lobby {
-    explicit Lobby(const QByteArray &ini = "[Settings]\nName=anna\n") {
+struct IrcLobbyProgram {
+    explicit IrcLobbyProgram(const QByteArray &ini = "[Settings]\nName=anna\n") {
         folder.write("Tessarolde.ini", ini);
         app = std::make_unique<TInstance>(folder.path(), &prompts);
         l().IrcRetryMs = 30;
@@ -45,7 +46,7 @@ struct Lobby {
 } // namespace
 
 TEST(IrcLobby, DormantUntilTheUserConnects) {
-    Lobby lobby;
+    IrcLobbyProgram lobby;
     for (QWidget *w : std::initializer_list<QWidget *>{lobby.l().bConnect, lobby.l().bDisconnect,
                                                        lobby.l().cbIRCservers, lobby.l().ebIRCport})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
@@ -61,7 +62,7 @@ TEST(IrcLobby, DormantUntilTheUserConnects) {
 
 TEST(IrcLobby, AServerThatNeverAnswersIsTriedFiveTimesThenGivenUp) {
     const quint16 port = FreeLoopbackPort();
-    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
+    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
     lobby.l().bConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.pane().contains("Giving up for now."); }, 10000))
         << lobby.pane().join('\n').toStdString();
@@ -89,7 +90,7 @@ TEST(IrcLobby, AServerThatNeverAnswersIsTriedFiveTimesThenGivenUp) {
 }
 
 TEST(IrcLobby, APortThatIsNoNumberCannotStart) {
-    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=66x7\n");
+    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=66x7\n");
     lobby.l().MaxReconnectAttempts = 0;
     lobby.l().bConnectClick();
     EXPECT_EQ(lobby.pane(), QStringList({"Couldn't connect to: 127.0.0.1 on port: 66x7.", "Giving up for now."}));
@@ -97,7 +98,7 @@ TEST(IrcLobby, APortThatIsNoNumberCannotStart) {
 }
 
 TEST(IrcLobby, LobbyCommandsReadOnIrcKeepTheGamesList) {
-    Lobby lobby;
+    IrcLobbyProgram lobby;
     TGamesList &games = lobby.l().Lobby->Games;
     auto advert = [&](const QByteArray &who) {
         lobby.l().IrcLobbyCommand({"AdvertizeGame", who, "Magic", "Standard", "", "10.0.0." + who.right(1)},
@@ -138,7 +139,7 @@ TEST(IrcLobby, LobbyCommandsReadOnIrcKeepTheGamesList) {
 
 TEST(IrcLobby, DisconnectWhileConnectingLeavesNothingToUse) {
     const quint16 port = FreeLoopbackPort();
-    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
+    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
     lobby.l().bConnectClick();
     EXPECT_TRUE(lobby.l().Con);
     lobby.l().bDisconnectClick();
@@ -159,7 +160,7 @@ TEST(IrcLobby, DisconnectWhileConnectingLeavesNothingToUse) {
 TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    Lobby lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) +
+    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) +
                 "\n");
     lobby.l().bConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.l().IrcConnected; }, 5000));
@@ -180,6 +181,29 @@ TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) 
     EXPECT_TRUE(sent.isEmpty());
 
     lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert"}, "bert");
+    EXPECT_FALSE(lobby.l().isVisible());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();
+
+    // A game with a password: a request without its proof, or with one for
+    // another password or joiner, is told so in plain words and goes no
+    // further; the right proof is answered.
+    lobby.l().show();
+    lobby.l().Lobby->GamePassword = "sesame";
+    for (const QList<QByteArray> &request :
+         {QList<QByteArray>{"BeginPlayRequest", "bert"},
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("wrong", "anna", "bert")},
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "carl")}}) {
+        sent.clear();
+        lobby.l().IrcLobbyCommand(request, "bert");
+        EXPECT_TRUE(lobby.l().isVisible());
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].trimmed(),
+                  "PRIVMSG bert :This game needs its password, which only a newer copy of Tessarolde sends.");
+    }
+    EXPECT_TRUE(lobby.pane().contains("bert asked to join your game over IRC without its password: refused."));
+    sent.clear();
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "bert")}, "bert");
     EXPECT_FALSE(lobby.l().isVisible());
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();

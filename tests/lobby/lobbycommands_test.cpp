@@ -65,6 +65,39 @@ QList<QByteArray> advert(const QByteArray &creator, const QByteArray &password =
 }
 } // namespace
 
+TEST(LobbySender, TheWholeAccountNamesTheUserOnlyOnTheOwnChatDomain) {
+    struct {
+        QString sender, own, name;
+    } rows[] = {
+        {"red@chat.example", "blue@chat.example", "red"},
+        {"red@chat.example/Home", "blue@chat.example/Work", "red"},
+        {"red@CHAT.example", "blue@chat.example", "red"},
+        {"red@elsewhere.example", "blue@chat.example", ""},
+        {"red@chat.example.evil", "blue@chat.example", ""},
+        {"red@sub.chat.example", "blue@chat.example", ""},
+        {"red", "blue@chat.example", ""},
+        {"@chat.example", "blue@chat.example", ""},
+        {"red@", "blue@chat.example", ""},
+        {"red@chat.example", "", ""},
+        {"", "blue@chat.example", ""},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(LobbySenderName(r.sender, r.own), r.name) << r.sender.toStdString() << " / " << r.own.toStdString();
+}
+
+TEST(GamePassword, TheProofIsBoundToThePasswordAndBothNames) {
+    const QByteArray proof = GamePasswordProof("open sesame", "red", "blue");
+    EXPECT_EQ(proof, GamePasswordProof("open sesame", "red", "blue"));
+    EXPECT_FALSE(proof.contains("sesame"));
+    // The proof is one field of a lobby command.
+    EXPECT_FALSE(proof.contains('|'));
+    for (const QByteArray &other :
+         {GamePasswordProof("open sesamE", "red", "blue"), GamePasswordProof("open sesame", "red", "mallory"),
+          GamePasswordProof("open sesame", "mallory", "blue"), GamePasswordProof("open sesame", "blue", "red"),
+          GamePasswordProof("", "red", "blue"), GamePasswordProof("open sesame", "re", "dblue")})
+        EXPECT_NE(other, proof);
+}
+
 TEST(GamesList, RepeatsLengthenTheTimeOutAndAddNoRow) {
     TGamesList list;
     list.Advertize(advert("alice", "pw"), "me");

@@ -5,6 +5,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "lobby/LobbyCommands.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "lobby/xmpp/uxmpp.h"
@@ -43,9 +44,9 @@ CentralProcess *central = nullptr;
 // servers.
 struct Player {
     Player(const QString &name, const QString &password, quint16 gamePort, bool existing = false,
-           const QString &caFile = chat->caFile()) {
+           const QString &caFile = chat->caFile(), const QString &chatHost = chat->host()) {
         folder.write("Tessarolde.ini",
-                     "[Settings]\nName=" + name.toUtf8() + "\nChatHost=" + chat->host().toUtf8() +
+                     "[Settings]\nName=" + name.toUtf8() + "\nChatHost=" + chatHost.toUtf8() +
                          "\nChatPort=" + QByteArray::number(chat->port()) + "\nChatCAFile=" + caFile.toUtf8() +
                          "\nCentralServer=127.0.0.1\nCentralServerPort=" + QByteArray::number(central->port()) +
                          "\nGamePort=" + QByteArray::number(gamePort) + "\n");
@@ -100,6 +101,13 @@ struct Player {
     std::unique_ptr<TInstance> app;
 };
 
+// Waits until both tables sit for the lobby game of host and joiner, host
+// first.
+bool Seated(Player &host, Player &joiner) {
+    const QStringList seats{host.l().ebUserName->text(), joiner.l().ebUserName->text()};
+    return QTest::qWaitFor([&] { return host.f().PlayerList == seats && joiner.f().PlayerList == seats; }, WaitMs);
+}
+
 class LobbyGames : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -135,11 +143,12 @@ TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
         EXPECT_EQ(p->l().PageControl->currentWidget(), p->l().tsChat);
         EXPECT_TRUE(p->waitLine("Game server registration successful!")) << p->trace();
         EXPECT_EQ(p->games().IPAddress, "127.0.0.1");
-        // The account is kept for the next start, its password not in the clear.
+        // The account is kept for the next start; with no secret store here,
+        // its password is kept nowhere.
         const TIniFile ini(p->f().SettingsFileName());
         EXPECT_EQ(ini.ReadString("Settings", "Username", ""), p->l().ebUserName->text());
-        EXPECT_FALSE(ini.ReadString("Settings", "Password", "").isEmpty());
-        EXPECT_NE(ini.ReadString("Settings", "Password", ""), p->l().mePassword->text());
+        EXPECT_TRUE(ini.ReadString("Settings", "Password", "").isEmpty());
+        EXPECT_FALSE(p->folder.read("Tessarolde.ini").contains(p->l().mePassword->text().toUtf8()));
     }
     // The server sees both at 127.0.0.1, which the table takes for its own
     // loopback: another loopback address stands for the host's public one.
@@ -157,10 +166,7 @@ TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
 
     blue.l().sgGamesList->selectRow(0);
     blue.l().bJoin->click();
-    const QStringList seats{host, blue.l().ebUserName->text()};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().PlayerList == seats && blue.f().PlayerList == seats; }, WaitMs))
-        << red.trace() << "\n"
-        << blue.trace();
+    ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
     ASSERT_TRUE(QTest::qWaitFor([&] { return blue.f().DirectConnect; }, WaitMs))
         << ChatLines(blue.f()).join("\n").toStdString();
     EXPECT_EQ(red.f().PlayerNumber, 0);
@@ -188,11 +194,15 @@ TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
     red.create("relay me", "sesame");
     ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().size() == 1; }, WaitMs)) << blue.trace();
     EXPECT_EQ(blue.l().sgGamesList->item(0, 5)->text(), "Y");
-    // A wrong game password sends nothing; the right one joins.
+    // The host refuses a wrong game password and keeps its advert; the
+    // right one joins.
     blue.prompts.InputAnswers = QStringList{"wrong", "sesame"};
     blue.l().sgGamesList->selectRow(0);
     blue.l().bJoin->click();
-    EXPECT_EQ(blue.prompts.Messages, QStringList{"Incorrect Password."});
+    const QString host = red.l().ebUserName->text();
+    ASSERT_TRUE(blue.waitLine("Incorrect Password.  " + host + " did not let you join the game.")) << blue.trace();
+    EXPECT_TRUE(red.games().AdvertOpen());
+    EXPECT_TRUE(blue.prompts.Messages.isEmpty());
     blue.l().bJoin->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().ServerBasedGame; }, WaitMs))
         << ChatLines(blue.f()).join("\n").toStdString();
@@ -206,6 +216,132 @@ TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(blue.f()).contains("red says: through the server"); }, WaitMs));
     blue.f().SendData("Chat|Chat|blue says: likewise|");
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("blue says: likewise"); }, WaitMs));
+}
+
+TEST_F(LobbyGames, AGamePasswordStaysWithItsHostWhichChecksIt) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort), old(name("old"), "pw", gamePort);
+    for (Player *p : {&red, &blue, &old})
+        ASSERT_TRUE(p->logIn()) << p->trace();
+    red.games().IPAddress = "127.0.0.3";
+    const QString host = red.l().ebUserName->text(), oldName = old.l().ebUserName->text();
+    red.create("members only", "open sesame");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators() == QStringList{host}; }, WaitMs)) << blue.trace();
+    // Every lobby learns only that a password is needed, in the form older
+    // copies read as a game with a password.
+    EXPECT_EQ(blue.l().sgGamesList->item(0, 5)->text(), "Y");
+    ASSERT_TRUE(blue.games().Games.Entry(host));
+    EXPECT_EQ(blue.games().Games.Entry(host)->TimeOutPassword, "Y");
+    EXPECT_FALSE(red.games().BroadcastData.contains("open sesame"));
+
+    // An older copy asks without a password (what it sends, word for word):
+    // it is told in words it shows, and the game stays open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return old.listedCreators() == QStringList{host}; }, WaitMs)) << old.trace();
+    old.games().RequestedHost = host;
+    old.games().SendPersonal(host, old.games().xmppEncrypt("BeginPlayRequest|" + oldName.toUtf8() + "|"));
+    ASSERT_TRUE(old.waitLine(host + " (private message): This game needs a password, and your copy of Tessarolde "
+                                    "cannot send one.  Join it with a newer copy of Tessarolde."))
+        << old.trace();
+    EXPECT_TRUE(red.waitLine(oldName + " asked to join your game without its password")) << red.trace();
+    // A proof made for another joiner is no proof for this one.
+    old.games().SendPersonal(
+        host, old.games().xmppEncrypt("BeginPlayRequest|" + oldName.toUtf8() + "|" +
+                                      GamePasswordProof("open sesame", host, blue.l().ebUserName->text()) + "|"));
+    ASSERT_TRUE(old.waitLine("Incorrect Password.  " + host + " did not let you join the game.")) << old.trace();
+    EXPECT_TRUE(red.games().AdvertOpen());
+    EXPECT_TRUE(red.games().ArrivingJoiner.isEmpty());
+
+    // The newer joiner with the right password is let in.
+    blue.prompts.InputAnswers = QStringList{"open sesame"};
+    blue.l().sgGamesList->selectRow(0);
+    blue.l().bJoin->click();
+    ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
+}
+
+TEST_F(LobbyGames, AnOlderHostsPublishedPasswordIsCheckedByTheJoiner) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    ASSERT_TRUE(blue.logIn()) << blue.trace();
+    red.games().IPAddress = "127.0.0.3";
+    const QString host = red.l().ebUserName->text();
+    // An older host: its advert carries the password itself, and it checks
+    // nothing.
+    red.create("old style");
+    red.games().CancelGame();
+    red.games().GamePassword.clear();
+    red.games().BroadcastData = "AdvertizeGame|" + host.toUtf8() + "|Magic|Standard|Casual|old style|kept|2|0|" +
+                                red.games().IPAddress.toUtf8() + "|";
+    red.games().GameBroadcast->start();
+    red.games().GameBroadcastTimer();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return blue.games().Games.Entry(host) && blue.games().Games.Entry(host)->TimeOutPassword == "kept"; },
+        WaitMs))
+        << blue.trace();
+    blue.prompts.InputAnswers = QStringList{"wrong", "kept"};
+    blue.l().sgGamesList->selectRow(0);
+    blue.l().bJoin->click();
+    EXPECT_EQ(blue.prompts.Messages, QStringList{"Incorrect Password."});
+    EXPECT_TRUE(blue.games().RequestedHost.isEmpty());
+    blue.l().bJoin->click();
+    ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
+}
+
+TEST_F(LobbyGames, ASameNamedAccountOnAnotherChatDomainIsNobodyTheLobbyKnows) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
+    const QString redName = red.l().ebUserName->text(), blueName = blue.l().ebUserName->text();
+    // The same names on the other chat domain.
+    Player fakeRed(redName, "pw", gamePort, false, chat->caFile(), chat->otherHost()),
+        fakeBlue(blueName, "pw", gamePort, false, chat->caFile(), chat->otherHost());
+    // The central server's names are its own: these two chat without it.
+    for (Player *p : {&fakeRed, &fakeBlue}) {
+        p->games().CentralServerPort = QString::number(FreePort());
+        p->l().tiCentralServerConnect->setInterval(300);
+    }
+    for (Player *p : {&red, &blue, &fakeRed, &fakeBlue})
+        ASSERT_TRUE(p->logIn()) << p->trace();
+    red.games().IPAddress = "127.0.0.3";
+    red.create("the real one");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators() == QStringList{redName}; }, WaitMs)) << blue.trace();
+
+    // What the same-named accounts send, each enciphered under the name it
+    // shares, then a plain line that shows it has all arrived.
+    TXmpp &x = *fakeRed.l().Xmpp;
+    auto toUser = [&](Player &from, const QString &user, const QByteArray &command, const QString &mark) {
+        from.l().Xmpp->SendPersonalMessage(user.toUtf8() + "@" + chat->host().toUtf8(),
+                                           from.games().xmppEncrypt(command));
+        from.l().Xmpp->SendPersonalMessage(user.toUtf8() + "@" + chat->host().toUtf8(), mark.toUtf8());
+    };
+    // In the game room: Red's advert cancelled in Red's name.
+    x.SendRoomMessage("qtessdata@" + x.FConference,
+                      fakeRed.games().xmppEncrypt("CancelGame|" + redName.toUtf8() + "|"));
+    x.SendRoomMessage("qtessdata@" + x.FConference, "room mark");
+    ASSERT_TRUE(blue.waitLine(redName + ": room mark")) << blue.trace();
+    EXPECT_EQ(blue.listedCreators(), QStringList{redName});
+    // To Blue, waiting for Red's answer: an answer in Red's name.
+    blue.games().RequestedHost = redName;
+    toUser(fakeRed, blueName, "BeginPlayAccept|127.0.0.9|" + redName.toUtf8() + "|", "mark 1");
+    ASSERT_TRUE(blue.waitLine(redName + " (private message): mark 1")) << blue.trace();
+    EXPECT_EQ(blue.games().RequestedHost, redName);
+    EXPECT_TRUE(blue.games().JoiningHost.isEmpty());
+    blue.games().RequestedHost.clear();
+    // To Red: a join request in Blue's name.
+    toUser(fakeBlue, redName, "BeginPlayRequest|" + blueName.toUtf8() + "|", "mark 2");
+    ASSERT_TRUE(red.waitLine(blueName + " (private message): mark 2")) << red.trace();
+    EXPECT_TRUE(red.games().AdvertOpen());
+    EXPECT_TRUE(red.games().ArrivingJoiner.isEmpty());
+
+    // The real Blue joins; the same-named account cannot call it off.
+    blue.l().sgGamesList->selectRow(0);
+    blue.l().bJoin->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return red.games().ArrivingJoiner == blueName || !red.f().PlayerList.isEmpty(); },
+                                WaitMs))
+        << red.trace();
+    toUser(fakeBlue, redName, "BeginPlayCancel|" + blueName.toUtf8() + "|", "mark 3");
+    ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
+    ASSERT_TRUE(red.waitLine(blueName + " (private message): mark 3")) << red.trace();
+    EXPECT_FALSE(red.pane().join('\n').contains("did not start")) << red.trace();
 }
 
 TEST_F(LobbyGames, WithdrawnAndSilentAdvertsLeaveTheList) {

@@ -38,6 +38,16 @@
 
 namespace {
 
+// No session bus while it lives: no secret service can answer.
+struct NoSessionBus {
+    QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    NoSessionBus() { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+    ~NoSessionBus() {
+        if (!saved.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+    }
+};
+
 struct Lobby : OneTableTest {
     TxmppChatForm &L() { return *app->xmppChatForm; }
 
@@ -158,6 +168,7 @@ TEST_F(Lobby, CreationFillsTheLoginFromTheStoredAccount) {
 
     const QByteArray stored = Encrypt("s3cret|x", f->Passphrases.SettingsPasswordPassphrase);
     folder.write("Tessarolde.ini", "[Settings]\nName=Red\nUsername=redfox\nPassword=" + stored + "\n");
+    const NoSessionBus noStore;
     folder.write("Games/Magic/Magic.ini", "");
     folder.write("Games/Star Trek/Star Trek.ini", "");
     folder.write("Other/.keep", "");
@@ -176,8 +187,10 @@ TEST_F(Lobby, CreationFillsTheLoginFromTheStoredAccount) {
     l.show();
     EXPECT_EQ(l.cbGame->currentText(), "Magic");
     EXPECT_EQ(l.ebUserName->text(), "redfox");
-    EXPECT_EQ(l.mePassword->text(), "s3cret|x");
-    EXPECT_EQ(l.meVerify->text(), "s3cret|x");
+    // With no secret store here the settings' password is not used: the
+    // page asks for it (see the password test below).
+    EXPECT_TRUE(l.mePassword->text().isEmpty());
+    EXPECT_TRUE(l.meVerify->text().isEmpty());
     EXPECT_TRUE(l.Registered);
     EXPECT_TRUE(l.cbAlreadyRegistered->isChecked());
     EXPECT_EQ(l.bRegister->text(), "Login");
@@ -185,6 +198,10 @@ TEST_F(Lobby, CreationFillsTheLoginFromTheStoredAccount) {
 }
 
 TEST_F(Lobby, EveryShowReloadsTheLastDeckIntoTheSharedGrids) {
+    // Cards of the database: an unknown one would be told on every show.
+    for (const char *name : {"Mountain", "Island", "Forest"})
+        folder.write(QStringLiteral("Games/Magic/Database/%1.card").arg(name), QByteArray("Name: ") + name + "\n");
+    folder.write("Games/Magic/Database/Shock.card", "Name: Shock\n");
     const QString deck = folder.write("Games/Magic/Decks/red.deck", "MD,4,Mountain,LEA\nSB,2,Shock,M19\n");
     TIniFile(f->SettingsFileName()).WriteString("Magic", "LastDeck", deck);
     L().show();
@@ -239,10 +256,29 @@ TEST_F(Lobby, MenuItemsOpenTheLobbyOnTheirPage) {
 
     f->miChat->trigger();
     EXPECT_EQ(L().PageControl->currentWidget(), L().tsChat);
+
+    // Find & List Games opens where the user can go on: the log-in until the
+    // lobby's rooms are joined, then the games; the greyed page says why.
     L().hide();
     f->miFindGames->trigger();
     EXPECT_TRUE(L().isVisible());
-    EXPECT_EQ(L().PageControl->currentWidget(), L().tsChat);
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsLogin);
+    EXPECT_FALSE(L().gbFindGame->isEnabled());
+    EXPECT_FALSE(L().lbLobbyOffline->isHidden());
+    EXPECT_EQ(L().lbLobbyOffline->text(), "Log in on the Login tab to see, create and join games.");
+    stanza("<iq type='result' id='roster1'><query xmlns='jabber:iq:roster'/></iq>");
+    EXPECT_TRUE(L().gbFindGame->isEnabled());
+    EXPECT_TRUE(L().lbLobbyOffline->isHidden());
+    L().PageControl->setCurrentWidget(L().tsChat);
+    L().hide();
+    f->miFindGames->trigger();
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsGames);
+    L().ChatServerLost();
+    EXPECT_FALSE(L().gbFindGame->isEnabled());
+    EXPECT_FALSE(L().lbLobbyOffline->isHidden());
+    EXPECT_TRUE(L().lbLobbyOffline->text().startsWith("The lobby is offline: the chat server was lost."));
+    f->miFindGames->trigger();
+    EXPECT_EQ(L().PageControl->currentWidget(), L().tsLogin);
 
     f->miNewGameWithSideboard->trigger();
     EXPECT_EQ(L().PageControl->currentWidget(), L().tsDeck);
@@ -380,9 +416,9 @@ TEST_F(Lobby, MessagesShowLinesAndHandOverLobbyCommands) {
               QStringList({"bert: hi &lt; all", "Room topic", "cleo (private message): psst",
                            "bert has joined the room", "cleo has joined the room", "dora has joined the room"}));
     ASSERT_EQ(read.size(), 3);
-    EXPECT_EQ(read[0], std::pair(QByteArray("BeginCommand QUJD EndCommand"), QString("cleo")));
-    EXPECT_EQ(read[1], std::pair(QByteArray("BeginCommand R0hJ EndCommand"), QString("bert")));
-    EXPECT_EQ(read[2], std::pair(QByteArray("BeginCommand SktM EndCommand"), QString("mallory")));
+    EXPECT_EQ(read[0], std::pair(QByteArray("BeginCommand QUJD EndCommand"), QString("cleo@test")));
+    EXPECT_EQ(read[1], std::pair(QByteArray("BeginCommand R0hJ EndCommand"), QString("bert@test")));
+    EXPECT_EQ(read[2], std::pair(QByteArray("BeginCommand SktM EndCommand"), QString("mallory@test")));
 }
 
 TEST_F(Lobby, RegistrationRefusalsAreShown) {
@@ -403,41 +439,56 @@ TEST_F(Lobby, RegistrationRefusalsAreShown) {
                            "period.  Please wait a while before registering a new username."}));
 }
 
-TEST_F(Lobby, WithoutASecretStoreThePasswordStaysInTheSettingsAndTheUserIsToldOnce) {
-    // No session bus: no secret service can answer.
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    TxmppChatForm &l = L();
-    const QString said = "No secret store runs on this desktop. The lobby password is kept in Tessarolde.ini, "
-                         "enciphered with a key every copy of the program knows.";
+TEST_F(Lobby, WithoutASecretStoreThePasswordIsNotKeptAndTheLogInPageSaysWhy) {
+    const NoSessionBus noStore;
     EXPECT_FALSE(TPasswordStore().SecretServiceRuns());
-    l.ebUserName->setText("redfox");
-    l.StorePassword("redfox", "pa$$|word");
-    l.StorePassword("redfox", "pa$$|word 2");
-    const QString stored = TIniFile(f->SettingsFileName()).ReadString("Settings", "Password", "");
-    EXPECT_EQ(Decrypt(stored.toUtf8(), f->Passphrases.SettingsPasswordPassphrase), "pa$$|word 2");
-    EXPECT_EQ(ChatLines(*f).count(said), 1);
+    const QString why = "No secret store (such as GNOME Keyring or KWallet) answers on this desktop, so your "
+                        "password is not kept: type it each time you log in.";
+    auto settingsPassword = [](TForm1 &form) {
+        return TIniFile(form.SettingsFileName()).ReadString("Settings", "Password", "");
+    };
+    {
+        // An older copy left the password in the settings: it is read once,
+        // removed, and the log-in page asks for it, saying why.
+        TempFolder older;
+        older.write("Tessarolde.ini", "[Settings]\nUsername=redfox\nPassword=" +
+                                          Encrypt("pa$$|word", TPassphrases().SettingsPasswordPassphrase) + "\n");
+        TScriptedPrompts p;
+        TInstance again(older.path(), &p);
+        TxmppChatForm &l = *again.xmppChatForm;
+        EXPECT_EQ(l.ebUserName->text(), "redfox");
+        EXPECT_TRUE(l.mePassword->text().isEmpty());
+        EXPECT_TRUE(l.meVerify->text().isEmpty());
+        EXPECT_TRUE(settingsPassword(*again.Form1).isEmpty());
+        EXPECT_FALSE(older.read("Tessarolde.ini").contains("Password="));
+        EXPECT_TRUE(l.lbPasswordNotKept->isVisibleTo(&l));
+        EXPECT_EQ(l.lbPasswordNotKept->text(), why);
+        EXPECT_FALSE(l.cbRememberPassword->isEnabled());
+        EXPECT_FALSE(l.cbRememberPassword->isChecked());
+        // A successful check-in keeps it nowhere either.
+        l.StorePassword("redfox", "pa$$|word");
+        EXPECT_TRUE(settingsPassword(*again.Form1).isEmpty());
+        EXPECT_FALSE(older.read("Tessarolde.ini").contains("pa$$"));
+    }
 
-    // A store that is thought to run but cannot keep it: the settings form
-    // again, with the store's own words, and still said only once.
-    TIniFile(f->SettingsFileName()).DeleteKey("Settings", "Password");
+    // A store that is thought to run but cannot keep it: the page says so,
+    // and still nothing goes to the settings.
+    TxmppChatForm &l = L();
     l.Passwords->SetSecretServiceRuns(true);
-    l.Passwords->FallbackSaid = false;
+    l.ShowPasswordKeeping();
+    EXPECT_TRUE(l.cbRememberPassword->isEnabled());
+    EXPECT_TRUE(l.cbRememberPassword->isChecked());
+    EXPECT_FALSE(l.lbPasswordNotKept->isVisibleTo(&l));
+    l.ebUserName->setText("redfox");
     l.StorePassword("redfox", "third");
-    ASSERT_TRUE(WaitUntil(
-        [&] { return !TIniFile(f->SettingsFileName()).ReadString("Settings", "Password", "").isEmpty(); }, 10000));
-    EXPECT_EQ(Decrypt(TIniFile(f->SettingsFileName()).ReadString("Settings", "Password", "").toUtf8(),
-                      f->Passphrases.SettingsPasswordPassphrase),
-              "third");
-    EXPECT_EQ(ChatLines(*f).filter("The secret store did not keep the password (").size(), 1)
-        << ChatLines(*f).join('\n').toStdString();
-
-    // The next start fills the log-in page from the settings form.
-    TIniFile(f->SettingsFileName()).WriteString("Settings", "Username", "redfox");
-    TScriptedPrompts p;
-    TInstance again(folder.path(), &p);
-    EXPECT_EQ(again.xmppChatForm->mePassword->text(), "third");
-    EXPECT_EQ(again.xmppChatForm->meVerify->text(), "third");
-    if (!bus.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    ASSERT_TRUE(WaitUntil([&] { return l.lbPasswordNotKept->isVisibleTo(&l); }, 10000));
+    EXPECT_TRUE(l.lbPasswordNotKept->text().startsWith("The secret store did not keep your password ("))
+        << l.lbPasswordNotKept->text().toStdString();
+    EXPECT_TRUE(settingsPassword(*f).isEmpty());
+    // Not to be remembered: the choice is kept, and nothing is written.
+    l.cbRememberPassword->click();
+    EXPECT_EQ(TIniFile(f->SettingsFileName()).ReadString("Settings", "RememberPassword", ""), "0");
+    l.Passwords->SetSecretServiceRuns(true);
+    l.ShowPasswordKeeping();
+    EXPECT_FALSE(l.cbRememberPassword->isChecked());
 }

@@ -74,6 +74,14 @@ TEST(IniFile, WritingTheSameValueLeavesTheFileAlone) {
     const QByteArray original = "\xEF\xBB\xBF[Settings]\r\nDisplayCardWidth=208\r\n";
     const QString file = t.write("x.ini", original);
     TIniFile ini(file);
+    // Not private yet: written all the same, and private from then on.
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+    EXPECT_TRUE(ini.WriteInteger("settings", "displaycardwidth", 208));
+    EXPECT_EQ(t.read("x.ini"), "[Settings]\nDisplayCardWidth=208\n");
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    t.write("x.ini", original);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_TRUE(ini.WriteInteger("settings", "displaycardwidth", 208));
     EXPECT_EQ(t.read("x.ini"), original);
     EXPECT_TRUE(ini.WriteInteger("Settings", "DisplayCardWidth", 209));

@@ -8,12 +8,13 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 inline const QByteArray CentralKey = "%7/\\KW,!(5|\\|\\8M";
 
 struct CentralClient {
-    QTcpSocket socket;
+    QSslSocket socket;
     QByteArray buffer;
     QList<QList<QByteArray>> replies;
     QByteArray frames;
@@ -25,6 +26,22 @@ struct CentralClient {
             socket.bind(from);
         socket.connectToHost("127.0.0.1", port);
         return socket.waitForConnected(3000);
+    }
+    // The same through TLS: the server's certificate must be for "localhost"
+    // and signed by the authority in caFile. False when the handshake or the
+    // check fails (socket.sslHandshakeErrors() says why).
+    bool connectEncrypted(quint16 port, const QString &caFile, const QHostAddress &from = QHostAddress()) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setCaCertificates(QSslCertificate::fromPath(caFile));
+        config.setProtocol(QSsl::TlsV1_2OrLater);
+        socket.setSslConfiguration(config);
+        if (!from.isNull())
+            socket.bind(from);
+        socket.connectToHostEncrypted("127.0.0.1", port, "localhost");
+        // The event loop runs meanwhile: the server may be in this process.
+        return WaitUntil([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; },
+                         10000) &&
+               socket.isEncrypted();
     }
     void send(const QList<QByteArray> &fields, const QByteArray &key = CentralKey) {
         socket.write(ServerEnvelope(fields, key));
@@ -62,6 +79,17 @@ struct CentralClient {
             return !reply(replyName).isEmpty();
         });
         return reply(replyName);
+    }
+    // Waits until the server has closed the connection; what it sent before
+    // is read.
+    bool closedByServer() {
+        const bool closed = WaitUntil([&] {
+            socket.waitForReadyRead(10);
+            read();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        read();
+        return closed;
     }
     QList<QByteArray> reply(const QByteArray &name) const {
         for (const auto &r : replies)

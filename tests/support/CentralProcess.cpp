@@ -1,13 +1,23 @@
 #include "CentralProcess.h"
 
+#include "TestCertificates.h"
 #include "TwoTables.h"
 
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
 
-CentralProcess::CentralProcess(const QString &dataFolder)
-    : dataFolder_(dataFolder.isEmpty() ? data_.path() : dataFolder) {
+const TestCertificates &TestAuthority() {
+    static const TestCertificates certificates;
+    return certificates;
+}
+
+CentralProcess::CentralProcess(const QString &dataFolder, const CentralOptions &options)
+    : dataFolder_(dataFolder.isEmpty() ? data_.path() : dataFolder), options_(options) {
+    // Tests register their players' accounts from one address, often more
+    // than one address may make in a row.
+    if (dataFolder.isEmpty())
+        data_.write("central.ini", "[Limits]\nFreeRegistrations=100000\n");
     process_.setProcessChannelMode(QProcess::MergedChannels);
     for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
         port_ = FreePort();
@@ -19,8 +29,12 @@ CentralProcess::CentralProcess(const QString &dataFolder)
 bool CentralProcess::start() {
     const QString bin = qEnvironmentVariable("TESS_BIN_DIR", TESS_DEFAULT_BIN_DIR);
     log_.clear();
-    process_.start(bin + "/TessaroldeCentral",
-                   {"--port", QString::number(port_), "--data", dataFolder_, "--listen", "127.0.0.1"});
+    QStringList args = {"--port", QString::number(port_), "--data", dataFolder_, "--listen", "127.0.0.1"};
+    if (options_.tls)
+        args << "--tls-cert" << TestAuthority().certFile() << "--tls-key" << TestAuthority().keyFile();
+    if (options_.allowPlain)
+        args << "--allow-plain";
+    process_.start(bin + "/TessaroldeCentral", args + options_.args);
     if (!process_.waitForStarted(5000))
         return false;
     ok_ = WaitUntil([&] { return log().contains("listening on"); }, 5000);

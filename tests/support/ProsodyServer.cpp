@@ -38,6 +38,8 @@ s2s_ports = { }
 authentication = "internal_plain"
 ssl = { certificate = "%2/srv.crt", key = "%2/srv.key" }
 VirtualHost "localhost"
+VirtualHost "127.0.0.1"
+  disco_items = { { "conference.localhost", "rooms" } }
 Component "conference.localhost" "muc"
   muc_room_default_public_jids = true
 )")

@@ -10,7 +10,9 @@
 // A real chat server for the tests: prosody in the foreground on a free
 // loopback port, with its own folder, config, test authority and server
 // certificate for "localhost" (rooms on "conference.localhost"). In-band
-// registration, roster, disco and ping are on. Stopped in the destructor.
+// registration, roster, disco and ping are on. A second chat domain,
+// otherHost(), stands for another server of a federation: its accounts
+// reach those of "localhost" and the same rooms. Stopped in the destructor.
 class ProsodyServer {
 public:
     ProsodyServer();
@@ -23,6 +25,8 @@ public:
     QString error() const { return error_; }
     QString host() const { return "localhost"; }
     QString conferenceHost() const { return "conference.localhost"; }
+    // Written as an address, so that it needs no name lookup.
+    QString otherHost() const { return "127.0.0.1"; }
     quint16 port() const { return port_; }
     // The authority that signed the server's certificate.
     QString caFile() const { return certs_.caFile(); }
@@ -39,7 +43,7 @@ public:
 private:
     bool start();
 
-    TestCertificates certs_{{"localhost", "conference.localhost"}};
+    TestCertificates certs_{{"localhost", "conference.localhost", "127.0.0.1"}};
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;

@@ -16,12 +16,12 @@ void WireStandInChat(const QList<TLobbyGames *> &lobbies) {
     for (TLobbyGames *l : lobbies) {
         l->SendRoom = [lobbies, l](const QByteArray &body) {
             for (TLobbyGames *to : lobbies)
-                Deliver(to, body, l->OwnName);
+                Deliver(to, body, l->Account());
         };
         l->SendPersonal = [lobbies, l](const QString &user, const QByteArray &body) {
             for (TLobbyGames *to : lobbies)
                 if (to->OwnName == user)
-                    Deliver(to, body, l->OwnName);
+                    Deliver(to, body, l->Account());
         };
     }
 }

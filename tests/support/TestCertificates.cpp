@@ -1,6 +1,7 @@
 #include "support/TestCertificates.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 
 namespace {
@@ -22,8 +23,9 @@ bool RunOpenssl(const QString &folder, const QStringList &args) {
 TestCertificates::TestCertificates(const QStringList &dnsNames) {
     const QString f = dir_.path();
     QStringList alt;
+    // An address (a chat domain written as one) is named as an address.
     for (const QString &name : dnsNames)
-        alt += "DNS:" + name;
+        alt += (QHostAddress(name).isNull() ? "DNS:" : "IP:") + name;
     QFile ext(dir_.filePath("ext.cnf"));
     if (!ext.open(QIODevice::WriteOnly))
         return;

@@ -7,8 +7,8 @@
 // made with openssl in a temporary folder.
 class TestCertificates {
 public:
-    // dnsNames go into the server certificate's subject alternative names;
-    // the first is also its common name.
+    // dnsNames go into the server certificate's subject alternative names
+    // (an IP address as one); the first is also its common name.
     explicit TestCertificates(const QStringList &dnsNames = {"localhost"});
     bool ok() const { return ok_; }
     QString folder() const { return dir_.path(); }

@@ -16,12 +16,36 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
+// Where a viewer's grid shows a point near a card's own position: on that
+// card's slot, as far from its centre as the point is from the position.
+inline QPoint shownAt(const TLayeredImage *image, QPoint pos) {
+    int best = -1;
+    double distance = 0;
+    for (int i = 0; i < image->LayerCount(); ++i) {
+        QPointF center;
+        if (!image->SlotCenter(i, center))
+            continue;
+        const QPointF d = QPointF(pos) - image->Layer(i).Position;
+        if (qAbs(d.x()) > 25 || qAbs(d.y()) > 20)
+            continue;
+        const double here = d.x() * d.x() + d.y() * d.y();
+        if (best < 0 || here <= distance) {
+            best = i;
+            distance = here;
+        }
+    }
+    QPointF center;
+    if (best < 0 || !image->SlotCenter(best, center))
+        return pos;
+    return (center + (QPointF(pos) - image->Layer(best).Position)).toPoint();
+}
+
 // On a layered image pos is a point of the image, which a viewer window may
-// show spread out: the event comes where the window shows that point.
+// show in its grid: the event comes where the window shows that point.
 inline void mouseEvent(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
                        Qt::KeyboardModifiers mods = Qt::NoModifier) {
     if (auto *image = qobject_cast<TLayeredImage *>(w))
-        pos = image->ToWidget(QPointF(pos)).toPoint();
+        pos = shownAt(image, pos);
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
     QCoreApplication::sendEvent(w, &e);
 }

@@ -296,6 +296,7 @@ TEST(CardLayers, EveryCardShowsItsOwnTextsWhereverTheyAreShared) {
             options.ShowLayerNumber = t.f.miShowLayers->isChecked();
             options.ShowUID = t.f.miShowUID->isChecked();
             options.ShowPosition = t.f.miShowCardPosition->isChecked();
+            options.Upright = card.Turned; // a tapped card's marks read across it
             if (card.Flipped)
                 options.MorphNumber = t.f.GetMorphNumber(card.UniqueID);
             QImage fresh = ToCardFormat(card.Flipped ? t.f.imgFlipped : t.f.CardList[card.PictureIndex]);

@@ -240,70 +240,131 @@ TEST(CardText, MarksReadOnEveryCardColourAndCoverNoOther) {
         {"Anvilshoulder Brute", false, true, false, true, "3/5", "2", "a note of many words that cannot all fit here"},
         {"Hidden", false, true, true, false, "2/2", "5", ""},
         {"Hidden", true, false, true, false, "2/2", "5", ""},
+        // Long token names: many lines, and one word wider than the card.
+        {"Gatewatch Sentinel of the Colossus Token", true, true, false, false, "1/1", "3", "blocks first"},
+        {"Gatewatch Sentinel of the Colossus Token", true, true, false, true, "1/1", "", ""},
+        {"Gatewatchsentinelcolossustoken", true, true, false, false, "1/1", "12", "a note"},
+        {"Lichenstride Walker of the Mossy Hollow", false, false, false, false, "10/10", "1234",
+         "remember the second trigger"},
     };
-    for (const Row &r : rows)
-        for (QRgb colour : cardColours) {
-            SCOPED_TRACE(QString("%1 attacking %2 on #%3")
-                             .arg(r.name)
-                             .arg(r.attacking)
-                             .arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                             .toStdString());
-            TCard c = faceUp(r.name);
-            c.Attacking = r.attacking;
-            c.Untaps = r.untaps;
-            c.Flipped = r.flipped;
-            c.DefPic = !r.ownPicture;
-            c.Points = r.points;
-            c.Counters = r.counters;
-            c.Note = r.note;
-            TOverlayOptions o;
-            o.MorphNumber = 7;
-            const QList<TTextDraw> plan = CardOverlay(c, o);
-            const QList<QList<TTextDraw>> parts = marks(plan);
-            ASSERT_GE(parts.size(), r.flipped ? 2 : 4);
+    for (const bool tapped : {false, true})
+        for (const Row &r : rows)
+            for (QRgb colour : cardColours) {
+                SCOPED_TRACE(QString("%1 attacking %2 tapped %3 on #%4")
+                                 .arg(r.name)
+                                 .arg(r.attacking)
+                                 .arg(tapped)
+                                 .arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                 .toStdString());
+                TCard c = faceUp(r.name);
+                c.Attacking = r.attacking;
+                c.Untaps = r.untaps;
+                c.Flipped = r.flipped;
+                c.DefPic = !r.ownPicture;
+                c.Points = r.points;
+                c.Counters = r.counters;
+                c.Note = r.note;
+                TOverlayOptions o;
+                o.MorphNumber = 7;
+                o.Upright = tapped;
+                const QList<TTextDraw> plan = CardOverlay(c, o);
+                const QList<QList<TTextDraw>> parts = marks(plan);
+                ASSERT_GE(parts.size(), 2);
+                // Every mark on the card as it lies, the name first and shown.
+                const QRect lying = tapped ? QRect(0, 0, 111, 80) : QRect(0, 0, 80, 111);
+                for (const TTextDraw &d : plan) {
+                    EXPECT_EQ(d.Across, tapped);
+                    if (!d.Plate.isEmpty())
+                        EXPECT_TRUE(lying.contains(d.Plate)) << d.Text.toStdString();
+                }
+                EXPECT_FALSE(parts.first().first().Text.isEmpty());
 
-            QImage card(80, 111, QImage::Format_ARGB32);
-            card.fill(colour);
-            QImage full = card;
-            DrawOverlay(full, plan);
-            // Each mark alone on a clear bitmap: where it puts paint.
-            QList<QImage> alone;
-            for (const QList<TTextDraw> &part : parts) {
-                QImage clear(80, 111, QImage::Format_ARGB32);
-                clear.fill(Qt::transparent);
-                DrawOverlay(clear, part);
-                alone.append(clear);
-            }
-            for (int a = 0; a < parts.size(); ++a) {
-                const TTextDraw &head = parts[a].first();
-                SCOPED_TRACE(head.Text.toStdString());
-                // The plate as the card shows it, read where no text lies.
-                QImage plateOnly = card;
-                QList<TTextDraw> bare = parts[a];
-                for (TTextDraw &d : bare)
-                    d.Text.clear();
-                DrawOverlay(plateOnly, bare);
-                const QPoint mid = head.Plate.center();
-                const QRgb plate = plateOnly.pixel(mid);
-                EXPECT_GE(contrast(head.Color, plate), 4.5);
-                // The text shows in its own colour on the card.
-                int ink = 0;
-                for (int y = head.Plate.top(); y <= head.Plate.bottom(); ++y)
-                    for (int x = head.Plate.left(); x <= head.Plate.right(); ++x)
-                        if (full.rect().contains(x, y) && contrast(full.pixel(x, y), head.Color) < 1.3 &&
-                            contrast(full.pixel(x, y), plate) > 3)
-                            ++ink;
-                EXPECT_GE(ink, 6);
-                for (int b = a + 1; b < parts.size(); ++b) {
-                    int shared = 0;
-                    for (int y = 0; y < 111; ++y)
-                        for (int x = 0; x < 80; ++x)
-                            if (qAlpha(alone[a].pixel(x, y)) > 0 && qAlpha(alone[b].pixel(x, y)) > 0)
-                                ++shared;
-                    EXPECT_EQ(shared, 0) << "with " << parts[b].first().Text.toStdString();
+                QImage card(80, 111, QImage::Format_ARGB32);
+                card.fill(colour);
+                // A tapped card is seen turned a quarter clockwise: its marks are
+                // read, and their plates placed, on the card as it lies.
+                const auto asSeen = [tapped](QImage image) {
+                    return tapped ? image.transformed(QTransform().rotate(90)) : image;
+                };
+                QImage full = card;
+                DrawOverlay(full, plan);
+                full = asSeen(full);
+                // Each mark alone on a clear bitmap: where it puts paint.
+                QList<QImage> alone;
+                for (const QList<TTextDraw> &part : parts) {
+                    QImage clear(80, 111, QImage::Format_ARGB32);
+                    clear.fill(Qt::transparent);
+                    DrawOverlay(clear, part);
+                    alone.append(asSeen(clear));
+                }
+                for (int a = 0; a < parts.size(); ++a) {
+                    const TTextDraw &head = parts[a].first();
+                    SCOPED_TRACE(head.Text.toStdString());
+                    // The plate as the card shows it, read where no text lies.
+                    QImage plateOnly = card;
+                    QList<TTextDraw> bare = parts[a];
+                    for (TTextDraw &d : bare)
+                        d.Text.clear();
+                    DrawOverlay(plateOnly, bare);
+                    plateOnly = asSeen(plateOnly);
+                    const QPoint mid = head.Plate.center();
+                    const QRgb plate = plateOnly.pixel(mid);
+                    EXPECT_GE(contrast(head.Color, plate), 4.5);
+                    // The text shows in its own colour on the card.
+                    int ink = 0;
+                    for (int y = head.Plate.top(); y <= head.Plate.bottom(); ++y)
+                        for (int x = head.Plate.left(); x <= head.Plate.right(); ++x)
+                            if (full.rect().contains(x, y) && contrast(full.pixel(x, y), head.Color) < 1.3 &&
+                                contrast(full.pixel(x, y), plate) > 3)
+                                ++ink;
+                    EXPECT_GE(ink, 6);
+                    for (int b = a + 1; b < parts.size(); ++b) {
+                        int shared = 0;
+                        for (int y = 0; y < alone[a].height(); ++y)
+                            for (int x = 0; x < alone[a].width(); ++x)
+                                if (qAlpha(alone[a].pixel(x, y)) > 0 && qAlpha(alone[b].pixel(x, y)) > 0)
+                                    ++shared;
+                        EXPECT_EQ(shared, 0) << "with " << parts[b].first().Text.toStdString();
+                    }
                 }
             }
-        }
+}
+
+// A long token name keeps clear of its power and toughness and of its
+// counters, upright or across a tapped card, and leaves its note a line: the
+// name is cut short with an ellipsis rather than run into them.
+TEST(CardText, ALongNameKeepsClearOfTheOtherMarks) {
+    for (const bool tapped : {false, true}) {
+        SCOPED_TRACE(tapped ? "tapped" : "upright");
+        TCard c = faceUp("Gatewatch Sentinel of the Colossus Token");
+        c.Attacking = true;
+        c.Points = "1/1";
+        c.Counters = "3";
+        c.Note = "blocks first";
+        TOverlayOptions o;
+        o.Upright = tapped;
+        const QList<TTextDraw> plan = CardOverlay(c, o);
+        const auto box = [](const TTextDraw &d) {
+            return QRect(d.Pos, QSize(MeasureCardText(d.Family, d.Bold, d.Size, d.Text), CardLineHeight(d.Size)));
+        };
+        const QList<QList<TTextDraw>> parts = marks(plan);
+        ASSERT_EQ(parts.size(), 4);
+        QRect name;
+        for (const TTextDraw &d : parts.first())
+            name |= box(d);
+        // Upright there is no room for all its lines; across the card there is.
+        EXPECT_EQ(parts.first().last().Text.endsWith(QChar(0x2026)), !tapped);
+        bool note = false;
+        for (const QList<TTextDraw> &part : parts.mid(1))
+            for (const TTextDraw &d : part) {
+                EXPECT_FALSE(name.intersects(box(d))) << d.Text.toStdString();
+                note = note || d.Text.startsWith("blocks");
+            }
+        EXPECT_TRUE(note) << "the note keeps a line";
+        EXPECT_FALSE(name.isEmpty());
+        const QRect card = tapped ? QRect(0, 0, 111, 80) : QRect(0, 0, 80, 111);
+        EXPECT_TRUE(card.contains(name));
+    }
 }
 
 // The fonts and widths a table keeps change nothing: every card of a table of

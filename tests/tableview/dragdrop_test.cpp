@@ -247,8 +247,8 @@ TEST(PileIcons, DoubleClickOpensTheViewers) {
         {4, false, false, "", ""},
         {3, true, false, "", ""},
         {4, true, false, "", ""},
-        {5, true, false, "Red views his or her sideboard.", "Game"},
-        {6, true, false, "Red views his or her library.", "Game"},
+        {5, true, false, "Red views their sideboard.", "Game"},
+        {6, true, false, "Red views their library.", "Game"},
         {6, true, true, "You cannot view the library of a loaded game while the opponent is not connected.", "Turn"},
         {6, false, false, "", ""}};
     for (const auto &row : rows) {

@@ -224,8 +224,8 @@ TEST(HandArrange, AReleaseOnTheOwnHandArrangesItByZoneAndOwner) {
         release(t.f.ttHand, QPoint(500, 60)); // no move at all
         if (checked) {
             EXPECT_EQ(t.ids(0), (QList<qint32>{100002, 100001}));
-            EXPECT_EQ(t.zone(0).Self[0].X, 370);
-            EXPECT_EQ(t.zone(0).Self[1].X, 430);
+            EXPECT_EQ(t.zone(0).Self[0].X, 364);
+            EXPECT_EQ(t.zone(0).Self[1].X, 448);
             EXPECT_EQ(t.sent().filter(QRegularExpression("^ArrangeLocation\\|")).size(), 2);
         } else {
             EXPECT_EQ(t.zone(0).Self[0].X, 500);

@@ -145,7 +145,7 @@ TEST(Piles, InsertingKeepsEveryCardInItsSlotAndTheLayersInStep) {
     EXPECT_EQ(t.places(3).mid(0, 3), places0);
     EXPECT_EQ(t.places(3)[3], QPoint(40, 160));
     t.expectInStep(t.grave(), 3);
-    EXPECT_EQ(t.sent(), QStringList({"Chat|Game|Red inserts Bear into his or her Graveyard from Red's Hand.|"}));
+    EXPECT_EQ(t.sent(), QStringList({"Chat|Game|Red inserts Bear into their Graveyard from Red's Hand.|"}));
 
     // Past the top: appended like a new top card, nothing sent for columns.
     const QList<qint32> more = t.hand(5, 200001);
@@ -188,10 +188,10 @@ TEST(Piles, ChatLinesOfInsertions) {
         const char *line;
     };
     const Row rows[] = {
-        {6, false, "Red rearranges cards in his or her Library."},
-        {6, true, "Red rearranges the top cards in his or her Library."},
-        {5, false, "Red moves a card to his or her Library from Red's Sideboard."},
-        {3, false, "Red inserts Bear into his or her Library from Red's Graveyard."},
+        {6, false, "Red rearranges cards in their Library."},
+        {6, true, "Red rearranges the top cards in their Library."},
+        {5, false, "Red moves a card to their Library from Red's Sideboard."},
+        {3, false, "Red inserts Bear into their Library from Red's Graveyard."},
     };
     for (const Row &row : rows) {
         PileFixture t;

@@ -100,10 +100,8 @@ TEST(Spawn, ChatLines) {
         }
         ASSERT_EQ(chat.size(), 1);
         EXPECT_EQ(chat[0], row.sent);
-        QString local = chat[0].section('|', 2, 2);
-        if (QString(row.kind) == "Game")
-            local.chop(1);
-        EXPECT_EQ(ChatLines(t.f).last(), local);
+        // The line this table shows is the one the other table shows.
+        EXPECT_EQ(ChatLines(t.f).last(), chat[0].section('|', 2, 2));
     }
 }
 
@@ -155,11 +153,14 @@ TEST(Spawn, ArrowsOnTheCardAreDeleted) {
     EXPECT_EQ(t.zone(2).Self[0].UniqueID, 900003);
 }
 
+// Whole cards side by side where the row has room, so that no name is cut;
+// closer by 10 at a time where it has not.
 TEST(Arrange, RowSpacingShrinksToFitTheImage) {
     struct Row {
         int width, cards, d, x0;
     };
-    const Row rows[] = {{600, 3, 60, 210}, {300, 10, 10, 100}, {421, 7, 30, 100}, {800, 0, 60, 400}, {100, 2, 10, 40}};
+    const Row rows[] = {{600, 3, 84, 170}, {300, 10, 14, 80},  {421, 7, 24, 120},  {800, 0, 84, 400},
+                        {100, 2, 14, 30},  {1000, 7, 84, 200}, {1000, 12, 64, 110}};
     for (const Row &row : rows) {
         const TRowSpacing s = ArrangeRow(row.width, row.cards);
         EXPECT_EQ(s.d, row.d) << row.width << " " << row.cards;
@@ -180,13 +181,13 @@ TEST(Arrange, CardsAreSortedByXLaidOutAndEachMoveIsSent) {
     for (const TCard &c : t.zone(0).Self)
         order.append(c.UniqueID);
     EXPECT_EQ(order, QList<qint32>({2, 1, 3}));
-    EXPECT_EQ(t.places(0), QList<QPoint>({{240, 40}, {300, 40}, {360, 40}}));
+    EXPECT_EQ(t.places(0), QList<QPoint>({{224, 40}, {308, 40}, {392, 40}}));
     t.expectInStep(t.f.ttHand, 0);
     // The Elf's red picture travelled with its card to layer 0.
     EXPECT_EQ(t.f.ttHand->Layer(0).Bitmap.pixelColor(40, 55).red(), 200);
     EXPECT_EQ(t.sent(),
-              QStringList({"MoveCard|0|0|2|100|50|240|40|", "ArrangeLocation|0|0|", "MoveCard|0|0|1|300|60|300|40|",
-                           "ArrangeLocation|0|0|", "MoveCard|0|0|3|300|70|360|40|", "ArrangeLocation|0|0|"}));
+              QStringList({"MoveCard|0|0|2|100|50|224|40|", "ArrangeLocation|0|0|", "MoveCard|0|0|1|300|60|308|40|",
+                           "ArrangeLocation|0|0|", "MoveCard|0|0|3|300|70|392|40|", "ArrangeLocation|0|0|"}));
 }
 
 TEST(Arrange, TheHandIsArrangedAfterASpawnWhenTheOptionIsOn) {
@@ -195,9 +196,9 @@ TEST(Arrange, TheHandIsArrangedAfterASpawnWhenTheOptionIsOn) {
     t.f.ttHand->resize(600, 120);
     const QList<qint32> ids = t.hand(3);
     t.f.SpawnCard(t.f.Image32, 100, 100, t.zone(0), t.zone(1), ids[1], true);
-    EXPECT_EQ(t.places(0), QList<QPoint>({{270, 40}, {330, 40}}));
+    EXPECT_EQ(t.places(0), QList<QPoint>({{264, 40}, {348, 40}}));
     t.f.SpawnCard(t.f.ttHand, 10, 10, t.zone(1), t.zone(0), ids[1], true);
-    EXPECT_EQ(t.places(0), QList<QPoint>({{240, 40}, {300, 40}, {360, 40}}));
+    EXPECT_EQ(t.places(0), QList<QPoint>({{224, 40}, {308, 40}, {392, 40}}));
     EXPECT_EQ(t.zone(0).Self[0].UniqueID, ids[1]);
 }
 

@@ -16,10 +16,10 @@ void TformLibrary::FormShow() {
 void TformLibrary::FormClose() {
     LibraryTimer->stop();
     const bool faceDown = RestoreLibrary();
-    App.Form1->AnnounceGameLine(faceDown ? " stops viewing the top of his or her library."
-                                         : " stops viewing his or her library.");
+    App.Form1->AnnounceGameLine(faceDown ? " stops viewing the top of their library."
+                                         : " stops viewing their library.");
 }
 
 void TformLibrary::LibraryTimerTimer() {
-    App.Form1->AnnounceGameLine(" is still viewing his or her library.");
+    App.Form1->AnnounceGameLine(" is still viewing their library.");
 }

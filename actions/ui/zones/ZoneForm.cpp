@@ -4,15 +4,18 @@
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
-#include "tableview/PileLayout.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
-#include <QtMath>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,22 +34,15 @@ QImage viewerBackdrop(bool opponent) {
     return tile;
 }
 
-constexpr int Margin = 4;
-constexpr int CardWidth = 80, CardHeight = 111;
-constexpr double HalfWidth = CardWidth / 2.0, HalfHeight = CardHeight / 2.0;
-// Columns side by side, a little apart; rows at least a name of two lines
-// apart, at most one whole card below the other.
-constexpr int ColumnStepMin = CardWidth + 4, ColumnStepMax = CardWidth + 20;
-constexpr int RowStepMin = 52, RowStepMax = CardHeight + 4;
-
 } // namespace
 
 TZoneForm::TZoneForm(TInstance &app, const QString &name, const QString &caption, int clientWidth, int clientHeight,
                      const QString &imageName, int zone, const QString &helpKeyword)
     : TForm(app, name, caption, clientWidth, clientHeight) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-    requested_ = QSize(clientWidth, clientHeight);
-    resize(requested_);
+    resize(clientWidth, clientHeight);
+    // One whole card at least, beside the scroll bar a pile may need.
+    setMinimumSize(ViewerMinimumArea() + QSize(scrollWidth(), 0));
     PileWidth = clientWidth;
     Image = new TLayeredImage(this);
     Image->setObjectName(imageName);
@@ -56,8 +52,12 @@ TZoneForm::TZoneForm(TInstance &app, const QString &name, const QString &caption
     // Placing, clamping and gaps reckon with the pile's own size, whatever
     // size the window shows it at.
     Image->LogicalSize = QSize(clientWidth, clientHeight);
-    // The image fills the window (set at every size change).
     Image->setGeometry(rect());
+    Image->installEventFilter(this);
+    Scroll = new QScrollBar(Qt::Vertical, this);
+    Scroll->setObjectName(imageName + "Scroll");
+    Scroll->hide();
+    connect(Scroll, &QScrollBar::valueChanged, this, [this] { LayOutCards(); });
     // After each change, once the records are settled.
     connect(Image, &TLayeredImage::LayersChanged, this, [this] {
         if (!layoutQueued_) {
@@ -70,118 +70,133 @@ TZoneForm::TZoneForm(TInstance &app, const QString &name, const QString &caption
     });
 }
 
+QPointF TZoneForm::scrollOffset() const {
+    return QPointF(0, Scroll->isVisible() ? Scroll->value() * grid_.Cell.height() : 0);
+}
+
+int TZoneForm::scrollWidth() const {
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
 void TZoneForm::SetPileWidth(int width) {
     PileWidth = qMax(width, 1);
     LayOutCards();
 }
 
-TZoneForm::TGrid TZoneForm::gridFor(const QRectF &span, int cards) const {
-    TGrid g;
-    if (Image->Tag == ZoneHand) {
-        // One row, as the other player's table arranged it: its cards as far
-        // apart as they stand there.
-        g.unitX = cards > 1 && span.width() > 0 ? span.width() / (cards - 1) : PileColumnStep;
-        g.columns = cards > 1 && span.width() > 0 ? cards : 1;
-        g.rows = 1;
-    } else {
-        g.columns = qRound(span.width() / PileColumnStep) + 1;
-        g.rows = qRound(span.height() / PileRowStep) + 1;
-    }
-    return g;
-}
-
-QSize TZoneForm::minimumFor(const QRectF &span, const TGrid &g) const {
-    const double columnStep = qMax(double(ColumnStepMin), Image->Tag == ZoneHand ? g.unitX : 0.0);
-    QSize need(2 * Margin + CardWidth + qCeil((g.columns - 1) * columnStep),
-               2 * Margin + CardHeight + (g.rows - 1) * RowStepMin);
-    if (g.rows == 1)
-        need.rheight() += qCeil(span.height()); // a hand's cards a few pixels apart
-    // No larger than the screen, less the window's title and border.
-    const QScreen *screen = App.Form1->screen() ? App.Form1->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        need = need.boundedTo(screen->availableGeometry().size() - QSize(8, 32));
-    return need;
+QList<int> TZoneForm::shownOrder() const {
+    QList<int> order;
+    const TDeck *zone = App.Form1->ImageZone(Image);
+    if (!zone)
+        return order;
+    const int n = qMin(int(zone->Self.size()), Image->LayerCount());
+    for (int i = n - 1; i >= 0; --i)
+        if (!IsPseudoCard(zone->Self[i].Name))
+            order.append(i);
+    // A hand reads as its owner arranged it, left to right; a pile from its top.
+    if (Image->Tag == ZoneHand)
+        std::stable_sort(order.begin(), order.end(),
+                         [zone](int a, int b) { return zone->Self[a].X < zone->Self[b].X; });
+    return order;
 }
 
 void TZoneForm::LayOutCards() {
     if (layingOut_)
         return;
     layingOut_ = true;
-    const TDeck *zone = App.Form1->ImageZone(Image);
-    // From the leftmost to the rightmost card centre, the top to the bottom.
-    double left = 0, top = 0, right = 0, bottom = 0;
-    int cards = 0;
-    if (zone)
-        for (const TCard &card : zone->Self) {
-            if (card.Name == ArrowCardName)
-                continue;
-            if (cards++ == 0) {
-                left = right = card.X;
-                top = bottom = card.Y;
-            }
-            left = qMin(left, double(card.X));
-            right = qMax(right, double(card.X));
-            top = qMin(top, double(card.Y));
-            bottom = qMax(bottom, double(card.Y));
-        }
-    const QRectF span(QPointF(left, top), QPointF(right, bottom));
-    if (cards == 0) {
-        setMinimumSize(0, 0);
+    TForm1 &f = *App.Form1;
+    if (TDeck *zone = f.ImageZone(Image); zone && Image->Tag >= ZoneGraveyard && Image->Tag <= ZoneLibrary)
+        f.RefreshPileNumbers(Image, *zone);
+    shown_ = shownOrder();
+    const QSize area = size();
+    if (shown_.isEmpty() || !isVisible()) {
+        Image->ClearSlots();
+        Scroll->hide();
         Image->setGeometry(rect());
-        Image->ViewSpread = QPointF(1, 1);
-        Image->ViewOffset = QPointF(0, 0);
-        Image->update();
+        refit_ = true;
         layingOut_ = false;
         return;
     }
-    const TGrid g = gridFor(span, cards);
-    const QSize need = minimumFor(span, g);
-    setMinimumSize(need);
-    QSize target = need;
-    if (userSized_)
-        target = size().expandedTo(need);
-    else if (Image->Tag == ZoneHand)
-        target.setWidth(qMax(need.width(), Image->LogicalSize.width()));
-    else
-        target.setHeight(qMax(need.height(), Image->LogicalSize.height()));
-    if (target != size()) {
-        requested_ = target;
-        resize(target);
-    }
-    Image->setGeometry(QRect(QPoint(0, 0), target));
+    const int n = int(shown_.size());
+    // The grid stays as it is while the cards fit it: a card taken out of the
+    // pile leaves the others where they are, but for those after it.
+    if (refit_ || area != fittedArea_ || (n > fittedCards_ && grid_.ContentHeight(n) > area.height()))
+        grid_ = FitViewerGrid(area, n, scrollWidth());
+    refit_ = false;
+    fittedArea_ = area;
+    fittedCards_ = n;
 
-    // The columns and rows spread over the window, up to a little space
-    // between whole cards.
-    QPointF spread(1, 1);
-    if (g.columns > 1) {
-        const double step = double(target.width() - 2 * Margin - CardWidth) / (g.columns - 1);
-        spread.setX(qMin(step, qMax(double(ColumnStepMax), g.unitX)) / g.unitX);
+    // The scroll counts whole rows: every view shows whole cards.
+    const bool scrolls = grid_.ContentHeight(n) > area.height();
+    const int bar = scrolls ? scrollWidth() : 0;
+    const int visible = grid_.VisibleRows(area.height());
+    Image->setGeometry(0, 0, area.width() - bar, area.height());
+    Scroll->setGeometry(area.width() - bar, 0, bar, area.height());
+    {
+        const QSignalBlocker quiet(Scroll);
+        Scroll->setRange(0, qMax(0, grid_.Rows(n) - visible));
+        Scroll->setPageStep(visible);
+        Scroll->setSingleStep(1);
     }
-    if (g.rows > 1) {
-        const double step = double(target.height() - 2 * Margin - CardHeight) / (g.rows - 1);
-        spread.setY(qBound(double(RowStepMin), step, double(RowStepMax)) / PileRowStep);
-    }
-    // The top left card's corner a margin in from the window's corner.
-    Image->ViewSpread = spread;
-    Image->ViewOffset =
-        QPointF(Margin + HalfWidth - spread.x() * span.left(), Margin + HalfHeight - spread.y() * span.top());
-    Image->update();
+    Scroll->setVisible(scrolls);
+    const QPointF scrolled = scrollOffset();
+    // Rows past the last whole one in view are not shown at all: the
+    // height left under the whole rows shows the cloth, never a cut card.
+    const int lastRow = (scrolls ? Scroll->value() : 0) + visible - 1;
+    QList<QPointF> centers;
+    for (int slot = 0; slot < n; ++slot)
+        centers.append(slot / grid_.Columns > lastRow ? QPointF(-1e6, -1e6) : grid_.SlotCenter(slot) - scrolled);
+    Image->SetSlots(centers, shown_, grid_.Scale);
     layingOut_ = false;
+}
+
+qint32 TZoneForm::InsertionIndexAt(const QPointF &point) const {
+    const int slot = grid_.SlotAt(point + scrollOffset());
+    if (slot < 0 || slot >= shown_.size())
+        return 0;
+    return shown_[slot] + 1;
+}
+
+bool TZoneForm::eventFilter(QObject *watched, QEvent *event) {
+    // The wheel scrolls a pile the window cannot show at once.
+    if (watched == Image && event->type() == QEvent::Wheel && Scroll->isVisible()) {
+        // A row a notch.
+        wheel_ += static_cast<QWheelEvent *>(event)->angleDelta().y();
+        const int rows = wheel_ / 120;
+        wheel_ -= rows * 120;
+        Scroll->setValue(Scroll->value() - rows);
+        return true;
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 void TZoneForm::resizeEvent(QResizeEvent *event) {
     TForm::resizeEvent(event);
-    Image->setGeometry(QRect(QPoint(0, 0), event->size()));
-    if (layingOut_)
-        return;
-    if (event->size() != requested_)
-        userSized_ = true;
     LayOutCards();
 }
 
 QPoint TZoneForm::OpenPosition() const {
     const QRect owner = App.Form1->frameGeometry();
     return owner.center() - QPoint(width() / 2, height() / 2);
+}
+
+QPoint TZoneForm::cascaded() const {
+    // A title bar's height down and across for each viewer already there.
+    constexpr int Step = 28;
+    QList<QPoint> taken;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *other = qobject_cast<TZoneForm *>(w);
+            other && other != this && &other->App == &App && other->isVisible())
+            taken.append(other->pos());
+    QPoint at = OnScreen(OpenPosition());
+    for (int step = 0; step < 16; ++step) {
+        const bool free = std::none_of(taken.begin(), taken.end(), [&](const QPoint &p) {
+            return qAbs(p.x() - at.x()) < Step / 2 && qAbs(p.y() - at.y()) < Step / 2;
+        });
+        if (free)
+            break;
+        at = OnScreen(at + QPoint(Step, Step));
+    }
+    return at;
 }
 
 QPoint TZoneForm::OnScreen(QPoint position) const {
@@ -197,10 +212,11 @@ QPoint TZoneForm::OnScreen(QPoint position) const {
 }
 
 void TZoneForm::showEvent(QShowEvent *event) {
-    LayOutCards();
+    refit_ = true;
     if (!event->spontaneous())
-        move(OnScreen(OpenPosition()));
+        move(cascaded());
     TForm::showEvent(event);
+    LayOutCards();
     App.Form1->Guarded([this] { FormShow(); });
 }
 

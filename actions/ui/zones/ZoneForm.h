@@ -1,16 +1,19 @@
 #pragma once
 // A window that shows one zone in one layered image. It stays on top of the
-// program's other windows and opens where the screen shows it. It shows
-// whole cards: a pile's columns stand side by side, its rows as far apart as
-// the window allows (at least a card's name apart), and the window is at
-// least as large as that needs; a player may enlarge it. The cards' own
-// positions, which the peer shares, are not changed for this.
+// program's other windows and opens where the screen shows it, a little
+// apart from the other viewers open. It shows whole cards in a grid read
+// from the top left: a pile's top card first, a hand from left to right.
+// A larger window takes more columns, and larger cards once all fit; a pile
+// too large for the window scrolls. The cards' own positions, which the peer
+// shares, are not changed for this: the grid is the window's own.
+#include "actions/ViewerGrid.h"
 #include "core/ui/Form.h"
 
+#include <QList>
 #include <QPoint>
-#include <QRectF>
 #include <QSize>
 
+class QScrollBar;
 class QTimer;
 class TLayeredImage;
 
@@ -21,13 +24,21 @@ public:
               const QString &imageName, int zone, const QString &helpKeyword);
 
     TLayeredImage *Image;
+    QScrollBar *Scroll;
 
     // The width the pile's columns give the window in the shared layout
     // (80 for one column, 50 more per column); sent to the peer as it is.
     int PileWidth;
     void SetPileWidth(int width);
-    // Places the zone's cards anew for the window's size.
+    // Places the zone's cards anew for the window's size and scroll.
     void LayOutCards();
+    // The grid the cards stand in, and the layer shown in each slot.
+    const TViewerGrid &Grid() const { return grid_; }
+    const QList<int> &ShownLayers() const { return shown_; }
+    // Where a card dropped at an image point enters the pile: just above
+    // (shown just before) the card it is dropped on; past the last card, at
+    // the bottom.
+    qint32 InsertionIndexAt(const QPointF &point) const;
     // Where the window opens: centred on the main window unless a window says otherwise.
     virtual QPoint OpenPosition() const;
     // The position kept inside the available area of the screen the window opens on.
@@ -37,6 +48,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void FormShow() {}
     virtual void FormClose() {}
 
@@ -51,18 +63,23 @@ protected:
     bool RestoreLibrary();
 
 private:
-    // The zone's cards as columns and rows: a pile's columns stand 50
-    // apart, a hand's cards as far as they stand apart.
-    struct TGrid {
-        int columns = 1, rows = 1;
-        double unitX = 50;
-    };
-    TGrid gridFor(const QRectF &span, int cards) const;
-    QSize minimumFor(const QRectF &span, const TGrid &g) const;
-    QSize requested_;        // the size this window last gave itself
-    bool userSized_ = false; // the player resized it: keep that size
+    // The layers of the zone's cards in reading order.
+    QList<int> shownOrder() const;
+    // Where the window opens: OpenPosition, moved on past the other viewers
+    // that stand there already.
+    QPoint cascaded() const;
+    int scrollWidth() const;
+    // How far the scroll moved the grid up.
+    QPointF scrollOffset() const;
+
+    TViewerGrid grid_;
+    QList<int> shown_;
+    QSize fittedArea_;    // the area the grid was last fitted to
+    int fittedCards_ = 0; // and the cards it then showed
+    bool refit_ = true;   // fit afresh at the next layout (the window opened)
     bool layingOut_ = false;
     bool layoutQueued_ = false;
+    int wheel_ = 0; // the wheel's turn not yet a whole row
 };
 
 #define TESS_ZONE_FORM(Class, imageMember)                                                                             \
