@@ -1,5 +1,7 @@
 #include "CardFacePainter.h"
 
+#include "platform/PictureCache.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -41,11 +43,11 @@ void drawTexts(QImage &picture, const QList<TFaceText> &texts, const QColor &col
 
 } // namespace
 
-bool TCardFacePainter::load(const QString &path, QImage &image) {
-    QImageReader reader(path);
-    image = reader.read();
+bool TCardFacePainter::load(const QString &path, bool keepDecoded, QImage &image) {
+    image = LoadPicture(path, keepDecoded ? PictureCache : QString());
     if (!image.isNull())
         return true;
+    QImageReader reader(path);
     // Reported once: the list is walked with the arrow keys, a face a step.
     if (!reported_.contains(path)) {
         reported_.insert(path);
@@ -55,7 +57,7 @@ bool TCardFacePainter::load(const QString &path, QImage &image) {
     return false;
 }
 
-bool TCardFacePainter::scaled(const QString &path, const QSize &size, QImage &image) {
+bool TCardFacePainter::scaled(const QString &path, const QSize &size, bool keepDecoded, QImage &image) {
     const QFileInfo info(path);
     const QString key = QStringLiteral("%1|%2|%3|%4x%5")
                             .arg(path)
@@ -68,7 +70,7 @@ bool TCardFacePainter::scaled(const QString &path, const QSize &size, QImage &im
         image = *found;
         return true;
     }
-    if (!load(path, image))
+    if (!load(path, keepDecoded, image))
         return false;
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                 .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -91,7 +93,11 @@ bool TCardFacePainter::Paint(const TCardFace &face, const QSize &size, QImage &o
             continue;
         }
         QImage picture;
-        if (layer.Picture.isEmpty() || !scaled(layer.Picture, layer.Rect.size(), picture)) {
+        // Card pictures are many and read as they are; frames and the logo
+        // are the same every time.
+        const bool keepDecoded = layer.Name != QLatin1String("CustomPicture") ||
+                                 QFileInfo(layer.Picture).fileName() == QLatin1String("Logo.png");
+        if (layer.Picture.isEmpty() || !scaled(layer.Picture, layer.Rect.size(), keepDecoded, picture)) {
             if (layer.Name != QLatin1String("DefaultPicture"))
                 return false;
             if (layer.Picture.isEmpty() && !reported_.contains(layer.Picture)) {

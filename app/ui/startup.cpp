@@ -87,10 +87,10 @@ void TForm1::FormCreate() {
     PlayerList.clear();
 
     const QString backdrops = DataPath("Tabletops\\" + TabletopSet + "\\");
-    imgHiddenTop.load(backdrops + "Top.jpg");
-    imgHiddenBottom.load(backdrops + "Middle.jpg");
-    imgHiddenHand.load(backdrops + "Bottom.jpg");
-    imgHiddenButtonBar.load(backdrops + "Bar.jpg");
+    imgHiddenTop = ReadPicture(backdrops + "Top.jpg");
+    imgHiddenBottom = ReadPicture(backdrops + "Middle.jpg");
+    imgHiddenHand = ReadPicture(backdrops + "Bottom.jpg");
+    imgHiddenButtonBar = ReadPicture(backdrops + "Bar.jpg");
 
     MorphList.clear();
     OpenGameLog();

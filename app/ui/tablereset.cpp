@@ -69,7 +69,7 @@ void TForm1::InitializeAll() {
     for (const auto &row : hud) {
         const QString file = icons + QLatin1String(row.file);
         if (!loaded.contains(file))
-            loaded.insert(file, QImage(file));
+            loaded.insert(file, ReadPicture(file));
         row.icon->SetPicture(loaded.value(file));
         if (!row.label)
             continue;
@@ -123,8 +123,8 @@ void TForm1::InitializeAll() {
     BitmapCache->Clear();
     CardNames = QStringList();
 
-    BAShadow.load(DataPath("Other\\Alpha.jpg"));
-    BANormal.load(DataPath("Other\\Normal.jpg"));
+    BAShadow = ReadPicture(DataPath("Other\\Alpha.jpg"));
+    BANormal = ReadPicture(DataPath("Other\\Normal.jpg"));
 
     QList<TLayeredImage *> &mine = Player[PlayerNumber].Tabletop.Self;
     mine = {ttHand,

@@ -6,6 +6,7 @@
 //     platform/ui/StartupReport.h, so nothing is polled),
 //   - CPU time of the process (all threads) up to that moment,
 //   - resident memory once it has settled (--settle milliseconds later),
+//   - CPU time once settled, and the page faults up to the first frame,
 // and the ratio of each program's figures to the minimal window's.
 //
 //   startup_bench [--runs N] [--settle MS] [--platform offscreen|xcb]
@@ -43,11 +44,11 @@ constexpr int ReportFd = 3;
 struct Program {
     std::string name;
     std::string path;
-    std::vector<double> wallMs, cpuMs, residentMb, settledCpuMs;
+    std::vector<double> wallMs, cpuMs, residentMb, settledCpuMs, faults;
 };
 
 struct Sample {
-    double wallMs = 0, cpuMs = 0, residentMb = 0, settledCpuMs = 0;
+    double wallMs = 0, cpuMs = 0, residentMb = 0, settledCpuMs = 0, faults = 0;
 };
 
 double Median(std::vector<double> v) {
@@ -161,8 +162,8 @@ std::optional<Sample> RunOnce(const Program &program, const std::string &platfor
     close(fds[0]);
 
     long long cpuUs = 0;
-    long residentAtShow = 0;
-    if (std::sscanf(line.c_str(), "shown %lld %ld", &cpuUs, &residentAtShow) != 2) {
+    long residentAtShow = 0, faults = 0;
+    if (std::sscanf(line.c_str(), "shown %lld %ld %ld", &cpuUs, &residentAtShow, &faults) != 3) {
         std::cerr << program.name << ": no report of the first paint (" << (line.empty() ? "nothing" : line) << ")\n";
         Stop(pid);
         return std::nullopt;
@@ -170,6 +171,7 @@ std::optional<Sample> RunOnce(const Program &program, const std::string &platfor
     Sample s;
     s.wallMs = std::chrono::duration<double, std::milli>(shown - start).count();
     s.cpuMs = double(cpuUs) / 1000.0;
+    s.faults = double(faults);
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const long resident = ResidentKb(pid);
     s.residentMb = double(resident ? resident : residentAtShow) / 1024.0;
@@ -201,9 +203,9 @@ int main(int argc, char **argv) {
     std::string platform = "offscreen";
     const std::string here = ExecutableFolder();
     std::vector<Program> programs = {
-        {"minimal", here + "/minimal_window", {}, {}, {}, {}},
-        {"Tessarolde", TESS_BIN_DIR "/Tessarolde", {}, {}, {}, {}},
-        {"Quillmarch", TESS_BIN_DIR "/Quillmarch", {}, {}, {}, {}},
+        {"minimal", here + "/minimal_window", {}, {}, {}, {}, {}},
+        {"Tessarolde", TESS_BIN_DIR "/Tessarolde", {}, {}, {}, {}, {}},
+        {"Quillmarch", TESS_BIN_DIR "/Quillmarch", {}, {}, {}, {}, {}},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -248,12 +250,14 @@ int main(int argc, char **argv) {
             p.cpuMs.push_back(s->cpuMs);
             p.residentMb.push_back(s->residentMb);
             p.settledCpuMs.push_back(s->settledCpuMs);
+            p.faults.push_back(s->faults);
         }
 
-    std::printf("%-12s %10s %10s %13s %17s\n", "program", "wall ms", "CPU ms", "resident MB", "CPU ms settled");
+    std::printf("%-12s %10s %10s %13s %17s %12s\n", "program", "wall ms", "CPU ms", "resident MB", "CPU ms settled",
+                "page faults");
     for (const Program &p : programs)
-        std::printf("%-12s %10.1f %10.1f %13.1f %17.1f\n", p.name.c_str(), Median(p.wallMs), Median(p.cpuMs),
-                    Median(p.residentMb), Median(p.settledCpuMs));
+        std::printf("%-12s %10.1f %10.1f %13.1f %17.1f %12.0f\n", p.name.c_str(), Median(p.wallMs), Median(p.cpuMs),
+                    Median(p.residentMb), Median(p.settledCpuMs), Median(p.faults));
     const Program &base = programs[0];
     for (size_t k = 1; k < programs.size(); ++k) {
         const Program &p = programs[k];

@@ -7,6 +7,7 @@
 #include "platform/Compat.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
+#include "platform/PictureCache.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -165,6 +166,10 @@ bool TForm1::IsDeveloperMachine() const {
 
 QString TForm1::QuillmarchPath() const {
     return ExecutableFolder() + "Quillmarch";
+}
+
+QImage TForm1::ReadPicture(const QString &path) const {
+    return LoadPicture(path, PictureCacheFolder(App.Places.Cache));
 }
 
 void TForm1::Guarded(const std::function<void()> &handler) {

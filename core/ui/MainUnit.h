@@ -67,6 +67,9 @@ public:
     void Guarded(const std::function<void()> &handler);
     bool IsDeveloperMachine() const;
     QString SettingsFileName() const;
+    // A picture of the data (tabletop, preview frames, buttons, icons), decoded
+    // once and kept decoded for later starts (platform/PictureCache.h).
+    QImage ReadPicture(const QString &path) const;
 
     bool Splitting = false;
     qint32 SplitX = 0, SplitY = 0;

@@ -5,6 +5,7 @@
 #include "Indexing.h"
 #include "core/Strings.h"
 #include "deckbuilder/QuillmarchSettings.h"
+#include "platform/PictureCache.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/Prompts.h"
 
@@ -60,6 +61,7 @@ TForm1::TForm1(const TDataPlaces &places, TPrompts *prompts)
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       Places(places), DataFolder(places.Data), GameName(InitialGameName), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Quillmarch"));
+    painter_.PictureCache = PictureCacheFolder(Places.Cache);
     createControls();
     createMenus();
     createDeckControls();

@@ -26,7 +26,7 @@ void Report(int fd) {
     const long long cpu =
         (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
     char line[96];
-    const int n = std::snprintf(line, sizeof line, "shown %lld %ld\n", cpu, ResidentKilobytes());
+    const int n = std::snprintf(line, sizeof line, "shown %lld %ld %ld\n", cpu, ResidentKilobytes(), usage.ru_minflt);
     if (n > 0 && write(fd, line, size_t(n)) < 0) {
         // The benchmark went away; the program carries on.
     }

@@ -56,9 +56,12 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
     const QString gui = "Games\\" + GameName + "\\GUI\\";
     const bool logo = n == "TessaroldeLogo";
 
+    // The frames and the logo are the same at every start: kept decoded.
+    // Card pictures are read as they are.
+    const auto framePicture = [this](const QString &path) { return path.isEmpty() ? QImage() : ReadPicture(path); };
     TPreviewLayers layers;
-    layers.Background = ScaledPicture(loadPicture(DataPath("Other\\Background.png")), QSize(w, h));
-    layers.Gloss = ScaledPicture(loadPicture(DataPath(gui + "gloss.png")), QSize(int(RoundHalfEven(0.69 * w)), h));
+    layers.Background = ScaledPicture(framePicture(DataPath("Other\\Background.png")), QSize(w, h));
+    layers.Gloss = ScaledPicture(framePicture(DataPath(gui + "gloss.png")), QSize(int(RoundHalfEven(0.69 * w)), h));
     layers.GlossOpacity = GlossOpacity(GlossLevel);
 
     if (CustomPictureExists(DisplayCard) && cbLoadPictures->isChecked() && s + n != LastCard) {
@@ -69,9 +72,9 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
             LastCardName = DisplayCard.Name;
         }
         layers.PictureRect = PreviewPictureRect(w, h, GameName == "Magic" || logo);
-        layers.Picture = ScaledPicture(loadPicture(file), layers.PictureRect.size());
+        layers.Picture = ScaledPicture(logo ? framePicture(file) : loadPicture(file), layers.PictureRect.size());
         layers.Border =
-            ScaledPicture(loadPicture(DataPath(gui + (IsWhiteBorderSet(s) ? "WB.png" : "BB.png"))), QSize(w, h));
+            ScaledPicture(framePicture(DataPath(gui + (IsWhiteBorderSet(s) ? "WB.png" : "BB.png"))), QSize(w, h));
         FlatBitmap = ComposePreview(w, h, layers);
         BGRAVirtualScreen->RedrawBitmap();
         return;
@@ -94,7 +97,7 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
     const QString colour = field("Color").trimmed();
     QImage picture;
     if (!colour.contains('/') && !colour.contains('\\'))
-        picture = ScaledPicture(loadPicture(DataPath(gui + colour + ".jpg")), layers.PictureRect.size());
+        picture = ScaledPicture(framePicture(DataPath(gui + colour + ".jpg")), layers.PictureRect.size());
     if (picture.isNull()) {
         picture = QImage(layers.PictureRect.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(QColor(90, 90, 90));
@@ -103,7 +106,7 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
     DrawPreviewTexts(picture, PreviewTexts(w, h, GameName, RevertIllegalCharacters(n), field, CardTextFromLines(lines),
                                            QApplication::palette().color(QPalette::ButtonText)));
     layers.Picture = picture;
-    layers.Border = ScaledPicture(loadPicture(DataPath(gui + "BB.png")), QSize(w, h));
+    layers.Border = ScaledPicture(framePicture(DataPath(gui + "BB.png")), QSize(w, h));
     FlatBitmap = ComposePreview(w, h, layers);
     BGRAVirtualScreen->RedrawBitmap();
 }

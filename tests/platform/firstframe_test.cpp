@@ -102,10 +102,11 @@ TEST(StartupReport, OneLineAfterTheFirstFrameOnlyWhenAsked) {
     QByteArray line;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (line += pipeContents(fds[0])).endsWith('\n'); }, 5000));
     long long cpu = 0;
-    long resident = 0;
-    ASSERT_EQ(std::sscanf(line.constData(), "shown %lld %ld\n", &cpu, &resident), 2) << line.constData();
+    long resident = 0, faults = 0;
+    ASSERT_EQ(std::sscanf(line.constData(), "shown %lld %ld %ld\n", &cpu, &resident, &faults), 3) << line.constData();
     EXPECT_GT(cpu, 0);
     EXPECT_GT(resident, 1000) << "kB";
+    EXPECT_GT(faults, 100);
     // The line is written once and the descriptor closed: the pipe is at its end.
     window.repaint();
     QTest::qWait(20);
