@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstring>
@@ -20,6 +21,8 @@ constexpr char EntryMagic[8] = {'T', 'P', 'I', 'C', 'T', 'U', 'R', '1'};
 // Far beyond any interface picture; a head that claims more is not trusted.
 constexpr qint32 MaxSide = 16384;
 constexpr qint64 MaxPixelBytes = qint64(256) << 20;
+// The interface of several games and sets; beyond it the oldest go.
+constexpr int MaxEntries = 200, EntriesKeptWhenFull = 150;
 
 bool cacheable(const QImage &image) {
     return !image.isNull() && image.colorCount() == 0 && image.sizeInBytes() <= MaxPixelBytes;
@@ -66,32 +69,64 @@ void writeEntry(const QString &folder, const QString &path, const QImage &image)
         return;
     entry.write(reinterpret_cast<const char *>(&head), sizeof head);
     entry.write(reinterpret_cast<const char *>(image.constBits()), head.PixelBytes);
-    entry.commit();
+    if (!entry.commit())
+        return;
+    const QFileInfoList all = QDir(folder).entryInfoList(QDir::Files, QDir::Time);
+    for (qsizetype i = EntriesKeptWhenFull; all.size() > MaxEntries && i < all.size(); ++i)
+        QFile::remove(all[i].filePath());
 }
 
-} // namespace
-
-QImage LoadPicture(const QString &file, const QString &cacheFolder) {
-    if (cacheFolder.isEmpty())
-        return QImage(file);
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly))
-        return QImage(file);
+// The entry for the files' bytes as they are now and the recipe of what is
+// made of them; empty when a file cannot be read.
+QString entryFor(const QStringList &files, const QByteArray &recipe, const QString &cacheFolder) {
     // Another Qt may decode the same bytes otherwise.
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(QByteArrayView(EntryMagic, sizeof EntryMagic));
     hash.addData(QByteArrayView(qVersion()));
-    hash.addData(source.readAll());
-    const QByteArray digest = hash.result().toHex();
-    const QString folder = QDir(cacheFolder).absolutePath() + QLatin1Char('/');
-    const QString entry = folder + QString::fromLatin1(digest);
+    hash.addData(recipe);
+    for (const QString &file : files) {
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = source.readAll();
+        // The length first: the files' bytes cannot run into each other.
+        hash.addData(QByteArray::number(bytes.size()) + ':');
+        hash.addData(bytes);
+    }
+    return QDir(cacheFolder).absolutePath() + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+QImage KeptPicture(const QStringList &files, const QByteArray &recipe, const QString &cacheFolder,
+                   const std::function<QImage()> &make) {
+    const QString entry = cacheFolder.isEmpty() ? QString() : entryFor(files, recipe, cacheFolder);
+    if (entry.isEmpty())
+        return make();
     const QImage stored = readEntry(entry);
     if (!stored.isNull())
         return stored;
-    const QImage decoded(file);
-    if (cacheable(decoded))
-        writeEntry(folder, entry, decoded);
-    return decoded;
+    const QImage made = make();
+    if (cacheable(made))
+        writeEntry(QFileInfo(entry).path(), entry, made);
+    return made;
+}
+
+QImage LoadPicture(const QString &file, const QString &cacheFolder) {
+    return KeptPicture({file}, {}, cacheFolder, [&file] { return QImage(file); });
+}
+
+QImage LoadScaledPicture(const QString &file, QSize size, const QString &cacheFolder) {
+    const auto make = [&] {
+        const QImage picture = LoadPicture(file, cacheFolder);
+        return picture.isNull() || size.isEmpty()
+                   ? QImage()
+                   : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    if (size.isEmpty())
+        return make();
+    return KeptPicture({file}, QStringLiteral("smooth %1x%2").arg(size.width()).arg(size.height()).toLatin1(),
+                       cacheFolder, make);
 }
 
 QString PictureCacheFolder(const QString &placesCache) {

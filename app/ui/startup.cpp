@@ -86,11 +86,7 @@ void TForm1::FormCreate() {
     ProcessingDrag = false;
     PlayerList.clear();
 
-    const QString backdrops = DataPath("Tabletops\\" + TabletopSet + "\\");
-    imgHiddenTop = ReadPicture(backdrops + "Top.jpg");
-    imgHiddenBottom = ReadPicture(backdrops + "Middle.jpg");
-    imgHiddenHand = ReadPicture(backdrops + "Bottom.jpg");
-    imgHiddenButtonBar = ReadPicture(backdrops + "Bar.jpg");
+    TabletopTemplatesFolder = DataPath("Tabletops\\" + TabletopSet + "\\");
 
     MorphList.clear();
     OpenGameLog();
@@ -119,6 +115,8 @@ void TForm1::ApplyStoredSettings() {
 }
 
 void TForm1::FormShow() {
+    if (KeepScaledPictures)
+        AfterFirstFrame(this, [this] { KeepScaledPictures = false; });
     InitializeAll();
     FormResize();
     if (!SplashChatShown) {

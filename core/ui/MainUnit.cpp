@@ -172,6 +172,14 @@ QImage TForm1::ReadPicture(const QString &path) const {
     return LoadPicture(path, PictureCacheFolder(App.Places.Cache));
 }
 
+QImage TForm1::ReadScaledPicture(const QString &path, QSize size) const {
+    if (KeepScaledPictures)
+        return LoadScaledPicture(path, size, PictureCacheFolder(App.Places.Cache));
+    const QImage picture = ReadPicture(path);
+    return picture.isNull() || size.isEmpty() ? QImage()
+                                              : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void TForm1::Guarded(const std::function<void()> &handler) {
     RunGuarded(App.Prompts, this, handler);
 }

@@ -183,6 +183,39 @@ TEST(Startup, DialogsAreBuiltWhenFirstReached) {
     EXPECT_TRUE(app.Form10.IfBuilt()) << "the list of windows has every window";
 }
 
+// Starts read the pictures they show from the cache the first start left:
+// the table looks the same.
+TEST(Startup, ALaterStartShowsTheTableTheFirstOneShowed) {
+    TempFolder t;
+    ASSERT_TRUE(CopyBundledData(t.path()));
+    TScriptedPrompts prompts;
+    const auto shown = [&](QList<QImage> &pictures) {
+        TInstance app(t.path(), &prompts);
+        TForm1 &f = *app.Form1;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.KeepScaledPictures; }, 5000)) << "the first frame came";
+        pictures = {f.FlatBitmap,        f.ttNet1->Bitmap, f.Image32->Bitmap,       f.ttHand->Bitmap,
+                    f.ButtonBar->Bitmap, f.iLife->Picture, f.PhaseList[1]->Picture, f.grab().toImage()};
+        // A later resize stretches the tabletop's own pictures alike.
+        const QSize size = f.size();
+        f.resize(size + QSize(40, 30));
+        QTest::qWait(50);
+        pictures.append(f.Image32->Bitmap);
+        f.resize(size); // the next start has the same size again
+        QTest::qWait(50);
+    };
+    QList<QImage> first, later;
+    shown(first);
+    ASSERT_FALSE(QDir(t.path() + "PictureCache").isEmpty());
+    shown(later);
+    ASSERT_EQ(first.size(), later.size());
+    for (int i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(first[i].isNull());
+        EXPECT_EQ(first[i], later[i]);
+    }
+}
+
 // The program's own start: the table's first frame comes before the New Game
 // dialog and the lobby are built; the lobby then opens, wired as always.
 TEST(Startup, TheProgramOpensTheLobbyRightAfterTheTablesFirstFrame) {

@@ -45,9 +45,8 @@ void setFileBytes(const QString &path, const QByteArray &bytes) {
 }
 
 // A picture file in a temporary folder, read once through a cache there.
-struct KeptPicture {
-    KeptPicture(const QString &name, QColor colour)
-        : file(t.write(name, encodedPicture("PNG", colour))), decoded(file) {
+struct CachedFile {
+    CachedFile(const QString &name, QColor colour) : file(t.write(name, encodedPicture("PNG", colour))), decoded(file) {
         LoadPicture(file, cache);
         const QStringList kept = entries(cache);
         if (kept.size() == 1)
@@ -90,7 +89,7 @@ TEST(PictureCache, AKeptPictureIsTheDecodedOne) {
 }
 
 TEST(PictureCache, TheKeptPixelsAreReadAndFollowTheFilesBytes) {
-    KeptPicture k("Logo.png", Qt::blue);
+    CachedFile k("Logo.png", Qt::blue);
     const QString &cache = k.cache, &file = k.file, &entry = k.entry;
     const QImage &blue = k.decoded;
     ASSERT_FALSE(entry.isEmpty());
@@ -113,7 +112,7 @@ TEST(PictureCache, TheKeptPixelsAreReadAndFollowTheFilesBytes) {
 }
 
 TEST(PictureCache, DamagedEntriesAreDecodedAgain) {
-    KeptPicture k("BB.png", Qt::green);
+    CachedFile k("BB.png", Qt::green);
     const QString &cache = k.cache, &file = k.file, &entry = k.entry;
     const QImage &decoded = k.decoded;
     ASSERT_FALSE(entry.isEmpty());
@@ -154,4 +153,70 @@ TEST(PictureCache, WithoutAFolderOrAPictureNothingIsKept) {
     ASSERT_EQ(QImage(indexed).format(), QImage::Format_Indexed8);
     expectSame(LoadPicture(indexed, cache), QImage(indexed));
     EXPECT_TRUE(entries(cache).isEmpty());
+}
+
+TEST(PictureCache, AKeptResampledPictureIsTheResampledOne) {
+    CachedFile k("gloss.png", QColor(30, 90, 200));
+    for (const QSize size : {QSize(20, 40), QSize(140, 61), QSize(57, 31)}) {
+        SCOPED_TRACE(size.width());
+        const QImage scaled = k.decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        expectSame(LoadScaledPicture(k.file, size, k.cache), scaled); // made and kept
+        expectSame(LoadScaledPicture(k.file, size, k.cache), scaled); // read back
+        expectSame(LoadScaledPicture(k.file, size, QString()), scaled);
+    }
+    EXPECT_EQ(entries(k.cache).size(), 4) << "the picture and each size";
+    EXPECT_TRUE(LoadScaledPicture(k.file, QSize(0, 5), k.cache).isNull());
+    EXPECT_TRUE(LoadScaledPicture(k.t.path() + "missing.png", QSize(5, 5), k.cache).isNull());
+    EXPECT_EQ(entries(k.cache).size(), 4);
+}
+
+TEST(PictureCache, OnlyTheNewestFewHundredEntriesStay) {
+    CachedFile k("Bar.png", Qt::gray);
+    for (int w = 1; w <= 205; ++w)
+        LoadScaledPicture(k.file, QSize(w, 3), k.cache);
+    const QStringList kept = entries(k.cache);
+    EXPECT_LE(kept.size(), 200);
+    EXPECT_GE(kept.size(), 150);
+    // The newest is among them: read back without being written again.
+    const QImage newest = LoadScaledPicture(k.file, QSize(205, 3), k.cache);
+    EXPECT_EQ(newest.size(), QSize(205, 3));
+    EXPECT_EQ(entries(k.cache), kept);
+}
+
+// A picture drawn from several files is kept for those files' bytes and its
+// recipe together.
+TEST(PictureCache, APictureMadeOfSeveralFilesFollowsEachAndTheRecipe) {
+    TempFolder t;
+    const QString cache = t.path() + "cache/";
+    const QString a = t.write("a.png", encodedPicture("PNG", Qt::red));
+    const QString b = t.write("b.png", encodedPicture("PNG", Qt::blue));
+    int made = 0;
+    const auto drawn = [&](const QByteArray &recipe) {
+        return KeptPicture({a, b}, recipe, cache, [&] {
+            ++made;
+            QImage out(QImage(a).size(), QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::black);
+            QPainter p(&out);
+            p.drawImage(0, 0, QImage(a));
+            p.setOpacity(recipe.toInt() / 100.0);
+            p.drawImage(0, 0, QImage(b));
+            return out;
+        });
+    };
+    const QImage half = drawn("50"), again = drawn("50");
+    EXPECT_EQ(made, 1);
+    expectSame(again, half);
+    const QImage quarter = drawn("25");
+    EXPECT_EQ(made, 2) << "another recipe";
+    EXPECT_NE(quarter, half);
+    t.write("b.png", encodedPicture("PNG", Qt::green));
+    EXPECT_NE(drawn("50"), half) << "another file's bytes";
+    EXPECT_EQ(made, 3);
+    // A file missing: made every time, nothing kept for it.
+    QFile::remove(a);
+    const int kept = int(entries(cache).size());
+    drawn("50");
+    drawn("50");
+    EXPECT_EQ(made, 5);
+    EXPECT_EQ(entries(cache).size(), kept);
 }
