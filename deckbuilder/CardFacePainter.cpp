@@ -70,10 +70,18 @@ bool TCardFacePainter::scaled(const QString &path, const QSize &size, bool keepD
         image = *found;
         return true;
     }
-    if (!load(path, keepDecoded, image))
+    const auto resample = [this, &path, &size, keepDecoded] {
+        QImage picture;
+        if (!load(path, keepDecoded, picture))
+            return QImage();
+        return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QByteArray recipe =
+        QStringLiteral("premultiplied smooth %1x%2").arg(size.width()).arg(size.height()).toLatin1();
+    image = keepDecoded && KeepResampled ? KeptPicture({path}, recipe, PictureCache, resample) : resample();
+    if (image.isNull())
         return false;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     constexpr qsizetype MaxCached = 64;
     if (cache_.size() >= MaxCached)
         cache_.clear();

@@ -21,6 +21,9 @@ public:
     // Where the frames and the logo are kept decoded between runs
     // (platform/PictureCache.h); empty: they are decoded every time.
     QString PictureCache;
+    // Kept resampled to their slots as well: until the first frame, when the
+    // slots have the sizes of every start.
+    bool KeepResampled = false;
 
     // False, with nothing painted, when a border, gloss or custom picture is
     // missing. A missing colour frame is replaced by a plain frame.

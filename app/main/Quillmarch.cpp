@@ -15,9 +15,11 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Quillmarch"));
     QApplication::setApplicationVersion(ProgramVersion());
     QApplication::setDesktopFileName(QStringLiteral("org.tessarolde.Quillmarch"));
+    const TOneHelperThread helpers;
     const TDataPlaces places = ProgramPlaces();
     quillmarch::TQuillmarch program(places);
     ReportFirstShow(program.Form1());
+    helpers.UntilFirstFrame(program.Form1());
     // Its eight sizes are read and handed to the window system right after
     // the first frame, which then does not wait for them.
     AfterFirstFrame(program.Form1(),

@@ -16,10 +16,12 @@ int main(int argc, char **argv) {
     app.setApplicationVersion(ProgramVersion());
     app.setDesktopFileName("org.tessarolde.Tessarolde");
     app.setQuitOnLastWindowClosed(false);
+    const TOneHelperThread helpers;
     const TDataPlaces places = ProgramPlaces();
     TInstance instance(places, nullptr, TInstance::TStart::TableFirst);
     QObject::connect(instance.Form1, &TForm1::Closed, &app, &QApplication::quit);
     ReportFirstShow(instance.Form1);
+    helpers.UntilFirstFrame(instance.Form1);
     // Its eight sizes are read and handed to the window system right after
     // the first frame, which then does not wait for them.
     AfterFirstFrame(instance.Form1, [&app, &places] { app.setWindowIcon(ProgramIcon(places.Data, "tessarolde")); });

@@ -62,6 +62,8 @@ TForm1::TForm1(const TDataPlaces &places, TPrompts *prompts)
       Places(places), DataFolder(places.Data), GameName(InitialGameName), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Quillmarch"));
     painter_.PictureCache = PictureCacheFolder(Places.Cache);
+    painter_.KeepResampled = true;
+    AfterFirstFrame(this, [this] { painter_.KeepResampled = false; });
     createControls();
     createMenus();
     createDeckControls();

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QList>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QWidget>
 #include <QWindow>
 
@@ -39,6 +40,14 @@ public:
 };
 
 } // namespace
+
+TOneHelperThread::TOneHelperThread() : usual_(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+void TOneHelperThread::UntilFirstFrame(QWidget *window) const {
+    AfterFirstFrame(window, [usual = usual_] { QThreadPool::globalInstance()->setMaxThreadCount(usual); });
+}
 
 void AfterFirstFrame(QWidget *window, std::function<void()> then) {
     // Already on the screen: nothing to wait for.
