@@ -322,7 +322,7 @@ struct TLink {
             if (r > 0) {
                 got.append(buf, r);
                 // The rest, if any, is announced again by epoll.
-                if (ssl ? SSL_pending(ssl) == 0 : r < ssize_t(sizeof buf))
+                if (ssl ? !SSL_has_pending(ssl) : r < ssize_t(sizeof buf))
                     return got;
                 continue;
             }
@@ -575,6 +575,9 @@ void runPairLoad(const TPairLoad &load, const QString &caFile, int ready, int go
         ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        // Many records in one read: the clients must not be what the
+        // benchmark measures.
+        SSL_CTX_set_read_ahead(ctx, 1);
         if (SSL_CTX_load_verify_locations(ctx, QFile::encodeName(caFile).constData(), nullptr) != 1)
             _exit(7);
     }
@@ -714,7 +717,7 @@ double cpuSeconds(qint64 pid) {
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// 1,000 pairs (2,000 checked-in connections) from four client processes;
+// 1,000 pairs (2,000 checked-in connections) from eight client processes;
 // each connection sends at a steady pace to its partner so that the whole
 // offers the rate given (commands per second), plain (third argument 0) or
 // through TLS (1); the counters say what was delivered, how fast, the
@@ -725,7 +728,7 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
     const bool tls = state.range(2) != 0;
     // Made before the client processes fork, which share it.
     const QString caFile = TestAuthority().caFile();
-    const int processes = 4, seconds = 5;
+    const int processes = 8, seconds = 5;
     // A client process that fails is reported, not the end of this one.
     ::signal(SIGPIPE, SIG_IGN);
     TempFolder data;

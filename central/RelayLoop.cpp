@@ -17,6 +17,8 @@ const QByteArray FrameBegin = QByteArrayLiteral("BeginCommand ");
 const QByteArray FrameEnd = QByteArrayLiteral(" EndCommand");
 // The epoll key of the loop's wake-up descriptor; connections count from 1.
 constexpr quint64 WakeKey = 0;
+// A turn's writes go out after this many connections were read.
+constexpr int FlushEvery = 16;
 // Bytes outside messages cost one message of the rate per this many.
 constexpr double JunkBytesPerMessage = 64;
 
@@ -142,15 +144,22 @@ void TRelayLoop::run() {
                 flush(c);
             if (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
                 readFrom(c, ready[i].events & (EPOLLHUP | EPOLLERR));
+            // What the last few connections said goes out together, those
+            // writes to one connection in one piece; a long turn holds no
+            // frame back for long.
+            if (i % FlushEvery == FlushEvery - 1)
+                flushDirty();
         }
-        // Every write of the turn goes out now, those to one connection in
-        // one piece.
-        for (const TConnectionPtr &c : dirty_)
-            flush(c);
-        dirty_.clear();
+        flushDirty();
         closedThisTurn_.clear();
     }
     currentLoop = nullptr;
+}
+
+void TRelayLoop::flushDirty() {
+    for (const TConnectionPtr &c : dirty_)
+        flush(c);
+    dirty_.clear();
 }
 
 // Reads and writes while there is something to; nothing is read while a
@@ -192,18 +201,15 @@ bool TRelayLoop::Write(const TConnectionPtr &c, const QByteArray &bytes) {
         std::lock_guard<std::mutex> hold(c->Lock);
         if (c->Closed || !c->Doom.isEmpty())
             return false;
-        if (c->Tls) {
-            if (!c->Tls->Send(bytes, c->Out)) {
-                doomLocked(c, c->Tls->error());
-                return false;
-            }
-        } else {
+        if (c->Tls)
+            c->Plain += bytes;
+        else
             c->Out += bytes;
-        }
         const qint64 bound = c->Loop ? c->Loop->shared_.Limits.MaxOutputBytes : 0;
-        if (c->Out.size() > bound) {
+        if (c->Out.size() + c->Plain.size() > bound) {
             // A client that does not read costs no more than this.
             c->Out.clear();
+            c->Plain.clear();
             doomLocked(
                 c,
                 QStringLiteral("output bound: more than %1 bytes wait unsent (the client does not read)").arg(bound));
@@ -221,11 +227,24 @@ bool TRelayLoop::Write(const TConnectionPtr &c, const QByteArray &bytes) {
     return true;
 }
 
+bool TRelayLoop::encipher(TCentralConnection &c) {
+    if (!c.Tls || c.Plain.isEmpty())
+        return true;
+    const bool ok = c.Tls->Send(c.Plain, c.Out);
+    c.Plain.clear();
+    return ok;
+}
+
 void TRelayLoop::flush(const TConnectionPtr &c) {
     std::lock_guard<std::mutex> hold(c->Lock);
     c->Dirty = false;
     if (c->Closed)
         return;
+    if (!encipher(*c)) {
+        c->Out.clear();
+        doomLocked(c, c->Tls->error());
+        return;
+    }
     qsizetype sent = 0;
     while (sent < c->Out.size()) {
         const ssize_t n =
@@ -250,7 +269,7 @@ void TRelayLoop::CloseNow(const TConnectionPtr &c) {
     std::lock_guard<std::mutex> hold(c->Lock);
     if (c->Closed)
         return;
-    if (c->Tls)
+    if (c->Tls && encipher(*c))
         c->Tls->Close(c->Out);
     if (!c->Out.isEmpty())
         ::send(c->Fd, c->Out.constData(), size_t(c->Out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);

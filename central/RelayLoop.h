@@ -53,8 +53,10 @@ struct TCentralConnection {
     // Under Lock, shared by every thread that writes to it.
     std::mutex Lock;
     std::unique_ptr<TTlsChannel> Tls;
-    // Bytes for the wire not yet sent; bounded by MaxOutputBytes.
-    QByteArray Out;
+    // Bytes for the wire not yet sent, and for a TLS connection what waits
+    // to be enciphered with them (the writes of a turn in one record);
+    // together bounded by MaxOutputBytes.
+    QByteArray Out, Plain;
     // A message is with the server thread: nothing further is read.
     bool Held = false;
     // Waits in a loop's list of connections to write to at the end of its turn.
@@ -119,6 +121,7 @@ private:
     void run();
     void post(std::function<void()> task);
     void runTasks();
+    void flushDirty();
     void readFrom(const TConnectionPtr &c, bool hangUp);
     bool take(const TConnectionPtr &c, const char *data, qsizetype size);
     void parse(const TConnectionPtr &c);
@@ -127,6 +130,9 @@ private:
     void forward(const TConnectionPtr &c, const QList<QByteArray> &f);
     void close(const TConnectionPtr &c, const QString &reason);
     static void flush(const TConnectionPtr &c);
+    // Under c's lock: what waits for TLS goes into its output; false when
+    // TLS failed.
+    static bool encipher(TCentralConnection &c);
     static void watch(TCentralConnection &c);
     static void doomLocked(const TConnectionPtr &c, const QString &reason);
 

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <cstdint>
+
 #include <utility>
 
 namespace {
@@ -89,12 +92,53 @@ QString CardTextProblem(TCardText field, const QString &text) {
     return QString();
 }
 
+QString CardPlaceProblem(double x, double y) {
+    const auto within = [](double v) { return std::isfinite(v) && std::fabs(v) <= MaxCardCoordinate; };
+    if (within(x) && within(y))
+        return QString();
+    return QStringLiteral("the place %1, %2 is farther than %3 pixels from the table's corner")
+        .arg(x, 0, 'g', 12)
+        .arg(y, 0, 'g', 12)
+        .arg(MaxCardCoordinate);
+}
+
+QString CardIdProblem(qint64 id) {
+    if (id > 0 && id <= INT32_MAX)
+        return QString();
+    return QStringLiteral("the card number %1 is not valid").arg(id);
+}
+
+QString ZoneRoomProblem(qsizetype held, qsizetype adding) {
+    if (held + adding <= MaxCardsPerZone)
+        return QString();
+    return QStringLiteral("a zone holds at most %1 cards").arg(MaxCardsPerZone);
+}
+
+QString PlayerNameProblem(const QString &name) {
+    if (BoundedText(name, MaxPlayerNameLength, false) && !name.contains('|') && !name.contains(':'))
+        return QString();
+    return QStringLiteral("a player's name has at most %1 characters and no control characters, \"|\" or \":\"")
+        .arg(MaxPlayerNameLength);
+}
+
+QString ChatPaneLine(const QString &line) {
+    QString out = line.left(MaxChatLineLength);
+    for (QChar &c : out)
+        if ((c.unicode() < 0x20 && c != '\n' && c != '\r' && c != '\t') || c.unicode() == 0x7f)
+            c = ' ';
+    return out;
+}
+
 QString CardRecordProblem(const TCard &card) {
     if (card.Name == ArrowCardName)
         return QString();
+    if (IsBandMarker(card.Name))
+        return QStringLiteral("the card name is the name of a rubber band's marker");
     const QString name = CardNameProblem(card.Name);
     if (!name.isEmpty())
         return name;
+    if (const QString place = CardPlaceProblem(card.X, card.Y); !place.isEmpty())
+        return place;
     if (const QString set = SetCodeProblem(card.CardSet); !set.isEmpty())
         return set;
     if (const QString colour = CardColourProblem(card.Color); !colour.isEmpty())

@@ -20,6 +20,38 @@ inline constexpr int MaxCardCountersLength = 2000;
 inline constexpr int MaxCardTransformLength = 500;
 inline constexpr int MaxCardNoteLength = 20000;
 
+// Where a card may lie and how much a table holds: what this table draws,
+// takes from the other table, writes into a saved game and reads back.
+// A card's centre lies within this many pixels of its image's origin.
+inline constexpr qint32 MaxCardCoordinate = 1000000;
+// The cards of one zone, pseudo-cards (arrows, markers) among them.
+inline constexpr int MaxCardsPerZone = 10000;
+// The widest a pile's window is laid out: what a screen can show.
+inline constexpr qint32 MaxPileWidth = 32767;
+// The arrows a table shows at once: each holds a picture of every table.
+inline constexpr int MaxArrows = 20;
+// A player's name and a zone's name and view, in characters.
+inline constexpr int MaxPlayerNameLength = 200;
+inline constexpr int MaxZoneNameLength = 64;
+// One line of the chat pane, in characters, and the lines it keeps.
+inline constexpr int MaxChatLineLength = 10000;
+inline constexpr int MaxChatPaneLines = 2000;
+
+// Why a card cannot lie at (x, y), or an empty text when it can.
+QString CardPlaceProblem(double x, double y);
+// Why a card received from the other table cannot carry the identifier:
+// every table numbers its cards from 1 up.
+QString CardIdProblem(qint64 id);
+// Why a zone of held cards cannot take adding more, or an empty text.
+QString ZoneRoomProblem(qsizetype held, qsizetype adding);
+// Why the text cannot be a player's name: at most 200 characters, no
+// control character, no "|" or ":" (they end a command's field and a
+// player list's entry).
+QString PlayerNameProblem(const QString &name);
+// A line as the chat pane keeps it: control characters other than line
+// breaks and tabs shown as spaces, at most MaxChatLineLength characters.
+QString ChatPaneLine(const QString &line);
+
 // The free texts of a card.
 enum class TCardText { Text, Cost, Kind, Points, Counters, Transform, Note };
 
@@ -49,8 +81,8 @@ QString CardTextName(TCardText field);
 QString CardTextProblem(TCardText field, const QString &text);
 
 // Why the card cannot be on the table, or an empty text when it can: its
-// name, set code, colour and texts within bounds, owner and controller seats
-// of the two players.
+// name, set code, colour and texts within bounds, its place within
+// MaxCardCoordinate, owner and controller seats of the two players.
 QString CardRecordProblem(const TCard &card);
 
 // The transform name a card holds: empty for a card with no other face.

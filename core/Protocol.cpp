@@ -122,7 +122,7 @@ quint16 PortNumber(const QString &text) {
 qint32 PanelPort(const QString &text) {
     const QString t = text.trimmed();
     if (!isDecimal(t) || t.size() > 6)
-        return DefaultGamePort;
+        return -1;
     const qint64 value = StrToInt64(t);
-    return value >= 1000 && value <= 9999 ? qint32(value) : DefaultGamePort;
+    return value >= LowestPanelPort && value <= HighestPanelPort ? qint32(value) : -1;
 }

@@ -96,8 +96,9 @@ QString SaysCommand(const QString &name, const QString &text);
 quint16 PortNumber(const QString &text);
 
 // The connection panel's port: the field's decimal value when it lies in
-// 1000..9999, otherwise the default 4747.
+// 1000..9999, otherwise -1 (the panel refuses it with a message).
 inline constexpr qint32 DefaultGamePort = 4747;
+inline constexpr qint32 LowestPanelPort = 1000, HighestPanelPort = 9999;
 qint32 PanelPort(const QString &text);
 
 // A received command naming a player, zone or card index outside the table:

@@ -3,7 +3,13 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
+
+const QString ArrowsFieldTag = QStringLiteral("arrows:");
+// More arrows than any table draws: a damaged digest.
+constexpr int MaxDigestArrows = 1000;
 
 // FNV-1a over 64 bits: the same on every machine and Qt version, unlike
 // qHash, so that two copies built apart agree.
@@ -29,6 +35,12 @@ private:
     }
     quint64 h_ = 0xcbf29ce484222325ULL;
 };
+
+// The records a digest counts: not the arrows (a field of their own), nor a
+// rubber band's markers while this table draws the band.
+bool digested(const TTableState &state, const TCard &card) {
+    return card.Name != ArrowCardName && !(IsBandMarker(card.Name) && state.ProcessingRect);
+}
 
 bool isOpenZone(qint32 zone) {
     return zone == ZoneTable || zone == ZoneGraveyard || zone == ZoneExile;
@@ -103,7 +115,7 @@ const TDeck *DigestDeck(const TTableState &state, qint32 seat, qint32 zone) {
     return state.ZoneExists(record, local) ? &state.Player[record].Tabletop.Deck[local] : nullptr;
 }
 
-TStateDigest MakeStateDigest(const TTableState &state) {
+TStateDigest MakeStateDigest(const TTableState &state, const TShownExtras &shownExtras) {
     TStateDigest d;
     d.Seen = state.CurrentPacketNumber;
     d.Phase = state.CurrentPhase;
@@ -120,24 +132,41 @@ TStateDigest MakeStateDigest(const TTableState &state) {
         if (const TDeck *deck = DigestDeck(state, seat, zone)) {
             z.Cards.reserve(deck->Self.size());
             for (const TCard &card : deck->Self) {
-                if (IsPseudoCard(card.Name))
+                if (!digested(state, card))
                     continue;
                 const quint64 c = cardHash(card, isOpenZone(zone));
                 h.add(qint64(c));
                 z.Cards.append(fold(c));
             }
         }
+        if (const qint32 extra = shownExtras.value({seat, zone}); extra > 0) {
+            TCard shown;
+            shown.Name = QStringLiteral("shown without a record");
+            shown.UniqueID = extra;
+            const quint64 c = cardHash(shown, false);
+            h.add(qint64(c));
+            z.Cards.append(fold(c));
+        }
         z.Count = qint32(z.Cards.size());
         h.add(z.Count);
         z.Hash = h.value();
         d.Zones.append(z);
     }
+    // Every arrow lies in both tables' records; each counted once.
+    d.HasArrows = true;
+    for (qint32 zone : {ZoneTable, ZoneOpponentTable})
+        if (state.ZoneExists(state.PlayerNumber, zone))
+            for (const TCard &card : state.Player[state.PlayerNumber].Tabletop.Deck[zone].Self)
+                if (card.Name == ArrowCardName && !d.Arrows.contains(card.UniqueID))
+                    d.Arrows.append(card.UniqueID);
+    std::sort(d.Arrows.begin(), d.Arrows.end());
     return d;
 }
 
 QString StateDigestCommand(const TStateDigest &d) {
-    QList<TWireField> fields = {StateDigestKeyword, d.Seen,      d.Asked ? "1" : "0", d.Phase,
-                                d.Life[0],          d.Poison[0], d.Life[1],           d.Poison[1]};
+    QList<TWireField> fields = {
+        StateDigestKeyword, d.Seen,     d.Asked ? "1" : (d.ReplyWanted ? "2" : "0"), d.Phase, d.Life[0], d.Poison[0],
+        d.Life[1],          d.Poison[1]};
     for (const TZoneDigest &z : d.Zones) {
         QString cards(z.Cards.size() * 4, QLatin1Char('0'));
         static const char hex[] = "0123456789abcdef";
@@ -146,6 +175,12 @@ QString StateDigestCommand(const TStateDigest &d) {
                 cards[4 * i + k] = QLatin1Char(hex[(z.Cards[i] >> (12 - 4 * k)) & 0xf]);
         fields.append(QString::number(z.Seat) + ":" + QString::number(z.Zone) + ":" + QString::number(z.Count) + ":" +
                       QString::number(z.Hash, 16) + ":" + cards);
+    }
+    if (d.HasArrows) {
+        QStringList ids;
+        for (qint32 id : d.Arrows)
+            ids.append(QString::number(id));
+        fields.append(ArrowsFieldTag + ids.join(','));
     }
     return PeerCommand(fields);
 }
@@ -164,6 +199,7 @@ bool ParseStateDigest(const QStringList &F, TStateDigest &d) {
     d = TStateDigest();
     d.Seen = number(F[1]);
     d.Asked = F[2] == "1";
+    d.ReplyWanted = F[2] == "2";
     d.Phase = F[3];
     d.Life[0] = number(F[4]);
     d.Poison[0] = number(F[5]);
@@ -187,6 +223,19 @@ bool ParseStateDigest(const QStringList &F, TStateDigest &d) {
         }
         d.Zones.append(z);
     }
+    // The arrows, from a copy that sends them; a copy without the field
+    // is compared on the rest.
+    if (ok && F.size() > 8 + zones && F[8 + zones].startsWith(ArrowsFieldTag)) {
+        const QString list = F[8 + zones].mid(ArrowsFieldTag.size());
+        d.HasArrows = true;
+        if (!list.isEmpty()) {
+            const QStringList ids = list.split(',');
+            if (ids.size() > MaxDigestArrows)
+                return false;
+            for (const QString &id : ids)
+                d.Arrows.append(number(id));
+        }
+    }
     return ok;
 }
 
@@ -199,7 +248,7 @@ bool SameState(const TStateDigest &a, const TStateDigest &b) {
     for (int i = 0; i < a.Zones.size(); ++i)
         if (a.Zones[i].Count != b.Zones[i].Count || a.Zones[i].Hash != b.Zones[i].Hash)
             return false;
-    return true;
+    return !a.HasArrows || !b.HasArrows || a.Arrows == b.Arrows;
 }
 
 QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &mine, const TTableState &state,
@@ -211,6 +260,8 @@ QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &min
     };
     if (theirs.Phase != mine.Phase)
         both("the phase", mine.Phase, theirs.Phase);
+    if (theirs.HasArrows && mine.HasArrows && theirs.Arrows != mine.Arrows)
+        both("the arrows", QString::number(mine.Arrows.size()), QString::number(theirs.Arrows.size()));
     for (qint32 seat = 0; seat < 2; ++seat) {
         if (theirs.Life[seat] != mine.Life[seat])
             both(seatName(state, seat) + "'s life", QString::number(mine.Life[seat]),
@@ -238,7 +289,7 @@ QStringList StateDifferences(const TStateDigest &theirs, const TStateDigest &min
         QList<const TCard *> cards;
         if (deck)
             for (const TCard &card : deck->Self)
-                if (!IsPseudoCard(card.Name))
+                if (digested(state, card))
                     cards.append(&card);
         if (!isOpenZone(a.Zone)) {
             if (first < cards.size())

@@ -8,10 +8,15 @@
 //
 // Hidden zones (hand, sideboard, library) count only which cards lie there
 // and in what order; the open zones (tables, graveyard, exile) also every
-// field both tables keep in step. Arrows and selection markers are left out:
-// they are drawings, and each side removes them on its own.
+// field both tables keep in step. Both tables draw every arrow: their numbers
+// go in a field of their own (a copy without it compares the rest). A rubber
+// band's markers are one table's drawing in progress and left out while it
+// is drawn; left behind after it, and cards shown on a table without a
+// record (a drag copy that stayed), they count as cards, which the other
+// table does not hold.
 #include "TableState.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,12 +38,25 @@ struct TStateDigest {
     qint32 Seen = 0;
     // Asked for from the menu: an equal result is announced too.
     bool Asked = false;
+    // Sent by a table whose player is being asked about a difference: the
+    // other table answers with its own digest and says nothing, so that the
+    // question closes when the tables agree again ("2" in the asked field;
+    // older copies read it as not asked).
+    bool ReplyWanted = false;
     QString Phase;
     qint32 Life[2] = {0, 0};
     qint32 Poison[2] = {0, 0};
     // Seat 0 then seat 1, zones 0, 1, 3, 4, 5, 6 each.
     QList<TZoneDigest> Zones;
+    // The arrows drawn, by number, ascending; HasArrows when the digest
+    // carries them.
+    bool HasArrows = false;
+    QList<qint32> Arrows;
 };
+
+// Card layers a table image shows beyond its zone's records, by seat and
+// zone as the digest names them.
+using TShownExtras = QHash<QPair<qint32, qint32>, qint32>;
 
 // The zones in digest order, as (seat, zone) pairs.
 const QList<QPair<qint32, qint32>> &DigestZones();
@@ -46,7 +64,7 @@ const QList<QPair<qint32, qint32>> &DigestZones();
 // the local record); null when the table has no such zone.
 const TDeck *DigestDeck(const TTableState &state, qint32 seat, qint32 zone);
 
-TStateDigest MakeStateDigest(const TTableState &state);
+TStateDigest MakeStateDigest(const TTableState &state, const TShownExtras &shownExtras = {});
 // "StateDigest|..." with every field ended by "|".
 QString StateDigestCommand(const TStateDigest &digest);
 // From the fields of a received command (F[0] the keyword); false when a

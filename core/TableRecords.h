@@ -29,6 +29,11 @@ inline const QString SelectorCardName = QStringLiteral("### Selector ###");
 inline const QString OutlineCardName = QStringLiteral("### Outline ###");
 
 // An arrow or marker record: it lies among the cards but is none.
+// The two markers of a rubber band being drawn: each table's own drawing,
+// never sent, saved or taken from the other table.
+inline bool IsBandMarker(const QString &name) {
+    return name == SelectorCardName || name == OutlineCardName;
+}
 inline bool IsPseudoCard(const QString &name) {
     return name == ArrowCardName || name == SelectorCardName || name == OutlineCardName;
 }

@@ -149,8 +149,8 @@ bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
     if (!in.text(header, error))
         return false;
     const QStringList h = header.split('|');
-    if (h.size() < 4 || !parseInt(h[1], zone.Tag, 0, ZoneCount - 1) || !BoundedText(h[2], 64, false) ||
-        !BoundedText(h[3], 64, false)) {
+    if (h.size() < 4 || !parseInt(h[1], zone.Tag, 0, ZoneCount - 1) || !BoundedText(h[2], MaxZoneNameLength, false) ||
+        !BoundedText(h[3], MaxZoneNameLength, false)) {
         error = "the heading of zone " + QString::number(d) + " is damaged";
         return false;
     }
@@ -164,6 +164,10 @@ bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
         QString line;
         if (!in.text(line, error))
             return false;
+        // A rubber band's marker that a save once took for a card: dropped,
+        // so that the game loads without the phantom it showed.
+        if (IsBandMarker(line.section('|', 0, 0)))
+            continue;
         TCard card;
         if (!ParseCardLine(line, card, error)) {
             error = "card " + QString::number(i + 1) + " of zone " + QString::number(d) + ": " + error;
@@ -180,7 +184,7 @@ bool parsePlayer(TLineReader &in, TSavedPlayer &player, QString &error) {
         return false;
     const int bar = int(heading.indexOf('|'));
     player.Name = bar < 0 ? QString() : heading.mid(bar + 1);
-    if (bar < 0 || !BoundedText(player.Name, 200, false)) {
+    if (bar < 0 || !BoundedText(player.Name, MaxPlayerNameLength, false)) {
         error = "a player heading is damaged";
         return false;
     }
@@ -259,8 +263,7 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     qint32 owner = 0, controller = 0;
     if (!parseBool(f[8], card.Turned) || !parseBool(f[9], card.Attacking) || !parseBool(f[10], card.Untaps) ||
         !parseBool(f[11], card.Flipped) || !parseInt(f[12], card.UniqueID) || !parseInt(f[13], owner, 0, 1) ||
-        !parseInt(f[14], controller, 0, 1) || !parseInt(f[15], card.X, -MaxSavedCoordinate, MaxSavedCoordinate) ||
-        !parseInt(f[16], card.Y, -MaxSavedCoordinate, MaxSavedCoordinate)) {
+        !parseInt(f[14], controller, 0, 1) || !parseInt(f[15], card.X) || !parseInt(f[16], card.Y)) {
         error = "a flag or number of the card is damaged or out of range";
         return false;
     }

@@ -5,6 +5,7 @@
 // Everything read from a file or a peer is checked here, before any table
 // is touched.
 #include "GameFolder.h"
+#include "core/CardRules.h"
 #include "core/TableRecords.h"
 
 #include <QByteArray>
@@ -20,8 +21,7 @@ inline const QString BlankChatLine = QStringLiteral("blank");
 // Limits on what a file or a transfer may hold; far above any real game.
 inline constexpr qint64 MaxSavedGameBytes = 32 * 1024 * 1024;
 inline constexpr int MaxSavedGameLines = 200000;
-inline constexpr int MaxCardsPerZone = 10000;
-inline constexpr int MaxSavedCoordinate = 1000000;
+// Places, zone sizes and names are held to the table's own rule (core/CardRules.h).
 
 struct TSavedPlayer {
     QString Name;

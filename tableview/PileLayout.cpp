@@ -1,5 +1,7 @@
 #include "PileLayout.h"
 
+#include "core/CardRules.h"
+
 #include <cmath>
 
 TColumnScan ScanColumns(const QList<TCard> &cards, qint32 first, qint32 last) {
@@ -41,7 +43,9 @@ qint32 PileWidthFor(const QList<TCard> &cards) {
     qint32 right = 0;
     for (const TCard &card : cards)
         right = qMax(right, card.X);
-    return qMax(PileFirstWidth, right + 45);
+    // A card placed beyond any column (a file's or a peer's) widens the pile
+    // no further than a screen can show.
+    return qBound(PileFirstWidth, right + 45, MaxPileWidth);
 }
 
 qint32 PileInsertionIndex(const QList<QPointF> &layers, qint32 x, qint32 y) {

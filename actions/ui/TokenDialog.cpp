@@ -203,6 +203,9 @@ void TForm1::ReceiveCreateToken(const QStringList &F) {
     token.CardSet = "TK";
     token.Owner = owner;
     token.Controller = std::uint8_t(owner < 0 || owner > 1 ? 255 : owner);
+    token.X = x;
+    token.Y = y;
+    token.UniqueID = id;
     RequireAcceptableCard(F, token);
     const qint32 t = DefineNetworkedTabletops(zone, player);
     TLayeredImage *image = ZoneExists(PlayerNumber, t) ? Player[PlayerNumber].Tabletop.Self.value(t) : nullptr;
@@ -210,6 +213,7 @@ void TForm1::ReceiveCreateToken(const QStringList &F) {
         throw EDroppedCommand(QString("Ignored \"CreateToken\" from the other player: zone %1 has no table here.")
                                   .arg(zone)
                                   .toStdString());
+    RequireRoom(F, Player[PlayerNumber].Tabletop.Deck[t], 1);
     CreateToken(image, x, y, Field(F, 5), Field(F, 6), Field(F, 7), Field(F, 8), Field(F, 9), Field(F, 10), id, turned,
                 flipped, untaps, QString(), owner, Player[PlayerNumber].Tabletop.Deck[t]);
 }

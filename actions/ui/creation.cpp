@@ -117,7 +117,7 @@ void TForm1::CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QStr
     QString error;
     TLayer layer = NewCardLayer(card, BANormal, Name, &error);
     if (!error.isEmpty())
-        App.Prompts.ShowMessage(this, error);
+        TellUser(error);
     layer.Angle = Turned ? 270 : 0;
     layer.Visible = false;
     Location->InsertLayer(index, layer);
@@ -163,6 +163,7 @@ void TForm1::ReceiveCreateCard(const QStringList &F) {
         return;
     }
     TDeck &deck = Player[p].Tabletop.Deck[t];
+    RequireRoom(F, deck, 1);
     CreateCard(image, c.X, c.Y, c.Name, c.UniqueID, c.Turned, c.Flipped, c.Counters, c.Owner, deck, c.Untaps, c.CardSet,
                c.Controller, c.Color, c.Points, c.Attacking, c.Transform, c.Note);
     // The sender's card keeps a colour set with "Change Color" when it moves;

@@ -267,6 +267,7 @@ void TForm1::AddReplayedCard(const QStringList &F, int kind) {
     if (!ZoneExists(p, t))
         return;
     TDeck &deck = Player[p].Tabletop.Deck[t];
+    RequireRoom(F, deck, 1);
     if (kind == AddInserted && (index < -1 || index > deck.Self.size())) {
         AddInconsistencyLine("Communications InsertCard");
         return;

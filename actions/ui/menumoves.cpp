@@ -119,6 +119,8 @@ void TForm1::ReceiveVisualInsertCard(const QStringList &F) {
     const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
     const qint32 sp = DefineNetworkedPlayers(sourceZone, sourcePlayer);
     const qint32 st = DefineNetworkedTabletops(sourceZone, sourcePlayer);
+    if (ZoneExists(p, t))
+        RequireRoom(F, Player[p].Tabletop.Deck[t], 1);
     if (!ZoneExists(p, t) || !ZoneExists(sp, st) || t < ZoneGraveyard || t > ZoneLibrary ||
         !VisualInsertCard(player, zone, index, Player[p].Tabletop.Deck[t], Player[sp].Tabletop.Deck[st], id, false,
                           false))

@@ -57,6 +57,7 @@ void TForm1::FormCreate() {
     ConnectSettingsMenus();
     ConnectSavedGameMenus();
     ConnectStateDigestMenus();
+    ConnectConnectionMenu();
     ScanGameFolders();
     for (QAction *a : miButtons->actions())
         if (a->text() == ButtonSet) {

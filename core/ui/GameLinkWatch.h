@@ -46,6 +46,8 @@ public:
 
     // The game's link is lost and not back: commands are not sent.
     bool Down() const { return down_; }
+    // A game with the other player is on (its link up, lost or being got back).
+    bool InGame() const { return inGame(); }
     // A command was not sent because the link is down.
     void NotSent();
     // Reconnecting: a try or a wait is under way.

@@ -151,10 +151,12 @@ void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
 }
 
 void TLTCPClient::OnConnected() {
-    if (!remoteDial_)
-        return;
-    remoteDial_ = false;
-    handshake();
+    if (remoteDial_) {
+        remoteDial_ = false;
+        handshake();
+    }
+    if (OnDialled)
+        OnDialled();
 }
 
 bool TLTCPClient::AbandonDial() {

@@ -61,6 +61,8 @@ public:
     std::function<void(bool lost)> OnControlsUsable;
     // Set by the lobby: the direct-connect completion after a handshake.
     std::function<void()> OnHandshake;
+    // A connection started by Dial is up (a remote one after its handshake).
+    std::function<void()> OnDialled;
     // Set by the lobby: whether its direct-connect timer is running.
     std::function<bool()> OnDirectConnectTimerRunning;
 

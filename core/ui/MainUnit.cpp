@@ -3,6 +3,7 @@
 #include "GameSockets.h"
 #include "Instance.h"
 #include "ReadmeWindow.h"
+#include "core/CardRules.h"
 #include "core/Strings.h"
 #include "platform/Compat.h"
 #include "platform/DataFolder.h"
@@ -91,6 +92,9 @@ void TForm1::BuildComponents() {
     reChat->setReadOnly(true);
     // Nobody edits the log: an undo record per line would only cost memory.
     reChat->setUndoRedoEnabled(false);
+    // The oldest lines go: a long game or a flood keeps the pane's memory flat
+    // (the game log keeps every line).
+    reChat->document()->setMaximumBlockCount(MaxChatPaneLines);
     reChat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     reChat->setStyleSheet("QTextEdit { background-color: #333333; color: white; }");
     Edit1 = named(new QLineEdit(Client), "Edit1");

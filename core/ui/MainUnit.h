@@ -5,18 +5,22 @@
 #include "core/CardForm.h"
 #include "core/GameLog.h"
 #include "core/Passphrases.h"
+#include "core/StateDigest.h"
 #include "core/TableRecords.h"
 #include "core/TableState.h"
 #include "platform/SoundPlayer.h"
 #include "platform/ui/CountLabel.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QSet>
 #include <QStringList>
+#include <QTextCursor>
 #include <array>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -118,6 +122,47 @@ public:
     bool Edit1KeyDown(int key, Qt::KeyboardModifiers shift);
     void CreateSoundThreads();
 
+    // Received commands are being handled: nothing may open a prompt now.
+    bool Dispatching() const { return DispatchDepth > 0; }
+    int DispatchDepth = 0;
+
+    // ---------------------------------------------------------------------
+    // Questions the other table causes and refused commands
+    // (core/ui/peerquestions.cpp)
+    // ---------------------------------------------------------------------
+    // A yes/no question caused by something the other table sent. Shown one
+    // at a time, never while received commands are being handled; at most
+    // one of a kind waits or is open: a later one of that kind is dropped
+    // and the one asked answers for it. answered runs outside the receive
+    // path.
+    void AskPeerQuestion(const QString &kind, const QString &caption, const QString &text,
+                         std::function<void(bool yes)> answered);
+    // The question no longer applies: closed unanswered if open, dropped if waiting.
+    void ClosePeerQuestion(const QString &kind);
+    // A question of the kind waits or is open.
+    bool PeerQuestionAsked(const QString &kind) const;
+    // Some question waits to be shown or is open.
+    bool PeerQuestionsPending() const { return PeerQuestionShowing || !PeerQuestions.isEmpty(); }
+    // Drops every question and forgets the refusals counted: the other
+    // table they came from is gone.
+    void ClearPeerQuestions();
+    // One "Status" line for a refused received command; repeats in quick
+    // succession fold into one line that counts them.
+    void RefusedCommand(const QString &line);
+    // The other player's name, or "the other player" before it is known.
+    QString PeerName() const;
+    // The refusal line of a received command that broke off with an error.
+    QString MalformedLine(const QString &keyword, const QString &reason) const;
+    // A message for the user: a box, or a "Status" line while received
+    // commands are being handled (no box may open then).
+    void TellUser(const QString &text);
+    // The kinds of the questions this program asks for the other table.
+    static inline const QString LoadOfferQuestion = QStringLiteral("LoadOffer");
+    static inline const QString ResyncQuestion = QStringLiteral("Resync");
+    static inline const QString TablesDifferQuestion = QStringLiteral("TablesDiffer");
+    // Refusals closer together than this fold into one line.
+    int RefusalFoldMs = 30000;
+
     TPassphrases Passphrases;
     TGameLog LogFile;
     TLTCPServer *ServerSocket = nullptr;
@@ -139,7 +184,11 @@ public:
     static qint32 FieldZone(const QStringList &F, int i);
     // Drops the command when the card it would put on the table breaks the
     // card rule (core/CardRules.h): a later save could not be read back.
+    // The card's identifier must be one a table makes (CardIdProblem).
     static void RequireAcceptableCard(const QStringList &F, const TCard &card);
+    // Drops the command when the zone cannot take adding more cards: a save
+    // holds at most MaxCardsPerZone of a zone.
+    static void RequireRoom(const QStringList &F, const TDeck &zone, qsizetype adding);
     // The card form of "CreateCard|" or "ChangeAndRedrawCard|", its fields
     // read in order and the card held to the card rule (core/CardForm.h).
     TCardForm ReceivedCardForm(const QStringList &F, TCardFormKind kind) const;
@@ -169,7 +218,12 @@ public:
     bool SetPlayerList(const QString &PlayerList1);
     void SetPlayerNumber();
     void miNewGameClick();
+    // The Connection menu offers Reconnect and Leave Game only in a game.
+    void ConnectConnectionMenu();
+    void UpdateConnectionMenu();
     void miPingClick();
+    // "Ping" sent and no "Pong" back yet: only then is a "Pong" taken.
+    bool AwaitingPong = false;
     void Disconnect1Click();
     // The farewell line and "TerminateConnection|" to the other table.
     void SendDisconnect();
@@ -503,6 +557,8 @@ public:
     void ReceiveCreateArrow(const QStringList &F);
     void ReceiveDrawArrowBetween(const QStringList &F);
     void ReceiveDeleteArrow(const QStringList &F);
+    // Why no arrow with the identifier can be added, or an empty text.
+    QString ArrowRoomProblem(qint32 id) const;
     // How often a failed arrow layer is made again before giving up.
     static constexpr int ArrowCreationAttempts = 3;
 
@@ -768,6 +824,9 @@ public:
     // a game sent again ("ReconnectMePls") is this pane's own, whose chat log
     // is not posted again.
     void TransmitLoadedGame(bool currentGame);
+    // This side takes the game the other table is about to send (the one
+    // both play when currentGame): only then are its lines kept.
+    void AwaitSavedGame(bool currentGame);
     // True while the table is rebuilt from a saved game: received commands
     // wait in the buffer until it is done.
     bool LoadingSavedGame = false;
@@ -775,6 +834,13 @@ public:
     const std::unique_ptr<TDiskAnswers> LoadAnswers;
     // "IWantToLoadAGame" sent, no answer yet: only then is the file sent.
     bool AwaitingLoadAnswer = false;
+    // This table hosts a game nobody has joined yet (the New Game dialog's
+    // Host, a lobby game whose joiner has connected): the joiner's
+    // "DontSendMeLoadedGamePls" sets it up, once.
+    bool FreshGameOffered = false;
+    // A game sent by the other table has just been loaded here: its sender
+    // may ask once whether to keep it ("ShouldIKeepTheSaveGame").
+    bool KeepQuestionExpected = false;
     // The user accepted a loaded game: only then are received lines kept.
     bool ReceivingLoadedGame = false;
     // The game asked for is the one both tables play ("ReconnectMePls"): this
@@ -786,17 +852,27 @@ public:
     // Comparing the two tables and taking the other table's game
     // (core/ui/statedigest.cpp)
     // ---------------------------------------------------------------------
+    // The menus and the watch that sends a digest after the last move.
     void ConnectStateDigestMenus();
     // Sends this table's digest; asked: from the menu, so an equal result is
     // announced too.
     void SendStateDigest(bool asked);
     void ReceiveStateDigest(const QStringList &F);
+    // A move, drag, band, double-click or load is under way here: what the
+    // tables show is about to change.
+    bool PointerActionRunning() const;
     // "Compare Tables" and "Resynchronise Tables".
     void miCompareTablesClick();
     void miResynchroniseClick();
     // The packet number of the last command sent that changes the table:
     // a digest that has not seen it speaks of an older table.
     qint32 LastStatePacketSent = 0;
+    // This table's digest as it would go now: the records, and the card
+    // layers its tables show without a record while no pointer action runs.
+    TStateDigest TableDigest() const;
+    // A digest goes this long after this table's last move, once.
+    int StateDigestDelayMs = 3000;
+    QTimer *StateDigestTimer = nullptr;
 
     // ---------------------------------------------------------------------
     // Lobby and central-server hooks (lobby/ui)
@@ -862,6 +938,34 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct TPeerQuestion {
+        QString Kind, Caption, Text;
+        std::function<void(bool)> Answered;
+    };
+    // Waiting questions, oldest first, and the one open (Number 0: none).
+    QList<TPeerQuestion> PeerQuestions;
+    TPeerQuestion OpenPeerQuestion;
+    int OpenPeerQuestionNumber = 0, PeerQuestionSerial = 0;
+    bool PeerQuestionShowing = false;
+    bool PeerQuestionPosted = false;
+    void PostPeerQuestion();
+    void ShowNextPeerQuestion();
+    // A line that folds with the refusals around it.
+    void FoldedRefusal(const QString &line, const QString &kind);
+    // The digest watch: the last move it saw, since when, and the last one digested.
+    void StateDigestTick();
+    void SendDigest(bool asked, bool replyWanted);
+    // Closes the question about a difference, saying why, when one is asked.
+    void TablesAgreeAgain();
+    qint32 WatchedStatePacket = 0, DigestedStatePacket = 0;
+    QElapsedTimer SinceLastMove, LastDigestSent;
+    qint32 RefusalCount = 0;
+    QElapsedTimer RefusalClock;
+    QString RefusalText;
+    // At the folded line; follows the pane's edits.
+    QTextCursor RefusalMark;
 
 private:
     void BuildComponents();

@@ -1,6 +1,7 @@
 // The chat and game-log pane, the chat input under it and the other table's
 // chat lines.
 #include "MainUnit.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
 
@@ -72,7 +73,10 @@ private:
 
 } // namespace
 
-void TForm1::AddChatLine(const QString &line, const QString &lineType) {
+void TForm1::AddChatLine(const QString &text, const QString &lineType) {
+    // What the pane shows a saved game holds back: no control character,
+    // no line longer than the pane keeps.
+    const QString line = ChatPaneLine(text);
     // The newest line stays in view unless the reader has scrolled up.
     QScrollBar *bar = reChat->verticalScrollBar();
     const bool following = bar->value() >= bar->maximum();

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
     // Every keyword the other table sends. Each handler lives in the file of
@@ -128,7 +129,16 @@ qint32 TForm1::FieldZone(const QStringList &F, int i) {
 }
 
 void TForm1::RequireAcceptableCard(const QStringList &F, const TCard &card) {
-    const QString problem = CardRecordProblem(card);
+    QString problem = CardRecordProblem(card);
+    if (problem.isEmpty())
+        problem = CardIdProblem(card.UniqueID);
+    if (!problem.isEmpty())
+        throw EDroppedCommand(
+            QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
+}
+
+void TForm1::RequireRoom(const QStringList &F, const TDeck &zone, qsizetype adding) {
+    const QString problem = ZoneRoomProblem(zone.Self.size(), adding);
     if (!problem.isEmpty())
         throw EDroppedCommand(
             QString("Ignored \"%1\" from the other player: %2.").arg(F.value(0), problem).toStdString());
@@ -158,11 +168,11 @@ TCardForm TForm1::ReceivedCardForm(const QStringList &F, TCardFormKind kind) con
     const QString transform = TransformName(Field(F, 18));
     const QString note = create ? Field(F, 19) : QString();
     form.Card = ReceivedCardFields(name, set, color, points, counters, transform, note, owner, controller);
-    RequireAcceptableCard(F, form.Card);
     form.Card.X = x;
     form.Card.Y = y;
-    form.Card.Flipped = flipped;
     form.Card.UniqueID = id;
+    RequireAcceptableCard(F, form.Card);
+    form.Card.Flipped = flipped;
     form.Card.Turned = turned;
     form.Card.Untaps = untaps;
     form.Card.Attacking = attacking;
@@ -175,23 +185,35 @@ void TForm1::AddInconsistencyLine(const QString &routine) {
                                              "ColorClick",  "UntapsAsNormal",       "ReturnToHand"};
     const QString worry = commaWording.contains(routine) ? "Don't worry, we corrected it for you so you're fine."
                                                          : "Don't worry; we corrected it for you, so you're fine.";
-    AddChatLine("Tessarolde encountered a small bug in " + routine + ".  " + worry +
-                    "  However, if you can recreate this bug and make this message appear again, let us know what "
-                    "you did to cause it so we can fix it.  Thanks!",
-                "Turn");
+    const QString line = "Tessarolde encountered a small bug in " + routine + ".  " + worry +
+                         "  However, if you can recreate this bug and make this message appear again, let us know "
+                         "what you did to cause it so we can fix it.  Thanks!";
+    // A received command that does not fit the table is refused: repeats fold.
+    if (Dispatching())
+        FoldedRefusal(line, "Turn");
+    else
+        AddChatLine(line, "Turn");
 }
 
 void TForm1::TessaroldeCommand(const QByteArray &command) {
     SocketCommunications += command;
     // A table being rebuilt from a saved game takes no commands; they are
-    // worked off when it is done.
-    if (LoadingSavedGame) {
+    // worked off when it is done. Nor does a handler that lets events run:
+    // the loop below works off what arrived meanwhile once it returns, so a
+    // flood never nests handlers on the stack.
+    if (LoadingSavedGame || Dispatching()) {
         if (SocketCommunications.size() > MaxReceiveBuffer) {
             SocketCommunications.clear();
-            AddChatLine("Dropped damaged data received from the other player.", "Status");
+            RefusedCommand("Dropped damaged data received from the other player.");
         }
         return;
     }
+    ++DispatchDepth;
+    const auto done = qScopeGuard([this] {
+        --DispatchDepth;
+        // Questions asked meanwhile are shown now, outside the receive path.
+        PostPeerQuestion();
+    });
     CurrentCommand.clear();
     bool damaged = false;
     for (;;) {
@@ -228,11 +250,11 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
             if (handler)
                 (this->*handler)(F);
         } catch (const EDroppedCommand &e) {
-            AddChatLine(QString::fromStdString(e.what()), "Status");
+            RefusedCommand(QString::fromStdString(e.what()));
         } catch (const EConvertError &e) {
-            App.Prompts.ReportError(this, e.Message());
+            RefusedCommand(MalformedLine(F.value(0), e.Message()));
         } catch (const std::exception &e) {
-            App.Prompts.ReportError(this, QString::fromUtf8(e.what()));
+            RefusedCommand(MalformedLine(F.value(0), QString::fromUtf8(e.what())));
         }
         const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
         if (ZoneExists(opponent, 0))
@@ -243,5 +265,12 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
         damaged = true;
     }
     if (damaged)
-        AddChatLine("Dropped damaged data received from the other player.", "Status");
+        RefusedCommand("Dropped damaged data received from the other player.");
+}
+
+QString TForm1::MalformedLine(const QString &keyword, const QString &reason) const {
+    QString line = "Ignored \"" + keyword.left(40) + "\" from " + PeerName() + ": " + reason.left(200);
+    if (!line.endsWith('.'))
+        line += '.';
+    return line;
 }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QTimer>
 
 TForm2::TForm2(TInstance &app) : TForm(app, "Form2", "New Game", 640, 480) {
     // Stays above the table window it belongs to.
@@ -23,6 +24,13 @@ void TForm2::showEvent(QShowEvent *event) {
     TForm::showEvent(event);
     if (!event->spontaneous())
         App.Form1->Guarded([this] { FormShow(); });
+    ShowPlayers();
+    PlayersClock->start();
+}
+
+void TForm2::hideEvent(QHideEvent *event) {
+    PlayersClock->stop();
+    TForm::hideEvent(event);
 }
 
 void TForm2::FormShow() {

@@ -33,6 +33,8 @@ public:
     QPushButton *bDial, *bHost, *bCancel, *bPlay;
     QListWidget *lbPlayers;
     QTimer *HostingClock;
+    // Keeps the joined players' list in step with the table while shown.
+    QTimer *PlayersClock;
 
     void rbDialClick();
     void rbHostClick();
@@ -42,9 +44,19 @@ public:
     void HostingClockTimer();
     // The connection controls after a failed dial or a lost connection.
     void ConnectionControlsUsable(bool lost);
-    // The port field's value by the panel's port rule; an unusable text is
-    // set back to the default in the field.
+    // The port field's value by the panel's port rule; -1, with a message and
+    // the field as typed, when the text is no port from 1000 to 9999.
     qint32 TakePort(QLineEdit *field);
+    // The joined players as the table holds them now.
+    void ShowPlayers();
+    // A dial of this panel is under way: the window goes on while it runs;
+    // once connected the player's name goes to the host.
+    bool PanelDialPending = false;
+    QTimer *DialWatch;
+    void DialCompleted();
+    void DialTimedOut();
+    // Stops listening when nobody has joined the hosted game yet.
+    void StopHostingAlone();
 
     // ---------------------------------------------------------------------
     // Deck panel: the loaded deck, shown by this dialog's and the lobby's grids
@@ -80,6 +92,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void BuildConnectionPanel();

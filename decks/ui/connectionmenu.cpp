@@ -6,13 +6,41 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/ui/Prompts.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+
+void TForm1::ConnectConnectionMenu() {
+    // Greyed while the menu shows them without a game; the items themselves
+    // still answer when triggered otherwise.
+    connect(Connection1, &QMenu::aboutToShow, this, [this] { UpdateConnectionMenu(); });
+    connect(Connection1, &QMenu::aboutToHide, this, [this] {
+        miReconnect->setEnabled(true);
+        miLeaveGame->setEnabled(true);
+    });
+}
+
+void TForm1::UpdateConnectionMenu() {
+    const bool inGame = LinkWatch && LinkWatch->InGame();
+    miReconnect->setEnabled(inGame);
+    miLeaveGame->setEnabled(inGame);
+}
 
 void TForm1::miNewGameClick() {
     TForm2 &dialog = *App.Form2;
+    // Hosting or dialling from the dialog ends the game being played: the
+    // player says so first.
+    const bool playing = (LinkWatch && LinkWatch->InGame()) || (ServerBasedGame && PlayerList.size() >= 2);
+    if (playing && !dialog.isVisible() &&
+        App.Prompts.AskYesNo(this, "Direct Connect",
+                             "You are playing a game with " + PeerName() +
+                                 ".  Hosting or dialling another game from Direct Connect ends this one on both "
+                                 "tables.\n\nOpen Direct Connect anyway?") != TPrompts::Answer::Yes)
+        return;
     dialog.move(frameGeometry().center() - dialog.rect().center());
     dialog.show();
     dialog.raise();
@@ -24,6 +52,7 @@ void TForm1::miPingClick() {
     PlaySoundFile(DataPath("Sounds\\Ping.wav"));
     SendData(PeerCommand({"Ping", "Gravlune Rocks"}));
     StartPing = QDateTime::currentDateTime();
+    AwaitingPong = true;
 }
 
 void TForm1::SendDisconnect() {
@@ -38,6 +67,7 @@ void TForm1::Disconnect1Click() {
     App.Form2->rbDial->setEnabled(true);
     App.Form2->bHost->setEnabled(true);
     PlayerList.clear();
+    App.Form2->ShowPlayers();
 }
 
 void TForm1::ReceivePing(const QStringList &) {
@@ -55,12 +85,24 @@ static QString lagLine(qint64 milliseconds) {
 }
 
 void TForm1::ReceivePong(const QStringList &) {
+    if (!AwaitingPong) {
+        RefusedCommand("Ignored \"Pong\" from " + PeerName() + ": this table sent no ping.");
+        return;
+    }
+    AwaitingPong = false;
     AddChatLine(lagLine(StartPing.msecsTo(QDateTime::currentDateTime())), "Game");
 }
 
 void TForm1::ReceiveTerminateConnection(const QStringList &) {
-    // Ended on purpose: nothing to reconnect.
+    // Ended on purpose: nothing to reconnect, and the player who left is no
+    // longer listed.
     LinkWatch->Ended();
+    FreshGameOffered = false;
+    // What the other player asked no longer applies.
+    ClearPeerQuestions();
+    PlayerList.clear();
+    App.Form2->HostingClock->stop();
+    App.Form2->ShowPlayers();
     const bool wasUp = ClientConnected();
     ClientSocket->FCon.Disconnect(true);
     ServerSocket->FCon.Disconnect(true);

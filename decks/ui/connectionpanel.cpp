@@ -6,6 +6,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "platform/ui/Prompts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,12 @@ void TForm2::BuildConnectionPanel() {
     HostingClock = new QTimer(this);
     HostingClock->setObjectName("HostingClock");
     HostingClock->setInterval(1000);
+    PlayersClock = new QTimer(this);
+    PlayersClock->setObjectName("PlayersClock");
+    PlayersClock->setInterval(500);
+    DialWatch = new QTimer(this);
+    DialWatch->setObjectName("DialWatch");
+    DialWatch->setSingleShot(true);
 
     TForm1 &f = *App.Form1;
     const auto guarded = [&f](auto handler) { return [&f, handler] { f.Guarded(handler); }; };
@@ -68,8 +75,11 @@ void TForm2::BuildConnectionPanel() {
     connect(bCancel, &QPushButton::clicked, this, guarded([this] { bCancelClick(); }));
     connect(bPlay, &QPushButton::clicked, this, guarded([this] { bPlayClick(); }));
     connect(HostingClock, &QTimer::timeout, this, guarded([this] { HostingClockTimer(); }));
+    connect(PlayersClock, &QTimer::timeout, this, guarded([this] { ShowPlayers(); }));
+    connect(DialWatch, &QTimer::timeout, this, guarded([this] { DialTimedOut(); }));
 
     f.ClientSocket->OnControlsUsable = [this](bool lost) { ConnectionControlsUsable(lost); };
+    f.ClientSocket->OnDialled = [this] { DialCompleted(); };
 }
 
 void TForm2::rbSolitaireClick() {
@@ -97,21 +107,30 @@ void TForm2::rbDialClick() {
     if (HostingClock->isActive()) {
         App.Form1->SendData(PeerCommand({"TerminateConnection"}));
         HostingClock->stop();
+        App.Form1->FreshGameOffered = false;
     }
     lbPlayers->clear();
 }
 
 qint32 TForm2::TakePort(QLineEdit *field) {
     const qint32 port = PanelPort(field->text());
-    if (field->text() != QString::number(port)) {
-        field->setText(QString::number(port));
-        field->repaint();
+    if (port < 0) {
+        App.Prompts.ShowMessage(this, "\"" + field->text().left(20) +
+                                          "\" is no port for a game: the port is a number from " +
+                                          QString::number(LowestPanelPort) + " to " +
+                                          QString::number(HighestPanelPort) + ".  Nothing was changed.");
+        field->setFocus();
+        field->selectAll();
     }
     return port;
 }
 
 void TForm2::bDialClick() {
     TForm1 &f = *App.Form1;
+    // A port the panel cannot use changes nothing: the game goes on.
+    const qint32 port = TakePort(rbDial->isChecked() ? ebDialPort : ebWaitPort);
+    if (port < 0 || (!rbDial->isChecked() && !rbHost->isChecked()))
+        return;
     f.ServerBasedGame = false;
     f.PacketCount = 0;
     f.CurrentPacketNumber = 0;
@@ -126,27 +145,28 @@ void TForm2::bDialClick() {
         bHost->setEnabled(false);
         bPlay->setEnabled(true);
         f.PlayerNumber = 1;
-        const qint32 port = TakePort(ebDialPort);
         f.InitializeAll();
         // The handshake with another machine runs the lobby's completion,
         // which already asks for a fresh game.
         f.DirectConnect = false;
         f.ClientTimer->start();
-        f.ClientSocket->Run(ebIP->text(), QString::number(port));
-        f.SendData(PeerCommand({"AddPlayer", f.Player[f.PlayerNumber].Name}));
-        if (!f.DirectConnect)
-            f.SendData(PeerCommand({"DontSendMeLoadedGamePls"}));
+        // The dial holds nothing: the window answers while it runs, and
+        // DialCompleted goes on once it is connected.
+        PanelDialPending = true;
+        DialWatch->start(f.ClientSocket->ConnectWaitMs);
+        f.ClientSocket->Dial(ebIP->text(), QString::number(port));
     } else if (rbHost->isChecked()) {
         f.ClientSocket->FCon.Disconnect(true);
         f.ServerSocket->FCon.Disconnect(true);
         f.PlayerList.clear();
         lbPlayers->clear();
         f.PlayerNumber = 0;
-        const qint32 port = TakePort(ebWaitPort);
         bDial->setEnabled(false);
         bHost->setEnabled(false);
         bPlay->setEnabled(true);
         f.InitializeAll();
+        // The joiner's "DontSendMeLoadedGamePls" takes it up.
+        f.FreshGameOffered = true;
         if (f.PlayerList.isEmpty())
             f.PlayerList.append(f.Player[f.PlayerNumber].Name);
         HostingClock->start();
@@ -158,21 +178,80 @@ void TForm2::bDialClick() {
     }
 }
 
-void TForm2::HostingClockTimer() {
+void TForm2::DialCompleted() {
+    if (!PanelDialPending)
+        return;
+    PanelDialPending = false;
+    DialWatch->stop();
     TForm1 &f = *App.Form1;
-    lbPlayers->clear();
+    f.SendData(PeerCommand({"AddPlayer", f.Player[f.PlayerNumber].Name}));
+    if (!f.DirectConnect)
+        f.SendData(PeerCommand({"DontSendMeLoadedGamePls"}));
+}
+
+void TForm2::DialTimedOut() {
+    if (!PanelDialPending)
+        return;
+    TForm1 &f = *App.Form1;
+    PanelDialPending = false;
+    f.ClientSocket->AbandonDial();
+    f.ClientSocket->FCon.Disconnect(true);
+    const int seconds = qMax(1, (f.ClientSocket->ConnectWaitMs + 999) / 1000);
+    f.AddChatLine("Could not connect to " + ebIP->text() + " on port " + ebDialPort->text().trimmed() +
+                      ": no answer within " + QString::number(seconds) + (seconds == 1 ? " second." : " seconds."),
+                  "Status");
+    ConnectionControlsUsable(false);
+}
+
+void TForm2::HostingClockTimer() {
+    ShowPlayers();
+}
+
+void TForm2::ShowPlayers() {
+    TForm1 &f = *App.Form1;
     RenameDuplicates(f.PlayerList);
+    QStringList shown;
+    for (int i = 0; i < lbPlayers->count(); ++i)
+        shown.append(lbPlayers->item(i)->text());
+    if (shown == f.PlayerList)
+        return;
+    lbPlayers->clear();
     lbPlayers->addItems(f.PlayerList);
+}
+
+void TForm2::StopHostingAlone() {
+    TForm1 &f = *App.Form1;
+    // Somebody joined: the game goes on, whatever this dialog does.
+    if (!f.ServerSocket->FCon.Listening() || f.ServerSocket->FCon.Connections().size() > 1)
+        return;
+    HostingClock->stop();
+    f.FreshGameOffered = false;
+    f.ClientSocket->FCon.Disconnect(true);
+    f.ServerSocket->FCon.Disconnect(true);
+    f.PlayerList.clear();
+    f.AddChatLine("Stopped waiting for a player to connect.", "Status");
+    ConnectionControlsUsable(true);
 }
 
 void TForm2::bCancelClick() {
     TForm1 &f = *App.Form1;
+    // Cancel leaves nothing running that the player did not see through.
+    if (PanelDialPending) {
+        PanelDialPending = false;
+        DialWatch->stop();
+        f.ClientSocket->AbandonDial();
+        f.ClientSocket->FCon.Disconnect(true);
+        ConnectionControlsUsable(false);
+    }
+    StopHostingAlone();
     const QString text = f.Player.value(f.PlayerNumber).Name + " has cancelled the new game.";
     f.SendAndShowLine(text, "Status");
     hide();
 }
 
 void TForm2::ConnectionControlsUsable(bool lost) {
+    PanelDialPending = false;
+    DialWatch->stop();
     for (QWidget *w : std::initializer_list<QWidget *>{rbDial, bDial, rbHost, bHost})
         w->setEnabled(true);
     if (lost)

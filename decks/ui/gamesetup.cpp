@@ -252,6 +252,7 @@ void TForm1::ReceiveReceiveDeck(const QStringList &F) {
         return;
     // Every field is read before the zone is touched: a bad one changes nothing.
     QList<TCard> cards;
+    RequireRoom(F, TDeck(), (F.size() - 4) / 3);
     for (int k = 4; k + 2 < F.size(); k += 3) {
         TCard card;
         card.Name = F[k];

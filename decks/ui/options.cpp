@@ -1,6 +1,7 @@
 // The Options menu: the check-mark toggles stored in the settings file, the
 // card gloss, the custom pictures folder and the player's name, with the
 // replay of the other player's name.
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/GameSockets.h"
@@ -121,9 +122,16 @@ void TForm1::SetName1Click() {
         return;
     if (name.isEmpty())
         name = "Unnamed Player";
-    // "|" ends a field of every command that carries the name.
+    // "|" ends a field of every command that carries the name, ":" an entry
+    // of the player list; a saved game holds the name.
     if (name.contains('|')) {
         App.Prompts.ShowMessage(this, "A name cannot contain \"|\".");
+        return;
+    }
+    if (const QString problem = PlayerNameProblem(name); !problem.isEmpty()) {
+        QString text = problem;
+        text[0] = text[0].toUpper();
+        App.Prompts.ShowMessage(this, text + ".");
         return;
     }
     const int opponent = PlayerLimit - 1 - PlayerNumber;
@@ -163,6 +171,9 @@ namespace {
 void setName(TForm1 &f, const QStringList &F, bool announce) {
     const qint32 player = f.FieldPlayer(F, 1);
     const QString name = TForm1::Field(F, 2);
+    // A name a saved game could not hold back would make every save fail.
+    if (const QString problem = PlayerNameProblem(name); !problem.isEmpty())
+        throw EDroppedCommand(QString("Ignored \"%1\" from the other player: %2.").arg(F[0], problem).toStdString());
     if (F[1] == "1") {
         if (f.PlayerList.size() < 2)
             throw EConvertError("List index (1) out of bounds");

@@ -3,6 +3,7 @@
 // (decks/ui/connectionpanel.cpp); "SetPlayers|" is sent and received here.
 #include "core/PlayerList.h"
 #include "NewGameDialog.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -18,11 +19,15 @@ bool TForm1::SetPlayerList(const QString &PlayerList1) {
     const QStringList names = ParsePlayerList(PlayerList1);
     // A list longer than the table seats comes from a broken or hostile peer.
     if (names.size() > PlayerLimit) {
-        AddChatLine("Ignored a list of " + QString::number(names.size()) +
-                        " players from the other player: this table seats " + QString::number(PlayerLimit) + ".",
-                    "Status");
+        RefusedCommand("Ignored a list of " + QString::number(names.size()) +
+                       " players from the other player: this table seats " + QString::number(PlayerLimit) + ".");
         return false;
     }
+    for (const QString &name : names)
+        if (const QString problem = PlayerNameProblem(name); !problem.isEmpty()) {
+            RefusedCommand("Ignored a list of players from the other player: " + problem + ".");
+            return false;
+        }
     PlayerList.clear();
     for (const QString &name : names)
         PlayerList.append(name == "Unnamed" ? Player[PlayerNumber].Name : name);
@@ -45,6 +50,8 @@ void TForm1::SetPlayerNumber() {
 
 void TForm1::ReceiveAddPlayer(const QStringList &F) {
     const QString name = Field(F, 1);
+    if (const QString problem = PlayerNameProblem(name); !problem.isEmpty())
+        throw EDroppedCommand(QString("Ignored \"AddPlayer\" from the other player: %1.").arg(problem).toStdString());
     // The newcomer takes the last seat; the list never outgrows the table.
     while (PlayerList.size() >= PlayerLimit && !PlayerList.isEmpty())
         PlayerList.removeLast();

@@ -78,6 +78,10 @@ TSavedGame TForm1::CurrentSavedGame() {
         saved.Poison = record.Poison;
         saved.Turn = record.Turn;
         saved.Zones = record.Tabletop.Deck;
+        // A rubber band being drawn is this table's drawing: a game sent
+        // again with its markers showed them as cards on both tables.
+        for (TDeck &zone : saved.Zones)
+            zone.Self.removeIf([](const TCard &card) { return IsBandMarker(card.Name); });
         game.Players.append(saved);
     }
     // In the file only: the other table holds the opponent's hand as this
@@ -321,6 +325,8 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
             f.LoadAnswers->Clear();
         }
     } loading(*this);
+    // A rubber band being drawn loses its markers with the old zones.
+    ProcessingRect = false;
 
     Action1->menuAction()->setVisible(true);
     View1->menuAction()->setVisible(true);

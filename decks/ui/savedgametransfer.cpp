@@ -7,10 +7,8 @@
 #include "core/ui/MainUnit.h"
 #include "decks/SavedGame.h"
 #include "decks/ui/NewGameDialog.h"
-#include "platform/ui/Prompts.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
@@ -25,26 +23,37 @@ bool sendableLine(const QByteArray &line) {
 } // namespace
 
 void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
-    const qint32 other = PlayerLimit - PlayerNumber - 1;
-    AddChatLine(Player.value(other).Name + " is attempting to load a game.", "Status");
-    if (App.Prompts.AskYesNo(this, "Load Game Request",
-                             "The opponent has loaded a saved game.  Do you want to play from the saved game?") ==
-        TPrompts::Answer::Yes) {
-        SaveGameList.clear();
-        SaveGameListBytes = 0;
-        ReceivingLoadedGame = true;
-        ReceivingCurrentGame = false;
-        SendData(ChatCommand("Status", "Loaded game is being sent..."));
-        SendData(PeerCommand({"SendMeLoadedGamePls"}));
-        AddChatLine("Receiving loaded game...", "Status");
-    } else {
-        SendAndShowLine("Loaded game dismissed.", "Status");
+    const QString other = PeerName();
+    if (PeerQuestionAsked(LoadOfferQuestion)) {
+        RefusedCommand("Ignored another offer of a saved game from " + other + ": the first one is still asked.");
+        return;
     }
+    AddChatLine(other + " is attempting to load a game.", "Status");
+    AskPeerQuestion(LoadOfferQuestion, "Load Saved Game",
+                    other + " has loaded a saved game.  Do you want to play from the saved game?  It replaces the "
+                            "game on your table.",
+                    [this](bool yes) {
+                        if (!yes) {
+                            SendAndShowLine("Loaded game dismissed.", "Status");
+                            return;
+                        }
+                        AwaitSavedGame(false);
+                        SendData(ChatCommand("Status", "Loaded game is being sent..."));
+                        SendData(PeerCommand({"SendMeLoadedGamePls"}));
+                        AddChatLine("Receiving loaded game...", "Status");
+                    });
+}
+
+void TForm1::AwaitSavedGame(bool currentGame) {
+    SaveGameList.clear();
+    SaveGameListBytes = 0;
+    ReceivingLoadedGame = true;
+    ReceivingCurrentGame = currentGame;
 }
 
 void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
     if (!AwaitingLoadAnswer) {
-        AddChatLine("Ignored a request for a saved game: no saved game was offered.", "Status");
+        RefusedCommand("Ignored a request for a saved game: no saved game was offered.");
         return;
     }
     AwaitingLoadAnswer = false;
@@ -54,20 +63,34 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
 void TForm1::ReceiveReconnectMePls(const QStringList &) {
     // It sends the whole table, hand and library order included: the user
     // decides, unless this side lost the link too and waits for the request.
-    const bool expected = LinkWatch && LinkWatch->PeerAskedForTable();
-    if (!expected &&
-        App.Prompts.AskYesNo(this, "Reconnect Request",
-                             "The opponent asks for the current game to be sent again.  Do you want to send it?") !=
-            TPrompts::Answer::Yes) {
-        AddChatLine("Ignored a request to send the current game again.", "Status");
-        SendData(ChatCommand("Status", EscapeChat(Player.value(PlayerNumber).Name) + " does not send the game again."));
+    const auto sendTable = [this] {
+        const QString copy = SavesFolder() + "reconnect.bak";
+        if (!SaveGame(copy))
+            return;
+        LoadedFileName = copy;
+        TransmitLoadedGame(true);
+    };
+    if (LinkWatch && LinkWatch->PeerAskedForTable()) {
+        sendTable();
         return;
     }
-    const QString copy = SavesFolder() + "reconnect.bak";
-    if (!SaveGame(copy))
+    const QString other = PeerName();
+    if (PeerQuestionAsked(ResyncQuestion)) {
+        RefusedCommand("Ignored another request from " + other + " for your table: the first one is still asked.");
         return;
-    LoadedFileName = copy;
-    TransmitLoadedGame(true);
+    }
+    AskPeerQuestion(ResyncQuestion, "Resynchronise Tables",
+                    other + " asks you to send the game as it lies on your table, to play on from it on both "
+                            "tables.  Your hand and the order of your library go with it.  Do you want to send it?",
+                    [this, sendTable](bool yes) {
+                        if (yes) {
+                            sendTable();
+                            return;
+                        }
+                        AddChatLine("Ignored a request to send the current game again.", "Status");
+                        SendData(ChatCommand("Status", EscapeChat(Player.value(PlayerNumber).Name) +
+                                                           " does not send the game again."));
+                    });
 }
 
 void TForm1::TransmitLoadedGame(bool currentGame) {
@@ -110,13 +133,19 @@ void TForm1::TransmitLoadedGame(bool currentGame) {
 }
 
 void TForm1::ReceiveBeginSaveFileTrasmission(const QStringList &) {
-    if (ReceivingLoadedGame && LinkWatch)
+    if (!ReceivingLoadedGame) {
+        RefusedCommand("Ignored a saved game that was not asked for.");
+        return;
+    }
+    if (LinkWatch)
         LinkWatch->TableComing();
 }
 
 void TForm1::ReceiveSaveFileTransmission(const QStringList &F) {
-    if (!ReceivingLoadedGame)
+    if (!ReceivingLoadedGame) {
+        RefusedCommand("Ignored a saved game that was not asked for.");
         return;
+    }
     const QString line = F.value(1);
     SaveGameListBytes += line.size() + 1;
     if (SaveGameList.size() >= MaxSavedGameLines || SaveGameListBytes > MaxSavedGameBytes) {
@@ -131,7 +160,7 @@ void TForm1::ReceiveSaveFileTransmission(const QStringList &F) {
 
 void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     if (!ReceivingLoadedGame) {
-        AddChatLine("Ignored a saved game that was not asked for.", "Status");
+        RefusedCommand("Ignored a saved game that was not asked for.");
         return;
     }
     ReceivingLoadedGame = false;
@@ -166,12 +195,23 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     if (currentGame)
         game.ChatLines.clear();
     RebuildFromSavedGame(game);
+    KeepQuestionExpected = true;
     SendAndShowLine("Finished loading saved game.", "Status");
     if (LinkWatch)
         LinkWatch->TableLoaded();
+    // The sender compares: both tables should now hold the same game.
+    SendStateDigest(false);
 }
 
 void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
+    // It answers this table's own offer (a hosted game the joiner starts
+    // fresh, or a loaded game it declines); unasked it would wipe the table.
+    if (!FreshGameOffered && !AwaitingLoadAnswer) {
+        RefusedCommand("Ignored a request from " + PeerName() +
+                       " for a fresh game: this table offered none.  The table is unchanged.");
+        return;
+    }
+    FreshGameOffered = false;
     // A fresh game: no offered or accepted saved game survives it.
     AwaitingLoadAnswer = false;
     ReceivingLoadedGame = false;
@@ -182,14 +222,19 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
 }
 
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {
+    // Asked by the side that has just sent its game, once.
+    if (!KeepQuestionExpected) {
+        RefusedCommand("Ignored \"ShouldIKeepTheSaveGame\" from " + PeerName() +
+                       ": no saved game was received.");
+        return;
+    }
+    KeepQuestionExpected = false;
     SendData(PeerCommand({"YeahKeepIt"}));
 }
 
 void TForm1::ReceiveYeahKeepIt(const QStringList &) {
-    QFile source(SavesFolder() + "temp.bak");
-    if (!source.exists() || !source.open(QIODevice::ReadOnly))
-        return;
-    QString error;
-    if (!WriteSavedGameFile(SavesFolder() + "autosave.bak", source.readAll(), error))
-        AddChatLine("The saved game could not be kept as autosave.bak: " + error + ".", "Status");
+    // The answer to "ShouldIKeepTheSaveGame", which this program never asks:
+    // taken unasked it would overwrite autosave.bak at the other side's will.
+    RefusedCommand("Ignored \"YeahKeepIt\" from " + PeerName() +
+                   ": this table asked nothing about keeping a saved game.");
 }

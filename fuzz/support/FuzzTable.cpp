@@ -85,6 +85,7 @@ struct FormFields {
     bool ArrowIsPopup;
     int WheelRemainder;
     bool LoadingSavedGame, AwaitingLoadAnswer, ReceivingLoadedGame, ReceivingCurrentGame;
+    bool FreshGameOffered, KeepQuestionExpected, AwaitingPong;
     qint64 SaveGameListBytes;
     QList<QImage> CardList;
     QStringList CardNames;
@@ -104,6 +105,9 @@ struct FormFields {
                 f.AwaitingLoadAnswer,
                 f.ReceivingLoadedGame,
                 f.ReceivingCurrentGame,
+                f.FreshGameOffered,
+                f.KeepQuestionExpected,
+                f.AwaitingPong,
                 f.SaveGameListBytes,
                 f.CardList,
                 f.CardNames,
@@ -132,6 +136,9 @@ struct FormFields {
         f.AwaitingLoadAnswer = AwaitingLoadAnswer;
         f.ReceivingLoadedGame = ReceivingLoadedGame;
         f.ReceivingCurrentGame = ReceivingCurrentGame;
+        f.FreshGameOffered = FreshGameOffered;
+        f.KeepQuestionExpected = KeepQuestionExpected;
+        f.AwaitingPong = AwaitingPong;
         f.SaveGameListBytes = SaveGameListBytes;
         f.CardList = CardList;
         f.CardNames = CardNames;
@@ -390,6 +397,7 @@ struct Kit {
 Kit *kit = nullptr;
 
 void prepare(TForm1 &f) {
+    f.ClearPeerQuestions();
     f.SocketCommunications.clear();
     f.SaveGameList.clear();
     f.SaveGameListBytes = 0;
@@ -485,6 +493,7 @@ void putBackFolder(const Kit &k) {
 void putBackAll(Kit &k) {
     TInstance &app = *k.app;
     TForm1 &f = *app.Form1;
+    f.ClearPeerQuestions();
     static_cast<TTableState &>(f) = k.table;
     k.fields.PutBack(f);
     // Waiting echo lines are no control's text; the pane's own text follows.
@@ -809,6 +818,11 @@ void settle() {
     // Work posted by the handlers (timers due, deferred deletes) runs now,
     // inside the input that posted it.
     QCoreApplication::processEvents();
+    // A question the input asked is shown and answered, and the next one
+    // after it (each is posted once the one before is answered).
+    if (kit && kit->app)
+        for (int i = 0; i < 16 && kit->app->Form1->PeerQuestionsPending(); ++i)
+            QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -392,6 +392,8 @@ void TLobbyGames::joinerArrived() {
     ArrivingJoiner.clear();
     JoinWait->stop();
     resetTable(OwnName, joiner, 0);
+    // The joiner's "DontSendMeLoadedGamePls", right behind, sets the game up.
+    App.Form1->FreshGameOffered = true;
 }
 
 void TLobbyGames::hostGivesUpWaiting(const QString &why) {

@@ -28,6 +28,33 @@ TPrompts::Answer TPrompts::AskYesNo(QWidget *parent, const QString &caption, con
                : Answer::No;
 }
 
+int TPrompts::OpenYesNo(QWidget *parent, const QString &caption, const QString &text,
+                        std::function<void(Answer)> answered) {
+    auto *box = new QMessageBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::No);
+    const int number = ++NextQuestion;
+    openBoxes_.insert(number, box);
+    QObject::connect(box, &QMessageBox::finished, box, [this, number, answered = std::move(answered)](int result) {
+        openBoxes_.remove(number);
+        if (answered)
+            answered(result == QMessageBox::Yes ? Answer::Yes : Answer::No);
+    });
+    // Window-modal, shown without a loop of its own: events (a peer's
+    // commands among them) go on being handled while it is open.
+    box->open();
+    return number;
+}
+
+void TPrompts::CloseYesNo(int question) {
+    const QPointer<QMessageBox> box = openBoxes_.take(question);
+    if (!box)
+        return;
+    QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
+    box->hide();
+    box->deleteLater();
+}
+
 TPrompts::Answer TPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
     switch (QMessageBox::question(parent, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                   QMessageBox::Save)) {
@@ -57,7 +84,9 @@ void TPrompts::ReportError(QWidget *parent, const QString &message) {
     QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
 }
 
-bool TPrompts::OpenUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
+bool TPrompts::OpenUrl(const QString &url) {
+    return QDesktopServices::openUrl(QUrl(url));
+}
 
 void RunGuarded(TPrompts &prompts, QWidget *parent, const std::function<void()> &handler) {
     try {
@@ -69,7 +98,13 @@ void RunGuarded(TPrompts &prompts, QWidget *parent, const std::function<void()> 
     }
 }
 
+void TScriptedPrompts::opening(const QString &what) const {
+    if (OnPrompt)
+        OnPrompt(what);
+}
+
 bool TScriptedPrompts::InputQuery(QWidget *, const QString &caption, const QString &, QString &value) {
+    opening(caption);
     Questions.append(caption);
     if (InputAnswers.isEmpty())
         return false;
@@ -80,32 +115,76 @@ bool TScriptedPrompts::InputQuery(QWidget *, const QString &caption, const QStri
     return true;
 }
 
-void TScriptedPrompts::ShowMessage(QWidget *, const QString &text) { Messages.append(text); }
+void TScriptedPrompts::ShowMessage(QWidget *, const QString &text) {
+    opening(text);
+    Messages.append(text);
+}
 
-TPrompts::Answer TScriptedPrompts::AskYesNo(QWidget *, const QString &caption, const QString &) {
+TPrompts::Answer TScriptedPrompts::AskYesNo(QWidget *, const QString &caption, const QString &text) {
+    opening(caption);
     Questions.append(caption);
+    QuestionTexts.append(text);
     return YesNoAnswers.isEmpty() ? Answer::Yes : YesNoAnswers.takeFirst();
+}
+
+int TScriptedPrompts::OpenYesNo(QWidget *, const QString &caption, const QString &text,
+                                std::function<void(Answer)> answered) {
+    opening(caption);
+    Questions.append(caption);
+    QuestionTexts.append(text);
+    const int number = ++NextQuestion;
+    if (HoldQuestions) {
+        OpenQuestions.append({number, caption, text, std::move(answered)});
+        return number;
+    }
+    const Answer answer = YesNoAnswers.isEmpty() ? Answer::Yes : YesNoAnswers.takeFirst();
+    if (answered)
+        answered(answer);
+    return number;
 }
 
 TPrompts::Answer TScriptedPrompts::AskSaveChanges(QWidget *parent, const QString &caption, const QString &text) {
     return AskYesNo(parent, caption, text);
 }
 
-QString TScriptedPrompts::nextFile() { return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst(); }
+void TScriptedPrompts::CloseYesNo(int question) {
+    OpenQuestions.removeIf([question](const TOpenQuestion &q) { return q.Number == question; });
+}
 
-QString TScriptedPrompts::OpenFileName(QWidget *, const QString &, const QString &folder, const QString &) {
+bool TScriptedPrompts::AnswerOpenQuestion(Answer answer) {
+    if (OpenQuestions.isEmpty())
+        return false;
+    const TOpenQuestion question = OpenQuestions.takeFirst();
+    if (question.Answered)
+        question.Answered(answer);
+    return true;
+}
+
+QString TScriptedPrompts::nextFile() {
+    return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
+}
+
+QString TScriptedPrompts::OpenFileName(QWidget *, const QString &caption, const QString &folder, const QString &) {
+    opening(caption);
     FileStarts.append(folder);
     return nextFile();
 }
 
-QString TScriptedPrompts::SaveFileName(QWidget *, const QString &, const QString &folder, const QString &) {
+QString TScriptedPrompts::SaveFileName(QWidget *, const QString &caption, const QString &folder, const QString &) {
+    opening(caption);
     FileStarts.append(folder);
     return nextFile();
 }
 
-QString TScriptedPrompts::FolderName(QWidget *, const QString &, const QString &) { return nextFile(); }
+QString TScriptedPrompts::FolderName(QWidget *, const QString &caption, const QString &) {
+    opening(caption);
+    return nextFile();
+}
 
-void TScriptedPrompts::ReportError(QWidget *, const QString &message) { Errors.append(message); }
+void TScriptedPrompts::ReportError(QWidget *, const QString &message) {
+    opening(message);
+    Errors.append(message);
+}
 
 bool TScriptedPrompts::OpenUrl(const QString &url) {
     OpenedUrls.append(url);

@@ -1,6 +1,7 @@
 // Arranging a zone's cards in one centred row, shuffling a pile on screen,
 // and the sort helpers both rely on; the replays of the other table's card
 // moves and arranged rows.
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
@@ -40,7 +41,7 @@ double fieldCoordinate(const QStringList &F, int i, bool &inRange) {
     const double value = text.toDouble(&ok);
     if (!ok)
         throw EConvertError("\"" + text + "\" is not a valid floating point value");
-    inRange = std::isfinite(value) && std::fabs(value) <= 1000000;
+    inRange = CardPlaceProblem(value, 0).isEmpty();
     return value;
 }
 

@@ -1,12 +1,12 @@
 // Arrows from one card to another: creating, finishing, deleting, and the
 // replays of the peer's arrow commands.
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
-#include "platform/ui/Prompts.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ void TForm1::CreateArrow(TLayeredImage *Location, qint32 X, qint32, const QStrin
     if (!made) {
         if (local)
             PerformingArrow = false;
-        App.Prompts.ShowMessage(this, "The arrow could not be drawn: there is not enough memory for its picture.");
+        TellUser("The arrow could not be drawn: there is not enough memory for its picture.");
         return;
     }
 
@@ -117,10 +117,30 @@ void TForm1::CreateArrow(TLayeredImage *Location, qint32 X, qint32, const QStrin
     }
 }
 
+QString TForm1::ArrowRoomProblem(qint32 id) const {
+    if (!ZoneExists(PlayerNumber, ZoneBar))
+        return QStringLiteral("there is no table to draw it on");
+    qint32 arrows = 0;
+    for (const TCard &card : Player[PlayerNumber].Tabletop.Deck[ZoneBar].Self) {
+        if (card.Name != ArrowCardName)
+            continue;
+        if (card.UniqueID == id)
+            return QStringLiteral("arrow %1 is drawn already").arg(id);
+        ++arrows;
+    }
+    if (arrows >= MaxArrows)
+        return QStringLiteral("the table shows %1 arrows, the most it draws").arg(MaxArrows);
+    return ZoneRoomProblem(Player[PlayerNumber].Tabletop.Deck[ZoneBar].Self.size(), 1);
+}
+
 void TForm1::pmCreateArrowClick() {
     TLayeredImage *image = Player[PlayerNumber].Tabletop.Self.value(PopupCard.Location);
     if (!image || !ZoneExists(PlayerNumber, PopupCard.Location) || PerformingArrow)
         return;
+    if (const QString problem = ArrowRoomProblem(0); !problem.isEmpty()) {
+        TellUser("No arrow was drawn: " + problem + ".  Delete one first.");
+        return;
+    }
     CreateArrow(image, 0, 0, "label", PopupCard.Owner, Player[PlayerNumber].Tabletop.Deck[PopupCard.Location],
                 PopupCard.Controller, -1, true);
 }
@@ -241,6 +261,8 @@ void TForm1::ReceiveCreateArrow(const QStringList &F) {
         AddInconsistencyLine("Communications CreateArrow");
         return;
     }
+    if (const QString problem = ArrowRoomProblem(id); !problem.isEmpty())
+        throw EDroppedCommand(QString("Ignored \"CreateArrow\" from the other player: %1.").arg(problem).toStdString());
     CreateArrow(image, x, y, label, owner, Player[PlayerNumber].Tabletop.Deck[t], controller, id, false);
 }
 

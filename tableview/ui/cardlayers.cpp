@@ -5,7 +5,6 @@
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "platform/ui/LayeredImage.h"
-#include "platform/ui/Prompts.h"
 #include "tableview/CardBitmap.h"
 #include "tableview/CardBitmapCache.h"
 
@@ -108,7 +107,7 @@ void TForm1::CreateCard(TLayeredImage *Location, qint32 X, qint32 Y, const QStri
     QString error;
     TLayer layer = NewCardLayer(prepared, imgSmallCard, Name, &error);
     if (!error.isEmpty())
-        App.Prompts.ShowMessage(this, error);
+        TellUser(error);
     layer.Visible = false;
     layer.Angle = Turned ? 270 : 0;
     Location->InsertLayer(index, layer);
@@ -189,7 +188,7 @@ void TForm1::RedrawCard(TLayeredImage *Location, qint32 UniqueID, TDeck &DDeck) 
     try {
         SetUpCardLayer(layer, card, BANormal);
     } catch (const std::exception &e) {
-        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
+        TellUser(QString::fromStdString(e.what()));
     }
     FitTextToCard2(card, Location, i);
     layer.Position = QPointF(card.X, card.Y);
@@ -213,7 +212,7 @@ void TForm1::RepaintCardLayer(TLayeredImage *Location, TDeck &Deck, qint32 Uniqu
     try {
         SetUpCardLayer(layer, card, BANormal);
     } catch (const std::exception &e) {
-        App.Prompts.ShowMessage(this, QString::fromStdString(e.what()));
+        TellUser(QString::fromStdString(e.what()));
         return;
     }
     if (selected)

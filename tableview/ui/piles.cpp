@@ -2,6 +2,7 @@
 // windows, cards in columns of eight that grow to the left; the replay of the
 // other table's pile width.
 #include "actions/ui/zones/ZoneForm.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
@@ -362,7 +363,7 @@ void TForm1::ReceiveResizeArea(const QStringList &F) {
     // Only pile windows are resized by the peer, and only to a width a screen can show.
     TLayeredImage *image =
         zone >= ZoneGraveyard && zone <= ZoneLibrary ? Player[player].Tabletop.Self.value(zone) : nullptr;
-    if (!image || width < 1 || width > 32767) {
+    if (!image || width < 1 || width > MaxPileWidth) {
         AddInconsistencyLine("Communications ResizeArea");
         return;
     }

@@ -190,6 +190,9 @@ void TForm1::CardMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &D
     // the zone the image shows, so that records and layers stay paired on
     // every image, the opponent's viewers included.
     ClearMultiSelection();
+    // A band that never saw its button released (a box took the pointer)
+    // leaves its markers: they go now, so one band's markers are ever there.
+    DeleteBandMarkers(Location, Deck);
     STopLeft = STopRight = SBottomLeft = SBottomRight = QPoint(0, 0);
     DownUID = -1;
     ProcessingRect = true;

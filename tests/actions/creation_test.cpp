@@ -313,6 +313,7 @@ TEST_F(Creation, AReceivedTokenGoesOnTheMappedTableAndBelowADragCopy) {
     EXPECT_TRUE(table().Self[1].Turned);
 
     // Zones without a table image and players off the table are refused.
+    f->RefusalFoldMs = 0;
     for (const char *bad :
          {"CreateToken|1|2|0|0|G||Red|||x|300125|0|0|-1|1|", "CreateToken|5|1|0|0|G||Red|||x|300126|0|0|-1|1|"}) {
         receive(bad);

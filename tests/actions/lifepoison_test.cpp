@@ -122,12 +122,14 @@ TEST_F(LifePoison, ReceiversShowTheOpponentsValues) {
     EXPECT_EQ(f->Player[0].Life, 20);
 
     // A bad number changes nothing and is reported; a player off the table is dropped.
+    f->RefusalFoldMs = 0;
     receive("SetLife|x|1|");
-    EXPECT_EQ(prompts.Errors.size(), 1);
+    EXPECT_TRUE(lastLine().startsWith("Ignored \"SetLife\" from ")) << lastLine().toStdString();
     receive("SetLife|5|7|");
     EXPECT_TRUE(lastLine().startsWith("Ignored \"SetLife\""));
     receive("SetPoison|2|x|");
-    EXPECT_EQ(prompts.Errors.size(), 2);
+    EXPECT_TRUE(lastLine().startsWith("Ignored \"SetPoison\" from ")) << lastLine().toStdString();
+    EXPECT_TRUE(prompts.Errors.isEmpty());
     EXPECT_EQ(f->Player[1].Life, 17);
     EXPECT_TRUE(f->oPoison->isHidden());
 

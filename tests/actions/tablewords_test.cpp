@@ -67,18 +67,21 @@ TEST_F(TableWords, EveryLineReadsAsPlainEnglish) {
          "Red has 3 poison counters. (+2)", nullptr},
         {"a quick pong",
          [&] {
+             f->miPing->trigger();
              f->StartPing = QDateTime::currentDateTime().addMSecs(-200);
              receive("Pong|");
          },
          "There is currently less than a second of lag.", nullptr},
         {"a pong of a second",
          [&] {
+             f->miPing->trigger();
              f->StartPing = QDateTime::currentDateTime().addMSecs(-1500);
              receive("Pong|");
          },
          "There is currently 1 second of lag.", nullptr},
         {"a slow pong",
          [&] {
+             f->miPing->trigger();
              f->StartPing = QDateTime::currentDateTime().addSecs(-4);
              receive("Pong|");
          },

@@ -80,7 +80,7 @@ TEST_F(Replays, MissingCardsAndBadFieldsLeaveTheTableAsItWas) {
     const QString comma = "Don't worry, we";
     const struct {
         const char *command;
-        QString line; // the last chat line starts with it; "" = conversion error
+        QString line; // the last chat line starts with it; "" = a field that is no number or flag
     } rows[] = {
         {"TurnCard|1|1|999|0|", "Tessarolde encountered a small bug in Communications TurnCard.  " + semicolon},
         {"Attack|1|1|999|0|", "Tessarolde encountered a small bug in UpdateCard.  " + comma},
@@ -107,13 +107,15 @@ TEST_F(Replays, MissingCardsAndBadFieldsLeaveTheTableAsItWas) {
     };
     const TCard before = card(200001, 7);
     const qsizetype pictures = f->CardList.size();
-    qsizetype errors = 0;
+    // Each refusal's own line: none folds into the one before.
+    f->RefusalFoldMs = 0;
     for (const auto &r : rows) {
-        const QString last = lastLine();
         receive(r.command);
+        EXPECT_TRUE(t->prompts.Errors.isEmpty()) << r.command;
         if (r.line.isEmpty()) {
-            EXPECT_EQ(t->prompts.Errors.size(), ++errors) << r.command;
-            EXPECT_EQ(lastLine(), last) << r.command;
+            const QString keyword = QString(r.command).section('|', 0, 0);
+            EXPECT_TRUE(lastLine().startsWith("Ignored \"" + keyword + "\" from ")) << r.command << "\n"
+                                                                                    << lastLine().toStdString();
         } else {
             EXPECT_TRUE(lastLine().startsWith(r.line)) << r.command << "\n" << lastLine().toStdString();
         }

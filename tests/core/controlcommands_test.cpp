@@ -39,13 +39,17 @@ TEST_F(Control, SetNameAndSetNameSilent) {
     EXPECT_EQ(f->Player[1].Name, "Azure");
     EXPECT_EQ(ChatLines(*f).last(), "Crimson has connected.");
 
-    // Errors end the command before anything changes.
+    // Errors end the command before anything changes: a Status line, no
+    // box, and repeats fold into one line that counts them.
     f->PlayerList = {"Red"};
-    receive("SetName|1|Teal|");
+    const qsizetype lines = ChatLines(*f).size();
     receive("SetName|x|Teal|");
-    EXPECT_EQ(prompts.Errors.size(), 2);
+    EXPECT_EQ(ChatLines(*f).last(), "Ignored \"SetName\" from Crimson: \"x\" is not a valid integer value.");
+    receive("SetName|1|Teal|");
     receive("SetName|5|Teal|");
-    EXPECT_TRUE(ChatLines(*f).last().startsWith("Ignored \"SetName\""));
+    EXPECT_EQ(ChatLines(*f).last(), "Ignored 3 malformed commands from Crimson.");
+    EXPECT_EQ(ChatLines(*f).size(), lines + 1);
+    EXPECT_TRUE(prompts.Errors.isEmpty());
     EXPECT_EQ(f->Player[1].Name, "Azure");
     EXPECT_EQ(f->PlayerList, QStringList({"Red"}));
 }
@@ -67,6 +71,7 @@ TEST_F(Control, RenamingDuringARelayedGameKeepsTheRelayAddress) {
 }
 
 TEST_F(Control, ChatTurnPingPongAndRouteSwitch) {
+    f->RefusalFoldMs = 0;
     f->Player[0].Name = "Red";
     receive("Chat|Status|Red says: a(%)b(&)s <i>x</i>|");
     EXPECT_EQ(ChatLines(*f).last(), "Red says: a|b's <i>x</i>");
@@ -94,16 +99,24 @@ TEST_F(Control, ChatTurnPingPongAndRouteSwitch) {
     const int logLines = int(GameLogLines(folder).size());
     receive("Ping|Gravlune Rocks|");
     EXPECT_EQ(sentSince(logLines), QStringList({"Ping|Gravlune Rocks|", "Pong|"}));
+    // A pong nobody asked for says nothing of the lag.
+    receive("Pong|");
+    EXPECT_TRUE(ChatLines(*f).last().startsWith("Ignored \"Pong\" from Red: ")) << ChatLines(*f).last().toStdString();
+    f->miPing->trigger();
     f->StartPing = QDateTime::currentDateTime().addSecs(-3);
     receive("Pong|");
     EXPECT_EQ(ChatLines(*f).last(), "There are currently 3 seconds of lag.");
+    receive("Pong|");
+    EXPECT_NE(ChatLines(*f).last(), "There are currently 3 seconds of lag.") << "one answer per ping";
 
     receive("ServerBasedGame|-1|");
     EXPECT_TRUE(f->ServerBasedGame);
     receive("ServerBasedGame|0|");
     EXPECT_FALSE(f->ServerBasedGame);
     receive("ServerBasedGame|maybe|");
-    EXPECT_EQ(prompts.Errors.size(), 1);
+    EXPECT_TRUE(prompts.Errors.isEmpty());
+    EXPECT_TRUE(ChatLines(*f).last().startsWith("Ignored \"ServerBasedGame\" from Red: "))
+        << ChatLines(*f).last().toStdString();
 }
 
 TEST_F(Control, PlayerListFromTheWire) {
@@ -141,6 +154,7 @@ TEST_F(Control, PlayerListFromTheWire) {
 }
 
 TEST_F(Control, AHugePlayerListIsRefusedAtOnce) {
+    f->RefusalFoldMs = 0;
     f->PlayerList = {"Red", "Blue"};
     app->Form2->show();
     for (const QString &filler : {QString(), QString("Red")}) {

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,7 +98,9 @@ TEST_F(OneTable, HostileChunksLeaveTheTableAsItWasAndAGoodFrameStillWorks) {
         EXPECT_EQ(f->Player[1].Tabletop.Deck[0].Self.size(), 1) << r.name;
         EXPECT_EQ(f->Player[0].Name, before[0].Name) << r.name;
     }
-    EXPECT_TRUE(ChatLines(*f).contains("Dropped damaged data received from the other player."));
+    // Every damaged piece refused, in one line.
+    EXPECT_EQ(ChatLines(*f).last(), "Ignored 5 malformed commands from the other player.");
+    EXPECT_EQ(ChatLines(*f).filter("malformed commands").size(), 1);
     // The buffer let go of the unfinished rubbish, so a good frame gets through.
     f->SocketCommunications.clear();
     app->Form8->ClearEcho();
@@ -354,17 +357,12 @@ TEST_F(OneTable, ChatInputPostsLocallyAndSendsEscaped) {
               QStringList({"Chat|Chat|Red says: a(%)b(&)s|", "Chat|Chat|Red says: |"}));
 }
 
-// An error box runs the event loop, and a chunk that arrives meanwhile enters
-// the dispatcher again: frames still apply in the order they arrived.
-TEST(Reentry, AChunkArrivingDuringAHandlerKeepsArrivalOrder) {
-    struct ReenteringPrompts : TScriptedPrompts {
-        std::function<void()> duringError;
-        void ReportError(QWidget *w, const QString &message) override {
-            TScriptedPrompts::ReportError(w, message);
-            if (duringError)
-                std::exchange(duringError, nullptr)();
-        }
-    } prompts;
+// A handler that lets events run (here the saved game going out line by
+// line) takes no further commands meanwhile: what arrives waits in the buffer
+// and is worked off in arrival order once the handler returns, so a flood
+// never nests handlers on the stack.
+TEST(Reentry, AChunkArrivingDuringAHandlerWaitsAndKeepsArrivalOrder) {
+    TScriptedPrompts prompts;
     TempFolder folder;
     TInstance app(folder.path(), &prompts);
     TForm1 &f = *app.Form1;
@@ -372,10 +370,24 @@ TEST(Reentry, AChunkArrivingDuringAHandlerKeepsArrivalOrder) {
     const auto frame = [&](qint32 n, const QByteArray &c) {
         return CommandFrame(n, c, f.Passphrases.PeerCommandPassphrase);
     };
-    prompts.duringError = [&] { f.TessaroldeCommand(frame(3, "Chat|Game|third|")); };
-    f.TessaroldeCommand(frame(1, "SetName|x|bad|") + frame(2, "Chat|Game|second|"));
-    ASSERT_EQ(prompts.Errors.size(), 1);
+    const QString save = folder.path() + "offered.sav";
+    ASSERT_TRUE(f.SaveGame(save));
+    f.LoadedFileName = save;
+    f.AwaitingLoadAnswer = true;
+    int depthSeen = -1;
+    bool appliedAtOnce = true;
+    QTimer::singleShot(0, &f, [&] {
+        depthSeen = f.DispatchDepth;
+        f.TessaroldeCommand(frame(3, "Chat|Game|third|"));
+        appliedAtOnce = ChatLines(f).contains("third");
+    });
+    f.TessaroldeCommand(frame(1, "SendMeLoadedGamePls|") + frame(2, "Chat|Game|second|"));
+    EXPECT_EQ(depthSeen, 1) << "the chunk arrived while the transfer's handler ran";
+    EXPECT_FALSE(appliedAtOnce);
     const QStringList lines = ChatLines(f);
+    ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"second", "third"}));
     EXPECT_TRUE(f.SocketCommunications.isEmpty());
+    EXPECT_EQ(f.DispatchDepth, 0);
+    EXPECT_TRUE(prompts.Errors.isEmpty());
 }

@@ -200,24 +200,12 @@ TEST_F(HubWithoutTicks, CommandsAreReadAsTheyArriveAndOnlyWhileTheSocketIsPolled
     EXPECT_EQ(lines.mid(lines.size() - 5), QStringList({"first", "second", "third", "fourth", "fifth"}));
 }
 
-namespace {
-
-// Runs a wait for the socket inside the error box, as a real box's event loop would.
-struct WaitingPrompts : TScriptedPrompts {
-    std::function<void()> duringError;
-    void ReportError(QWidget *w, const QString &message) override {
-        TScriptedPrompts::ReportError(w, message);
-        if (duringError)
-            std::exchange(duringError, nullptr)();
-    }
-};
-
-} // namespace
-
-// A handler that lets the event loop run gets the next chunk delivered inside
-// it; the frames still apply in the order they arrived.
-TEST(HubReentry, AChunkArrivingWhileAHandlerWaitsIsDispatchedInsideItInOrder) {
-    WaitingPrompts prompts;
+// A handler that lets the event loop run (the offered game going out line by
+// line) does not take the chunk that arrives meanwhile: it waits in the
+// buffer and applies after the handler, in arrival order, so a flood never
+// stacks handlers.
+TEST(HubReentry, AChunkArrivingWhileAHandlerYieldsWaitsForItInOrder) {
+    TScriptedPrompts prompts;
     TempFolder folder;
     TInstance app(folder.path(), &prompts);
     TForm1 &f = *app.Form1;
@@ -237,15 +225,30 @@ TEST(HubReentry, AChunkArrivingWhileAHandlerWaitsIsDispatchedInsideItInOrder) {
     const auto frame = [&](qint32 n, const QByteArray &c) {
         return CommandFrame(n, c, f.Passphrases.PeerCommandPassphrase);
     };
-    bool deliveredInside = false;
-    prompts.duringError = [&] {
-        joiner.write(frame(3, "Chat|Game|third|"));
-        deliveredInside = WaitUntil([&] { return ChatLines(f).contains("third"); }, 3000);
-    };
-    joiner.write(frame(1, "SetName|x|bad|") + frame(2, "Chat|Game|second|"));
+    const QString save = folder.path() + "offered.sav";
+    ASSERT_TRUE(f.SaveGame(save));
+    f.LoadedFileName = save;
+    f.AwaitingLoadAnswer = true;
+
+    const QByteArray third = frame(3, "Chat|Game|third|");
+    bool bufferedInside = false, appliedInside = true;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!f.Dispatching())
+            return;
+        watch.stop();
+        joiner.write(third);
+        joiner.flush();
+        bufferedInside = WaitUntil([&] { return f.SocketCommunications.bytes().endsWith(third); }, 3000);
+        appliedInside = ChatLines(f).contains("third");
+    });
+    watch.start();
+    joiner.write(frame(1, "SendMeLoadedGamePls|") + frame(2, "Chat|Game|second|"));
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(f).contains("third"); }));
-    EXPECT_TRUE(deliveredInside);
-    ASSERT_EQ(prompts.Errors.size(), 1);
+    EXPECT_TRUE(bufferedInside);
+    EXPECT_FALSE(appliedInside);
+    EXPECT_TRUE(prompts.Errors.isEmpty());
     const QStringList lines = ChatLines(f);
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"second", "third"}));
     EXPECT_TRUE(f.SocketCommunications.isEmpty());

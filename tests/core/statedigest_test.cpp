@@ -1,7 +1,8 @@
 // The state digest: two tables holding the same game from opposite seats
-// digest alike, whatever each keeps for itself (pictures, arrows, texts from
-// its own card database); any single change of what both keep in step makes
-// them differ and is named; the command text reads back as it was written.
+// digest alike, whatever each keeps for itself (pictures, texts from its own
+// card database, where an arrow lies among the cards); any single change of
+// what both keep in step (arrows among it) makes them differ and is named;
+// the command text reads back as it was written.
 #include "core/StateDigest.h"
 
 #include <functional>
@@ -75,7 +76,8 @@ struct Pair {
 };
 
 // One game as seat 0 and seat 1 hold it: every zone alike, each table's own
-// fields scrambled, and arrows drawn here and there on the tables.
+// fields scrambled, and the same arrows on both, each in the zones every
+// table keeps them in (both tables and the bar), wherever among the cards.
 Pair randomGame(Dice &dice, int maxCards = 30) {
     Pair g;
     g.seat0.CurrentPhase = g.seat1.CurrentPhase = pick(dice, {"None", "Main", "Draw", "TurnPass"});
@@ -96,15 +98,17 @@ Pair randomGame(Dice &dice, int maxCards = 30) {
         scrambleLocalFields(dice, card);
         b.Self.insert(at, card);
     }
-    for (TTableState *s : {&g.seat0, &g.seat1})
-        for (qint32 z : {ZoneTable, ZoneBar, ZoneOpponentTable})
-            if (dice() % 3 == 0) {
-                TCard arrow;
-                arrow.Name = ArrowCardName;
-                arrow.UniqueID = ++uid;
+    const int arrows = int(dice() % 4);
+    for (int i = 0; i < arrows; ++i) {
+        TCard arrow;
+        arrow.Name = ArrowCardName;
+        arrow.UniqueID = ++uid;
+        for (TTableState *s : {&g.seat0, &g.seat1})
+            for (qint32 z : {ZoneTable, ZoneBar, ZoneOpponentTable}) {
                 TDeck &deck = s->Player[s->PlayerNumber].Tabletop.Deck[z];
                 deck.Self.insert(dice() % (deck.Self.size() + 1), arrow);
             }
+    }
     return g;
 }
 
@@ -213,6 +217,25 @@ TEST(StateDigest, EverySingleChangeOfWhatBothTablesKeepMakesThemDiffer) {
         {"poison of seat 0", [](TTableState &s, Dice &) { return ++s.Player[0].Poison, true; }, "Red's poison"},
         {"poison of seat 1", [](TTableState &s, Dice &) { return ++s.Player[1].Poison, true; }, "Blue's poison"},
         {"phase", [](TTableState &s, Dice &) { return s.CurrentPhase += "x", true; }, "the phase"},
+        {"an arrow more",
+         [](TTableState &s, Dice &) {
+             TCard arrow;
+             arrow.Name = ArrowCardName;
+             arrow.UniqueID = 999999;
+             for (qint32 z : {ZoneTable, ZoneBar, ZoneOpponentTable})
+                 s.Player[s.PlayerNumber].Tabletop.Deck[z].Self.append(arrow);
+             return true;
+         },
+         "the arrows"},
+        {"a rubber band's marker left behind",
+         [](TTableState &s, Dice &dice) {
+             TCard marker;
+             marker.Name = dice() % 2 ? OutlineCardName : SelectorCardName;
+             marker.UniqueID = 555555;
+             tableOf(s, qint32(dice() % 2)).Self.append(marker);
+             return true;
+         },
+         "'s table"},
     };
     Dice dice(1231);
     for (const auto &c : changes) {
@@ -336,7 +359,8 @@ TEST(StateDigest, ADamagedDigestIsNotRead) {
         const char *what;
         std::function<void(QStringList &)> damage;
     } cases[] = {
-        {"a zone missing", [](QStringList &f) { f.removeLast(); }},
+        {"a zone missing", [](QStringList &f) { f.removeAt(f.size() - 2); }},
+        {"an arrow not a number", [](QStringList &f) { f.last() = "arrows:12,x"; }},
         {"life not a number", [](QStringList &f) { f[4] = "many"; }},
         {"zone out of order", [](QStringList &f) { f.swapItemsAt(8, 9); }},
         {"count above the cards", [](QStringList &f) { f[8] = "0:0:5:1f:"; }},
@@ -349,4 +373,47 @@ TEST(StateDigest, ADamagedDigestIsNotRead) {
         c.damage(f);
         EXPECT_FALSE(ParseStateDigest(f, d)) << c.what;
     }
+}
+
+// A copy that sends no arrows is compared on the rest; a band being drawn
+// here is left out, and a card layer shown without a record is counted.
+TEST(StateDigest, ArrowsMarkersAndShownLayersAsBothTablesHoldThem) {
+    Dice dice(37);
+    Pair g = randomGame(dice, 20);
+    TCard arrow;
+    arrow.Name = ArrowCardName;
+    arrow.UniqueID = 424242;
+    for (qint32 z : {ZoneTable, ZoneBar, ZoneOpponentTable})
+        g.seat0.Player[0].Tabletop.Deck[z].Self.append(arrow);
+    ASSERT_FALSE(SameState(MakeStateDigest(g.seat0), MakeStateDigest(g.seat1)));
+    QStringList older = StateDigestCommand(MakeStateDigest(g.seat0)).split('|');
+    older.removeLast();
+    older.removeLast(); // the arrows field
+    TStateDigest fromOlder;
+    ASSERT_TRUE(ParseStateDigest(older, fromOlder));
+    EXPECT_FALSE(fromOlder.HasArrows);
+    EXPECT_TRUE(SameState(fromOlder, MakeStateDigest(g.seat1)));
+    const TStateDigest withArrow = roundTrip(MakeStateDigest(g.seat0));
+    EXPECT_EQ(withArrow.Arrows, MakeStateDigest(g.seat0).Arrows);
+    EXPECT_TRUE(withArrow.Arrows.contains(424242));
+
+    // A band this table draws now: its markers are its own.
+    Pair h = randomGame(dice, 20);
+    TCard marker;
+    marker.Name = OutlineCardName;
+    marker.UniqueID = 100777;
+    tableOf(h.seat1, 1).Self.append(marker);
+    h.seat1.ProcessingRect = true;
+    EXPECT_TRUE(SameState(MakeStateDigest(h.seat0), MakeStateDigest(h.seat1)));
+    h.seat1.ProcessingRect = false;
+    EXPECT_FALSE(SameState(MakeStateDigest(h.seat0), MakeStateDigest(h.seat1)));
+    EXPECT_TRUE(StateDifferences(MakeStateDigest(h.seat0), MakeStateDigest(h.seat1), h.seat1, "Red")
+                    .join("; ")
+                    .contains(OutlineCardName));
+
+    // A layer shown on a table without its record.
+    Pair k = randomGame(dice, 20);
+    const TShownExtras stray = {{{0, ZoneTable}, 1}};
+    EXPECT_FALSE(SameState(MakeStateDigest(k.seat0, stray), MakeStateDigest(k.seat1)));
+    EXPECT_TRUE(SameState(MakeStateDigest(k.seat0, stray), MakeStateDigest(k.seat1, stray)));
 }

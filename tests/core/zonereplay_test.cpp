@@ -63,7 +63,9 @@ TEST(ZoneReplay, ReceiveDeckRebuildsTheZoneInTheOrderSent) {
     // A card whose identifier is not a number: the zone stays as it was.
     t.receive("ReceiveDeck|1|Tabletop|6|Bear|1|M10|Bear|x|M10|");
     EXPECT_EQ(t.peer(6).Self.size(), 40);
-    EXPECT_EQ(t.prompts.Errors.size(), 1);
+    EXPECT_TRUE(t.prompts.Errors.isEmpty());
+    EXPECT_TRUE(ChatLines(t.f).last().startsWith("Ignored \"ReceiveDeck\" from "))
+        << ChatLines(t.f).last().toStdString();
 
     t.receive("ReceiveDeck|1|Tabletop|6|");
     EXPECT_TRUE(t.peer(6).Self.isEmpty());

@@ -1,4 +1,5 @@
 // The New Game dialog's connection panel without a peer.
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/NewGameDialog.h"
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -50,17 +52,36 @@ TEST_F(Panel, ModesEnableTheirControls) {
     EXPECT_EQ(enabledOnes(), "bCancel bPlay lbJoined lbPlayers rbDial rbHost rbSolitaire");
 }
 
+// A port outside 1000..9999 is refused with a message and left as typed;
+// hosting or dialling with it changes nothing.
 TEST_F(Panel, PortRule) {
     struct Row {
         const char *text;
         qint32 port;
-        const char *field;
-    } rows[] = {{"80", 4747, "4747"},    {"abc", 4747, "4747"},  {"999", 4747, "4747"},  {"10000", 4747, "4747"},
-                {"70000", 4747, "4747"}, {"1000", 1000, "1000"}, {"9999", 9999, "9999"}, {"", 4747, "4747"}};
+    } rows[] = {{"80", -1}, {"abc", -1},    {"999", -1},    {"10000", -1},  {"70000", -1},
+                {"", -1},   {"1000", 1000}, {"9999", 9999}, {"4747", 4747}, {" 5000 ", 5000}};
     for (const Row &r : rows) {
+        const qsizetype messages = prompts.Messages.size();
         d->ebDialPort->setText(r.text);
         EXPECT_EQ(d->TakePort(d->ebDialPort), r.port) << r.text;
-        EXPECT_EQ(d->ebDialPort->text(), r.field) << r.text;
+        EXPECT_EQ(d->ebDialPort->text(), r.text) << "the field is not replaced";
+        EXPECT_EQ(prompts.Messages.size(), messages + (r.port < 0 ? 1 : 0)) << r.text;
+    }
+    EXPECT_EQ(prompts.Messages.last(),
+              "\"\" is no port for a game: the port is a number from 1000 to 9999.  Nothing was changed.");
+
+    TForm1 &f = *app->Form1;
+    f.PlayerList = {"Red", "Blue"};
+    f.Player[0].Life = 13;
+    for (QRadioButton *mode : {d->rbHost, d->rbDial}) {
+        mode->click();
+        d->ebWaitPort->setText("80");
+        d->ebDialPort->setText("80");
+        (mode == d->rbHost ? d->bHost : d->bDial)->click();
+        EXPECT_EQ(f.PlayerList, QStringList({"Red", "Blue"}));
+        EXPECT_EQ(f.Player[0].Life, 13) << "no table was reset";
+        EXPECT_FALSE(f.ServerSocket->FCon.Listening());
+        EXPECT_FALSE(d->PanelDialPending);
     }
 }
 
@@ -107,10 +128,37 @@ TEST_F(Panel, DiallingWhereNobodyListensLeavesUsableControls) {
     d->ebDialPort->setText(QString::number(port));
     const int logLines = int(GameLogLines(folder).size());
     d->bDial->click();
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(f).last() == "Could not connect directly."; }));
     EXPECT_FALSE(f.ClientConnected());
-    EXPECT_EQ(ChatLines(f).last(), "Could not connect directly.");
     EXPECT_TRUE(d->bDial->isEnabled() && d->rbDial->isEnabled() && d->bHost->isEnabled() && d->rbHost->isEnabled());
+    EXPECT_FALSE(d->PanelDialPending);
     EXPECT_EQ(f.PlayerNumber, 1);
     EXPECT_EQ(f.PacketCount, 0);
-    EXPECT_EQ(GameLogLines(folder).mid(logLines), QStringList({"AddPlayer|Red|", "DontSendMeLoadedGamePls|"}));
+    // Nothing is said to a table that was never reached.
+    EXPECT_EQ(GameLogLines(folder).mid(logLines), QStringList());
+}
+
+// Hosting alone, Cancel stops listening: nobody can join a game the player
+// walked away from.
+TEST_F(Panel, CancelStopsListeningWhileNobodyHasJoined) {
+    TForm1 &f = *app->Form1;
+    d->show();
+    const quint16 port = FreePanelPort();
+    d->ebWaitPort->setText(QString::number(port));
+    d->rbHost->click();
+    d->bHost->click();
+    ASSERT_TRUE(f.ServerSocket->FCon.Listening());
+    EXPECT_TRUE(f.FreshGameOffered);
+    d->bCancel->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(f.ServerSocket->FCon.Listening());
+    EXPECT_FALSE(f.ClientConnected());
+    EXPECT_FALSE(d->HostingClock->isActive());
+    EXPECT_FALSE(f.FreshGameOffered);
+    EXPECT_TRUE(f.PlayerList.isEmpty());
+    EXPECT_TRUE(ChatLines(f).contains("Stopped waiting for a player to connect."));
+    EXPECT_TRUE(d->rbHost->isEnabled() && d->bHost->isEnabled() && d->rbDial->isEnabled());
+    QTcpSocket late;
+    late.connectToHost("127.0.0.1", port);
+    EXPECT_FALSE(late.waitForConnected(500)) << "nobody listens on the port any more";
 }

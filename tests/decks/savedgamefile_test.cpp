@@ -531,3 +531,77 @@ TEST(SavedGameFile, WritingReplacesWholeFilesAndMakesTheFolder) {
     EXPECT_FALSE(WriteSavedGameFile(temp.path() + "blocked/game.sav", "x", error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+// The table's rule and the file's are one: whatever the rule lets a table
+// hold (a place, a zone's size, a player's name, a line of the pane), a save
+// holds and reads back, and nothing else, at random places around the limits
+// and at the limits themselves.
+TEST(SavedGameFile, WhatTheTableRuleTakesASaveHoldsBack) {
+    QRandomGenerator random(4);
+    QList<qint64> places = {
+        0, MaxCardCoordinate, -MaxCardCoordinate, MaxCardCoordinate + 1, -MaxCardCoordinate - 1, INT32_MAX, INT32_MIN};
+    for (int i = 0; i < 200; ++i)
+        places.append(random.bounded(-3 * qint64(MaxCardCoordinate), 3 * qint64(MaxCardCoordinate)));
+    for (qint64 x : places) {
+        TCard c = card("Bear", 100001);
+        c.X = qint32(x);
+        c.Y = qint32(-x / 2);
+        TCard back;
+        QString error;
+        const bool taken = CardRecordProblem(c).isEmpty();
+        EXPECT_EQ(taken, ParseCardLine(CardLine(c), back, error)) << x << " " << error.toStdString();
+        EXPECT_EQ(taken, CardPlaceProblem(c.X, c.Y).isEmpty()) << x;
+    }
+    EXPECT_FALSE(CardPlaceProblem(qQNaN(), 0).isEmpty());
+    EXPECT_FALSE(CardPlaceProblem(0, qInf()).isEmpty());
+
+    // A zone as full as the rule allows reads back; one card more does not.
+    for (int extra : {0, 1}) {
+        TSavedGame g = sampleGame();
+        QList<TCard> &library = g.Players[1].Zones[ZoneLibrary].Self;
+        library.clear();
+        for (int i = 0; i < MaxCardsPerZone + extra; ++i)
+            library.append(card("Island", 200000 + i));
+        EXPECT_EQ(ZoneRoomProblem(0, library.size()).isEmpty(), extra == 0);
+        TSavedGame back;
+        QString error;
+        EXPECT_EQ(ParseSavedGame(roundLines(g), lineKey, back, error), extra == 0) << error.toStdString();
+    }
+
+    // Names: any the rule takes reads back.
+    const QString names[] = {"Blue",
+                             QString(MaxPlayerNameLength, 'n'),
+                             QString(MaxPlayerNameLength + 1, 'n'),
+                             "Bl\x01ue",
+                             "Bl|ue",
+                             "Bl:ue",
+                             QString::fromUtf8("Bl\xc3\xa4ue"),
+                             ""};
+    for (const QString &name : names) {
+        TSavedGame g = sampleGame();
+        g.Players[1].Name = name;
+        TSavedGame back;
+        QString error;
+        if (PlayerNameProblem(name).isEmpty()) {
+            EXPECT_TRUE(ParseSavedGame(roundLines(g), lineKey, back, error)) << name.toStdString();
+            EXPECT_EQ(back.Players[1].Name, name);
+        }
+    }
+    EXPECT_FALSE(PlayerNameProblem(QString(MaxPlayerNameLength + 1, 'n')).isEmpty());
+    EXPECT_FALSE(PlayerNameProblem("Bl\x01ue").isEmpty());
+    EXPECT_FALSE(PlayerNameProblem("Bl:ue").isEmpty());
+
+    // Every line the pane shows is a chat line a save reads back.
+    for (int i = 0; i < 50; ++i) {
+        QString line;
+        const int length = random.bounded(3 * MaxChatLineLength);
+        for (int k = 0; k < length; k += 1 + random.bounded(200))
+            line += QString(random.bounded(1, 40), QChar(random.bounded(0, 0x3000)));
+        TSavedGame g = sampleGame();
+        g.ChatLines = {ChatPaneLine(line)};
+        TSavedGame back;
+        QString error;
+        EXPECT_TRUE(ParseSavedGame(roundLines(g), lineKey, back, error)) << error.toStdString();
+        EXPECT_LE(ChatPaneLine(line).size(), MaxChatLineLength);
+    }
+}

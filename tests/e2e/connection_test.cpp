@@ -3,9 +3,13 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/NewGameDialog.h"
+#include "platform/ui/Prompts.h"
+#include "support/EventLoopGap.h"
+#include "support/FaultProxy.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -114,4 +118,114 @@ TEST(TwoTablesConnection, ARenameIsToldAsARenameOnBothSides) {
         EXPECT_TRUE(ChatLines(*r.renaming).contains(told));
     }
     EXPECT_EQ(t.H().PlayerList.value(1), "Azure");
+}
+
+// The New Game dialog's dial to an address that drops every attempt holds
+// nothing: the window answers throughout, Cancel gives the dial up, and an
+// unanswered dial is given up after the client's wait with a line.
+TEST(TwoTablesConnection, ADialThatHangsHoldsNothingAndCanBeCancelled) {
+    TwoTables t;
+    FaultProxy silent("127.0.0.1", FreePort());
+    silent.SetAdmit(FaultProxy::Admit::Ignore);
+    ASSERT_TRUE(silent.Listen(FreePanelPort()));
+    TForm2 &d = *t.joiner->Form2;
+    TForm1 &j = t.J();
+    j.ClientSocket->ConnectWaitMs = 1500;
+    d.show();
+    d.rbDial->click();
+    d.ebIP->setText("localhost");
+    d.ebDialPort->setText(QString::number(silent.port()));
+    const int logLines = int(GameLogLines(t.joinerFolder).size());
+
+    EventLoopGap gap;
+    gap.Start();
+    QElapsedTimer click;
+    click.start();
+    d.bDial->click();
+    const qint64 clickMs = click.elapsed();
+    EXPECT_TRUE(j.ClientSocket->FCon.Dialling());
+    EXPECT_TRUE(d.PanelDialPending);
+    PumpEvents(500);
+    d.bCancel->click();
+    gap.Stop();
+    EXPECT_FALSE(d.PanelDialPending);
+    EXPECT_FALSE(j.ClientSocket->FCon.Dialling());
+    EXPECT_TRUE(d.rbDial->isEnabled() && d.bDial->isEnabled());
+    RecordProperty("clickMs", int(clickMs));
+    RecordProperty("worstGapMs", int(gap.WorstMs()));
+    EXPECT_LT(gap.WorstMs(), 50) << "the window answers while the dial hangs";
+    EXPECT_LT(gap.WorstRawMs(), 1000);
+    // Cancelled: nothing went out and nothing connects late.
+    silent.SetAdmit(FaultProxy::Admit::Accept);
+    PumpEvents(300);
+    EXPECT_FALSE(j.ClientConnected());
+    EXPECT_EQ(GameLogLines(t.joinerFolder).mid(logLines).filter("AddPlayer").size(), 0);
+
+    // Left to itself, an unanswered dial is given up after the wait.
+    silent.SetAdmit(FaultProxy::Admit::Ignore);
+    d.show();
+    d.bDial->click();
+    ASSERT_TRUE(WaitUntil([&] { return !d.PanelDialPending; }, 5000));
+    EXPECT_TRUE(ChatLines(j).contains("Could not connect to localhost on port " + QString::number(silent.port()) +
+                                      ": no answer within 2 seconds."))
+        << ChatLines(j).join('\n').toStdString();
+    EXPECT_FALSE(j.ClientSocket->FCon.Dialling());
+    EXPECT_TRUE(d.bDial->isEnabled());
+}
+
+// The dialog's player list and the Connection menu follow the game: a player
+// who left is listed no more, and Reconnect and Leave Game are offered only
+// while there is a game.
+TEST(TwoTablesConnection, ThePlayerListAndTheConnectionMenuFollowTheGame) {
+    TwoTables t;
+    const auto offered = [](TForm1 &f) {
+        emit f.Connection1->aboutToShow();
+        const bool both = f.miReconnect->isEnabled() && f.miLeaveGame->isEnabled();
+        const bool neither = !f.miReconnect->isEnabled() && !f.miLeaveGame->isEnabled();
+        emit f.Connection1->aboutToHide();
+        return both ? 1 : neither ? 0 : -1;
+    };
+    EXPECT_EQ(offered(t.H()), 0);
+    ASSERT_TRUE(t.ConnectThroughPanel());
+    TForm2 &hostDialog = *t.host->Form2;
+    hostDialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return hostDialog.lbPlayers->count() == 2; }));
+    EXPECT_EQ(offered(t.H()), 1);
+    EXPECT_EQ(offered(t.J()), 1);
+
+    t.J().Disconnect1->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return hostDialog.lbPlayers->count() == 0; }, 3000)) << hostDialog.lbPlayers->count();
+    EXPECT_TRUE(t.H().PlayerList.isEmpty());
+    EXPECT_EQ(offered(t.H()), 0);
+    EXPECT_EQ(offered(t.J()), 0);
+    // Off the menu the items still answer (as a test or a script triggers them).
+    EXPECT_TRUE(t.J().miReconnect->isEnabled());
+}
+
+// Opening Direct Connect during a game asks first; declined, nothing happens.
+TEST(TwoTablesConnection, OpeningDirectConnectDuringAGameAsksFirst) {
+    TwoTables t;
+    ASSERT_TRUE(t.ConnectThroughPanel());
+    t.host->Form2->hide();
+    const qsizetype lines = ChatLines(t.J()).size();
+    t.hostPrompts.YesNoAnswers = {TPrompts::Answer::No};
+    t.H().miNewGame->trigger();
+    EXPECT_EQ(t.hostPrompts.Questions.last(), "Direct Connect");
+    EXPECT_TRUE(t.hostPrompts.QuestionTexts.last().contains("Blue"))
+        << t.hostPrompts.QuestionTexts.last().toStdString();
+    EXPECT_FALSE(t.host->Form2->isVisible());
+    PumpEvents(200);
+    EXPECT_FALSE(ChatLines(t.J()).mid(lines).join('\n').contains("starting a new game"));
+    EXPECT_TRUE(t.H().ClientConnected() && t.J().ClientConnected());
+
+    t.hostPrompts.YesNoAnswers = {TPrompts::Answer::Yes};
+    t.H().miNewGame->trigger();
+    EXPECT_TRUE(t.host->Form2->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red is starting a new game."); }));
+
+    // Alone, nothing is asked.
+    TwoTables alone;
+    alone.H().miNewGame->trigger();
+    EXPECT_TRUE(alone.hostPrompts.Questions.isEmpty());
+    EXPECT_TRUE(alone.host->Form2->isVisible());
 }

@@ -142,7 +142,7 @@ TEST_F(DirectGameLink, ALostLinkIsSaidOnBothSidesAndTheTablesEndEqual) {
     // A life change (the new total and its chat line) and a dealt card.
     EXPECT_TRUE(Said(t.H(), "3 commands made while the link was down did not reach Blue."));
     // The host did not have to answer a question: it expected the request.
-    EXPECT_FALSE(t.hostPrompts.Questions.contains("Reconnect Request"));
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Resynchronise Tables"));
     EXPECT_EQ(GameDifference(t), QString());
     EXPECT_EQ(t.J().Player[0].Life, 17);
     EXPECT_EQ(t.J().Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
@@ -199,7 +199,7 @@ TEST_F(DirectGameLink, AnUnexpectedRequestForTheTableIsStillAskedAbout) {
     const QString before = GameDifference(t);
     t.J().miReconnect->trigger();
     ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); })) << Pane(t.J());
-    EXPECT_TRUE(t.hostPrompts.Questions.contains("Reconnect Request"));
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resynchronise Tables"));
     EXPECT_EQ(GameDifference(t), before);
 }
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-TLobbyGames &lobby(TInstance &app) {
+TLobbyGames &relayedLobby(TInstance &app) {
     return *app.xmppChatForm->Lobby;
 }
 
@@ -155,7 +155,7 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
     proxy.Cut(1, 40, 27);
     ASSERT_TRUE(proxy.Listen());
 
-    lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
+    lobbies = {&relayedLobby(*t.host), &relayedLobby(*t.joiner)};
     // The chat service's part: room messages reach every lobby, personal
     // ones their addressee, each a moment later.
     auto deliver = [](TLobbyGames *to, const QByteArray &body, const QString &from) {
@@ -175,18 +175,18 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
     }
     for (auto [app, name] : {std::pair{t.host.get(), QString("Red")}, std::pair{t.joiner.get(), QString("Blue")}}) {
         app->xmppChatForm->ebUserName->setText(name);
-        lobby(*app).SetAccount(name + "@localhost");
-        ASSERT_TRUE(lobby(*app).ConnectCentralServer("127.0.0.1", QString::number(proxy.port()), name, "pw", false));
+        relayedLobby(*app).SetAccount(name + "@localhost");
+        ASSERT_TRUE(relayedLobby(*app).ConnectCentralServer("127.0.0.1", QString::number(proxy.port()), name, "pw", false));
         // The check-in and its replies arrive in pieces.
-        ASSERT_TRUE(WaitUntil([&] { return !lobby(*app).IPAddress.isEmpty(); }, 10000)) << trace();
+        ASSERT_TRUE(WaitUntil([&] { return !relayedLobby(*app).IPAddress.isEmpty(); }, 10000)) << trace();
     }
     EXPECT_EQ(proxy.Links(), 2);
     // Nothing takes the host's game port at its reported address.
-    lobby(*t.host).IPAddress = "::1";
+    relayedLobby(*t.host).IPAddress = "::1";
 
-    lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "scripted", "");
-    ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
-    ASSERT_TRUE(lobby(*t.joiner).Join(0));
+    relayedLobby(*t.host).CreateGame("Magic", "Standard", "Casual", "scripted", "");
+    ASSERT_TRUE(WaitUntil([&] { return relayedLobby(*t.joiner).Games.Rows().size() == 1; }));
+    ASSERT_TRUE(relayedLobby(*t.joiner).Join(0));
     ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << trace();
     ASSERT_TRUE(WaitUntil(
         [&] { return t.H().Action1->menuAction()->isVisible() && t.J().Action1->menuAction()->isVisible(); }, 10000))

@@ -72,7 +72,7 @@ TEST_F(SavedGameTransfer, BothTablesEndWithTheSameGame) {
     t.hostPrompts.FileAnswers = {savePath()};
     t.H().LoadGame1Click();
     ASSERT_TRUE(WaitUntil([&] { return finished(t.J()) && finished(t.H()); }, 10000));
-    EXPECT_TRUE(t.joinerPrompts.Questions.contains("Load Game Request"));
+    EXPECT_TRUE(t.joinerPrompts.Questions.contains("Load Saved Game"));
     EXPECT_TRUE(ChatLines(t.H()).contains("Blue is attempting to load a game.") ||
                 ChatLines(t.J()).contains("Red is attempting to load a game."));
     EXPECT_TRUE(ChatLines(t.J()).contains("Receiving loaded game..."));
@@ -144,11 +144,12 @@ TEST_F(SavedGameTransfer, UnaskedRequestsAndTransfersAreIgnored) {
         return ChatLines(t.H()).contains("Ignored a request for a saved game: no saved game was offered.") &&
                ChatLines(t.H()).contains("Ignored a request to send the current game again.");
     }));
-    // Lines nobody asked for are dropped.
+    // Lines nobody asked for are dropped, in one line.
     t.H().SendData("BeginSaveFileTrasmission|0|");
     t.H().SendData("SaveFileTransmission|" + QString::fromLatin1(Encrypt("1111|2222", "quendrix")) + "|");
     t.H().SendData("EndSaveFileTransmission|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Ignored a saved game that was not asked for."); }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Ignored 3 malformed commands from Red."); }));
+    EXPECT_FALSE(ChatLines(t.J()).contains("Ignored a saved game that was not asked for.")) << "folded into the count";
     EXPECT_EQ(TableRecords(t.H()), host);
     EXPECT_EQ(TableRecords(t.J()), joiner);
     EXPECT_FALSE(t.joinerFolder.exists("temp.tmp"));
@@ -164,7 +165,7 @@ TEST_F(SavedGameTransfer, DamagedOrOversizedTransfersLeaveTheTable) {
     TSavedGame hostile = TableAsSaved(t.H());
     hostile.Players[0].Zones[ZoneTable].Self[0].CardSet = "..\\..\\x";
     j.ReceiveIWantToLoadAGame({"IWantToLoadAGame"});
-    ASSERT_TRUE(j.ReceivingLoadedGame);
+    ASSERT_TRUE(WaitUntil([&] { return j.ReceivingLoadedGame; }));
     for (const QByteArray &line : SavedGameLines(hostile, "quendrix"))
         j.ReceiveSaveFileTransmission({"SaveFileTransmission", QString::fromLatin1(line)});
     j.ReceiveEndSaveFileTransmission({"EndSaveFileTransmission"});
@@ -173,6 +174,7 @@ TEST_F(SavedGameTransfer, DamagedOrOversizedTransfersLeaveTheTable) {
 
     // Accepted, but larger than any saved game: dropped, and the end ignored.
     j.ReceiveIWantToLoadAGame({"IWantToLoadAGame"});
+    ASSERT_TRUE(WaitUntil([&] { return j.ReceivingLoadedGame; }));
     j.ReceiveSaveFileTransmission({"SaveFileTransmission", QString(MaxSavedGameBytes, 'A')});
     EXPECT_FALSE(j.ReceivingLoadedGame);
     EXPECT_TRUE(j.SaveGameList.isEmpty());
@@ -187,4 +189,40 @@ TEST_F(SavedGameTransfer, AFreshGameRequestSetsTheHostUp) {
     ASSERT_TRUE(WaitUntil([&] { return t.H().Action1->menuAction()->isVisible(); }));
     EXPECT_FALSE(t.host->Form2->isVisible());
     EXPECT_FALSE(t.H().AwaitingLoadAnswer);
+}
+
+// The answers to questions this table never asked change nothing: the fresh
+// game request of a joiner nobody hosted for, the keep-the-save answer and
+// question, a pong without a ping, and a transfer nobody accepted. Each is
+// refused and the many of them make one line on the receiving table.
+TEST_F(SavedGameTransfer, AnswersNobodyAskedForLeaveTheTableAsItIs) {
+    fillHostTable();
+    TForm1 &h = t.H();
+    const QStringList host = TableRecords(h), joiner = TableRecords(t.J());
+    ASSERT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
+    const qsizetype lines = ChatLines(h).size();
+    const QStringList unasked = {"DontSendMeLoadedGamePls|", "YeahKeepIt|",
+                                 "ShouldIKeepTheSaveGame|",  "Pong|",
+                                 "SendMeLoadedGamePls|",     "BeginSaveFileTrasmission|1|",
+                                 "EndSaveFileTransmission|"};
+    for (int round = 0; round < 20; ++round)
+        for (const QString &command : unasked)
+            t.J().SendData(command);
+    const QString folded = "Ignored " + QString::number(20 * unasked.size()) + " malformed commands from Blue.";
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(h).contains(folded); })) << ChatLines(h).join('\n').toStdString();
+    EXPECT_EQ(ChatLines(h).mid(lines).filter("Ignored").size(), 1) << ChatLines(h).mid(lines).join('\n').toStdString();
+    EXPECT_EQ(TableRecords(h), host);
+    EXPECT_EQ(TableRecords(t.J()), joiner);
+    EXPECT_EQ(h.Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
+    EXPECT_TRUE(t.hostPrompts.Questions.isEmpty());
+    EXPECT_TRUE(t.hostPrompts.Messages.isEmpty());
+    EXPECT_TRUE(t.hostPrompts.Errors.isEmpty());
+    EXPECT_FALSE(h.SaveGameListBytes > 0 || h.ReceivingLoadedGame);
+    EXPECT_FALSE(t.hostFolder.exists("Games/Magic/Saves/autosave.bak"));
+
+    // Hosting offers a fresh game: the joiner's request is taken up once.
+    h.FreshGameOffered = true;
+    t.J().SendData("DontSendMeLoadedGamePls|");
+    ASSERT_TRUE(WaitUntil([&] { return !h.FreshGameOffered; }));
+    EXPECT_TRUE(WaitUntil([&] { return h.Action1->menuAction()->isVisible(); }));
 }

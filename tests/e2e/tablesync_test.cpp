@@ -261,6 +261,8 @@ TEST_F(TableSync, ADragFromTheOpponentsViewerThatNoTargetTakesLeavesNothingBehin
 
 TEST_F(TableSync, ACardTheSaveCouldNotReadBackIsRefusedWhereverItComesFrom) {
     const QString long201(201, QChar('x'));
+    // Each refusal's own line: none folds into the one before.
+    t.H().RefusalFoldMs = t.J().RefusalFoldMs = 0;
     // Typed into "Create a Card": refused with a message, nothing sent.
     for (const QString &name : {QString("a\\b"), QString("../Bear"), QString("x/.."), long201}) {
         SCOPED_TRACE(name.left(20).toStdString());
@@ -478,6 +480,7 @@ TEST_F(TableSync, ASaveChangesNeitherTableAndWritesTheOtherHandInItsFixedForm) {
 // not read back is refused with a message and changes nothing, on either
 // table; what the rule allows is taken and the save reads back.
 TEST_F(TableSync, CountersPowerAndNotesTheSaveCouldNotReadBackAreRefused) {
+    t.H().RefusalFoldMs = t.J().RefusalFoldMs = 0;
     deal(0, 1);
     play(0, 1, 100, 100);
     deal(1, 1);

@@ -1,6 +1,7 @@
 #include "support/ServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -8,10 +9,19 @@
 #include <sys/prctl.h>
 
 quint16 FreeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    // Below the kernel's range for outgoing connections (32768 and up on
+    // Linux): a port handed out from there can become some other test's
+    // client port between this probe and the real listen. Start at a random
+    // spot so programs started side by side do not probe in step.
+    static quint16 next = quint16(QRandomGenerator::global()->bounded(10000, 20000));
+    for (int tries = 0; tries < 10000; ++tries) {
+        const quint16 p = next;
+        next = next >= 19999 ? 10000 : quint16(next + 1);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::AnyIPv4, p))
+            return p;
+    }
+    return 0;
 }
 
 namespace {

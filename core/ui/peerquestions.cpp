@@ -1,0 +1,147 @@
+// Questions the other table causes, shown one at a time outside the receive
+// path, and the folded line for commands this table refused. A peer that
+// floods a question or a malformed command gets one box and one line, never
+// a box per command.
+#include "Instance.h"
+#include "MainUnit.h"
+#include "core/CardRules.h"
+#include "platform/ui/Prompts.h"
+
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+bool TForm1::PeerQuestionAsked(const QString &kind) const {
+    if (PeerQuestionShowing && OpenPeerQuestion.Kind == kind)
+        return true;
+    for (const TPeerQuestion &q : PeerQuestions)
+        if (q.Kind == kind)
+            return true;
+    return false;
+}
+
+void TForm1::AskPeerQuestion(const QString &kind, const QString &caption, const QString &text,
+                             std::function<void(bool yes)> answered) {
+    if (PeerQuestionAsked(kind))
+        return;
+    PeerQuestions.append({kind, caption, text, std::move(answered)});
+    PostPeerQuestion();
+}
+
+void TForm1::ClosePeerQuestion(const QString &kind) {
+    PeerQuestions.removeIf([&kind](const TPeerQuestion &q) { return q.Kind == kind; });
+    if (!PeerQuestionShowing || OpenPeerQuestion.Kind != kind)
+        return;
+    const int number = OpenPeerQuestionNumber;
+    PeerQuestionShowing = false;
+    OpenPeerQuestion = {};
+    OpenPeerQuestionNumber = 0;
+    App.Prompts.CloseYesNo(number);
+    PostPeerQuestion();
+}
+
+void TForm1::ClearPeerQuestions() {
+    PeerQuestions.clear();
+    if (PeerQuestionShowing)
+        ClosePeerQuestion(OpenPeerQuestion.Kind);
+    RefusalCount = 0;
+    RefusalMark = QTextCursor();
+    RefusalText.clear();
+}
+
+void TForm1::PostPeerQuestion() {
+    if (PeerQuestionPosted || PeerQuestions.isEmpty())
+        return;
+    PeerQuestionPosted = true;
+    // From the event loop, never from inside a received command's handler.
+    QTimer::singleShot(0, this, [this] {
+        PeerQuestionPosted = false;
+        ShowNextPeerQuestion();
+    });
+}
+
+void TForm1::ShowNextPeerQuestion() {
+    // The dispatcher posts again when it is done.
+    if (Dispatching() || PeerQuestionShowing || PeerQuestions.isEmpty() || Destroyed)
+        return;
+    OpenPeerQuestion = PeerQuestions.takeFirst();
+    PeerQuestionShowing = true;
+    // An answer is taken only for the question it was asked with; it may
+    // come back before OpenYesNo returns.
+    const int serial = ++PeerQuestionSerial;
+    OpenPeerQuestionNumber = 0;
+    QPointer<TForm1> self(this);
+    const int number = App.Prompts.OpenYesNo(
+        this, OpenPeerQuestion.Caption, OpenPeerQuestion.Text, [self, serial](TPrompts::Answer a) {
+            if (!self || !self->PeerQuestionShowing || self->PeerQuestionSerial != serial)
+                return;
+            TForm1 &f = *self;
+            const std::function<void(bool)> answered = std::move(f.OpenPeerQuestion.Answered);
+            f.PeerQuestionShowing = false;
+            f.OpenPeerQuestion = {};
+            f.OpenPeerQuestionNumber = 0;
+            const bool yes = a == TPrompts::Answer::Yes;
+            // A box answered while a handler lets events run waits for the
+            // handler to finish.
+            const auto run = [self, answered, yes] {
+                if (!self)
+                    return;
+                if (answered)
+                    self->Guarded([&] { answered(yes); });
+                self->PostPeerQuestion();
+            };
+            if (f.Dispatching())
+                QTimer::singleShot(0, &f, run);
+            else
+                run();
+        });
+    if (PeerQuestionShowing && PeerQuestionSerial == serial)
+        OpenPeerQuestionNumber = number;
+}
+
+QString TForm1::PeerName() const {
+    const QString name = Player.value(OpponentNumber).Name;
+    return name.isEmpty() ? QStringLiteral("the other player") : name;
+}
+
+void TForm1::RefusedCommand(const QString &line) {
+    FoldedRefusal(line, "Status");
+}
+
+void TForm1::FoldedRefusal(const QString &line, const QString &kind) {
+    QTextDocument *doc = reChat->document();
+    const bool folding = RefusalCount > 0 && RefusalClock.isValid() && RefusalClock.elapsed() < RefusalFoldMs &&
+                         !RefusalMark.isNull() && RefusalMark.document() == doc &&
+                         RefusalMark.block().text() == RefusalText;
+    RefusalClock.start();
+    if (!folding) {
+        RefusalCount = 1;
+        AddChatLine(line, kind);
+        RefusalText = ChatPaneLine(line);
+        RefusalMark = QTextCursor(doc->lastBlock());
+        return;
+    }
+    ++RefusalCount;
+    // The counting line replaces the last one and stands at the foot of the
+    // pane, where the reader looks.
+    const QTextBlock old = RefusalMark.block();
+    QTextCursor cut(old);
+    cut.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    if (old.next().isValid())
+        cut.deleteChar();
+    else if (old.previous().isValid())
+        cut.deletePreviousChar();
+    RefusalText = "Ignored " + QString::number(RefusalCount) + " malformed commands from " + PeerName() + ".";
+    AddChatLine(RefusalText, "Status");
+    RefusalMark = QTextCursor(doc->lastBlock());
+}
+
+void TForm1::TellUser(const QString &text) {
+    if (Dispatching())
+        AddChatLine(text, "Status");
+    else
+        App.Prompts.ShowMessage(this, text);
+}
