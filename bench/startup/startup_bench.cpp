@@ -12,7 +12,8 @@
 //   startup_bench [--runs N] [--settle MS] [--platform offscreen|xcb]
 //                 [--tessarolde PATH] [--quillmarch PATH] [--minimal PATH]
 //
-// The platform defaults to offscreen; with xcb the children use $DISPLAY.
+// The platform is xcb on $DISPLAY when one is set (a virtual display such as
+// Xvfb, as the programs run on a desktop), offscreen otherwise.
 // Exits non-zero when a program does not report its first paint.
 #include <algorithm>
 #include <cerrno>
@@ -200,7 +201,8 @@ int main(int argc, char **argv) {
     int runs = 7;
     int settleMs = 500;
     bool verbose = false;
-    std::string platform = "offscreen";
+    const char *display = std::getenv("DISPLAY");
+    std::string platform = display && *display ? "xcb" : "offscreen";
     const std::string here = ExecutableFolder();
     std::vector<Program> programs = {
         {"minimal", here + "/minimal_window", {}, {}, {}, {}, {}},
