@@ -6,7 +6,8 @@
 // under the digest of the file's bytes; later reads of the same bytes, from
 // any folder and in any later run, take the stored pixels. A changed file
 // has other bytes and is decoded afresh; a damaged or foreign entry is
-// ignored and written again.
+// ignored and written again. An entry keeps the pixels, size, format and
+// resolution, not the text fields a file may carry.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
