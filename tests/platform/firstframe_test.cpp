@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -70,6 +71,20 @@ TEST(FirstFrame, WorkOfAWindowClosedFirstNeverRuns) {
     }
     QTest::qWait(20);
     EXPECT_FALSE(ran);
+}
+
+TEST(FirstFrame, OneHelperThreadUntilTheFirstFrame) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int usual = pool->maxThreadCount();
+    QWidget window;
+    {
+        const TOneHelperThread helpers;
+        EXPECT_EQ(pool->maxThreadCount(), 1);
+        helpers.UntilFirstFrame(&window);
+    }
+    EXPECT_EQ(pool->maxThreadCount(), 1) << "until the frame, not the end of a scope";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pool->maxThreadCount() == usual; }, 5000));
 }
 
 TEST(StartupReport, OneLineAfterTheFirstFrameOnlyWhenAsked) {
