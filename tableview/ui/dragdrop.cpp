@@ -6,15 +6,12 @@
 #include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
+#include "tableview/PileLayout.h"
 #include "tableview/ui/PointerRouter.h"
 
 #include <QAction>
 
 namespace {
-
-bool isTableZone(qint32 tag) {
-    return tag <= 1 || tag >= 7;
-}
 
 bool isPileZone(qint32 tag) {
     return tag >= 2 && tag <= 6;
@@ -41,7 +38,7 @@ void TForm1::TImage32DragCard(TLayeredImage *Sender, QObject *Source, qint32 X, 
         }
         if (Player[O].Tabletop.Deck[t].View == "Private") {
             const TCard card = FindCardByID(Player[O].Tabletop.Deck[source->Tag], MovedUID);
-            if (isTableZone(t) ? card.Controller != PlayerNumber : card.Owner != PlayerNumber) {
+            if (IsTableZone(t) ? card.Controller != PlayerNumber : card.Owner != PlayerNumber) {
                 Accept = false;
                 return;
             }

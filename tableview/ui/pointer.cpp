@@ -8,6 +8,7 @@
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmap.h"
 #include "tableview/CardPlacement.h"
+#include "tableview/PileLayout.h"
 #include "tableview/ui/PointerRouter.h"
 
 #include <QAction>
@@ -21,10 +22,6 @@ constexpr int MoveThreshold = 5;
 constexpr int XBorder = 29;
 constexpr int YBorder = 37;
 constexpr int PileGapWindow = 30;
-
-bool isTableZone(qint32 tag) {
-    return tag <= 1 || tag >= 7;
-}
 
 qint32 roundWhole(double v) {
     return qint32(RoundHalfEven(v));
@@ -343,7 +340,7 @@ void TForm1::CardMove(TLayeredImage *Location, qint32 &X, qint32 &Y, Qt::MouseBu
             if (idx == -1) {
                 // The card left meanwhile (the peer moved it): drop the copy so
                 // that the image takes the next press.
-                if (!isTableZone(tag))
+                if (!IsTableZone(tag))
                     AddInconsistencyLine("CardMove Hidden");
                 if (HasDragCopy(Location, Deck))
                     FreeStrayDragCopy(Location, Deck);
@@ -353,7 +350,7 @@ void TForm1::CardMove(TLayeredImage *Location, qint32 &X, qint32 &Y, Qt::MouseBu
                 DownCard.UniqueID = 0;
                 return;
             }
-            if (isTableZone(tag)) {
+            if (IsTableZone(tag)) {
                 if (!Hit && Deck.Self[idx].Name == ArrowCardName) {
                     // An arrow is not moved.
                 } else {
@@ -538,7 +535,7 @@ void TForm1::CardMouseUpOnPile(TLayeredImage *Location, TDeck &Deck) {
 void TForm1::CardMouseUp(TLayeredImage *Location, TDeck &Deck, qint32, qint32) {
     SingleTabletopDragInProcess = false;
     Hit = false;
-    if (isTableZone(Location->Tag))
+    if (IsTableZone(Location->Tag))
         CardMouseUpOnTable(Location, Deck);
     else
         CardMouseUpOnPile(Location, Deck);

@@ -67,7 +67,7 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
     EXPECT_TRUE(ChatLines(t.H()).contains("Blue disconnects."));
     EXPECT_TRUE(ChatLines(t.H()).contains("Client lost connection"));
     EXPECT_FALSE(t.H().ServerSocket->FCon.Listening());
-    for (TForm2 *d : {t.host->Form2, t.joiner->Form2})
+    for (TForm2 *d : {t.host->Form2.get(), t.joiner->Form2.get()})
         EXPECT_TRUE(d->rbDial->isEnabled() && d->bDial->isEnabled() && d->rbHost->isEnabled() && d->bHost->isEnabled());
 
     // And again, the other way round.
