@@ -61,7 +61,12 @@ function(tess_install_programs component libdir)
     foreach(program ${ARGN})
         tess_shared_libraries(${program} needed)
         list(APPEND libraries ${needed})
-        set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${libdir}")
+        # A program with the project's libraries linked in needs no RUNPATH;
+        # one set anyway leaves the build tree's copy an empty entry (the
+        # working folder) to search first for every library.
+        if(needed)
+            set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${libdir}")
+        endif()
     endforeach()
     list(REMOVE_DUPLICATES libraries)
     set_property(GLOBAL APPEND PROPERTY TESS_INSTALLED_LIBRARIES ${libraries})

@@ -4,7 +4,7 @@
 
 TPassphrases TPassphrases::Read(const QString &settingsFileName) {
     TPassphrases p;
-    const TIniFile ini(settingsFileName);
+    const TIniFile ini = TIniFile(settingsFileName).Snapshot();
     for (auto [key, value] :
          {std::pair{"PeerCommandPassphrase", &p.PeerCommandPassphrase},
           std::pair{"ServerEnvelopePassphrase", &p.ServerEnvelopePassphrase},

@@ -1,5 +1,7 @@
 #include "CardFacePainter.h"
 
+#include "platform/PictureCache.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -41,11 +43,11 @@ void drawTexts(QImage &picture, const QList<TFaceText> &texts, const QColor &col
 
 } // namespace
 
-bool TCardFacePainter::load(const QString &path, QImage &image) {
-    QImageReader reader(path);
-    image = reader.read();
+bool TCardFacePainter::load(const QString &path, bool keepDecoded, QImage &image) {
+    image = LoadPicture(path, keepDecoded ? PictureCache : QString());
     if (!image.isNull())
         return true;
+    QImageReader reader(path);
     // Reported once: the list is walked with the arrow keys, a face a step.
     if (!reported_.contains(path)) {
         reported_.insert(path);
@@ -55,7 +57,7 @@ bool TCardFacePainter::load(const QString &path, QImage &image) {
     return false;
 }
 
-bool TCardFacePainter::scaled(const QString &path, const QSize &size, QImage &image) {
+bool TCardFacePainter::scaled(const QString &path, const QSize &size, bool keepDecoded, QImage &image) {
     const QFileInfo info(path);
     const QString key = QStringLiteral("%1|%2|%3|%4x%5")
                             .arg(path)
@@ -68,10 +70,18 @@ bool TCardFacePainter::scaled(const QString &path, const QSize &size, QImage &im
         image = *found;
         return true;
     }
-    if (!load(path, image))
+    const auto resample = [this, &path, &size, keepDecoded] {
+        QImage picture;
+        if (!load(path, keepDecoded, picture))
+            return QImage();
+        return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QByteArray recipe =
+        QStringLiteral("premultiplied smooth %1x%2").arg(size.width()).arg(size.height()).toLatin1();
+    image = keepDecoded && KeepResampled ? KeptPicture({path}, recipe, PictureCache, resample) : resample();
+    if (image.isNull())
         return false;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     constexpr qsizetype MaxCached = 64;
     if (cache_.size() >= MaxCached)
         cache_.clear();
@@ -91,7 +101,11 @@ bool TCardFacePainter::Paint(const TCardFace &face, const QSize &size, QImage &o
             continue;
         }
         QImage picture;
-        if (layer.Picture.isEmpty() || !scaled(layer.Picture, layer.Rect.size(), picture)) {
+        // Card pictures are many and read as they are; frames and the logo
+        // are the same every time.
+        const bool keepDecoded = layer.Name != QLatin1String("CustomPicture") ||
+                                 QFileInfo(layer.Picture).fileName() == QLatin1String("Logo.png");
+        if (layer.Picture.isEmpty() || !scaled(layer.Picture, layer.Rect.size(), keepDecoded, picture)) {
             if (layer.Name != QLatin1String("DefaultPicture"))
                 return false;
             if (layer.Picture.isEmpty() && !reported_.contains(layer.Picture)) {

@@ -18,6 +18,12 @@ public:
     std::function<void(const QString &)> Report;
     QColor ButtonFace{240, 240, 240};
     QColor ButtonText{0, 0, 0};
+    // Where the frames and the logo are kept decoded between runs
+    // (platform/PictureCache.h); empty: they are decoded every time.
+    QString PictureCache;
+    // Kept resampled to their slots as well: until the first frame, when the
+    // slots have the sizes of every start.
+    bool KeepResampled = false;
 
     // False, with nothing painted, when a border, gloss or custom picture is
     // missing. A missing colour frame is replaced by a plain frame.
@@ -25,8 +31,9 @@ public:
 
 private:
     // The picture resampled to size; false when it cannot be loaded.
-    bool scaled(const QString &path, const QSize &size, QImage &image);
-    bool load(const QString &path, QImage &image);
+    // keepDecoded: a frame or the logo, kept decoded in PictureCache.
+    bool scaled(const QString &path, const QSize &size, bool keepDecoded, QImage &image);
+    bool load(const QString &path, bool keepDecoded, QImage &image);
     QSet<QString> reported_;
     // Resampled pictures by file, its change time and size: the same borders
     // and frames serve face after face, and a changed file is read again.

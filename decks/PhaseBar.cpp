@@ -21,7 +21,8 @@ TPhaseBarDefinition ReadPhaseBarDefinition(const QString &fileName) {
         def.Error = "The phase-bar definition \"" + fileName + "\" is missing.";
         return def;
     }
-    const TIniFile ini(fileName);
+    // Six keys a button: the file is read once.
+    const TIniFile ini = TIniFile(fileName).Snapshot();
     const QString countText = ini.ReadString("Settings", "NumberOfButtons", "13");
     qint32 count = 0;
     if (!TryStrToInt(countText, count) || count < 1) {

@@ -1,5 +1,6 @@
 #include "Cipher.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <array>
 #include <botan/block_cipher.h>
@@ -119,7 +120,11 @@ QByteArray Rc4(const QByteArray &key, const QByteArray &data) {
 }
 
 QByteArray Sha1Digest(const QByteArray &data) {
-    return digest("SHA-1", data);
+    // Qt's digest: the text cipher keys every command and log line with it,
+    // and the first use of the library's hash objects sets up its locked
+    // memory pool (half a megabyte mapped and locked, a few milliseconds at
+    // every start of the program).
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1);
 }
 
 QByteArray TigerDigest(const QByteArray &data) {

@@ -41,11 +41,46 @@ bool sameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A section and key as sameName() compares them.
+QString entryKey(const QString &section, const QString &key) {
+    return section.toCaseFolded() + QLatin1Char('\n') + key.toCaseFolded();
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 
+TIniFile TIniFile::Snapshot() const {
+    TIniFile copy(fileName_);
+    copy.takeSnapshot(readFile());
+    return copy;
+}
+
+void TIniFile::takeSnapshot(const QStringList &lines) {
+    snapshot_ = lines;
+    snapshotTaken_ = true;
+    snapshotValues_.clear();
+    QString section;
+    bool inSection = false; // entries before the first section belong to none
+    for (const QString &line : lines) {
+        QString name, k, v;
+        if (isSectionLine(line, &name)) {
+            section = name;
+            inSection = true;
+        } else if (inSection && splitEntry(line, &k, &v)) {
+            // The first one answers, as when the file is read.
+            const QString at = entryKey(section, k);
+            if (!snapshotValues_.contains(at))
+                snapshotValues_.insert(at, v);
+        }
+    }
+}
+
 QStringList TIniFile::load() const {
+    return snapshotTaken_ ? snapshot_ : readFile();
+}
+
+QStringList TIniFile::readFile() const {
     QFile f(fileName_);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -65,7 +100,11 @@ bool TIniFile::save(const QStringList &lines) {
     for (const QString &line : lines)
         out += line.toUtf8() + '\n';
     f.write(out);
-    return f.commit();
+    if (!f.commit())
+        return false;
+    if (snapshotTaken_)
+        takeSnapshot(lines);
+    return true;
 }
 
 bool TIniFile::find(const QStringList &lines, const QString &section, const QString &key, QString *value) const {
@@ -87,21 +126,32 @@ bool TIniFile::find(const QStringList &lines, const QString &section, const QStr
     return found;
 }
 
+bool TIniFile::lookup(const QString &section, const QString &key, QString *value) const {
+    if (!snapshotTaken_)
+        return find(readFile(), section, key, value);
+    const auto found = snapshotValues_.constFind(entryKey(section, key));
+    if (found == snapshotValues_.constEnd())
+        return false;
+    if (value)
+        *value = *found;
+    return true;
+}
+
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &fallback) const {
     QString value;
-    return find(load(), section, key, &value) ? value : fallback;
+    return lookup(section, key, &value) ? value : fallback;
 }
 
 qint32 TIniFile::ReadInteger(const QString &section, const QString &key, qint32 fallback) const {
     QString value;
-    if (!find(load(), section, key, &value))
+    if (!lookup(section, key, &value))
         return fallback;
     return StrToIntDef(value, fallback);
 }
 
 bool TIniFile::ReadBool(const QString &section, const QString &key, bool fallback) const {
     QString value;
-    if (!find(load(), section, key, &value))
+    if (!lookup(section, key, &value))
         return fallback;
     return StrToBoolDef(value, fallback);
 }
@@ -110,7 +160,7 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     // A line break would end the value and start a bogus entry.
     QString value = rawValue;
     value.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
-    QStringList lines = load();
+    QStringList lines = readFile();
     int sectionLine = -1;
     int lastEntry = -1;
     bool inSection = false;
@@ -127,6 +177,13 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
         QString k, v;
         if (inSection && splitEntry(lines[i], &k, &v)) {
             if (sameName(k, key)) {
+                // The same entry again in a file that is private already:
+                // it stays as it is (a rewrite costs a flush to the disk).
+                const QFileInfo file(fileName_);
+                constexpr auto others =
+                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+                if (lines[i] == k + "=" + value && !(file.permissions() & others))
+                    return file.isWritable();
                 lines[i] = k + "=" + value;
                 return save(lines);
             }
@@ -158,7 +215,7 @@ bool TIniFile::SectionExists(const QString &section) const {
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const {
-    return find(load(), section, key, nullptr);
+    return lookup(section, key, nullptr);
 }
 
 QStringList TIniFile::ReadSections() const {
@@ -188,7 +245,7 @@ QStringList TIniFile::ReadSection(const QString &section) const {
 }
 
 bool TIniFile::DeleteKey(const QString &section, const QString &key) {
-    QStringList lines = load();
+    QStringList lines = readFile();
     bool inSection = false;
     for (int i = 0; i < lines.size(); ++i) {
         QString name;
@@ -206,7 +263,7 @@ bool TIniFile::DeleteKey(const QString &section, const QString &key) {
 }
 
 bool TIniFile::EraseSection(const QString &section) {
-    QStringList lines = load();
+    QStringList lines = readFile();
     QStringList kept;
     bool inSection = false;
     for (const QString &line : lines) {

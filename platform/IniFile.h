@@ -4,6 +4,7 @@
 // line's end (no quoting, commas and "=" kept), a missing key gives the
 // caller's default, and the file is read or rewritten at every call so that
 // several windows and programs may share it.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,10 @@ public:
     explicit TIniFile(const QString &fileName);
 
     QString FileName() const { return fileName_; }
+
+    // A copy whose reads answer from the file as it is now, read once: for
+    // reading many keys in one go. Its writes still go to the file.
+    TIniFile Snapshot() const;
 
     QString ReadString(const QString &section, const QString &key, const QString &fallback) const;
     // Decimal (or "$" hex) integer; a value that is not a number gives the default.
@@ -34,8 +39,15 @@ public:
 
 private:
     QStringList load() const;
+    QStringList readFile() const;
     bool save(const QStringList &lines);
     bool find(const QStringList &lines, const QString &section, const QString &key, QString *value) const;
+    bool lookup(const QString &section, const QString &key, QString *value) const;
+    void takeSnapshot(const QStringList &lines);
 
     QString fileName_;
+    QStringList snapshot_;
+    // The snapshot's first value of each section and key, by their folded names.
+    QHash<QString, QString> snapshotValues_;
+    bool snapshotTaken_ = false;
 };

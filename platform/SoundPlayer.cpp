@@ -6,10 +6,9 @@
 
 TPlaySoundThread::TPlaySoundThread(bool CreateSuspended) {
     setStackSize(4 * 1024 * 1024);
-    // The body waits for its first wake-up, so starting it now is the same
-    // as starting it then.
+    // The body waits for each wake-up, so the thread starts with the first
+    // sound: a program that plays none starts no thread for it.
     (void)CreateSuspended;
-    start();
 }
 
 TPlaySoundThread::~TPlaySoundThread() {
@@ -29,6 +28,8 @@ void TPlaySoundThread::PlayAlert() {
         std::lock_guard<std::mutex> lock(CritSection);
         FToPlayAlert = true;
     }
+    if (!isRunning())
+        start();
     wake_.release();
 }
 

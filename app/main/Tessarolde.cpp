@@ -3,6 +3,8 @@
 #include "platform/CommandLine.h"
 #include "platform/DataFolder.h"
 #include "platform/ProgramIcon.h"
+#include "platform/ui/FirstFrame.h"
+#include "platform/ui/StartupReport.h"
 
 #include <QApplication>
 
@@ -14,10 +16,15 @@ int main(int argc, char **argv) {
     app.setApplicationVersion(ProgramVersion());
     app.setDesktopFileName("org.tessarolde.Tessarolde");
     app.setQuitOnLastWindowClosed(false);
+    const TOneHelperThread helpers;
     const TDataPlaces places = ProgramPlaces();
-    app.setWindowIcon(ProgramIcon(places.Data, "tessarolde"));
-    TInstance instance(places);
+    TInstance instance(places, nullptr, TInstance::TStart::TableFirst);
     QObject::connect(instance.Form1, &TForm1::Closed, &app, &QApplication::quit);
+    ReportFirstShow(instance.Form1);
+    helpers.UntilFirstFrame(instance.Form1);
+    // Its eight sizes are read and handed to the window system right after
+    // the first frame, which then does not wait for them.
+    AfterFirstFrame(instance.Form1, [&app, &places] { app.setWindowIcon(ProgramIcon(places.Data, "tessarolde")); });
     instance.Form1->show();
     return app.exec();
 }

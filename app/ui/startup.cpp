@@ -9,6 +9,7 @@
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/IniFile.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/ui/VirtualScreen.h"
 #include "tableview/CardBitmapCache.h"
 
@@ -29,6 +30,7 @@ TForm1::TForm1(TInstance &app)
     BuildComponents();
     BuildMenus();
     FormCreate();
+    Constructed = true;
 }
 
 TForm1::~TForm1() {
@@ -85,11 +87,7 @@ void TForm1::FormCreate() {
     ProcessingDrag = false;
     PlayerList.clear();
 
-    const QString backdrops = DataPath("Tabletops\\" + TabletopSet + "\\");
-    imgHiddenTop.load(backdrops + "Top.jpg");
-    imgHiddenBottom.load(backdrops + "Middle.jpg");
-    imgHiddenHand.load(backdrops + "Bottom.jpg");
-    imgHiddenButtonBar.load(backdrops + "Bar.jpg");
+    TabletopTemplatesFolder = DataPath("Tabletops\\" + TabletopSet + "\\");
 
     MorphList.clear();
     OpenGameLog();
@@ -97,7 +95,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ApplyStoredSettings() {
-    TIniFile ini(SettingsFileName());
+    const TIniFile ini = TIniFile(SettingsFileName()).Snapshot();
     const int width = ini.ReadInteger("Settings", "Width", 640);
     const int height = ini.ReadInteger("Settings", "Height", 480);
     // The stored size is the client area's; the menu bar comes on top of it.
@@ -118,11 +116,21 @@ void TForm1::ApplyStoredSettings() {
 }
 
 void TForm1::FormShow() {
+    if (KeepScaledPictures)
+        AfterFirstFrame(this, [this] { KeepScaledPictures = false; });
     InitializeAll();
     FormResize();
     if (!SplashChatShown) {
         SplashChatShown = true;
-        App.xmppChatForm->show();
+        // At the program's start the table's first frame does not wait for
+        // the lobby: it is built and opens right after.
+        if (App.xmppChatForm.IfBuilt())
+            App.xmppChatForm->show();
+        else
+            AfterFirstFrame(this, [this] {
+                App.BuildLobby();
+                App.xmppChatForm->show();
+            });
     }
 }
 
@@ -135,7 +143,7 @@ void TForm1::FormDestroy() {
     if (GameLinkUp(*this) && !Player.isEmpty())
         SendDisconnect();
     QCoreApplication::processEvents();
-    if (App.xmppChatForm && App.xmppChatForm->Lobby)
+    if (App.xmppChatForm.IfBuilt() && App.xmppChatForm->Lobby)
         App.xmppChatForm->Lobby->CloseCentralServer();
     TIniFile ini(SettingsFileName());
     ini.WriteInteger("Settings", "Width", Client->width());

@@ -17,6 +17,8 @@
 #include "tableview/CardBitmapCache.h"
 
 #include <QAction>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 
 QList<TLayeredImage *> TForm1::ZoneImages() const {
@@ -62,8 +64,13 @@ void TForm1::InitializeAll() {
         {iExile, "iExile.png", nullptr, nullptr, false},
         {iSideboard, "iSideboard.png", nullptr, nullptr, false},
     };
+    // Both sides show some of the same icons: each file is read once.
+    QHash<QString, QImage> loaded;
     for (const auto &row : hud) {
-        row.icon->LoadFromFile(icons + QLatin1String(row.file));
+        const QString file = icons + QLatin1String(row.file);
+        if (!loaded.contains(file))
+            loaded.insert(file, ReadPicture(file));
+        row.icon->SetPicture(loaded.value(file));
         if (!row.label)
             continue;
         row.label->setText(QLatin1String(row.text));
@@ -96,7 +103,7 @@ void TForm1::InitializeAll() {
     BetterRandomize();
 
     {
-        TIniFile ini(SettingsFileName());
+        const TIniFile ini = TIniFile(SettingsFileName()).Snapshot();
         if (MyName.isEmpty())
             MyName = "Unnamed" + QString::number(Random(1000));
         Player[PlayerNumber].Name = ini.ReadString("Settings", "Name", MyName);
@@ -116,8 +123,8 @@ void TForm1::InitializeAll() {
     BitmapCache->Clear();
     CardNames = QStringList();
 
-    BAShadow.load(DataPath("Other\\Alpha.jpg"));
-    BANormal.load(DataPath("Other\\Normal.jpg"));
+    BAShadow = ReadPicture(DataPath("Other\\Alpha.jpg"));
+    BANormal = ReadPicture(DataPath("Other\\Normal.jpg"));
 
     QList<TLayeredImage *> &mine = Player[PlayerNumber].Tabletop.Self;
     mine = {ttHand,

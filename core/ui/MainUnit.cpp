@@ -8,6 +8,7 @@
 #include "platform/Compat.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
+#include "platform/PictureCache.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -169,6 +170,18 @@ bool TForm1::IsDeveloperMachine() const {
 
 QString TForm1::QuillmarchPath() const {
     return ExecutableFolder() + "Quillmarch";
+}
+
+QImage TForm1::ReadPicture(const QString &path) const {
+    return LoadPicture(path, PictureCacheFolder(App.Places.Cache));
+}
+
+QImage TForm1::ReadScaledPicture(const QString &path, QSize size) const {
+    if (KeepScaledPictures)
+        return LoadScaledPicture(path, size, PictureCacheFolder(App.Places.Cache));
+    const QImage picture = ReadPicture(path);
+    return picture.isNull() || size.isEmpty() ? QImage()
+                                              : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void TForm1::Guarded(const std::function<void()> &handler) {

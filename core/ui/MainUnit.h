@@ -71,10 +71,20 @@ public:
     void Guarded(const std::function<void()> &handler);
     bool IsDeveloperMachine() const;
     QString SettingsFileName() const;
+    // A picture of the data (tabletop, preview frames, buttons, icons), decoded
+    // once and kept decoded for later starts (platform/PictureCache.h).
+    QImage ReadPicture(const QString &path) const;
+    // The same resampled to size as QImage::scaled() smoothly does; until the
+    // first frame, when the sizes are those of every start, kept that way too.
+    QImage ReadScaledPicture(const QString &path, QSize size) const;
+    bool KeepScaledPictures = true;
 
     bool Splitting = false;
     qint32 SplitX = 0, SplitY = 0;
     bool SplashChatShown = false;
+    // Set when the constructor is done. Until then a resize lays out the
+    // controls only; the pictures are fitted when the window is first shown.
+    bool Constructed = false;
     bool Destroyed = false;
     // Path of the deck builder started by "Quillmarch..." (beside this program).
     QString QuillmarchPath() const;
@@ -927,6 +937,11 @@ public:
     TImageControl *iLibrary, *iGrave, *iExile, *iSideboard, *iLife, *iPoison;
     TCountLabel *lbiLibrary, *lbiGrave, *lbiExile, *lbiSideboard, *lbiLife, *lbiPoison;
     QImage imgHiddenTop, imgHiddenBottom, imgHiddenHand, imgHiddenButtonBar;
+    // The tabletop folder the four pictures above are read from when first
+    // needed (the first frame shows them stretched as kept from the last
+    // start); empty once they are read.
+    QString TabletopTemplatesFolder;
+    void ReadTabletopTemplates();
     QWidget *TurnShape;
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
     QList<QImage> CardList;                        // card bitmaps, 80 x 111

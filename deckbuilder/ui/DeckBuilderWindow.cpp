@@ -5,6 +5,8 @@
 #include "Indexing.h"
 #include "core/Strings.h"
 #include "deckbuilder/QuillmarchSettings.h"
+#include "platform/PictureCache.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/ui/Prompts.h"
 
 #include <QAction>
@@ -59,6 +61,9 @@ TForm1::TForm1(const TDataPlaces &places, TPrompts *prompts)
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       Places(places), DataFolder(places.Data), GameName(InitialGameName), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Quillmarch"));
+    painter_.PictureCache = PictureCacheFolder(Places.Cache);
+    painter_.KeepResampled = true;
+    AfterFirstFrame(this, [this] { painter_.KeepResampled = false; });
     createControls();
     createMenus();
     createDeckControls();
@@ -66,8 +71,17 @@ TForm1::TForm1(const TDataPlaces &places, TPrompts *prompts)
     createCardPanel();
 
     // The index is loaded or built once the event loop runs, when the
-    // indexing window exists too.
-    QMetaObject::invokeMethod(this, &TForm1::InitIndexes, Qt::QueuedConnection);
+    // indexing window exists too; in a window already shown, right after its
+    // first frame, which then does not wait for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                AfterFirstFrame(this, [this] { InitIndexes(); });
+            else
+                InitIndexes();
+        },
+        Qt::QueuedConnection);
 
     TIniFile ini(SettingsFile());
     cbLoadPictures->setChecked(ReadCustomPicturesDisabled(ini));

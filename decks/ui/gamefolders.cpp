@@ -22,6 +22,8 @@
 
 namespace {
 
+const char *const kTabletopFiles[] = {"Top.jpg", "Middle.jpg", "Bottom.jpg", "Bar.jpg"};
+
 // Calls found for every folder below `sub` of each of the roots (sorted, so
 // the menus keep one order on every file system); a folder of the user's own
 // hides the bundled one of the same name. Nothing for a missing folder.
@@ -202,26 +204,50 @@ void TForm1::GameMenuClick(QAction *sender) {
     UpdateDeckLabels();
 }
 
+void TForm1::ReadTabletopTemplates() {
+    if (TabletopTemplatesFolder.isEmpty())
+        return;
+    QImage *const templates[] = {&imgHiddenTop, &imgHiddenBottom, &imgHiddenHand, &imgHiddenButtonBar};
+    for (int i = 0; i < 4; ++i)
+        *templates[i] = ReadPicture(TabletopTemplatesFolder + QLatin1String(kTabletopFiles[i]));
+    TabletopTemplatesFolder.clear();
+}
+
 void TForm1::StretchTabletopTemplates() {
     const struct {
         const QImage &source;
         TLayeredImage *target;
     } areas[] = {
         {imgHiddenTop, ttNet1}, {imgHiddenBottom, Image32}, {imgHiddenHand, ttHand}, {imgHiddenButtonBar, ButtonBar}};
-    for (const auto &area : areas)
+    for (int i = 0; i < 4; ++i) {
+        const auto &area = areas[i];
+        // Until the first frame the stretched backdrop is the one kept from
+        // the last start, stretched from the same file.
+        if (KeepScaledPictures && !TabletopTemplatesFolder.isEmpty() && !area.target->size().isEmpty()) {
+            const QImage kept =
+                ReadScaledPicture(TabletopTemplatesFolder + QLatin1String(kTabletopFiles[i]), area.target->size());
+            if (kept.size() == area.target->size()) {
+                area.target->Bitmap = kept;
+                area.target->update();
+                continue;
+            }
+        }
+        ReadTabletopTemplates();
         ResampleTableTopBitmap(area.source, area.target);
+    }
 }
 
 void TForm1::WallpaperItemClick(QAction *sender) {
     const QString set = sender->text();
     QString error;
     const QList<QImage> images =
-        loadSet(DataPath("Tabletops\\" + set + "\\"), {"Top.jpg", "Middle.jpg", "Bottom.jpg", "Bar.jpg"}, error);
+        loadSet(DataPath("Tabletops\\" + set + "\\"), {std::begin(kTabletopFiles), std::end(kTabletopFiles)}, error);
     if (!error.isEmpty()) {
         App.Prompts.ShowMessage(this, error);
         return;
     }
     TabletopSet = set;
+    TabletopTemplatesFolder.clear();
     imgHiddenTop = images[0];
     imgHiddenBottom = images[1];
     imgHiddenHand = images[2];

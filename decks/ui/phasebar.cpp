@@ -24,7 +24,7 @@ void TForm1::ButtonItemClick(QAction *sender) {
     QList<QImage> pictures;
     for (const TPhaseButtonDef &b : def.Buttons) {
         const QString file = DataPath("Games\\" + GameName + "\\Buttons\\" + set + "\\p" + b.Name + ".png");
-        QImage picture(file);
+        const QImage picture = ReadPicture(file);
         if (picture.isNull()) {
             def.Error = "The phase button picture \"" + file + "\" is missing or unreadable.";
             break;

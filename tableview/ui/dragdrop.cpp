@@ -6,6 +6,7 @@
 #include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
+#include "tableview/PileLayout.h"
 #include "tableview/ui/PointerRouter.h"
 
 #include <QAction>

@@ -24,9 +24,11 @@ void TForm1::FormResize() {
 
     for (QWidget *w : controls)
         w->setGeometry(layout.Controls.value(w->objectName()));
-    StretchTabletopTemplates();
     // The phase buttons centred on the bar, the turn marker on the first.
     LayoutPhaseButtons();
+    if (!Constructed)
+        return;
+    StretchTabletopTemplates();
     DisplayLogo();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmap.h"
 #include "tableview/CardPlacement.h"
+#include "tableview/PileLayout.h"
 #include "tableview/ui/PointerRouter.h"
 
 #include <QAction>

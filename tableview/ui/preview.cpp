@@ -1,7 +1,9 @@
 // The large card preview at the window's left edge.
+#include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "platform/Compat.h"
+#include "platform/PictureCache.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/VirtualScreen.h"
 #include "tableview/CardBitmap.h"
@@ -9,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 
 namespace {
@@ -56,10 +59,18 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
     const QString gui = "Games\\" + GameName + "\\GUI\\";
     const bool logo = n == "TessaroldeLogo";
 
+    // The frames and the logo are the same at every start: kept decoded.
+    // Card pictures are read as they are.
+    const auto framePicture = [this](const QString &path, QSize size) {
+        return path.isEmpty() ? QImage() : ScaledPicture(ReadPicture(path), size);
+    };
+    const QString background = DataPath("Other\\Background.png"), gloss = DataPath(gui + "gloss.png");
     TPreviewLayers layers;
-    layers.Background = ScaledPicture(loadPicture(DataPath("Other\\Background.png")), QSize(w, h));
-    layers.Gloss = ScaledPicture(loadPicture(DataPath(gui + "gloss.png")), QSize(int(RoundHalfEven(0.69 * w)), h));
-    layers.GlossOpacity = GlossOpacity(GlossLevel);
+    const auto frameLayers = [&] {
+        layers.Background = framePicture(background, QSize(w, h));
+        layers.Gloss = framePicture(gloss, QSize(int(RoundHalfEven(0.69 * w)), h));
+        layers.GlossOpacity = GlossOpacity(GlossLevel);
+    };
 
     if (CustomPictureExists(DisplayCard) && cbLoadPictures->isChecked() && s + n != LastCard) {
         const QString file = GetCustomPictureFileName(DisplayCard);
@@ -68,11 +79,30 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
             LastCardSet = s;
             LastCardName = DisplayCard.Name;
         }
-        layers.PictureRect = PreviewPictureRect(w, h, GameName == "Magic" || logo);
-        layers.Picture = ScaledPicture(loadPicture(file), layers.PictureRect.size());
-        layers.Border =
-            ScaledPicture(loadPicture(DataPath(gui + (IsWhiteBorderSet(s) ? "WB.png" : "BB.png"))), QSize(w, h));
-        FlatBitmap = ComposePreview(w, h, layers);
+        const QString border = DataPath(gui + (IsWhiteBorderSet(s) ? "WB.png" : "BB.png"));
+        const auto compose = [&] {
+            frameLayers();
+            layers.PictureRect = PreviewPictureRect(w, h, GameName == "Magic" || logo);
+            layers.Picture = logo ? framePicture(file, layers.PictureRect.size())
+                                  : ScaledPicture(loadPicture(file), layers.PictureRect.size());
+            layers.Border = framePicture(border, QSize(w, h));
+            return ComposePreview(w, h, layers);
+        };
+        // The logo of every start: kept as drawn, for these files, this size
+        // and gloss, and this build of the program.
+        const QFileInfo program(QCoreApplication::applicationFilePath());
+        const QByteArray recipe = QStringLiteral("preview %1x%2 gloss %3 %4 of %5 %6")
+                                      .arg(w)
+                                      .arg(h)
+                                      .arg(GlossOpacity(GlossLevel))
+                                      .arg(GameName == "Magic")
+                                      .arg(program.size())
+                                      .arg(program.lastModified().toMSecsSinceEpoch())
+                                      .toUtf8();
+        FlatBitmap =
+            logo && KeepScaledPictures && !background.isEmpty() && !gloss.isEmpty() && !border.isEmpty()
+                ? KeptPicture({background, gloss, file, border}, recipe, PictureCacheFolder(App.Places.Cache), compose)
+                : compose();
         BGRAVirtualScreen->RedrawBitmap();
         return;
     }
@@ -89,12 +119,13 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
     LastCardSet = s;
     LastCardName = DisplayCard.Name;
 
+    frameLayers();
     auto field = [&lines](const QString &name) { return CardFieldFromLines(lines, name); };
     layers.PictureRect = PreviewPictureRect(w, h, true);
     const QString colour = field("Color").trimmed();
     QImage picture;
     if (!colour.contains('/') && !colour.contains('\\'))
-        picture = ScaledPicture(loadPicture(DataPath(gui + colour + ".jpg")), layers.PictureRect.size());
+        picture = framePicture(DataPath(gui + colour + ".jpg"), layers.PictureRect.size());
     if (picture.isNull()) {
         picture = QImage(layers.PictureRect.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(QColor(90, 90, 90));
@@ -103,7 +134,7 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
     DrawPreviewTexts(picture, PreviewTexts(w, h, GameName, RevertIllegalCharacters(n), field, CardTextFromLines(lines),
                                            QApplication::palette().color(QPalette::ButtonText)));
     layers.Picture = picture;
-    layers.Border = ScaledPicture(loadPicture(DataPath(gui + "BB.png")), QSize(w, h));
+    layers.Border = framePicture(DataPath(gui + "BB.png"), QSize(w, h));
     FlatBitmap = ComposePreview(w, h, layers);
     BGRAVirtualScreen->RedrawBitmap();
 }

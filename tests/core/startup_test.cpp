@@ -1,9 +1,14 @@
+#include "actions/ui/DieRollDialog.h"
 #include "core/Protocol.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/ui/NewGameDialog.h"
+#include "lobby/ui/LobbyGames.h"
+#include "lobby/ui/ircChat.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -20,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -158,6 +164,91 @@ TEST(Startup, ShowResetsTheTableAndOpensTheLobbyOnce) {
     EXPECT_EQ(f.Player[0].Tabletop.Self[2], nullptr);
     EXPECT_EQ(f.Player[1].Tabletop.Self[1], nullptr);
     EXPECT_TRUE(f.Player[0].Name.startsWith("Unnamed"));
+}
+
+TEST(Startup, DialogsAreBuiltWhenFirstReached) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    EXPECT_TRUE(app.Form2.IfBuilt());
+    EXPECT_TRUE(app.xmppChatForm.IfBuilt());
+    EXPECT_FALSE(app.Form4.IfBuilt());
+    EXPECT_FALSE(app.Form10.IfBuilt());
+    // The menu item opens the die roll dialog as if it had always been there.
+    app.Form1->miRoll->trigger();
+    ASSERT_TRUE(app.Form4.IfBuilt());
+    EXPECT_TRUE(app.Form4->isVisible());
+    EXPECT_EQ(app.Form4->windowTitle(), "Die Roll");
+    EXPECT_EQ(app.Windows()[2], app.Form4.IfBuilt()) << "the same window, not a second one";
+    EXPECT_TRUE(app.Form10.IfBuilt()) << "the list of windows has every window";
+}
+
+// Starts read the pictures they show from the cache the first start left:
+// the table looks the same.
+TEST(Startup, ALaterStartShowsTheTableTheFirstOneShowed) {
+    TempFolder t;
+    ASSERT_TRUE(CopyBundledData(t.path()));
+    TScriptedPrompts prompts;
+    const auto shown = [&](QList<QImage> &pictures) {
+        TInstance app(t.path(), &prompts);
+        TForm1 &f = *app.Form1;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.KeepScaledPictures; }, 5000)) << "the first frame came";
+        pictures = {f.FlatBitmap,        f.ttNet1->Bitmap, f.Image32->Bitmap,       f.ttHand->Bitmap,
+                    f.ButtonBar->Bitmap, f.iLife->Picture, f.PhaseList[1]->Picture, f.grab().toImage()};
+        // A later resize stretches the tabletop's own pictures alike.
+        const QSize size = f.size();
+        f.resize(size + QSize(40, 30));
+        QTest::qWait(50);
+        pictures.append(f.Image32->Bitmap);
+        f.resize(size); // the next start has the same size again
+        QTest::qWait(50);
+    };
+    QList<QImage> first, later;
+    shown(first);
+    ASSERT_FALSE(QDir(t.path() + "PictureCache").isEmpty());
+    shown(later);
+    ASSERT_EQ(first.size(), later.size());
+    for (int i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(first[i].isNull());
+        EXPECT_EQ(first[i], later[i]);
+    }
+}
+
+// The program's own start: the table's first frame comes before the New Game
+// dialog and the lobby are built; the lobby then opens, wired as always.
+TEST(Startup, TheProgramOpensTheLobbyRightAfterTheTablesFirstFrame) {
+    TempFolder t;
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts, TInstance::TStart::TableFirst);
+    TForm1 &f = *app.Form1;
+    EXPECT_FALSE(app.Form2.IfBuilt());
+    EXPECT_FALSE(app.xmppChatForm.IfBuilt());
+    bool lobbyAtFirstFrame = true;
+    AfterFirstFrame(&f, [&] { lobbyAtFirstFrame = app.xmppChatForm.IfBuilt() != nullptr; });
+    f.show();
+    ASSERT_EQ(f.Player.size(), 2) << "the table is reset at once";
+    EXPECT_FALSE(app.xmppChatForm.IfBuilt());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.xmppChatForm.IfBuilt() && app.xmppChatForm->isVisible(); }, 5000));
+    EXPECT_FALSE(lobbyAtFirstFrame);
+    EXPECT_TRUE(app.Form2.IfBuilt());
+
+    // Wired into the main window as when built with it.
+    TxmppChatForm &lobby = *app.xmppChatForm;
+    lobby.hide();
+    f.miNewSoloGame->trigger();
+    EXPECT_TRUE(lobby.isVisible());
+    EXPECT_EQ(lobby.PageControl->currentWidget(), lobby.tsDeck);
+    EXPECT_TRUE(lobby.rbSolo->isChecked());
+    EXPECT_EQ(f.CentralServerSocket, &lobby.Lobby->CentralServerSocket);
+
+    // Opened once only.
+    lobby.hide();
+    f.hide();
+    f.show();
+    QTest::qWait(50);
+    EXPECT_FALSE(lobby.isVisible());
 }
 
 TEST(Startup, ResetEmptiesEveryZoneAndImageAndKeepsTheDefaultName) {

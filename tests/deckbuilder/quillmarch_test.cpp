@@ -498,3 +498,27 @@ TEST(Quillmarch, ChoosingAnotherGameLeavesNothingOfTheFirstShown) {
     form->bAddCard->click();
     EXPECT_EQ(form->DeckRows->Rows(), QList<TDeckRow>{TDeckRow()});
 }
+
+// A later start shows the logo the first one drew: its frames, resampled to
+// the slots, come from the picture cache the first start left.
+TEST(Quillmarch, ALaterStartShowsTheLogoTheFirstOneShowed) {
+    TempFolder t;
+    writeCards(t, "Magic", 3);
+    TScriptedPrompts prompts;
+    const auto shown = [&](QList<QImage> &faces) {
+        TQuillmarch program(t.path(), &prompts);
+        program.Show();
+        TForm1 *form = program.Form1();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->lbDatabase->text() == "Total: 3"; }, 5000));
+        faces = {form->BGRAVirtualScreen->Face(), form->FlatBitmap, form->BGRAVirtualScreen->grab().toImage()};
+    };
+    QList<QImage> first, later;
+    shown(first);
+    ASSERT_FALSE(QDir(t.path() + "PictureCache").isEmpty());
+    shown(later);
+    for (int i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(first[i].isNull());
+        EXPECT_EQ(first[i], later[i]);
+    }
+}

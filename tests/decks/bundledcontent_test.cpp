@@ -156,10 +156,14 @@ TEST(BundledContent, TheTableStartsWithMagicAndSwitchesToStarTrekAndBack) {
     EXPECT_EQ(markedCaptions(f.miIcons), QStringList({"*Magical"}));
     EXPECT_EQ(markedCaptions(f.miButtons), QStringList({"*Glass Bar"}));
     EXPECT_EQ(f.PhaseList.size(), 13);
-    EXPECT_FALSE(f.imgHiddenTop.isNull());
     EXPECT_FALSE(f.iLife->Picture.isNull());
     EXPECT_FALSE(f.BANormal.isNull());
     f.FormResize();
+    // The tabletop's pictures, stretched, whether kept or read now.
+    for (TLayeredImage *table : {f.ttNet1, f.Image32, f.ttHand, f.ButtonBar})
+        EXPECT_EQ(table->Bitmap.size(), table->size()) << table->objectName().toStdString();
+    f.ReadTabletopTemplates();
+    EXPECT_FALSE(f.imgHiddenTop.isNull());
     const QImage magicLogo = f.FlatBitmap;
 
     f.GameItemClick(menuEntry(f.miGame, "Star Trek"));

@@ -70,7 +70,7 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
         ChatLines(t.H()).contains("Blue left the game.  Your table stays as it is; the game's link is closed."));
     EXPECT_FALSE(ChatLines(t.H()).contains("Client lost connection"));
     EXPECT_FALSE(t.H().ServerSocket->FCon.Listening());
-    for (TForm2 *d : {t.host->Form2, t.joiner->Form2})
+    for (TForm2 *d : {t.host->Form2.get(), t.joiner->Form2.get()})
         EXPECT_TRUE(d->rbDial->isEnabled() && d->bDial->isEnabled() && d->rbHost->isEnabled() && d->bHost->isEnabled());
 
     // And again, the other way round.

@@ -17,7 +17,7 @@ TEST(Cipher, Rc4KeyStreamMatchesRfc6229) {
     EXPECT_EQ(stream.mid(240, 16).toHex(), "28cb1132c96ce286421dcaadb8b69eae");
 }
 
-TEST(Cipher, SerpentAndTigerPublishedVectors) {
+TEST(Cipher, SerpentTigerAndSha1PublishedVectors) {
     // Serpent-192, NESSIE set 1 vectors 0 and 3.
     EXPECT_EQ(
         SerpentEncryptBlock(hex("800000000000000000000000000000000000000000000000"), QByteArray(16, '\0')).toHex(),
@@ -28,6 +28,11 @@ TEST(Cipher, SerpentAndTigerPublishedVectors) {
     // Tiger/192 of the empty text and of "abc".
     EXPECT_EQ(TigerDigest("").toHex(), "3293ac630c13f0245f92bbb1766e16167a4e58492dde73f3");
     EXPECT_EQ(TigerDigest("abc").toHex(), "2aab1484e8c158f2bfb8c5ff41b57a525129131c957b5f93");
+    // SHA-1 of the empty text, of "abc" and of the two-block FIPS 180 text.
+    EXPECT_EQ(Sha1Digest("").toHex(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(Sha1Digest("abc").toHex(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Sha1Digest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq").toHex(),
+              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
 }
 
 TEST(Cipher, TextCipherIsRc4UnderTheSha1OfThePassPhrase) {

@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 #include "support/TempFolder.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 TEST(IniFile, ReadsWithDefaultsAndIgnoresCase) {
@@ -44,4 +46,72 @@ TEST(IniFile, MissingFileGivesDefaults) {
     EXPECT_EQ(ini.ReadString("S", "K", "d"), "d");
     EXPECT_EQ(ini.ReadInteger("S", "K", 7), 7);
     EXPECT_FALSE(ini.SectionExists("S"));
+}
+
+TEST(IniFile, SnapshotReadsTheFileOnceAndWritesThrough) {
+    TempFolder t;
+    const QString file = t.write("x.ini", "[Settings]\nName=Alice\nWidth=800\n");
+    const TIniFile snapshot = TIniFile(file).Snapshot();
+    // Another writer changes the file: the snapshot still answers as it was,
+    // a plain reader sees the change.
+    TIniFile(file).WriteString("Settings", "Name", "Bob");
+    EXPECT_EQ(snapshot.ReadString("Settings", "Name", ""), "Alice");
+    EXPECT_EQ(snapshot.ReadInteger("Settings", "Width", 0), 800);
+    EXPECT_EQ(TIniFile(file).ReadString("Settings", "Name", ""), "Bob");
+
+    // A write through the snapshot starts from the file, keeps the other
+    // writer's change and is seen by the snapshot's own reads.
+    TIniFile writer = TIniFile(file).Snapshot();
+    ASSERT_TRUE(writer.WriteInteger("Settings", "Width", 900));
+    EXPECT_EQ(writer.ReadInteger("Settings", "Width", 0), 900);
+    EXPECT_EQ(TIniFile(file).ReadString("Settings", "Name", ""), "Bob");
+    EXPECT_EQ(t.read("x.ini"), "[Settings]\nName=Bob\nWidth=900\n");
+}
+
+TEST(IniFile, WritingTheSameValueLeavesTheFileAlone) {
+    TempFolder t;
+    // Line ends and a byte-order mark a rewrite would change.
+    const QByteArray original = "\xEF\xBB\xBF[Settings]\r\nDisplayCardWidth=208\r\n";
+    const QString file = t.write("x.ini", original);
+    TIniFile ini(file);
+    // Not private yet: written all the same, and private from then on.
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+    EXPECT_TRUE(ini.WriteInteger("settings", "displaycardwidth", 208));
+    EXPECT_EQ(t.read("x.ini"), "[Settings]\nDisplayCardWidth=208\n");
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    t.write("x.ini", original);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(ini.WriteInteger("settings", "displaycardwidth", 208));
+    EXPECT_EQ(t.read("x.ini"), original);
+    EXPECT_TRUE(ini.WriteInteger("Settings", "DisplayCardWidth", 209));
+    EXPECT_EQ(t.read("x.ini"), "[Settings]\nDisplayCardWidth=209\n");
+    // Unwritable: the same value still reports the failure.
+    QFile::setPermissions(file, QFileDevice::ReadOwner);
+    if (!QFileInfo(file).isWritable())
+        EXPECT_FALSE(ini.WriteInteger("Settings", "DisplayCardWidth", 209));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A snapshot answers every read as the file itself does.
+TEST(IniFile, SnapshotAnswersAsTheFile) {
+    TempFolder t;
+    const QString file = t.write("x.ini", "Loose=1\n[Settings]\nName=Alice\n; Name=Comment\nname=Second\n"
+                                          "[Other]\nName=Bob\n[settings]\nWidth= 800 \nName=Third\n[]\nEmpty=e\n");
+    const TIniFile plain(file);
+    const TIniFile snapshot = plain.Snapshot();
+    const struct {
+        const char *section, *key;
+    } rows[] = {{"Settings", "Name"},  {"SETTINGS", "name"},  {"Other", "Name"}, {"Settings", "Width"},
+                {"Settings", "Loose"}, {"", "Loose"},         {"", "Empty"},     {"Settings", "Missing"},
+                {"Nowhere", "Name"},   {"Settings", "; Name"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.section) + "/" + r.key);
+        EXPECT_EQ(snapshot.ReadString(r.section, r.key, "dflt"), plain.ReadString(r.section, r.key, "dflt"));
+        EXPECT_EQ(snapshot.ValueExists(r.section, r.key), plain.ValueExists(r.section, r.key));
+    }
+    EXPECT_EQ(snapshot.ReadString("Settings", "Name", ""), "Alice");
+    EXPECT_EQ(snapshot.ReadInteger("Settings", "Width", 0), 800);
+    EXPECT_EQ(snapshot.ReadSections(), plain.ReadSections());
+    EXPECT_EQ(snapshot.ReadSection("Settings"), plain.ReadSection("Settings"));
 }
