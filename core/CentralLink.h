@@ -23,4 +23,9 @@ public:
     virtual bool CanReconnect() const { return false; }
     // Dials again and checks in with the account it had; returns at once.
     virtual void Reconnect() {}
+    // A relayed game's frame: every one gets the server's answer in turn.
+    virtual void SendRelayed(const QByteArray &text) { SendMessage(text); }
+    // The partner named to the server for this side's game (empty: none):
+    // the one player the server relays to.
+    virtual QString Partner() const { return QString(); }
 };

@@ -111,3 +111,9 @@ enum TZone : qint32 {
     ZoneOpponentTable = 7,
     ZoneCount = 8
 };
+
+// A zone whose image lays cards out freely (the hand and the tables), not
+// in a pile.
+inline bool IsTableZone(qint32 tag) {
+    return tag <= ZoneTable || tag >= ZoneOpponentTable;
+}

@@ -75,6 +75,10 @@ public:
     bool ServerBasedGame = false;
     bool DirectConnect = false;
     QByteArray CurrentCommand;
+    // The game's identity and seat secret (hex): made when a game starts,
+    // shared with the other table, kept in saved games; empty without one.
+    QByteArray GameIdentity;
+    QByteArray SeatSecret;
     QDateTime StartPing;
     QStringList SaveGameList;
 

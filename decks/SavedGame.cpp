@@ -2,6 +2,7 @@
 #include "CardDatabase.h"
 
 #include "core/CardRules.h"
+#include "core/GameSession.h"
 #include "core/Strings.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
@@ -45,6 +46,32 @@ bool readGameNameLine(const QList<QByteArray> &lines, qsizetype from, const QByt
     return true;
 }
 // --- end of the game's name
+
+// --- The game session: one enciphered line "Session|<identity>|<secret>"
+// after "END".
+const QString SessionKey = QStringLiteral("Session|");
+
+void appendSessionLine(QList<QByteArray> &lines, const TSavedGame &game, const QByteArray &lineKey) {
+    if (!game.GameIdentity.isEmpty() && !game.SeatSecret.isEmpty())
+        lines.append(Encrypt((SessionKey + game.GameIdentity + "|" + game.SeatSecret).toUtf8(), lineKey));
+}
+
+// A session line that does not read is passed over: the game loads, and a
+// table started again only cannot find its seat in it.
+void readSessionLine(const QList<QByteArray> &lines, qsizetype from, const QByteArray &lineKey, TSavedGame &game) {
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const QString text = QString::fromUtf8(Decrypt(lines[i], lineKey));
+        if (!text.startsWith(SessionKey))
+            continue;
+        const QStringList f = text.mid(SessionKey.size()).split('|');
+        if (f.size() == 2 && IsHexText(f[0], 2 * GameIdentityBytes, 2 * GameIdentityBytes) &&
+            IsHexText(f[1], 2 * SeatSecretBytes, 2 * SeatSecretBytes)) {
+            game.GameIdentity = f[0].toLatin1();
+            game.SeatSecret = f[1].toLatin1();
+        }
+    }
+}
+// --- end of the game session
 
 QString escapeField(const QString &text) {
     return Replace(QStringLiteral("|"), PipeEscape, text);
@@ -216,6 +243,14 @@ QStringList SavedChatLines(const QStringList &paneLines) {
     return kept;
 }
 
+QStringList SpokenLines(const QStringList &chatLines) {
+    QStringList spoken;
+    for (const QString &line : chatLines)
+        if (line.contains(QLatin1String(" says: ")))
+            spoken.append(line);
+    return spoken;
+}
+
 QString CardLine(const TCard &card) {
     const QStringList fields = {
         escapeField(card.Name),         escapeField(card.Text),      escapeField(card.Cost),
@@ -302,6 +337,7 @@ QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineK
     }
     lines.append(EndLine);
     appendGameNameLine(lines, game, lineKey);
+    appendSessionLine(lines, game, lineKey);
     return lines;
 }
 
@@ -390,6 +426,7 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
     }
     if (!readGameNameLine(lines, in.lineNumber(), lineKey, g, error))
         return false;
+    readSessionLine(lines, in.lineNumber(), lineKey, g);
     game = g;
     return true;
 }

@@ -45,6 +45,10 @@ struct TSavedGame {
     // The game played ("Magic"): a line after "END", which readers of the
     // older files pass over; "" in a file saved before games were named.
     QString GameName;
+    // The game session's identity and seat secret (hex), so that a table
+    // started again knows its game and can prove its seat: a line after
+    // "END" too; empty in older files.
+    QByteArray GameIdentity, SeatSecret;
 };
 
 // Why a saved game of gameName cannot be loaded while chosenGame is the game
@@ -55,6 +59,9 @@ QString ForeignGameProblem(const QString &gameName, const QString &chosenGame);
 // The chat entries a save keeps: the last thirty lines of the pane, oldest
 // first; a shorter pane keeps all its lines behind leading "blank" entries.
 QStringList SavedChatLines(const QStringList &paneLines);
+// Of a saved game's chat entries, the players' conversation ("<name> says:
+// ..."): what another table shows of the saving table's pane.
+QStringList SpokenLines(const QStringList &chatLines);
 
 // One card as a line of eighteen fields each ended by "|", and the note as a
 // nineteenth (readers of eighteen fields pass over it). A "|" inside a text

@@ -105,6 +105,7 @@ TSTCPClient::TSTCPClient() {
     };
     FCon.OnDisconnect = [this](TLTcp::Socket) {
         checkedIn_ = false;
+        HeartbeatTimer.stop();
         setPrivacy(TLinkPrivacy::Down);
         if (attempting_) {
             // Closed during the TLS handshake: the attempt has failed.
@@ -121,6 +122,11 @@ TSTCPClient::TSTCPClient() {
     tiCentralServerConnect.setSingleShot(true);
     tiCentralServerConnect.setInterval(5000);
     QObject::connect(&tiCentralServerConnect, &QTimer::timeout, [this] { tiCentralServerConnectTimer(); });
+    HeartbeatTimer.setObjectName("CentralServerHeartbeat");
+    HeartbeatTimer.setInterval(250);
+    QObject::connect(&HeartbeatTimer, &QTimer::timeout, [this] { heartbeat(); });
+    heard_.start();
+    probed_.start();
     PingTimer.setObjectName("CentralServerPing");
     PingTimer.setInterval(CentralPingIntervalMs);
     QObject::connect(&PingTimer, &QTimer::timeout, [this] {
@@ -137,11 +143,17 @@ TSTCPClient::~TSTCPClient() {
 }
 
 void TSTCPClient::status(const QString &line) {
+    // The tries after the first of a lost link's return say nothing of
+    // their own: the game's link watch says what changes, once.
+    if (quietTry_)
+        return;
     if (OnStatus)
         OnStatus(line);
 }
 
 void TSTCPClient::privacyLine(const QString &line) {
+    if (quietTry_)
+        return;
     if (OnPrivacyLine)
         OnPrivacyLine(line);
     else
@@ -199,6 +211,8 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
         return false;
     }
     FQuit = false;
+    quietTry_ = nextTryQuiet_;
+    nextTryQuiet_ = false;
     attempting_ = true;
     reconnecting_ = false;
     checkedIn_ = false;
@@ -208,6 +222,7 @@ bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const
     trustNow_.clear();
     setPrivacy(TLinkPrivacy::Down);
     Stream.Clear();
+    forwards_.clear();
     droppedSeen_ = Stream.Dropped();
     droppedSaid_ = false;
     checkIn_ = checkIn;
@@ -250,6 +265,9 @@ void TSTCPClient::OnConnected() {
     }
     Send(checkIn_);
     PingTimer.start();
+    heard_.restart();
+    saidSilent_ = false;
+    HeartbeatTimer.start();
     if (OnRunDone)
         OnRunDone(true);
 }
@@ -269,6 +287,7 @@ void TSTCPClient::Reconnect() {
     // The account exists by now, whatever the first check-in was.
     if (checkIn.size() > 3)
         checkIn[3] = "Login";
+    nextTryQuiet_ = retries_++ > 0;
     if (Run(address_, port_, checkIn))
         reconnecting_ = true;
 }
@@ -279,6 +298,8 @@ void TSTCPClient::CheckedIn() {
         status("Connected to the central server.");
     checkedIn_ = everCheckedIn_ = true;
     reconnecting_ = false;
+    quietTry_ = false;
+    retries_ = 0;
 }
 
 void TSTCPClient::tiCentralServerConnectTimer() {
@@ -313,15 +334,64 @@ void TSTCPClient::SendMessage(const QByteArray &text) {
     FCon.SendMessage(text);
 }
 
+void TSTCPClient::SendRelayed(const QByteArray &text) {
+    if (!FCon.Connected())
+        return;
+    forwards_.append(false);
+    FCon.SendMessage(text);
+}
+
+void TSTCPClient::heartbeat() {
+    if (!FCon.Connected()) {
+        HeartbeatTimer.stop();
+        return;
+    }
+    const qint64 quiet = heard_.elapsed();
+    if (quiet >= SilentLostMs) {
+        // No close reaches a peer that is gone: the link is closed here and
+        // handled as any lost link.
+        HeartbeatTimer.stop();
+        FCon.Disconnect(true);
+        checkedIn_ = false;
+        status(QString("No answer from the central server for %1 s: the connection is taken for lost.")
+                   .arg(SilentLostMs / 1000));
+        if (OnLost)
+            OnLost();
+        return;
+    }
+    if (quiet >= SilentSayMs && !saidSilent_) {
+        saidSilent_ = true;
+        status(QString("No answer from the central server for %1 s; a game relayed through it may not be arriving.")
+                   .arg(SilentSayMs / 1000));
+    }
+    // The server answers every forward, even one it refuses: a forward to
+    // nobody is the question that gets an answer from any server.
+    if (checkedIn_ && quiet >= HeartbeatMs && probed_.elapsed() >= HeartbeatMs) {
+        probed_.restart();
+        forwards_.append(true);
+        FCon.SendMessage(ServerEnvelope({"ForwardPacket", CheckedInUser(), ""}, Key));
+    }
+}
+
 void TSTCPClient::OnRe() {
     bool overflow = false;
-    const QList<TServerStream::TItem> items = Stream.Feed(FCon.GetMessage(), overflow);
+    const QByteArray chunk = FCon.GetMessage();
+    if (!chunk.isEmpty()) {
+        heard_.restart();
+        if (saidSilent_) {
+            saidSilent_ = false;
+            status("The central server answers again.");
+        }
+    }
+    const QList<TServerStream::TItem> items = Stream.Feed(chunk, overflow);
     for (const TServerStream::TItem &item : items) {
         if (item.PeerFrame) {
             if (OnPeerFrames)
                 OnPeerFrames(item.Text);
         } else if (const QList<QByteArray> message = ReadServerEnvelope(item.Text, Key);
                    !message.isEmpty() && OnMessage) {
+            if (message.value(0) == "ForwardPacketReply" && !forwards_.isEmpty() && forwards_.takeFirst())
+                continue;
             OnMessage(message);
         }
     }

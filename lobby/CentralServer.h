@@ -5,6 +5,7 @@
 #include "platform/PolledSocket.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -98,6 +99,15 @@ public:
     QTimer tiCentralServerConnect;
     // Keeps the link alive while the chat service asks for no pings.
     QTimer PingTimer;
+    // Listens for the server while the link is up: a link that stays silent
+    // is asked for an answer, said, and at last given up as lost, well
+    // inside the server's own idle time-out.
+    QTimer HeartbeatTimer;
+    int HeartbeatMs = 5000;
+    int SilentSayMs = 10000;
+    int SilentLostMs = 25000;
+    // The partner named to the server ("GamePartner"), empty for none.
+    QString GamePartner;
 
     // Main-window "Status" lines: progress, errors, a lost connection.
     std::function<void(const QString &)> OnStatus;
@@ -139,6 +149,8 @@ public:
 
     // TCentralLink
     void SendMessage(const QByteArray &text) override;
+    void SendRelayed(const QByteArray &text) override;
+    QString Partner() const override { return GamePartner; }
     QString AccountIdentifier() const override { return Account; }
     bool Up() const override { return checkedIn_ && FCon.Connected(); }
     bool CanReconnect() const override { return everCheckedIn_ && !displaced_; }
@@ -150,6 +162,16 @@ private:
     void OnConnected();
     void tiCentralServerConnectTimer();
     void endAttempt();
+    void heartbeat();
+    // Every relayed frame and every probe gets one "ForwardPacketReply", in
+    // order: true marks a probe's, which is the link's own business.
+    QList<bool> forwards_;
+    QElapsedTimer heard_, probed_;
+    bool saidSilent_ = false;
+    // Tries of Reconnect since the link was last checked in; the second and
+    // later ones are quiet.
+    int retries_ = 0;
+    bool nextTryQuiet_ = false, quietTry_ = false;
     void setPrivacy(TLinkPrivacy privacy);
     void privacyLine(const QString &line);
     // Judges a certificate the authorities did not vouch for (inside the

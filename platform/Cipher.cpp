@@ -5,6 +5,8 @@
 #include <array>
 #include <botan/block_cipher.h>
 #include <botan/hash.h>
+#include <botan/mac.h>
+#include <botan/mem_ops.h>
 #include <stdexcept>
 #include <utility>
 
@@ -217,4 +219,16 @@ bool DecryptStream(QByteArray &Data, const QByteArray &Key) {
     } catch (const std::exception &) {
         return false;
     }
+}
+
+QByteArray HmacSha256(const QByteArray &key, const QByteArray &data) {
+    auto mac = Botan::MessageAuthenticationCode::create_or_throw("HMAC(SHA-256)");
+    mac->set_key(bytes(key), size_t(key.size()));
+    mac->update(bytes(data), size_t(data.size()));
+    const auto out = mac->final();
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
+bool ConstantTimeEqual(const QByteArray &a, const QByteArray &b) {
+    return a.size() == b.size() && Botan::constant_time_compare(bytes(a), bytes(b), size_t(a.size()));
 }

@@ -31,3 +31,8 @@ bool EncryptStream(QByteArray &Data, const QByteArray &Key);
 bool DecryptStream(QByteArray &Data, const QByteArray &Key);
 // With a chosen salt and IV, for known answers.
 bool EncryptStream(QByteArray &Data, const QByteArray &Key, const QByteArray &salt, const QByteArray &iv);
+
+// HMAC with SHA-256 over data, keyed with key: 32 raw bytes.
+QByteArray HmacSha256(const QByteArray &key, const QByteArray &data);
+// Equal bytes, compared in time that depends only on the length.
+bool ConstantTimeEqual(const QByteArray &a, const QByteArray &b);

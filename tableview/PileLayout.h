@@ -8,11 +8,7 @@
 #include <QPointF>
 #include <random>
 
-// The zones whose cards lie where they were put (the hand and both tables),
-// not stacked in a pile.
-inline bool IsTableZone(qint32 tag) {
-    return tag <= 1 || tag >= 7;
-}
+// IsTableZone (core/TableRecords.h) tells the zones laid out freely from the piles.
 
 // Card centres of a pile: columns 50 px apart, cards 40 px apart, 8 to a column.
 inline constexpr qint32 PileColumnStep = 50;

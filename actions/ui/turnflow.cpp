@@ -42,6 +42,11 @@ bool TForm1::WriteAutosave() {
     return false;
 }
 
+void TForm1::ResetPhaseBar() {
+    CurrentPhase = QStringLiteral("None");
+    ShowPhasePictures(-1, true);
+}
+
 void TForm1::ShowPhasePictures(int active, bool mark) {
     const QString folder = "Games\\" + GameName + "\\Buttons\\" + ButtonSet + "\\";
     QStringList missing;

@@ -8,11 +8,20 @@
 
 #include <QTimer>
 
-TGameLinkWatch::TGameLinkWatch(TForm1 &form) : QObject(&form), f_(form), timer_(new QTimer(this)) {
+TGameLinkWatch::TGameLinkWatch(TForm1 &form)
+    : QObject(&form), Session(form.PacketCount, form.CurrentPacketNumber), f_(form), timer_(new QTimer(this)),
+      beat_(new QTimer(this)) {
     timer_->setObjectName("GameLinkTimer");
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { f_.Guarded([this] { tick(); }); });
+    beat_->setObjectName("GameBeatTimer");
+    beat_->setInterval(100);
+    connect(beat_, &QTimer::timeout, this, [this] { f_.Guarded([this] { beatTick(); }); });
     askClock_.start();
+    heardClock_.start();
+    beatClock_.start();
+    helloClock_.start();
+    outageClock_.start();
 }
 
 void TGameLinkWatch::say(const QString &line) {
@@ -34,6 +43,9 @@ QString TGameLinkWatch::opponent() const {
     QString name = f_.Player.value(other).Name;
     if (name.isEmpty())
         name = f_.PlayerList.value(other);
+    // A table started again knows the other player from its autosave.
+    if (name.isEmpty())
+        name = lastGameOpponent_;
     return name.isEmpty() ? QString("the other player") : name;
 }
 
@@ -52,9 +64,17 @@ void TGameLinkWatch::HubOpponentLost() {
 }
 
 void TGameLinkWatch::CentralLost() {
-    if (f_.ServerBasedGame)
-        lost(TRoute::Relay,
-             "The connection to the central server was lost, and your game with " + opponent() + " ran through it.");
+    if (!f_.ServerBasedGame)
+        return;
+    centralDropped_ = true;
+    if (down_) {
+        // Already waiting for the other table: now the own link must come back first.
+        if (!plan_.contains(TStep::Central))
+            startPlan();
+        return;
+    }
+    lost(TRoute::Relay,
+         "The connection to the central server was lost, and your game with " + opponent() + " ran through it.");
 }
 
 void TGameLinkWatch::RelayUndelivered() {
@@ -63,7 +83,7 @@ void TGameLinkWatch::RelayUndelivered() {
         // a little later, a bounded number of times.
         if (askAgainAt_ >= 0)
             return;
-        if (asks_ >= Attempts) {
+        if (outageClock_.elapsed() > ReconnectForMs) {
             askedForTable_ = false;
             giveUp();
             return;
@@ -72,28 +92,50 @@ void TGameLinkWatch::RelayUndelivered() {
         timer_->start();
         return;
     }
-    if (!down_ && !expectRequest_ && f_.ServerBasedGame)
-        lost(TRoute::Relay, opponent() + " is not connected to the central server, so the game cannot be relayed.");
+    // A session's hellos go out until the other side is there to answer.
+    if (down_ || holding_ || expectRequest_ || !f_.ServerBasedGame)
+        return;
+    lost(TRoute::Relay, opponent() + " is not connected to the central server, so the game cannot be relayed.");
 }
 
 void TGameLinkWatch::lost(TRoute route, const QString &what) {
     if (!inGame() || down_)
         return;
+    const bool again = holding_;
     down_ = true;
+    holding_ = false;
+    catchingUp_ = false;
     route_ = route;
     askedForTable_ = false;
     askAgainAt_ = -1;
-    expectRequest_ = !dialler();
+    expectRequest_ = !dialler() && !Session.PeerSpeaks();
+    saidSilent_ = false;
+    if (again) {
+        // A link that came back and failed before the other table answered:
+        // the same outage goes on, without a word more.
+        startPlan();
+        return;
+    }
     unsent_ = 0;
-    say(what + "  Moves made now do not reach " + opponent() + "'s table; your table stays as it is.");
-    tries_ = 0;
+    keptInOutage_ = 0;
+    stepsSaid_ = 0;
+    backSaid_ = false;
+    gaveUp_ = false;
+    outageClock_.restart();
+    if (Session.PeerSpeaks())
+        say(what + "  Moves made now wait on your table and go to " + opponent() +
+            "'s table when the link is back; nothing is lost.");
+    else
+        say(what + "  Moves made now do not reach " + opponent() + "'s table; your table stays as it is.");
     startPlan();
 }
 
 void TGameLinkWatch::startPlan() {
     plan_.clear();
     TCentralLink *link = f_.CentralServerSocket;
-    const bool canRelay = link && (link->Up() || link->CanReconnect());
+    // The relay carries a game the central server knows both players of.
+    const bool canRelay =
+        link && (link->Up() || link->CanReconnect()) && (route_ == TRoute::Relay || !link->Partner().isEmpty());
     if (dialler()) {
         const bool canDial = !f_.LastDialAddress.isEmpty();
         if (route_ == TRoute::Relay) {
@@ -108,12 +150,16 @@ void TGameLinkWatch::startPlan() {
                 plan_ << TStep::Central;
         }
     } else {
-        if (route_ == TRoute::Relay && canRelay)
+        // The host of a relayed game checks in again and waits for the
+        // relay; a direct host waits for the other table to dial it.
+        if (canRelay && route_ == TRoute::Relay)
             plan_ << TStep::Central;
-        plan_ << TStep::Wait;
+        if (route_ != TRoute::Relay)
+            plan_ << TStep::Wait;
     }
     step_ = 0;
     tries_ = 0;
+    pause_ = RetryMs;
     tryRunning_ = false;
     tryClock_.start();
     waitClock_.start();
@@ -126,8 +172,10 @@ void TGameLinkWatch::startPlan() {
 }
 
 bool TGameLinkWatch::beginTry() {
-    // A pause before every try: a link that has just dropped is seldom back at once.
-    if (tryClock_.elapsed() < RetryMs)
+    // A pause before every try, growing while the link stays away: a link
+    // that has just dropped is seldom back at once, and a long outage is
+    // not hammered.
+    if (tryClock_.elapsed() < pause_)
         return false;
     ++tries_;
     tryRunning_ = true;
@@ -135,22 +183,44 @@ bool TGameLinkWatch::beginTry() {
     return true;
 }
 
+void TGameLinkWatch::tryFailed() {
+    tryRunning_ = false;
+    tryClock_.restart();
+    pause_ = qMin(pause_ * 2, RetryMaxMs);
+    // Every route of the plan in turn: whichever comes back first.
+    if (plan_.size() > 1)
+        nextStep();
+}
+
 void TGameLinkWatch::nextStep() {
-    ++step_;
+    step_ = (step_ + 1) % int(plan_.size());
     tries_ = 0;
     tryRunning_ = false;
-    tryClock_.start();
     waitClock_.start();
-    if (step_ < plan_.size())
-        say("Reconnecting: " + stepName(plan_[step_]) + " instead.");
+}
+
+void TGameLinkWatch::sayStep(TStep step) {
+    const int bit = 1 << int(step);
+    if (stepsSaid_ & bit)
+        return;
+    const bool first = stepsSaid_ == 0;
+    stepsSaid_ |= bit;
+    const QString span = QString::number(qMax(1, ReconnectForMs / 60000));
+    const QString minutes = span == "1" ? "1 minute" : span + " minutes";
+    if (step == TStep::Wait) {
+        say("Waiting for " + opponent() + " to connect to your table again (for up to " + minutes + ")...");
+        return;
+    }
+    say(QString(first ? "Reconnecting: " : "Reconnecting: also ") + stepName(step) +
+        (first ? ", with growing pauses, for up to " + minutes + "..." : "..."));
 }
 
 QString TGameLinkWatch::stepName(TStep step) const {
     switch (step) {
     case TStep::Dial:
-        return "trying a direct connection to " + opponent() + "'s table";
+        return QString("dialling %1 at %2 port %3").arg(opponent(), f_.LastDialAddress).arg(f_.LastDialPort);
     case TStep::Central:
-        return "trying the central server";
+        return "calling the central server";
     case TStep::Wait:
         break;
     }
@@ -173,9 +243,17 @@ void TGameLinkWatch::tick() {
             say(opponent() + " has not asked for the table.  Choose Connection > Reconnect to ask for " + opponent() +
                 "'s table instead, or Connection > Leave Game.");
             stop();
-        } else if (!askedForTable_ && !expectRequest_) {
+        } else if (holding_ && outageClock_.elapsed() > ReconnectForMs) {
+            holding_ = false;
+            down_ = true;
+            giveUp();
+        } else if (!askedForTable_ && !expectRequest_ && !holding_) {
             stop();
         }
+        return;
+    }
+    if (outageClock_.elapsed() > ReconnectForMs) {
+        giveUp();
         return;
     }
     if (step_ >= plan_.size()) {
@@ -186,28 +264,20 @@ void TGameLinkWatch::tick() {
     case TStep::Dial: {
         TLTcp &c = f_.ClientSocket->FCon;
         if (c.Connected()) {
-            linkBack(TRoute::Dialled, "Connected to " + opponent() + "'s table again.");
+            linkBack(TRoute::Dialled, backWords(TRoute::Dialled));
             return;
         }
         if (tryRunning_ && c.Dialling() && tryClock_.elapsed() < AttemptWaitMs)
             return;
         if (tryRunning_) {
-            tryRunning_ = false;
             if (c.Dialling())
                 c.Disconnect(true);
-            tryClock_.restart();
-        }
-        if (tries_ >= Attempts) {
-            nextStep();
+            tryFailed();
             return;
         }
         if (!beginTry())
             return;
-        say(QString("Reconnecting: dialling %1 at %2 port %3 (try %4 of %5)...")
-                .arg(opponent(), f_.LastDialAddress)
-                .arg(f_.LastDialPort)
-                .arg(tries_)
-                .arg(Attempts));
+        sayStep(TStep::Dial);
         if (!f_.ClientTimer->isActive())
             f_.ClientTimer->start();
         c.Dial(f_.LastDialAddress, f_.LastDialPort);
@@ -220,53 +290,114 @@ void TGameLinkWatch::tick() {
             return;
         }
         if (link->Up()) {
-            linkBack(TRoute::Relay, "Connected to the central server again.");
+            sayStep(TStep::Central);
+            linkBack(TRoute::Relay, backWords(TRoute::Relay));
             return;
         }
         // Connected and checking in is still the same try.
         if (tryRunning_ && (link->Connecting() || link->Connected()) && tryClock_.elapsed() < AttemptWaitMs)
             return;
         if (tryRunning_) {
-            tryRunning_ = false;
-            tryClock_.restart();
+            tryFailed();
+            return;
         }
-        if (tries_ >= Attempts || !link->CanReconnect()) {
-            nextStep();
+        if (!link->CanReconnect()) {
+            if (plan_.size() > 1)
+                nextStep();
+            else
+                giveUp();
             return;
         }
         if (!beginTry())
             return;
-        say(QString("Reconnecting: calling the central server (try %1 of %2)...").arg(tries_).arg(Attempts));
+        sayStep(TStep::Central);
         link->Reconnect();
         return;
     }
     case TStep::Wait:
-        if (tries_ == 0) {
-            tries_ = 1;
-            say("Reconnecting: waiting for " + opponent() + " to connect again...");
-        }
-        if (waitClock_.elapsed() > PartnerWaitMs)
-            nextStep();
+        sayStep(TStep::Wait);
         return;
     }
 }
 
 void TGameLinkWatch::HubOpponentAccepted() {
     if (down_ && !dialler())
-        linkBack(TRoute::Hub, opponent() + " is connected to your table again.");
+        linkBack(TRoute::Hub, backWords(TRoute::Hub));
+    else if (!f_.ServerBasedGame)
+        SayHello();
 }
 
 void TGameLinkWatch::CentralBack() {
     // Back while this side waits or dials meanwhile: the relay is a route too.
     if (down_ && plan_.contains(TStep::Central))
-        linkBack(TRoute::Relay, "Connected to the central server again.");
+        linkBack(TRoute::Relay, backWords(TRoute::Relay));
+    else if (holding_ && route_ == TRoute::Relay)
+        SayHello();
 }
 
-void TGameLinkWatch::linkBack(TRoute route, const QString &how) {
+void TGameLinkWatch::RelayPartnerChanged() {
+    if (!inGame() || !f_.ServerBasedGame || down_)
+        return;
+    // The same outage as a lost relay, said by the lobby already.
+    down_ = true;
+    outageClock_.restart();
+    stepsSaid_ = 0;
+    backSaid_ = true;
+    linkBack(TRoute::Relay, QString());
+}
+
+QString TGameLinkWatch::backWords(TRoute route) const {
+    switch (route) {
+    case TRoute::Dialled:
+        return "Connected to " + opponent() + "'s table again.";
+    case TRoute::Hub:
+        return opponent() + " is connected to your table again.";
+    case TRoute::Relay:
+        break;
+    }
+    return centralDropped_ ? QString("Connected to the central server again.") : QString();
+}
+
+QString TGameLinkWatch::waitWords() const {
+    if (route_ == TRoute::Relay)
+        return "Waiting for " + opponent() + "'s table to answer through the central server...";
+    return "Waiting for " + opponent() + "'s table to answer...";
+}
+
+void TGameLinkWatch::linkBack(TRoute route, const QString &how, bool hello) {
     down_ = false;
     route_ = route;
+    if (route == TRoute::Relay) {
+        f_.ServerBasedGame = true;
+        f_.DirectConnect = false;
+    } else {
+        f_.ServerBasedGame = false;
+        if (route == TRoute::Dialled)
+            f_.DirectConnect = true;
+    }
     tryRunning_ = false;
-    say(how);
+    if (route == TRoute::Relay)
+        centralDropped_ = false;
+    if (!how.isEmpty() && !backSaid_)
+        say(how);
+    backSaid_ = true;
+    // The table on the new link proves its seat before it is given or
+    // told anything of the game.
+    armSeatCheck(seatPlace());
+    if (Session.PeerSpeaks()) {
+        // The other table says how far it got before anything more goes out.
+        holding_ = true;
+        helloPause_ = RetryMs;
+        heardClock_.restart();
+        saidSilent_ = false;
+        if (route == TRoute::Relay && how.isEmpty())
+            say(waitWords());
+        if (hello)
+            SayHello();
+        beat_->start();
+        timer_->start();
+        return;
+    }
     if (unsent_ > 0)
         say(QString("%1 command%2 made while the link was down did not reach %3.")
                 .arg(unsent_)
@@ -297,7 +428,8 @@ void TGameLinkWatch::askForTable() {
     askedForTable_ = true;
     ++asks_;
     lastAskAt_ = askClock_.elapsed();
-    say("Asking " + opponent() + " to send the table again, so that both tables are equal again...");
+    if (asks_ == 1)
+        say("Asking " + opponent() + " to send the table again, so that both tables are equal again...");
     f_.SendData(PeerCommand({"ReconnectMePls"}));
     timer_->start();
 }
@@ -318,6 +450,14 @@ void TGameLinkWatch::TableComing() {
 }
 
 void TGameLinkWatch::TableLoaded() {
+    if (taking_) {
+        taking_ = rejoining_ = false;
+        // A table started again took its seats from the game it was given.
+        if (f_.PlayerList.size() < 2)
+            f_.PlayerList = QStringList{f_.Player.value(0).Name, f_.Player.value(1).Name};
+        say("You play on from " + opponent() + "'s table: both tables hold the game again.");
+        return;
+    }
     if (!askedForTable_)
         return;
     askedForTable_ = false;
@@ -328,7 +468,11 @@ void TGameLinkWatch::TableLoaded() {
 
 void TGameLinkWatch::giveUp() {
     stop();
-    say("Could not reconnect to " + opponent() +
+    if (gaveUp_)
+        return;
+    gaveUp_ = true;
+    const QString span = QString::number(qMax(1, ReconnectForMs / 60000));
+    say("Could not reconnect to " + opponent() + " in " + (span == "1" ? "1 minute" : span + " minutes") +
         ".  Choose Connection > Reconnect to try again, or Connection > Leave Game.");
 }
 
@@ -344,7 +488,8 @@ void TGameLinkWatch::NotSent() {
 
 void TGameLinkWatch::Ended() {
     stop();
-    down_ = false;
+    beat_->stop();
+    down_ = holding_ = catchingUp_ = false;
     askedForTable_ = expectRequest_ = false;
     ended_ = true;
 }
@@ -360,12 +505,29 @@ void TGameLinkWatch::ReconnectByHand() {
     }
     if (down_) {
         say("Reconnecting by hand.");
+        outageClock_.restart();
+        gaveUp_ = false;
+        stepsSaid_ = 0;
         startPlan();
         return;
     }
     // The link is up: ask for the other table; the other user decides.
     asks_ = 0;
     askForTable();
+}
+
+bool TGameLinkWatch::StopTrying() {
+    if (!inGame() || !(down_ || holding_) || !Trying())
+        return false;
+    stop();
+    if (holding_) {
+        holding_ = false;
+        down_ = true;
+    }
+    gaveUp_ = true;
+    say("Stopped reconnecting to " + opponent() +
+        ".  Your table stays as it is; choose Connection > Reconnect to try again, or Connection > Leave Game.");
+    return true;
 }
 
 void TGameLinkWatch::LeaveGame() {
@@ -376,9 +538,10 @@ void TGameLinkWatch::LeaveGame() {
     const QString other = opponent();
     const QString name = f_.Player.value(f_.PlayerNumber).Name;
     stop();
-    if (!down_)
+    if (!down_ && !holding_)
         f_.SendData(PeerCommand({"TerminateConnection", name}));
-    down_ = false;
+    down_ = holding_ = catchingUp_ = false;
+    beat_->stop();
     askedForTable_ = expectRequest_ = false;
     ended_ = true;
     f_.ReceivingLoadedGame = false;

@@ -1,11 +1,16 @@
 #pragma once
 // Watches the link a two-player game runs on: the game client's connection
 // to the other program, the other player's connection to this program's
-// hub, or the central server that relays the game. A lost link is said in
-// plain words and nothing more goes into it; the program then tries to get a
-// link back, the same route first and then the other one, a bounded number
-// of times, saying each step. Once a link is back the dialling side asks for
-// the other table ("ReconnectMePls"), so that both tables are equal again.
+// hub, or the central server that relays the game; and keeps the game's
+// session over it (core/GameSession.h). A link that closes, or that stays
+// silent while the other table should be beating, is said in plain words;
+// the program then tries to get a link back, with growing pauses, for a
+// long while, saying each change once. Once a link is back, a table that
+// speaks the session resends what the other has not applied, so nothing
+// made on either side during the outage is lost; with an older copy the
+// dialling side asks for the other table ("ReconnectMePls") instead.
+#include "core/GameSession.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -22,12 +27,69 @@ public:
     // The routes a game's commands take.
     enum class TRoute { Dialled, Hub, Relay };
 
-    // Events of the sockets and the central-server link.
+    // ---------------------------------------------------------------------
+    // The session (core/ui/gamesession.cpp)
+    // ---------------------------------------------------------------------
+    TGameSession Session;
+    // A game command of this table: numbered, kept and written; kept for a
+    // link that is being got back; or, in an older copy's game whose link
+    // is down, not sent (said once).
+    void SendGameCommand(const QByteArray &command);
+    // A control command, written on whatever link is there; never kept,
+    // numbered or logged.
+    void SendControl(const QString &command);
+    // Something arrived from the other table: the link lives.
+    void Heard();
+    // A received game command numbered `packet`: false when it was applied
+    // before (a resend overlapping what had arrived) and is to be dropped,
+    // or is held until the sender proves its seat.
+    bool Admit(qint32 packet, const QByteArray &payload);
+    // A received control command (its keyword starts "Session" or "Seat").
+    void ReceiveControl(const QStringList &F);
+    // A link to the other table was made afresh (a new dial, a new host, a
+    // new join): a new numbering and a new peer.
+    void NewConversation();
+    // A transport to the other table has just come up: it is told at once
+    // who this side is and how far it got.
+    void SayHello();
+    // A new game starts here: the hosting table makes its identity and seat
+    // secret and gives them to the other table.
+    void NewGameIdentity();
+    // The identity and seat secret of the game this table holds, or else of
+    // the last one it held (its autosave): what a table started again
+    // presents.
+    QByteArray KnownGameIdentity();
+    QByteArray KnownSeatSecret(const QByteArray &gameId);
+    // The table took on a game (a new one, a loaded one, the other table's):
+    // the player at the other table now is that game's other player.
+    void GameAdopted();
+    // The autosave written now, so that a table started again finds its
+    // game and seat there before the first phase change.
+    void KeepGameForRestart();
+    // This table, started afresh, has met the table that holds its last
+    // game: it waits for that game to be offered rather than starting one.
+    bool Rejoining() const { return rejoining_; }
+    // One of the two tables was started again and has not taken the game
+    // back yet: their tables are not to be compared.
+    bool RestartUnsettled() const { return rejoining_ || restartedPeer_; }
+    // This table switched to a new game both agreed on: the other table's
+    // commands of the old game still on their way are not taken until its
+    // own switch arrives.
+    void SwitchedToNewGame() { awaitingPeerSwitch_ = true; }
+    void PeerSwitchedToNewGame() { awaitingPeerSwitch_ = false; }
+
+    // ---------------------------------------------------------------------
+    // Events of the sockets and the central-server link (GameLinkWatch.cpp)
+    // ---------------------------------------------------------------------
     void ClientLost();
     void HubOpponentLost();
     void HubOpponentAccepted();
     void CentralLost();
     void CentralBack();
+    // The relay partner's account has a new connection at the central
+    // server: whatever table is on it proves its seat before it is given
+    // or told anything more.
+    void RelayPartnerChanged();
     // The central server could not hand a relayed command to the other player.
     void RelayUndelivered();
     // "ReconnectMePls" arrived: true when this side expects it (its own link
@@ -43,52 +105,121 @@ public:
     // The user's menu commands.
     void ReconnectByHand();
     void LeaveGame();
+    // Stops getting a lost link back, the game kept; false when no link
+    // was being got back.
+    bool StopTrying();
 
-    // The game's link is lost and not back: commands are not sent.
+    // The game's link is lost and not back: commands are not written.
     bool Down() const { return down_; }
+    // A link is back and the other table has not said where it got to yet:
+    // commands are kept, not written.
+    bool Holding() const { return holding_; }
     // A game with the other player is on (its link up, lost or being got back).
     bool InGame() const { return inGame(); }
-    // A command was not sent because the link is down.
+    // A command was not sent because the link is down (an older copy's game).
     void NotSent();
     // Reconnecting: a try or a wait is under way.
     bool Trying() const;
+    // Back in touch, and what went missing either way is still arriving.
+    bool CatchingUp() const { return catchingUp_; }
 
-    // Tries per route, the pause between tries, how long one try may take,
-    // and how long the side that does not dial waits for the other.
-    int Attempts = 8;
+    // Times in milliseconds. A beat (and acknowledgement) goes out this
+    // often; silence this long is said, and this long is a lost link.
+    int BeatMs = 3000;
+    int SilentSayMs = 10000;
+    int SilentLostMs = 25000;
+    // The first pause before a try, doubling to the longest; the tries go on
+    // this long after the loss; one try may take this long.
     int RetryMs = 2000;
+    int RetryMaxMs = 30000;
+    int ReconnectForMs = 600000;
     int AttemptWaitMs = 5000;
+    // How long the side that does not dial waits for an older copy to ask
+    // for the table, and for the table it asked for.
     int PartnerWaitMs = 60000;
     int LeaveCloseMs = 500;
+    // Acknowledged at once after this many received commands.
+    int AckEvery = 200;
+    // False: this table plays as a copy from before the session did, which
+    // says no hello and ignores the session's commands (a mixed game).
+    bool Speaks = true;
 
 private:
     enum class TStep { Dial, Central, Wait };
+    // --- seats (seatcheck.cpp): a new link to a game's other seat is taken
+    // only by a table that proves it knows the game's seat secret.
+    enum class TSeat { Open, Challenged, Asking };
+    void armSeatCheck(const QString &where);
+    void sendChallenge();
+    bool seatGated() const { return seat_ != TSeat::Open; }
+    void receiveChallenge(const QStringList &F);
+    void receiveProof(const QStringList &F);
+    bool holdFromPeer(qint32 packet, const QByteArray &payload);
+    void askAboutSeat();
+    void seatProven();
+    void refuseSeat();
+    QString seatPlace() const;
+    // --- a table started again (seatcheck.cpp)
+    void peerRestarted(const TSessionHello &hello);
+    void receiveOffer(const QStringList &F);
+    void receiveTake(const QStringList &F);
+    void receiveDecline(const QStringList &F);
+    // The commands that keep the two tables in touch without touching a
+    // table: all that is taken from the other table while its restart is
+    // not settled, or while its old game's commands still arrive.
+    static bool keepsInTouch(const QByteArray &payload);
+    // --- the session's side (gamesession.cpp)
+    void beatTick();
+    void receiveHello(const QStringList &F);
+    void receiveBeat(const QStringList &F);
+    // The other table said where it got to: resend, and catch up.
+    void resume(const TGameSession::THelloOutcome &outcome);
+    // The other table's history could not be resumed: its table or this one
+    // must be sent whole.
+    void cannotResume(const QString &why);
+    void silenceLost();
+    void caughtUp();
+    QByteArray helloGame();
+    // --- the link's side (GameLinkWatch.cpp)
     void lost(TRoute route, const QString &what);
     void startPlan();
     void tick();
     void nextStep();
     // Starts the next try once the pause since the last one has passed.
     bool beginTry();
-    void linkBack(TRoute route, const QString &how);
+    void tryFailed();
+    // A link is back; hello: this side says it first (not when the other
+    // table's hello brought the news).
+    void linkBack(TRoute route, const QString &how, bool hello = true);
+    QString backWords(TRoute route) const;
     void askForTable();
     void giveUp();
     void stop();
     void say(const QString &line);
+    void sayStep(TStep step);
     bool inGame() const;
     bool dialler() const;
     QString opponent() const;
     QString stepName(TStep step) const;
+    QString waitWords() const;
 
     TForm1 &f_;
     QTimer *timer_;
+    QTimer *beat_;
     bool down_ = false;
+    bool holding_ = false;
     bool ended_ = false;
     TRoute route_ = TRoute::Dialled;
     QList<TStep> plan_;
+    // The steps said so far in this outage (a bit each).
+    int stepsSaid_ = 0;
     int step_ = 0;
     int tries_ = 0;
+    int pause_ = 0;
     bool tryRunning_ = false;
-    QElapsedTimer tryClock_, waitClock_;
+    QElapsedTimer tryClock_, waitClock_, outageClock_;
+    bool centralDropped_ = false;
+    bool gaveUp_ = false;
     // The dialling side has asked for the table; the other side expects it.
     bool askedForTable_ = false;
     bool expectRequest_ = false;
@@ -97,4 +228,40 @@ private:
     qint64 lastAskAt_ = 0;
     QElapsedTimer askClock_;
     int unsent_ = 0;
+    // The session's clocks and counts.
+    QElapsedTimer heardClock_, beatClock_, helloClock_;
+    int helloPause_ = 0;
+    bool helloSaid_ = false;
+    bool saidSilent_ = false;
+    bool catchingUp_ = false;
+    qint32 catchUpSent_ = 0, catchUpPeerSent_ = 0;
+    int keptInOutage_ = 0, resent_ = 0, caughtFrom_ = 0;
+    // Where the last resend began, so that a row of hellos gets one.
+    qint32 resentFrom_ = -1;
+    // The link's return was said in this outage.
+    bool backSaid_ = false;
+    // Where the other table's numbering stood when it last said hello.
+    qint32 peerSent_ = 0;
+    // The seat check of this link.
+    TSeat seat_ = TSeat::Open;
+    QByteArray nonce_;
+    QString seatWhere_;
+    QList<QPair<qint32, QByteArray>> heldFrames_;
+    QStringList heldHello_;
+    bool helloOnLink_ = false;
+    // Since the first command held from the link.
+    QElapsedTimer seatClock_;
+    // The numbering of the other table whose seat was proven, or that sat
+    // at the table when the game began.
+    QByteArray provenEpoch_;
+    // The game this table last held, from its autosave.
+    bool lastGameRead_ = false;
+    QByteArray lastGameId_, lastGameSecret_;
+    QString lastGameOpponent_;
+    // The other table was started again: its moves wait for the players.
+    bool restartedPeer_ = false;
+    bool offered_ = false;
+    bool rejoining_ = false;
+    bool taking_ = false;
+    bool awaitingPeerSwitch_ = false;
 };

@@ -48,16 +48,24 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
                           "Status");
         return;
     }
+    // Every connection but this program's own loopback client is the other
+    // player's.
+    const bool own = address == "127.0.0.1" && form_.ClientSocket && form_.ClientSocket->FCon.Connected() &&
+                     s->peerPort() == form_.ClientSocket->FCon.LocalPort();
+    // An advertised game nobody has asked to join expects nobody on its port.
+    if (!own && form_.AdvertAwaitingJoin && form_.AdvertAwaitingJoin()) {
+        FCon.Drop(s);
+        form_.AddChatLine("Someone at " + address +
+                              " connected to your game's port before anyone asked to join the game; refused.",
+                          "Status");
+        return;
+    }
     if (address == "127.0.0.1")
         form_.AddChatLine("Ready and waiting for players to connect...", "Status");
     else
         form_.AddChatLine("Connection accepted from " + address, "Status");
-    // Every connection but this program's own loopback client is the other
-    // player's.
     const QList<TLTcp::Socket> open = FCon.Connections();
     opponents_.removeIf([&open](TLTcp::Socket o) { return !open.contains(o); });
-    const bool own = address == "127.0.0.1" && form_.ClientSocket && form_.ClientSocket->FCon.Connected() &&
-                     s->peerPort() == form_.ClientSocket->FCon.LocalPort();
     if (own)
         return;
     opponents_.append(s);
@@ -81,6 +89,20 @@ void TLTCPServer::OnRe(TLTcp::Socket s) {
 
 void TLTCPServer::OnEr(const QString &msg) {
     form_.AddChatLine(msg, "Status");
+}
+
+void TLTCPServer::DropOpponents() {
+    for (TLTcp::Socket s : std::as_const(opponents_))
+        if (FCon.Connections().contains(s))
+            FCon.Drop(s);
+    opponents_.clear();
+}
+
+QString TLTCPServer::OpponentAddress() const {
+    for (qsizetype i = opponents_.size() - 1; i >= 0; --i)
+        if (FCon.Connections().contains(opponents_[i]))
+            return FCon.PeerAddress(opponents_[i]);
+    return QString();
 }
 
 void TLTCPServer::OnDs(TLTcp::Socket s) {
@@ -137,9 +159,16 @@ void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
         FCon.CallAction();
         return;
     }
+    Connected();
     if (IPAddress != "127.0.0.1")
         handshake();
     QCoreApplication::processEvents();
+}
+
+void TLTCPClient::Connected() {
+    // A dial of the watch's own says hello once the watch takes the link back.
+    if (form_.LinkWatch && !form_.LinkWatch->Down() && !form_.ServerSocket->FCon.Listening())
+        form_.LinkWatch->SayHello();
 }
 
 void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
@@ -151,6 +180,7 @@ void TLTCPClient::Dial(const QString &IPAddress, const QString &PortNumber) {
 }
 
 void TLTCPClient::OnConnected() {
+    Connected();
     if (remoteDial_) {
         remoteDial_ = false;
         handshake();
@@ -174,7 +204,11 @@ void TLTCPClient::OnRe() {
 }
 
 void TLTCPClient::OnDs() {
-    form_.AddChatLine("Client lost connection", "Status");
+    form_.AddChatLine("Client lost connection.", "Status");
+    ControlsUsableAgain();
+}
+
+void TLTCPClient::ControlsUsableAgain() {
     if (OnControlsUsable)
         OnControlsUsable(true);
 }
@@ -184,6 +218,10 @@ void TLTCPClient::OnEr(const QString &msg) {
     remoteDial_ = false;
     if (OnControlsUsable)
         OnControlsUsable(false);
+    // A lost game link's own dials fail quietly: the link watch says what
+    // it is doing, once.
+    if (form_.LinkWatch && form_.LinkWatch->Down())
+        return;
     if (msg == TLTcp::RefusedMessage()) {
         form_.AddChatLine("Could not connect directly.", "Status");
         if (OnDirectConnectTimerRunning && OnDirectConnectTimerRunning())

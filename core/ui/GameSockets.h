@@ -10,8 +10,10 @@
 class TForm1;
 
 // A game link is up: the relay's link to the central server in a relayed
-// game, else the game client (dialled, or looped back to the own hub). Every
-// command that needs the other table waits for it.
+// game, else the game client (dialled, or looped back to the own hub); or a
+// game's link is lost and being got back, so that what is sent now goes
+// later (or is said not to reach the other table). Every command that needs
+// the other table waits for it.
 bool GameLinkUp(const TForm1 &form);
 
 class TLTCPServer {
@@ -25,6 +27,11 @@ public:
 
     // The hub serves its own program's client and one joiner.
     static constexpr int MaxConnections = 2;
+    // Closes the other player's connections without an event: a link that
+    // carries nothing is given up.
+    void DropOpponents();
+    // Where the other player's newest connection comes from ("" for none).
+    QString OpponentAddress() const;
 
 private:
     void OnAc(TLTcp::Socket s);
@@ -66,8 +73,14 @@ public:
     // Set by the lobby: whether its direct-connect timer is running.
     std::function<bool()> OnDirectConnectTimerRunning;
 
-    // The disconnect handling, also run when the peer ends the game.
+    // The disconnect handling: said, and the connection controls usable again.
     void OnDs();
+    // The controls usable again after a close that was said otherwise (the
+    // other player left).
+    void ControlsUsableAgain();
+    // A connection to another program is up (not this host's own loopback):
+    // the session says hello on it.
+    void Connected();
 
 private:
     void OnRe();

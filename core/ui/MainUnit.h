@@ -103,11 +103,18 @@ public:
     // chatpane.cpp, GameSockets.cpp)
     // ---------------------------------------------------------------------
     void SendData(const QString &data);
+    // Writes one frame on the game's link as it is now (the relay, or the
+    // game client); nothing when there is none. The session decides what
+    // goes and when (core/ui/GameLinkWatch.h).
+    void WriteFrame(qint32 number, const QByteArray &command);
     // Sends the line to the other table as a chat line of that kind and shows it here.
     void SendAndShowLine(const QString &line, const QString &kind);
     // The same for a game line that begins with the own name.
     void AnnounceGameLine(const QString &text);
     void TessaroldeCommand(const QByteArray &command);
+    // One received frame's command: the session's own, or a game command
+    // the session admits, logged and handed to its receiver.
+    void DispatchPayload(qint32 packet, const QByteArray &payload);
     void AddChatLine(const QString &line, const QString &lineType);
     // The local "Turn" line about a card that was not where it should be.
     void AddInconsistencyLine(const QString &routine);
@@ -209,6 +216,31 @@ public:
     void ReceiveAddPlayer(const QStringList &F);
     void ReceiveSetPlayers(const QStringList &F);
     void ReceiveServerBasedGame(const QStringList &F);
+    // The game's identity and seat secret from the hosting table (core/ui/gamesession.cpp).
+    void ReceiveGameIdentity(const QStringList &F);
+    // The identity and seat secret of the game the autosave holds, and the
+    // other player's name in it; false when it holds none
+    // (decks/ui/savedgames.cpp).
+    bool AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer);
+    // Sends the game as it lies on this table to the other table, which
+    // asked for it (decks/ui/savedgametransfer.cpp).
+    void SendCurrentTable();
+
+    // ---------------------------------------------------------------------
+    // Transitions both tables agree on (decks/ui/agreedgame.cpp)
+    // ---------------------------------------------------------------------
+    // A game is under way with a table that agrees on transitions: a new
+    // game is offered to it rather than started here alone.
+    bool NewGameNeedsAgreement() const;
+    void OfferNewGame();
+    void ReceiveNewGameOffer(const QStringList &F);
+    void ReceiveNewGameAnswer(const QStringList &F);
+    void ReceiveNewGameBegins(const QStringList &F);
+    // Both players' records, counts, turn and phase from the start, the
+    // names and the link kept: no card of the old game stays.
+    void ResetForNewGame();
+    // This table's offer of a new game awaiting its answer (empty: none).
+    QByteArray NewGameOffered;
     void ReceivePing(const QStringList &F);
     void ReceivePong(const QStringList &F);
     void ReceiveTurn(const QStringList &F);
@@ -773,6 +805,12 @@ private:
     // Shows the active picture on button `active`, the passive ones on the
     // others; with `mark` the Tag marks follow.
     void ShowPhasePictures(int active, bool mark);
+
+public:
+    // No phase lit, the phase name "None" (actions/ui/turnflow.cpp).
+    void ResetPhaseBar();
+
+private:
     void ClickPhaseButton(int index, Qt::KeyboardModifiers shift);
 
 public:
@@ -880,6 +918,9 @@ public:
     // Set by a host that accepted a join: runs once, when the joiner's first
     // command ("ServerBasedGame") arrives.
     std::function<void()> OnPartnerArrived;
+    // Set by the lobby: true while this program advertises a game nobody has
+    // asked to join yet, so that nobody is expected on the game's port.
+    std::function<bool()> AdvertAwaitingJoin;
 
     // ---------------------------------------------------------------------
     // Components

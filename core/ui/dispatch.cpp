@@ -1,9 +1,11 @@
 // The receive side: buffer, frame cut, decipher, game log, field split and the
 // keyword table.
 #include "CommunicationsWindow.h"
+#include "GameLinkWatch.h"
 #include "Instance.h"
 #include "MainUnit.h"
 #include "core/CardRules.h"
+#include "core/GameSession.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
 #include "platform/ui/Prompts.h"
@@ -24,6 +26,9 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"TerminateConnection", &TForm1::ReceiveTerminateConnection},
         // core/ui/GameLinkWatch.cpp
         {"ServerBasedGame", &TForm1::ReceiveServerBasedGame},
+        // core/ui/gamesession.cpp. This program's own: a copy without it
+        // ignores the keyword.
+        {"GameIdentity", &TForm1::ReceiveGameIdentity},
         // decks/ui/playerlist.cpp
         {"AddPlayer", &TForm1::ReceiveAddPlayer},
         {"SetPlayers", &TForm1::ReceiveSetPlayers},
@@ -93,6 +98,11 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"DontSendMeLoadedGamePls", &TForm1::ReceiveDontSendMeLoadedGamePls},
         {"ShouldIKeepTheSaveGame", &TForm1::ReceiveShouldIKeepTheSaveGame},
         {"YeahKeepIt", &TForm1::ReceiveYeahKeepIt},
+        // decks/ui/agreedgame.cpp. This program's own: a copy without them
+        // ignores the keywords.
+        {"NewGameOffer", &TForm1::ReceiveNewGameOffer},
+        {"NewGameAnswer", &TForm1::ReceiveNewGameAnswer},
+        {"NewGameBegins", &TForm1::ReceiveNewGameBegins},
         // core/ui/statedigest.cpp. This program's own: a copy without it
         // ignores the keyword.
         {"StateDigest", &TForm1::ReceiveStateDigest},
@@ -232,33 +242,8 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
             damaged = true;
             continue;
         }
-        PreviousPacketNumber = CurrentPacketNumber;
-        CurrentPacketNumber = packet;
-        if (DebugMode->isChecked())
-            App.Form8->Echo(QString::fromUtf8(payload));
-        if (payload.isEmpty())
-            continue;
-        LogFile.WriteLine(payload);
-        QStringList F;
-        for (const QByteArray &f : SplitFields(payload))
-            F.append(QString::fromUtf8(f));
-
-        // A handler's failure ends that command only; the frames behind it
-        // are still worked off in this call.
-        try {
-            const TCommandHandler handler = CommandTable().value(F.value(0));
-            if (handler)
-                (this->*handler)(F);
-        } catch (const EDroppedCommand &e) {
-            RefusedCommand(QString::fromStdString(e.what()));
-        } catch (const EConvertError &e) {
-            RefusedCommand(MalformedLine(F.value(0), e.Message()));
-        } catch (const std::exception &e) {
-            RefusedCommand(MalformedLine(F.value(0), QString::fromUtf8(e.what())));
-        }
-        const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
-        if (ZoneExists(opponent, 0))
-            lboHand->setText(QString::number(Player[opponent].Tabletop.Deck[0].Self.size()));
+        LinkWatch->Heard();
+        DispatchPayload(packet, payload);
     }
     if (SocketCommunications.size() > MaxReceiveBuffer) {
         SocketCommunications.clear();
@@ -266,6 +251,50 @@ void TForm1::TessaroldeCommand(const QByteArray &command) {
     }
     if (damaged)
         RefusedCommand("Dropped damaged data received from the other player.");
+}
+
+void TForm1::DispatchPayload(qint32 packet, const QByteArray &payload) {
+    // The session's own commands are neither numbered nor logged.
+    const bool control = IsSessionControl(payload);
+    if (!control && !LinkWatch->Admit(packet, payload))
+        return;
+    if (DebugMode->isChecked() && !control)
+        App.Form8->Echo(QString::fromUtf8(LoggedCommand(payload)));
+    if (payload.isEmpty())
+        return;
+    if (!control)
+        LogFile.WriteLine(LoggedCommand(payload));
+    QStringList F;
+    for (const QByteArray &f : SplitFields(payload))
+        F.append(QString::fromUtf8(f));
+
+    // A handler's failure ends that command only.
+    try {
+        if (control) {
+            LinkWatch->ReceiveControl(F);
+        } else {
+            const TCommandHandler handler = CommandTable().value(F.value(0));
+            if (handler)
+                (this->*handler)(F);
+        }
+    } catch (const EDroppedCommand &e) {
+        RefusedCommand(QString::fromStdString(e.what()));
+    } catch (const EConvertError &e) {
+        RefusedCommand(MalformedLine(F.value(0), e.Message()));
+    } catch (const std::exception &e) {
+        RefusedCommand(MalformedLine(F.value(0), QString::fromUtf8(e.what())));
+    }
+    // The other player's pile counts follow every command it sends.
+    const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
+    for (auto [label, zone] : {std::pair{lboHand, ZoneHand}, std::pair{lboLibrary, ZoneLibrary},
+                               std::pair{lboGraveyard, ZoneGraveyard}, std::pair{lboExile, ZoneExile}})
+        if (ZoneExists(opponent, zone)) {
+            const QString count = QString::number(Player[opponent].Tabletop.Deck[zone].Self.size());
+            if (label->text() != count) {
+                label->setText(count);
+                label->adjustSize();
+            }
+        }
 }
 
 QString TForm1::MalformedLine(const QString &keyword, const QString &reason) const {

@@ -3,6 +3,7 @@
 #include "GameSockets.h"
 #include "MainUnit.h"
 #include "core/CentralLink.h"
+#include "core/GameSession.h"
 #include "core/Protocol.h"
 
 #include <QAction>
@@ -20,31 +21,34 @@ void TForm1::CloseGameLog() {
 
 void TForm1::SendData(const QString &data) {
     const QByteArray command = data.toUtf8();
-    LogFile.WriteLine(command);
-    // Nothing goes into a link that is known to be down as if it went.
-    if (LinkWatch && LinkWatch->Down()) {
-        LinkWatch->NotSent();
-        return;
-    }
+    LogFile.WriteLine(LoggedCommand(command));
     const qint32 before = PacketCount;
-    if (ServerBasedGame) {
-        ++PacketCount;
-        const QString account = CentralServerSocket ? CentralServerSocket->AccountIdentifier() : QString();
-        const QString own = account.section('@', 0, 0);
-        const QByteArray frame = CommandFrame(PacketCount, command, Passphrases.PeerCommandPassphrase);
-        for (const QString &name : PlayerList) {
-            if (name == own || !CentralServerSocket)
-                continue;
-            CentralServerSocket->SendMessage(
-                ServerEnvelope({"ForwardPacket", name.toUtf8(), frame}, Passphrases.ServerEnvelopePassphrase));
-        }
-    } else if (ClientConnected()) {
-        ++PacketCount;
-        ClientSocket->FCon.SendMessage(CommandFrame(PacketCount, command, Passphrases.PeerCommandPassphrase));
-    }
+    if (LinkWatch)
+        LinkWatch->SendGameCommand(command);
     // Chat lines and digests leave the table as it is.
     if (PacketCount != before && !command.startsWith("Chat|") && !command.startsWith("StateDigest|"))
         LastStatePacketSent = PacketCount;
+}
+
+void TForm1::WriteFrame(qint32 number, const QByteArray &command) {
+    const QByteArray frame = CommandFrame(number, command, Passphrases.PeerCommandPassphrase);
+    if (ServerBasedGame) {
+        if (!CentralServerSocket)
+            return;
+        const QString own = CentralServerSocket->AccountIdentifier().section('@', 0, 0);
+        QStringList to;
+        for (const QString &name : PlayerList)
+            if (name != own)
+                to.append(name);
+        // Before the seats are taken, the one the server would relay to.
+        if (to.isEmpty() && !CentralServerSocket->Partner().isEmpty())
+            to.append(CentralServerSocket->Partner());
+        for (const QString &name : std::as_const(to))
+            CentralServerSocket->SendRelayed(
+                ServerEnvelope({"ForwardPacket", name.toUtf8(), frame}, Passphrases.ServerEnvelopePassphrase));
+    } else if (ClientConnected()) {
+        ClientSocket->FCon.SendMessage(frame);
+    }
 }
 
 void TForm1::SendAndShowLine(const QString &line, const QString &kind) {
@@ -81,6 +85,10 @@ bool TForm1::ClientConnected() const {
 }
 
 bool GameLinkUp(const TForm1 &f) {
+    // A game whose link was lost is still played over it: what is sent
+    // now waits for the link (or is said not to reach the other table).
+    if (f.LinkWatch && (f.LinkWatch->Down() || f.LinkWatch->Holding()) && f.PlayerList.size() >= 2)
+        return true;
     if (f.ServerBasedGame)
         return f.CentralServerSocket && f.CentralServerSocket->Connected();
     return f.ClientConnected();

@@ -6,6 +6,7 @@
 // "ReconnectMePls" asks for). The offer closes itself when a later digest
 // finds the tables equal.
 #include "core/StateDigest.h"
+#include "GameLinkWatch.h"
 #include "Instance.h"
 #include "MainUnit.h"
 #include "core/Protocol.h"
@@ -84,6 +85,10 @@ void TForm1::SendStateDigest(bool asked) {
 void TForm1::SendDigest(bool asked, bool replyWanted) {
     if (!ClientConnected() && !ServerBasedGame)
         return;
+    // A digest kept for a link being got back would speak of an old table,
+    // and a table started again holds no part of the game to compare yet.
+    if (LinkWatch->Down() || LinkWatch->Holding() || LinkWatch->RestartUnsettled())
+        return;
     TStateDigest digest = TableDigest();
     digest.Asked = asked;
     digest.ReplyWanted = replyWanted;
@@ -111,6 +116,8 @@ void TForm1::ReceiveStateDigest(const QStringList &F) {
     TStateDigest theirs;
     if (!ParseStateDigest(F, theirs))
         throw EDroppedCommand("Ignored \"StateDigest\" from the other player: it is damaged.");
+    if (LinkWatch->RestartUnsettled())
+        return;
     // The digest speaks for the moment it was made: commands of this side
     // still on their way, a local move under way or a game being loaded
     // would show up as differences that are none. The next one will tell.

@@ -88,7 +88,12 @@ public:
     // ---------------------------------------------------------------------
     // Game set-up from the loaded deck (decks/ui/gamesetup.cpp)
     // ---------------------------------------------------------------------
+    // The player starts a game: with a game under way at both tables, a new
+    // one is offered to the other player (decks/ui/agreedgame.cpp).
     void bPlayClick();
+    // The set-up proper: this table's zones laid out afresh and its deck
+    // dealt, each step sent; what a start both tables agreed on runs.
+    void SetUpNewGame();
 
 protected:
     void showEvent(QShowEvent *event) override;

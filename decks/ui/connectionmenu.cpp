@@ -62,6 +62,10 @@ void TForm1::SendDisconnect() {
 }
 
 void TForm1::Disconnect1Click() {
+    // While a lost link is being got back, Disconnect stops the tries: the
+    // game stays, for Reconnect or Leave Game.
+    if (LinkWatch->StopTrying())
+        return;
     SendDisconnect();
     App.Form2->rbHost->setEnabled(true);
     App.Form2->rbDial->setEnabled(true);
@@ -96,6 +100,7 @@ void TForm1::ReceivePong(const QStringList &) {
 void TForm1::ReceiveTerminateConnection(const QStringList &) {
     // Ended on purpose: nothing to reconnect, and the player who left is no
     // longer listed.
+    const QString other = Player.value(OpponentNumber).Name;
     LinkWatch->Ended();
     FreshGameOffered = false;
     // What the other player asked no longer applies.
@@ -106,8 +111,11 @@ void TForm1::ReceiveTerminateConnection(const QStringList &) {
     const bool wasUp = ClientConnected();
     ClientSocket->FCon.Disconnect(true);
     ServerSocket->FCon.Disconnect(true);
-    // A forced close reports nothing by itself; tell the user and free the
-    // connection controls as a lost connection would.
+    // A forced close reports nothing by itself: the user hears who left and
+    // what it means, and the connection controls are free again.
+    AddChatLine((other.isEmpty() ? QString("The other player") : other) +
+                    " left the game.  Your table stays as it is; the game's link is closed.",
+                "Status");
     if (wasUp)
-        ClientSocket->OnDs();
+        ClientSocket->ControlsUsableAgain();
 }

@@ -3,6 +3,7 @@
 
 #include "core/PlayerList.h"
 #include "core/Protocol.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -132,8 +133,8 @@ void TForm2::bDialClick() {
     if (port < 0 || (!rbDial->isChecked() && !rbHost->isChecked()))
         return;
     f.ServerBasedGame = false;
-    f.PacketCount = 0;
-    f.CurrentPacketNumber = 0;
+    // A new link to whoever comes: a new numbering of the commands.
+    f.LinkWatch->NewConversation();
     f.PreviousPacketNumber = 0;
     if (rbDial->isChecked()) {
         f.ClientSocket->FCon.Disconnect(true);

@@ -171,6 +171,19 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
 
 void TForm2::bPlayClick() {
     TForm1 &f = *App.Form1;
+    // A game under way at both tables: a new one starts on both or neither.
+    if (f.NewGameNeedsAgreement()) {
+        hide();
+        if (App.xmppChatForm)
+            App.xmppChatForm->hide();
+        f.OfferNewGame();
+        return;
+    }
+    SetUpNewGame();
+}
+
+void TForm2::SetUpNewGame() {
+    TForm1 &f = *App.Form1;
     TxmppChatForm *lobby = App.xmppChatForm;
     if ((isVisible() && rbSolitaire->isChecked()) || (lobby && lobby->isVisible() && lobby->rbSolo->isChecked()))
         f.InitializeAll();
@@ -237,12 +250,20 @@ void TForm2::bPlayClick() {
     f.SendAndShowLine(shuffles, "Game");
     f.PlaySoundFile(f.DataPath("Sounds\\Shuffle.wav"));
     f.UpdateDeckLabels();
+    // The hosting table gives the new game its identity and seat secret;
+    // the other keeps the game with its own code for a restart.
+    if (f.PlayerNumber == 0)
+        f.LinkWatch->NewGameIdentity();
+    else
+        f.LinkWatch->KeepGameForRestart();
 }
 
 void TForm1::ReceiveSetSecurityCode(const QStringList &F) {
     const qint32 player = FieldPlayer(F, 1);
     Player[player].SecurityCode = FieldInt(F, 2);
     UpdateDeckLabels();
+    // The autosave holds both decks' codes, or a load of it is refused.
+    LinkWatch->KeepGameForRestart();
 }
 
 void TForm1::ReceiveReceiveDeck(const QStringList &F) {

@@ -5,6 +5,7 @@
 #include "NewGameDialog.h"
 #include "core/CardRules.h"
 #include "core/Protocol.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 
@@ -63,6 +64,7 @@ void TForm1::ReceiveAddPlayer(const QStringList &F) {
 void TForm1::ReceiveSetPlayers(const QStringList &F) {
     if (!SetPlayerList(Field(F, 1)))
         return;
-    if (App.Form2->isVisible() && App.Form2->bPlay->isEnabled())
+    // A table that came back to its last game waits for it to be offered.
+    if (App.Form2->isVisible() && App.Form2->bPlay->isEnabled() && !LinkWatch->Rejoining())
         App.Form2->bPlay->click();
 }

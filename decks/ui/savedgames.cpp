@@ -3,6 +3,7 @@
 #include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/CommunicationsWindow.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -61,6 +62,20 @@ void TForm1::ConnectSavedGameMenus() {
     connect(miResumeGame, &QAction::triggered, this, [this] { Guarded([this] { miResumeGameClick(); }); });
 }
 
+bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer) {
+    QList<QByteArray> lines;
+    TSavedGame game;
+    QString error;
+    if (!ReadSavedGameFile(AutosaveFileName(), Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines,
+                           game, error) ||
+        game.GameIdentity.isEmpty())
+        return false;
+    identity = game.GameIdentity;
+    secret = game.SeatSecret;
+    otherPlayer = game.Players.value(game.SaverNumber == 0 ? 1 : 0).Name;
+    return true;
+}
+
 TSavedGame TForm1::CurrentSavedGame() {
     TSavedGame game;
     game.Code0 = Player.value(0).SecurityCode;
@@ -70,6 +85,8 @@ TSavedGame TForm1::CurrentSavedGame() {
     game.Turn = Turn;
     game.SaverNumber = PlayerNumber;
     game.GameName = GameName;
+    game.GameIdentity = GameIdentity;
+    game.SeatSecret = SeatSecret;
     for (qint32 p = 0; p < qMin(qint32(Player.size()), 2); ++p) {
         const TPlayer &record = Player[p];
         TSavedPlayer saved;
@@ -337,6 +354,12 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     // images of that seat.
     PlayerNumber = game.SaverNumber;
     InitializeAll();
+    // The game the file holds is the game both tables play now.
+    if (!game.GameIdentity.isEmpty()) {
+        GameIdentity = game.GameIdentity;
+        SeatSecret = game.SeatSecret;
+        LinkWatch->GameAdopted();
+    }
     Player[0].SecurityCode = game.Code0;
     Player[1].SecurityCode = game.Code1;
     // The phase before the cards: its replay removes every arrow, and the

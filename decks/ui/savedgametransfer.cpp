@@ -60,16 +60,18 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
     TransmitLoadedGame(false);
 }
 
+void TForm1::SendCurrentTable() {
+    const QString copy = SavesFolder() + "reconnect.bak";
+    if (!SaveGame(copy))
+        return;
+    LoadedFileName = copy;
+    TransmitLoadedGame(true);
+}
+
 void TForm1::ReceiveReconnectMePls(const QStringList &) {
     // It sends the whole table, hand and library order included: the user
     // decides, unless this side lost the link too and waits for the request.
-    const auto sendTable = [this] {
-        const QString copy = SavesFolder() + "reconnect.bak";
-        if (!SaveGame(copy))
-            return;
-        LoadedFileName = copy;
-        TransmitLoadedGame(true);
-    };
+    const auto sendTable = [this] { SendCurrentTable(); };
     if (LinkWatch && LinkWatch->PeerAskedForTable()) {
         sendTable();
         return;
@@ -190,10 +192,13 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
         return;
     }
     TakeOtherSeat(game);
-    // This pane shows the game's conversation already and keeps it: lines
-    // made while a link was down were said to show only on their own table.
+    // The saved lines are the sending side's own pane, its status lines
+    // among them: only the players' conversation is shown here, and not
+    // again for the game both tables play.
     if (currentGame)
         game.ChatLines.clear();
+    else
+        game.ChatLines = SpokenLines(game.ChatLines);
     RebuildFromSavedGame(game);
     KeepQuestionExpected = true;
     SendAndShowLine("Finished loading saved game.", "Status");
@@ -218,7 +223,7 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
     ReceivingCurrentGame = false;
     SaveGameList.clear();
     SaveGameListBytes = 0;
-    App.Form2->bPlayClick();
+    App.Form2->SetUpNewGame();
 }
 
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {

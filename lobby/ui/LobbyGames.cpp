@@ -43,6 +43,7 @@ TLobbyGames::TLobbyGames(TInstance &app)
     GameBroadcast->setInterval(20000);
     connect(GameBroadcast, &QTimer::timeout, this, [this] { GameBroadcastTimer(); });
     TForm1 &f = *App.Form1;
+    f.AdvertAwaitingJoin = [this] { return AdvertOpen(); };
     const TIniFile ini(f.SettingsFileName());
     GamePort = ini.ReadString("Settings", "GamePort", GamePort);
     CentralServerAddress = ini.ReadString("Settings", "CentralServer", CentralServerAddress);
@@ -140,10 +141,8 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
         lobbyLine(ServerReplyOk(m, 1) ? "Game server login successful!"
                                       : "Game server login failed with error: " + QString::fromUtf8(ServerField(m, 2)));
     } else if (name == "ForwardPacketReply") {
-        if (!ServerReplyOk(m, 1)) {
-            App.Form1->AddChatLine("Your opponent is no longer connected.", "Status");
+        if (!ServerReplyOk(m, 1))
             App.Form1->LinkWatch->RelayUndelivered();
-        }
     } else if (name == "LoggedInElsewhere") {
         // The server closes this connection next: it is not fought for.
         CentralServerSocket.LoggedInElsewhere();
@@ -163,6 +162,7 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
             App.Form1->AddChatLine(user + " logged in to the central server again, maybe from another place; the "
                                           "relayed game goes on with that connection once it proves its seat.",
                                    "Status");
+            App.Form1->LinkWatch->RelayPartnerChanged();
         }
     } else if (name == "CheckInReply") {
         const bool ok = ServerReplyOk(m, 1);
@@ -174,6 +174,8 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
             // anything is relayed over it.
             if (!Partner.isEmpty())
                 CentralServerSocket.Send({"GamePartner", Partner.toUtf8()});
+            else
+                NameLastPartner();
             App.Form1->LinkWatch->CentralBack();
         }
         if (again) {
@@ -187,8 +189,22 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
     }
 }
 
+void TLobbyGames::NameLastPartner() {
+    // A program started again, with no game on its table, names the other
+    // player of the game its autosave holds: should that player's table
+    // still wait for it, the game can be offered back through the relay
+    // (the seat secret decides).
+    TForm1 &f = *App.Form1;
+    QByteArray identity, secret;
+    QString other;
+    if (f.PlayerList.size() < 2 && f.AutosavedGameIdentity(identity, secret, other) && !other.isEmpty() &&
+        other != OwnName)
+        SetPartner(other);
+}
+
 void TLobbyGames::SetPartner(const QString &name) {
     Partner = name;
+    CentralServerSocket.GamePartner = name;
     if (CentralServerSocket.Connected())
         CentralServerSocket.Send({"GamePartner", name.toUtf8()});
 }
@@ -350,6 +366,7 @@ void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QStr
     // command says the route), so a join that never connects leaves it be.
     ArrivingJoiner = sender;
     TForm1 &form = *App.Form1;
+    form.LinkWatch->NewConversation();
     form.OnPartnerArrived = [this] { joinerArrived(); };
     JoinWait->start(JoinWaitMs);
     lobbyLine(sender + " is joining your game: waiting for " + sender + "'s table to connect...");
@@ -403,8 +420,10 @@ void TLobbyGames::hostGivesUpWaiting(const QString &why) {
     ArrivingJoiner.clear();
     JoinWait->stop();
     App.Form1->OnPartnerArrived = nullptr;
-    if (Partner == joiner)
+    if (Partner == joiner) {
         Partner.clear();
+        CentralServerSocket.GamePartner.clear();
+    }
     const QString line = "The game with " + joiner + " did not start: " + why + "  Your table is unchanged.";
     lobbyLine(line);
     App.Form1->AddChatLine(line, "Status");
@@ -428,7 +447,8 @@ void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QStri
     SetPartner(sender);
     JoiningHost = sender;
     TForm1 &form = *App.Form1;
-    form.PacketCount = form.CurrentPacketNumber = form.PreviousPacketNumber = 0;
+    form.LinkWatch->NewConversation();
+    form.PreviousPacketNumber = 0;
     form.DirectConnect = false;
     form.ServerBasedGame = false;
     form.LastDialAddress.clear();
@@ -466,8 +486,10 @@ void TLobbyGames::StartJoinedGame() {
 void TLobbyGames::StopJoin() {
     const QString host = JoiningHost;
     JoiningHost.clear();
-    if (Partner == host)
+    if (Partner == host) {
         Partner.clear();
+        CentralServerSocket.GamePartner.clear();
+    }
     App.Form1->ClientSocket->FCon.Disconnect(true);
     const QString line = "Could not join " + host + "'s game: " + host +
                          "'s table could not be reached directly, and the central server that would relay the game "

@@ -97,6 +97,10 @@ public:
     // Sets Partner and names it to the central server, which relays frames
     // only between two users who name each other.
     void SetPartner(const QString &name);
+    // After a fresh log-in with no game on the table: the other player of
+    // the autosave's game named as partner, so that a game left by a
+    // killed program can come back through the relay.
+    void NameLastPartner();
     // The host this side asked to join, until it answers.
     QString RequestedHost;
 

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -227,5 +228,5 @@ void TxmppChatForm::DirectConnectTimerTimer() {
         f.SendData(PeerCommand({"ServerBasedGame", "-1"}));
     }
     f.SendData(PeerCommand({"DontSendMeLoadedGamePls"}));
-    App.Form2->bPlayClick();
+    App.Form2->SetUpNewGame();
 }

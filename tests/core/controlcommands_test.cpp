@@ -62,8 +62,9 @@ TEST_F(Control, RenamingDuringARelayedGameKeepsTheRelayAddress) {
     receive("SetName|1|Azure|");
     EXPECT_EQ(f->Player[1].Name, "Azure");
     f->SendData("Chat|Game|x|");
-    ASSERT_EQ(link.sent.size(), 1);
-    const QByteArray env = link.sent[0];
+    // The session's hello first, then the command, both to the new name's player.
+    ASSERT_EQ(link.sent.size(), 2);
+    const QByteArray env = link.sent[1];
     EXPECT_EQ(env, ServerEnvelope(
                        {"ForwardPacket", "Blue", CommandFrame(1, "Chat|Game|x|", f->Passphrases.PeerCommandPassphrase)},
                        f->Passphrases.ServerEnvelopePassphrase));

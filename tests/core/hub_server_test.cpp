@@ -47,6 +47,17 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
     EXPECT_EQ(lines.count("Ready and waiting for players to connect..."), 2);
     EXPECT_TRUE(lines.contains("Refused a connection from 127.0.0.1: this game already has its two players."));
 
+    // The host says who it is to the joiner as it comes; nothing else yet.
+    ASSERT_TRUE(WaitUntil([&] { return joiner.bytesAvailable() > 0; }));
+    PumpEvents(20);
+    QByteArray hello = joiner.readAll(), cipher, payload;
+    qint32 packet = -1;
+    ASSERT_EQ(CutFrame(hello, cipher), TFrameCut::Frame);
+    ASSERT_TRUE(DecodeFrame(cipher, f->Passphrases.PeerCommandPassphrase, packet, payload));
+    EXPECT_EQ(packet, 0) << "the session's own commands carry no number";
+    EXPECT_TRUE(payload.startsWith("SessionHello|")) << payload.toStdString();
+    EXPECT_TRUE(hello.isEmpty());
+
     // The joiner's chunk reaches the host's own client, not the joiner again.
     joiner.write(CommandFrame(1, "Chat|Game|from the joiner|", f->Passphrases.PeerCommandPassphrase));
     ASSERT_TRUE(WaitUntil([&] { return EchoedCommands(*app).contains("Chat|Game|from the joiner|"); }));

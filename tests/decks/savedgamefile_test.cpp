@@ -1,6 +1,7 @@
 // The saved-game file without a window: the line layout, the card line, the
 // checks on what a file or a peer may hold, the seat change and the choice
 // that loading makes.
+#include "core/GameSession.h"
 #include "decks/CardDatabase.h"
 #include "decks/SavedGame.h"
 #include "platform/Cipher.h"
@@ -316,6 +317,49 @@ TEST(SavedGameFile, TheGameIsNamedAfterTheEnd) {
     };
     for (const auto &c : games)
         EXPECT_EQ(ForeignGameProblem(c.saved, c.chosen), c.problem) << c.saved;
+}
+
+// The game session's identity and seat secret are a line after "END" of
+// their own: read back with the name in either order, passed over by an
+// older reader, and a damaged one loses the identity, not the game.
+TEST(SavedGameFile, TheGameIdentityAndSeatSecretAreKeptAfterTheEnd) {
+    TSavedGame g = sampleGame();
+    g.GameName = "Magic";
+    g.GameIdentity = RandomHex(GameIdentityBytes);
+    g.SeatSecret = RandomHex(SeatSecretBytes);
+    const QList<QByteArray> lines = roundLines(g);
+    const qsizetype end = lines.indexOf("END");
+    ASSERT_EQ(end, lines.size() - 3);
+    TSavedGame back;
+    QString error;
+    ASSERT_TRUE(ParseSavedGame(lines, lineKey, back, error)) << error.toStdString();
+    EXPECT_EQ(back.GameIdentity, g.GameIdentity);
+    EXPECT_EQ(back.SeatSecret, g.SeatSecret);
+    EXPECT_EQ(back.GameName, "Magic");
+    EXPECT_EQ(SavedRecords(back), SavedRecords(g));
+    // In the other order, and with an older reader's view (up to "END").
+    QList<QByteArray> swapped = lines;
+    swapped.swapItemsAt(end + 1, end + 2);
+    ASSERT_TRUE(ParseSavedGame(swapped, lineKey, back, error)) << error.toStdString();
+    EXPECT_EQ(back.SeatSecret, g.SeatSecret);
+    ASSERT_TRUE(ParseSavedGame(lines.mid(0, end + 1), lineKey, back, error)) << error.toStdString();
+    EXPECT_TRUE(back.GameIdentity.isEmpty());
+    EXPECT_EQ(SavedRecords(back), SavedRecords(g));
+    // Without an identity no line is written.
+    g.GameIdentity.clear();
+    EXPECT_EQ(roundLines(g).size(), lines.size() - 1);
+    // Damaged: too short, not hex, a field missing: the game still loads.
+    for (const QByteArray &text :
+         {QByteArray("Session|4f2a|9c"), "Session|" + RandomHex(GameIdentityBytes) + "|" + RandomHex(31),
+          "Session|" + RandomHex(GameIdentityBytes).toUpper() + "|" + RandomHex(SeatSecretBytes),
+          "Session|" + RandomHex(GameIdentityBytes)}) {
+        QList<QByteArray> damaged = lines;
+        damaged.last() = Encrypt(text, lineKey);
+        TSavedGame read;
+        ASSERT_TRUE(ParseSavedGame(damaged, lineKey, read, error)) << text.constData() << error.toStdString();
+        EXPECT_TRUE(read.GameIdentity.isEmpty()) << text.constData();
+        EXPECT_TRUE(read.SeatSecret.isEmpty()) << text.constData();
+    }
 }
 
 TEST(SavedGameFile, TheOtherSeatSwapsTheTables) {

@@ -58,8 +58,8 @@ struct CardFileRule : ::testing::Test {
 } // namespace
 
 TEST_F(CardFileRule, ACardFileTextNoTableCardMayHaveIsLeftOutAlikeOnBothTables) {
-    t.host->Form2->bPlay->click();
-    t.joiner->Form2->bPlay->click();
+    // Both tables set up their decks as they connected: the joiner's dial
+    // asks the host for a fresh game, and the host's list starts the joiner.
     ASSERT_TRUE(inStep(10)) << GameDifference(t.H(), t.J()).toStdString();
 
     // Made by name from either seat; both sides' cards are made on both tables.

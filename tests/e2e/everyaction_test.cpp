@@ -5,11 +5,18 @@
 // transfer, from both seats. After every step both tables must show the same
 // game, and every save must read back as the table it was written from.
 //
-// The normal run is a fixed seed; EVERY_ACTION_SEED and EVERY_ACTION_STEPS
-// run another. A failure names the seed and the step, so it replays.
+// The link runs through the fault proxy: at random steps it drops, stalls
+// (briefly, or long enough to be taken for lost) or the joiner's program is
+// killed and started again, while both players go on playing; once the link
+// is back the tables must be alike again.
+//
+// The normal run is a fixed seed; EVERY_ACTION_SEED, EVERY_ACTION_STEPS and
+// EVERY_ACTION_FAULTS (percent of steps) run another. A failure names the
+// seed and the step, so it replays.
 #include "actions/ui/DieRollDialog.h"
 #include "actions/ui/TokenDialog.h"
 #include "actions/ui/zones/ZoneForm.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/SavedGame.h"
@@ -17,6 +24,7 @@
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/BundledData.h"
+#include "support/FaultProxy.h"
 #include "support/QtPrint.h"
 #include "support/SavedRecords.h"
 #include "support/TwoTables.h"
@@ -198,6 +206,7 @@ struct Seat {
 struct RunOptions {
     quint64 seed = 20261217;
     int steps = 400;
+    int faultPercent = 2;
 };
 
 RunOptions Options() {
@@ -209,12 +218,17 @@ RunOptions Options() {
     const int steps = qEnvironmentVariableIntValue("EVERY_ACTION_STEPS", &ok);
     if (ok && steps > 0)
         o.steps = steps;
+    const int faults = qEnvironmentVariableIntValue("EVERY_ACTION_FAULTS", &ok);
+    if (ok && faults >= 0)
+        o.faultPercent = faults;
     return o;
 }
 
 class EveryAction : public ::testing::Test {
 protected:
     TwoTables t;
+    std::unique_ptr<FaultProxy> proxy;
+    int faults = 0;
     std::mt19937_64 dice;
     int step = 0;
     QStringList history; // what each step did
@@ -232,32 +246,44 @@ protected:
     bool chance(int percent) { return pick(100) < percent; }
     template <typename T> const T &oneOf(const QList<T> &l) { return l[pick(int(l.size()))]; }
 
+    // A seat's window, game, deck and seeds, as at the start; a seat
+    // started again is prepared the same way.
+    void PrepareSeat(int s) {
+        const QString decks[] = {"Red and Green Demo.deck", "White and Blue Demo.deck"};
+        Seat me = seat(s);
+        me.f.show();
+        me.f.resize(1100, 760);
+        me.f.FormResize();
+        me.f.ScanGameFolders();
+        // The game chosen from its menu, as a user picks it: its phase bar comes with it.
+        for (QAction *game : me.f.miGame->actions())
+            if (game->text() == "Magic")
+                game->trigger();
+        ASSERT_FALSE(me.f.PhaseList.isEmpty());
+        ASSERT_TRUE(me.app.Form2->ReadDeckIntoGrids(me.folder.path() + "Games/Magic/Decks/" + decks[s]));
+        // Identifiers, shuffles and random picks follow the run's seed, so that a seed replays.
+        const quint64 seed = Options().seed;
+        me.f.SeedShuffle(seed + quint64(s));
+        me.f.SeedRandom(quint32(seed) + quint32(s) * 7919u);
+        // The link's times scaled down: seconds stand for tens of seconds.
+        QuickenLink(me.f);
+    }
+
+    // The joiner dials the host's panel port through the proxy.
+    void JoinerDials() { DialOnPanel(*t.joiner, proxy->port()); }
+
     void SetUp() override {
         for (const TempFolder *folder : {&t.hostFolder, &t.joinerFolder})
             ASSERT_TRUE(CopyBundledData(folder->path()));
-        const QString decks[] = {"Red and Green Demo.deck", "White and Blue Demo.deck"};
-        for (int s = 0; s < 2; ++s) {
-            Seat me = seat(s);
-            me.f.show();
-            me.f.resize(1100, 760);
-            me.f.FormResize();
-            me.f.ScanGameFolders();
-            // The game chosen from its menu, as a user picks it: its phase bar comes with it.
-            for (QAction *game : me.f.miGame->actions())
-                if (game->text() == "Magic")
-                    game->trigger();
-            ASSERT_FALSE(me.f.PhaseList.isEmpty());
-            ASSERT_TRUE(me.app.Form2->ReadDeckIntoGrids(me.folder.path() + "Games/Magic/Decks/" + decks[s]));
-        }
-        // Identifiers, shuffles and random picks follow the run's seed, so that a seed replays.
-        const quint64 seed = Options().seed;
-        for (int s = 0; s < 2; ++s) {
-            seat(s).f.SeedShuffle(seed + quint64(s));
-            seat(s).f.SeedRandom(quint32(seed) + quint32(s) * 7919u);
-        }
-        ASSERT_TRUE(t.ConnectThroughPanel());
-        t.host->Form2->bPlay->click();
-        t.joiner->Form2->bPlay->click();
+        for (int s = 0; s < 2; ++s)
+            PrepareSeat(s);
+        proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
+        ASSERT_TRUE(proxy->Listen(FreePanelPort()));
+        // Connected, both tables deal their decks: the joiner's dial asks the
+        // host for a fresh game, and the host's list starts the joiner's.
+        HostOnPanel(*t.host, t.port);
+        JoinerDials();
+        ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
         ASSERT_TRUE(WaitUntil(
             [&] {
                 return !t.H().Player[1].Tabletop.Deck[ZoneLibrary].Self.isEmpty() &&
@@ -312,7 +338,11 @@ protected:
                 return diff.isEmpty();
             },
             2000);
-        ASSERT_EQ(diff, QString()) << Where().toStdString();
+        ASSERT_EQ(diff, QString())
+            << Where().toStdString() << "\n-- Red:\n"
+            << ChatLines(t.H()).mid(qMax(0, int(ChatLines(t.H()).size()) - 12)).join('\n').toStdString()
+            << "\n-- Blue:\n"
+            << ChatLines(t.J()).mid(qMax(0, int(ChatLines(t.J()).size()) - 12)).join('\n').toStdString();
         for (int s = 0; s < 2; ++s) {
             const QStringList chat = ChatLines(seat(s).f);
             for (const QString &line : chat)
@@ -673,7 +703,9 @@ protected:
         };
         EXPECT_TRUE(WaitUntil([&] { return finished(s.f, ownMark) && finished(o.f, mark); }, 10000))
             << "the load never finished\n"
-            << Where().toStdString();
+            << Where().toStdString() << "\n-- loading side:\n"
+            << ChatLines(s.f).mid(ownMark).join('\n').toStdString() << "\n-- other side:\n"
+            << ChatLines(o.f).mid(mark).join('\n').toStdString();
         Settled();
         // Each side holds the file's game from its own seat.
         TSavedGame seen = game;
@@ -690,10 +722,8 @@ protected:
         QString (EveryAction::*run)(Seat &);
     };
 
-    void Run() {
-        const RunOptions o = Options();
-        dice.seed(o.seed);
-        static const Kind kinds[] = {
+    static const QList<Kind> &Kinds() {
+        static const QList<Kind> kinds = {
             {"menu", 14, &EveryAction::MenuItem},
             {"card popup", 30, &EveryAction::CardPopup},
             {"pile popup", 5, &EveryAction::PilePopup},
@@ -707,26 +737,110 @@ protected:
             {"save", 2, &EveryAction::Save},
             {"load", 2, &EveryAction::Load},
         };
+        return kinds;
+    }
+
+    // One random action of a random kind on the seat; false when it found
+    // nothing to do. A load, which waits for both tables, is left out while
+    // the link is down.
+    bool RandomAction(Seat s, bool linkDown) {
         int total = 0;
-        for (const Kind &k : kinds)
+        for (const Kind &k : Kinds())
             total += k.weight;
+        int roll = pick(total);
+        const Kind *kind = Kinds().data();
+        while (roll >= kind->weight)
+            roll -= (kind++)->weight;
+        if (linkDown && kind->run == &EveryAction::Load)
+            return false;
+        const QString did = (this->*kind->run)(s);
+        s.prompts.InputAnswers.clear();
+        s.prompts.FileAnswers.clear();
+        if (did.isEmpty()) {
+            history.append(QString("%1: %2 (nothing to do)").arg(step).arg(kind->name));
+            return false;
+        }
+        ++done[kind->name];
+        history.append(QString("%1: %2 %3%4")
+                           .arg(step)
+                           .arg(s.f.Player[s.f.PlayerNumber].Name, did, linkDown ? " (link down)" : ""));
+        return true;
+    }
+
+    // Neither side is getting a link back or catching up.
+    bool LinkSettled() {
+        for (TForm1 *f : {&t.H(), &t.J()})
+            if (f->LinkWatch->Down() || f->LinkWatch->Holding() || f->LinkWatch->CatchingUp())
+                return false;
+        return true;
+    }
+
+    // A fault of the link, moves of both players while it lasts, and the
+    // link back again.
+    void LinkFault() {
+        ++faults;
+        // The first three are one of each kind; then drops and stalls at
+        // random, and now and then a restart.
+        const int kind = faults == 1 ? 0 : faults == 2 ? 5 : faults == 3 ? 9 : pick(10);
+        const bool restart = kind == 9 && done.value("restart") < 2;
+        const bool stall = !restart && kind >= 5;
+        const int stallMs = faults == 2 || chance(50) ? 3000 + pick(1000) : 300 + pick(400);
+        if (restart) {
+            ++done["restart"];
+            history.append(QString("%1: the joiner's program is killed and started again").arg(step));
+            t.KillAndRestartJoiner();
+            PrepareSeat(1);
+            if (HasFatalFailure())
+                return;
+            JoinerDials();
+        } else if (stall) {
+            ++done["stall"];
+            history.append(QString("%1: the link stalls for %2 ms").arg(step).arg(stallMs));
+            proxy->Stall(true);
+        } else {
+            ++done["drop"];
+            history.append(QString("%1: the link drops").arg(step));
+            proxy->CloseAll();
+        }
+        // One player plays on meanwhile (a table started again waits for its
+        // game). Moves of both on the same zone at once land in the order
+        // they arrive, which may differ between the tables; the moves of
+        // both sides during an outage are in e2e/linkfaults_test.cpp.
+        const int actor = restart ? 0 : pick(2);
+        for (int n = 1 + pick(4); n > 0; --n)
+            RandomAction(seat(actor), true);
+        if (stall) {
+            PumpEvents(stallMs);
+            proxy->Stall(false);
+        }
+        const bool back = WaitUntil(
+            [&] {
+                return LinkSettled() &&
+                       (!restart || ChatLines(t.J()).join('\n').contains("You play on from Red's table"));
+            },
+            30000);
+        ASSERT_TRUE(back) << "the link never came back\n"
+                          << Where().toStdString() << "\n-- Red:\n"
+                          << ChatLines(t.H()).mid(qMax(0, int(ChatLines(t.H()).size()) - 15)).join('\n').toStdString()
+                          << "\n-- Blue:\n"
+                          << ChatLines(t.J()).mid(qMax(0, int(ChatLines(t.J()).size()) - 15)).join('\n').toStdString();
+        ExpectAlike();
+    }
+
+    void Run() {
+        const RunOptions o = Options();
+        dice.seed(o.seed);
         QElapsedTimer clock;
         clock.start();
         for (step = 0; step < o.steps; ++step) {
-            Seat s = seat(pick(2));
-            int roll = pick(total);
-            const Kind *kind = kinds;
-            while (roll >= kind->weight)
-                roll -= (kind++)->weight;
-            const QString did = (this->*kind->run)(s);
-            s.prompts.InputAnswers.clear();
-            s.prompts.FileAnswers.clear();
-            if (did.isEmpty()) {
-                history.append(QString("%1: %2 (nothing to do)").arg(step).arg(kind->name));
+            if (step > 5 && chance(o.faultPercent)) {
+                LinkFault();
+                if (HasFatalFailure() || HasFailure())
+                    return;
                 continue;
             }
-            ++done[kind->name];
-            history.append(QString("%1: %2 %3").arg(step).arg(s.f.Player[s.f.PlayerNumber].Name, did));
+            if (!RandomAction(seat(pick(2)), false))
+                continue;
             ExpectAlike();
             if (HasFatalFailure() || HasFailure())
                 return;
@@ -734,14 +848,15 @@ protected:
         std::cout << "seed " << o.seed << ": " << o.steps << " steps in " << clock.elapsed() << " ms;";
         for (auto it = done.begin(); it != done.end(); ++it)
             std::cout << " " << it.key().toStdString() << " " << it.value();
-        std::cout << "; saves " << savesMade << ", loads " << loadsDone << std::endl;
+        std::cout << "; saves " << savesMade << ", loads " << loadsDone << ", link faults " << faults << std::endl;
     }
 };
 
 TEST_F(EveryAction, BothTablesStayAlikeThroughARandomGame) {
     Run();
-    // The run was not idle: every kind of action did something.
-    for (const char *kind : {"menu", "card popup", "drag", "phase", "save"})
+    // The run was not idle: every kind of action did something, and the
+    // link failed in every way.
+    for (const char *kind : {"menu", "card popup", "drag", "phase", "save", "drop", "stall", "restart"})
         EXPECT_GT(done.value(kind), 0) << kind;
 }
 

@@ -139,7 +139,10 @@ TEST_F(GameLinks, EverySenderGoesOutOnEveryKindOfLinkAndOnNoneWithoutOne) {
             ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.joiner).CentralServerSocket.Connected(); }));
         }
         const bool up = kind != LinkKind::None && kind != LinkKind::RelayDown;
-        EXPECT_EQ(GameLinkUp(from), up);
+        // A game whose link was lost is still played over it: its senders
+        // send, and the link decides what goes.
+        const bool lost = kind == LinkKind::RelayDown;
+        EXPECT_EQ(GameLinkUp(from), up || lost);
         EXPECT_FALSE(t.J().ClientConnected() && kind == LinkKind::Relay) << "a relayed game has no game socket";
 
         const TempFolder &fromFolder = hostSends ? t.hostFolder : t.joinerFolder;
@@ -151,12 +154,19 @@ TEST_F(GameLinks, EverySenderGoesOutOnEveryKindOfLinkAndOnNoneWithoutOne) {
             if (up) {
                 EXPECT_TRUE(WaitUntil([&] { return EchoedCommands(receiver).contains(expected); }))
                     << EchoedCommands(receiver).join("\n").toStdString();
+            } else if (lost) {
+                // Sent (so logged), and said not to reach the other table.
+                PumpEvents(50);
+                EXPECT_TRUE(GameLogLines(fromFolder).contains(expected));
+                EXPECT_FALSE(EchoedCommands(receiver).contains(expected));
             } else {
                 // Every command sent is logged first: this one never was.
                 PumpEvents(50);
                 EXPECT_FALSE(GameLogLines(fromFolder).contains(expected));
             }
         }
+        if (lost)
+            EXPECT_EQ(ChatLines(from).filter("Not sent: the link to").size(), 1) << "said once, for the first";
         // The own table shows the change whether or not it went out.
         EXPECT_EQ(from.Player[from.PlayerNumber].Life, 19);
         EXPECT_TRUE(ChatLines(from).join('\n').contains(" has 19 life. (-1)"));

@@ -41,9 +41,9 @@ TEST(TwoTableSetup, EachPlayersPilesHoldHisDeckOnBothTables) {
                              "CM,//,joiner,//\nMD,4,\"Dune Cat\",S2\nSB,1,Ember,S2\nSB,1,\"Ash Wolf\",S2\n");
     ASSERT_TRUE(t.host->Form2->ReadDeckIntoGrids(hostDeck));
     ASSERT_TRUE(t.joiner->Form2->ReadDeckIntoGrids(joinerDeck));
+    // Connected, both tables deal their decks: the joiner's dial asks the
+    // host for a fresh game, and the host's list starts the joiner's.
     ASSERT_TRUE(t.ConnectThroughPanel());
-    t.host->Form2->bPlay->click();
-    t.joiner->Form2->bPlay->click();
 
     const QMap<QString, int> hostLibrary{{"Ash Wolf", 3}, {"Bramble", 9}};
     const QMap<QString, int> hostSideboard{{"Cinder", 2}};

@@ -79,7 +79,10 @@ void PlaySomeMoves(TwoTables &t, qint32 firstId) {
 
 class DirectGameLink : public ::testing::Test {
 protected:
+    // False: the joiner plays as a copy from before the game session.
+    virtual bool joinerSpeaks() const { return true; }
     void SetUp() override {
+        t.J().LinkWatch->Speaks = joinerSpeaks();
         ASSERT_TRUE(t.ConnectThroughPanel());
         for (TForm1 *f : {&t.H(), &t.J()}) {
             Quicken(*f);
@@ -108,43 +111,54 @@ protected:
     TwoTables t;
 };
 
+class OlderJoinerGameLink : public DirectGameLink {
+protected:
+    bool joinerSpeaks() const override { return false; }
+};
+
 } // namespace
 
-TEST_F(DirectGameLink, ALostLinkIsSaidOnBothSidesAndTheTablesEndEqual) {
+TEST_F(DirectGameLink, ALostLinkIsSaidOnBothSidesAndEveryMoveOfBothSidesArrivesAfterIt) {
     t.J().LinkWatch->RetryMs = 1500;
     CutLink();
     ASSERT_TRUE(WaitUntil([&] { return bothSayLost(); })) << Pane(t.H()) << "\n---\n" << Pane(t.J());
-    EXPECT_TRUE(Said(t.H(), "Moves made now do not reach Blue's table; your table stays as it is."));
-    EXPECT_TRUE(Said(t.J(), "Moves made now do not reach Red's table; your table stays as it is."));
+    EXPECT_TRUE(Said(t.H(), "Moves made now wait on your table and go to Blue's table when the link is back; "
+                            "nothing is lost."));
+    EXPECT_TRUE(Said(t.J(), "Moves made now wait on your table and go to Red's table when the link is back; "
+                            "nothing is lost."));
     EXPECT_TRUE(t.H().LinkWatch->Down());
     EXPECT_TRUE(t.J().LinkWatch->Down());
-    // The tables stay as they were.
     EXPECT_EQ(t.H().Player[0].Tabletop.Deck[ZoneHand].Self.size(), 1);
     EXPECT_EQ(t.J().Player[0].Life, 18);
 
-    // The host's own loopback client is still up, but nothing goes out now.
+    // Both play on: numbered and kept, nothing written into the dead link.
     const qint32 sent = t.H().PacketCount;
     t.H().miLifeDownClick();
     DealBear(t.H(), 710, 180);
-    EXPECT_EQ(t.H().PacketCount, sent);
-    EXPECT_TRUE(Said(t.H(), "Not sent: the link to Blue's table is down, so this shows only on your table."));
-    // The joiner plays on too; its table is replaced by the host's later.
+    EXPECT_EQ(t.H().PacketCount, sent + 3);
+    EXPECT_TRUE(Said(t.H(), "Not sent yet: the link to Blue's table is down; this and what follows go to Blue's "
+                            "table when the link is back."));
     t.J().miLifeUpClick();
 
-    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); }, 15000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return Said(t.J(), "Back in touch with Red's table") && Said(t.H(), "Back in touch"); }, 15000))
         << Pane(t.H()) << "\n---\n"
         << Pane(t.J());
-    EXPECT_TRUE(Said(t.J(), "Reconnecting: dialling Red at 127.0.0.1 port " + QString::number(t.port) + " (try 1 of"));
+    EXPECT_TRUE(Said(t.J(), "Reconnecting: dialling Red at 127.0.0.1 port " + QString::number(t.port) +
+                                ", with growing pauses, for up to 10 minutes..."));
     EXPECT_TRUE(Said(t.J(), "Connected to Red's table again."));
-    EXPECT_TRUE(Said(t.J(), "Asking Red to send the table again"));
     EXPECT_TRUE(Said(t.H(), "Blue is connected to your table again."));
-    EXPECT_TRUE(Said(t.H(), "Blue asked for the table: sending it"));
-    // A life change (the new total and its chat line) and a dealt card.
-    EXPECT_TRUE(Said(t.H(), "3 commands made while the link was down did not reach Blue."));
-    // The host did not have to answer a question: it expected the request.
-    EXPECT_FALSE(t.hostPrompts.Questions.contains("Resynchronise Tables"));
-    EXPECT_EQ(GameDifference(t), QString());
+    // A life change (its total and its chat line) and a dealt card went
+    // across; the joiner's life change (two commands) came back.
+    EXPECT_TRUE(Said(t.H(), "everything done on either table while the link was down is on both now (3 commands "
+                            "sent, 2 received)."))
+        << Pane(t.H());
+    // Nothing was asked and no table was sent whole.
+    EXPECT_FALSE(Said(t.J(), "Asking Red to send the table again"));
+    EXPECT_TRUE(t.hostPrompts.Questions.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return GameDifference(t).isEmpty(); })) << GameDifference(t).toStdString();
     EXPECT_EQ(t.J().Player[0].Life, 17);
+    EXPECT_EQ(t.H().Player[1].Life, 21) << "the joiner's move made during the outage is on the host's table";
     EXPECT_EQ(t.J().Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
     EXPECT_EQ(t.J().PlayerNumber, 1);
     EXPECT_FALSE(t.H().LinkWatch->Down() || t.J().LinkWatch->Down());
@@ -157,25 +171,52 @@ TEST_F(DirectGameLink, ALostLinkIsSaidOnBothSidesAndTheTablesEndEqual) {
     EXPECT_EQ(t.J().Player[0].Life, 18);
 }
 
+TEST_F(OlderJoinerGameLink, TheHostsTableIsTakenAsBeforeAndWhatWasNotSentIsSaid) {
+    // Neither said hello to the other: nothing is kept for resending, and no beat goes.
+    EXPECT_FALSE(t.H().LinkWatch->Session.PeerSpeaks());
+    EXPECT_FALSE(t.J().LinkWatch->Session.PeerSpeaks());
+    const qsizetype asked = t.hostPrompts.Questions.count("Someone Takes Blue's Seat");
+    t.J().LinkWatch->RetryMs = 1500;
+    CutLink();
+    ASSERT_TRUE(WaitUntil([&] { return bothSayLost(); })) << Pane(t.H()) << "\n---\n" << Pane(t.J());
+    EXPECT_TRUE(Said(t.H(), "Moves made now do not reach Blue's table; your table stays as it is."));
+    const qint32 sent = t.H().PacketCount;
+    t.H().miLifeDownClick();
+    DealBear(t.H(), 710, 180);
+    EXPECT_EQ(t.H().PacketCount, sent);
+    EXPECT_TRUE(Said(t.H(), "Not sent: the link to Blue's table is down, so this shows only on your table."));
+    t.J().miLifeUpClick();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Said(t.J(), "Both tables are equal again.") && t.J().Player[0].Life == 17; }, 15000))
+        << Pane(t.H()) << "\n---\n"
+        << Pane(t.J());
+    EXPECT_TRUE(Said(t.H(), "3 commands made while the link was down did not reach Blue."));
+    // The older copy cannot prove its seat: the host was asked before anything went.
+    EXPECT_EQ(t.hostPrompts.Questions.count("Someone Takes Blue's Seat"), asked + 1);
+    EXPECT_TRUE(Said(t.H(), "Blue asked for the table: sending it"));
+    EXPECT_EQ(GameDifference(t), QString());
+    EXPECT_EQ(t.J().Player[1].Life, 20) << "the older copy's own move is taken back by the host's table";
+}
+
 TEST_F(DirectGameLink, AfterGivingUpTheUserReconnectsOrLeavesByHand) {
     // The host cannot be dialled for now: every try is refused.
     const quint16 hostPort = t.J().LastDialPort;
     t.J().LastDialPort = FreePort();
-    t.J().LinkWatch->Attempts = 2;
+    t.J().LinkWatch->ReconnectForMs = 3000;
     t.H().LinkWatch->PartnerWaitMs = 30000;
     CutLink();
-    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Could not reconnect to Red."); }, 15000)) << Pane(t.J());
-    EXPECT_TRUE(Said(t.J(), "(try 2 of 2)"));
-    EXPECT_FALSE(Said(t.J(), "(try 3 of"));
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Could not reconnect to Red in 1 minute."); }, 15000))
+        << Pane(t.J());
+    EXPECT_EQ(ChatLines(t.J()).filter("Reconnecting").size(), 1) << "tries are not said one by one";
     EXPECT_TRUE(Said(t.J(), "Choose Connection > Reconnect to try again, or Connection > Leave Game."));
     EXPECT_FALSE(t.J().LinkWatch->Trying());
     EXPECT_TRUE(t.J().LinkWatch->Down());
-    EXPECT_TRUE(Said(t.H(), "Reconnecting: waiting for Blue to connect again..."));
+    EXPECT_TRUE(Said(t.H(), "Waiting for Blue to connect to your table again (for up to 10 minutes)..."));
 
     // By hand, once the host can be reached again.
     t.J().LastDialPort = hostPort;
     t.J().miReconnect->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); }, 15000)) << Pane(t.J());
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Back in touch with Red's table"); }, 15000)) << Pane(t.J());
     EXPECT_EQ(GameDifference(t), QString());
 
     // Leaving ends the game on both sides; nobody tries to reconnect.
@@ -183,13 +224,36 @@ TEST_F(DirectGameLink, AfterGivingUpTheUserReconnectsOrLeavesByHand) {
     t.J().miLeaveGame->trigger();
     EXPECT_TRUE(Said(t.J(), "You left the game with Red.  Your table stays as it is."));
     EXPECT_TRUE(t.J().PlayerList.isEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "Client lost connection"); })) << Pane(t.H());
+    ASSERT_TRUE(WaitUntil([&] {
+        return Said(t.H(), "Blue left the game.  Your table stays as it is; the game's link is "
+                           "closed.");
+    })) << Pane(t.H());
     PumpEvents(300);
     for (TForm1 *f : {&t.H(), &t.J()}) {
         EXPECT_FALSE(f->LinkWatch->Down());
         EXPECT_FALSE(f->LinkWatch->Trying());
     }
     EXPECT_EQ(ChatLines(t.H()).filter("Reconnecting").size(), hostTries);
+}
+
+TEST_F(DirectGameLink, DisconnectStopsTheTriesAndKeepsTheGameForReconnect) {
+    const quint16 hostPort = t.J().LastDialPort;
+    t.J().LastDialPort = FreePort();
+    CutLink();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Reconnecting: dialling Red"); })) << Pane(t.J());
+    t.J().Disconnect1->trigger();
+    EXPECT_TRUE(Said(t.J(), "Stopped reconnecting to Red.  Your table stays as it is; choose Connection > Reconnect "
+                            "to try again, or Connection > Leave Game."));
+    EXPECT_FALSE(t.J().LinkWatch->Trying());
+    EXPECT_TRUE(t.J().LinkWatch->Down());
+    EXPECT_EQ(t.J().PlayerList, (QStringList{"Red", "Blue"}));
+    const qsizetype lines = ChatLines(t.J()).size();
+    PumpEvents(1500);
+    EXPECT_EQ(ChatLines(t.J()).size(), lines) << "nothing more is tried or said";
+    t.J().LastDialPort = hostPort;
+    t.J().miReconnect->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Back in touch with Red's table"); }, 15000)) << Pane(t.J());
+    EXPECT_EQ(GameDifference(t), QString());
 }
 
 TEST_F(DirectGameLink, AnUnexpectedRequestForTheTableIsStillAskedAbout) {
@@ -232,8 +296,6 @@ protected:
         t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
         for (TForm1 *f : {&t.H(), &t.J()}) {
             Quicken(*f);
-            // Enough tries to outlast the server's restart.
-            f->LinkWatch->Attempts = 30;
         }
         for (TLobbyGames *l : lobbies)
             l->CentralServerSocket.tiCentralServerConnect.setInterval(1000);
@@ -271,27 +333,28 @@ TEST_F(RelayedGameLink, TheCentralServerStoppedMidGameIsSaidAndTheGameComesBack)
     })) << Pane(t.H())
         << "\n---\n"
         << Pane(t.J());
-    // Moves made meanwhile stay on their own table and are said to.
+    // Moves made meanwhile wait on their own table and go later.
     const qint32 sent = t.H().PacketCount;
     DealBear(t.H(), 810, 180);
     t.H().miLifeDownClick();
-    EXPECT_EQ(t.H().PacketCount, sent);
-    EXPECT_TRUE(Said(t.H(), "Not sent: the link to Blue's table is down"));
+    EXPECT_EQ(t.H().PacketCount, sent + 3);
+    EXPECT_TRUE(Said(t.H(), "Not sent yet: the link to Blue's table is down"));
+    t.J().miLifeUpClick();
     ASSERT_TRUE(WaitUntil([&] {
-        return Said(t.H(), "Reconnecting: calling the central server (try 2 of") &&
-               Said(t.J(), "Reconnecting: calling the central server (try 2 of");
+        return Said(t.H(), "Reconnecting: calling the central server, with growing pauses") &&
+               Said(t.J(), "Reconnecting: calling the central server, with growing pauses");
     })) << Pane(t.J());
 
     ASSERT_TRUE(central.restart()) << central.log().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Both tables are equal again."); }, 20000))
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Back in touch") && Said(t.H(), "Back in touch"); }, 20000))
         << Pane(t.H()) << "\n---\n"
         << Pane(t.J());
     for (TForm1 *f : {&t.H(), &t.J()})
         EXPECT_TRUE(Said(*f, "Connected to the central server again.")) << Pane(*f);
-    EXPECT_TRUE(Said(t.H(), "Blue asked for the table: sending it"));
-    EXPECT_EQ(GameDifference(t), QString());
+    ASSERT_TRUE(WaitUntil([&] { return GameDifference(t).isEmpty(); })) << GameDifference(t).toStdString();
     EXPECT_EQ(t.J().Player[0].Tabletop.Deck[ZoneHand].Self.size(), 2);
     EXPECT_EQ(t.J().Player[0].Life, 17);
+    EXPECT_EQ(t.H().Player[1].Life, 21);
     EXPECT_TRUE(t.H().ServerBasedGame && t.J().ServerBasedGame);
     // The lobby did not log in anew: no second chat session was started.
     EXPECT_EQ(LobbyPane(*t.host).count("Connecting..."), 1);

@@ -2,6 +2,8 @@
 // game is handed to both tables, directly or relayed by the central server.
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
+#include "core/Protocol.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -72,6 +75,9 @@ protected:
         // table takes for its own loopback; another loopback address stands
         // for the host's public one.
         lobby(*t.host).IPAddress = "127.0.0.3";
+        // The tests count relayed frames: no heartbeat comes between.
+        for (TForm1 *f : {&t.H(), &t.J()})
+            f->LinkWatch->BeatMs = 600000;
     }
     // The host advertises, the joiner sees the advert and joins it.
     void advertiseAndJoin() {
@@ -139,6 +145,24 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
     EXPECT_EQ(t.H().PlayerList, (QStringList{"Red", "Blue"}));
 }
 
+TEST_F(LobbyJoin, NobodyIsTakenOnAnAdvertisedPortBeforeAJoinAndTheRealJoinerIsAfterIt) {
+    lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+    ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
+    // A stranger finds the advertised port and dials it at once.
+    QTcpSocket stranger;
+    stranger.connectToHost("127.0.0.1", quint16(t.port));
+    ASSERT_TRUE(stranger.waitForConnected(2000));
+    stranger.write(CommandFrame(1, "AddPlayer|Mallory|", DefaultPeerKey()));
+    ASSERT_TRUE(WaitUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(ChatLines(t.H()).contains(
+        "Someone at 127.0.0.1 connected to your game's port before anyone asked to join the game; refused."));
+    EXPECT_FALSE(t.H().PlayerList.contains("Mallory"));
+    // The player who asks in the lobby comes in.
+    ASSERT_TRUE(lobby(*t.joiner).Join(0));
+    ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
+    expectSeats();
+}
+
 TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
     // Nothing takes the host's game port at its reported address.
     lobby(*t.host).IPAddress = "::1";
@@ -150,15 +174,17 @@ TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
     const QStringList lines = ChatLines(t.J());
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
-    // The route, the fresh-game request, the ten commands of the joiner's
-    // set-up with no deck loaded, and the host's ten in answer to that request.
-    ASSERT_TRUE(WaitUntil([&] { return central.RelayedCount() >= 22; }));
-    EXPECT_EQ(central.RelayedCount(), 22);
+    // The two tables' hellos, the route, the fresh-game request, the ten
+    // commands of the joiner's set-up with no deck loaded, and the host's ten
+    // in answer to that request with the new game's identity.
+    ASSERT_TRUE(WaitUntil([&] { return central.RelayedCount() >= 25; }));
+    PumpEvents(100);
+    EXPECT_EQ(central.RelayedCount(), 25);
 
     // The host's answer travels back through the server too.
     t.H().SendData("Chat|Chat|Red says: welcome|");
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red says: welcome"); }));
-    EXPECT_EQ(central.RelayedCount(), 23);
+    EXPECT_EQ(central.RelayedCount(), 26);
 }
 
 TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
@@ -180,7 +206,9 @@ TEST_F(LobbyJoin, UnaskedAnswersAndAdvertsInAnotherNameAreRefused) {
     EXPECT_TRUE(lobby(*t.joiner).Games.Rows().isEmpty());
     EXPECT_FALSE(ChatLines(t.J()).contains("Red says: sneaky"));
     EXPECT_EQ(central.RelayedCount(), 0);
-    EXPECT_TRUE(ChatLines(t.H()).contains("Your opponent is no longer connected."));
+    EXPECT_TRUE(ChatLines(t.H()).join('\n').contains("Blue is not connected to the central server, so the game cannot "
+                                                     "be relayed."))
+        << ChatLines(t.H()).join('\n').toStdString();
 }
 
 TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
@@ -188,7 +216,7 @@ TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
     lobby(*t.host).IPAddress = "::1";
     t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
     advertiseAndJoin();
-    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && central.RelayedCount() >= 22; }));
+    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && central.RelayedCount() >= 25; }));
     // Mallory is checked in too, names Blue as partner and sends a command
     // as Red's table would, numbered as Red's next.
     CentralClient mallory;

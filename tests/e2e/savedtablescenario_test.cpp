@@ -75,9 +75,9 @@ TEST(SavedTableScenario, BothPlayersMoveRecolourSaveAndLoadAndTheTablesStayAlike
         sides[s]->resize(1200, 820);
         sides[s]->show();
     }
+    // Connected, both tables deal their decks: the joiner's dial asks the
+    // host for a fresh game, and the host's list starts the joiner's.
     ASSERT_TRUE(t.ConnectThroughPanel());
-    for (TInstance *app : apps)
-        app->Form2->bPlay->click();
     ASSERT_TRUE(
         WaitUntil([&] { return TableDifference(t.H(), t.J()).isEmpty() && !zone(t.J(), 6).Self.isEmpty(); }, 10000));
 

@@ -54,7 +54,6 @@ struct StateDigestE2E : TableSyncFixture, ::testing::WithParamInterface<Corrupti
         }
         return twice;
     }
-    int fed = 0;
 };
 
 } // namespace
@@ -68,7 +67,7 @@ TEST_P(StateDigestE2E, OneSidedChangeIsNamedAtThePhaseChangeAndRepairedByTheResy
     QString command = c.command;
     if (command.contains("%1"))
         command = command.arg(id(0, 2));
-    j.TessaroldeCommand(CommandFrame(900000 + ++fed, command.toUtf8(), j.Passphrases.PeerCommandPassphrase));
+    FeedCommand(j, command);
     ASSERT_FALSE(SameState(MakeStateDigest(h), MakeStateDigest(j)));
 
     // The joiner is offered to take the host's game and does; the host agrees to send it.
@@ -171,11 +170,8 @@ struct DigestWatch : TableSyncFixture {
             ASSERT_FALSE(ChatLines(*f).join('\n').contains("The tables differ"));
         t.joinerPrompts.HoldQuestions = true;
     }
-    qint32 fed = 0;
     // A command only the joiner gets, as if the host had sent it.
-    void behindTheHostsBack(const QByteArray &command) {
-        t.J().TessaroldeCommand(CommandFrame(800000 + ++fed, command, t.J().Passphrases.PeerCommandPassphrase));
-    }
+    void behindTheHostsBack(const QByteArray &command) { FeedCommand(t.J(), QString::fromUtf8(command)); }
 };
 
 } // namespace

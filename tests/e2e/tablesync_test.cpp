@@ -40,10 +40,7 @@ struct TableSync : TableSyncFixture {
         return out;
     }
     // A command as the other table would send it, straight into this table.
-    void receive(TForm1 &f, const QString &command) {
-        f.TessaroldeCommand(CommandFrame(900000 + ++fed, command.toUtf8(), f.Passphrases.PeerCommandPassphrase));
-    }
-    int fed = 0;
+    void receive(TForm1 &f, const QString &command) { FeedCommand(f, command); }
     // Both tables tell that a load finished, in the chat lines after those
     // they held when it began.
     bool loaded(qsizetype hostFrom = 0, qsizetype joinerFrom = 0) {

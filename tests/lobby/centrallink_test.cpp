@@ -1,4 +1,5 @@
 #include "core/Protocol.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/CentralServer.h"
@@ -328,16 +329,23 @@ TEST_F(CentralRelay, ARelayedCommandReachesTheOtherPlayerAsItsFrame) {
     f->CentralServerSocket = &red.c;
     f->ServerBasedGame = true;
     f->PlayerList = QStringList{"Red", "Blue"};
-    f->PacketCount = 0;
+    f->LinkWatch->NewConversation();
     f->SendData("Chat|Chat|hello|");
     ASSERT_TRUE(WaitUntil([&] {
         blue.c.CallAction();
-        return blue.frames.contains(" EndCommand");
+        return blue.frames.count(" EndCommand") == 2;
     }));
-    ASSERT_EQ(server.receivedNamed("ForwardPacket").size(), 1);
-    EXPECT_TRUE(server.receivedNamed("ForwardPacket")[0].startsWith("ForwardPacket|Blue|BeginCommand "));
+    // The session's hello goes first on a new conversation, unnumbered.
+    const QList<QByteArray> forwards = server.receivedNamed("ForwardPacket");
+    ASSERT_EQ(forwards.size(), 2);
+    for (const QByteArray &forward : forwards)
+        EXPECT_TRUE(forward.startsWith("ForwardPacket|Blue|BeginCommand ")) << forward.toStdString();
     QByteArray buffer = blue.frames, cipher, payload;
-    qint32 packet = 0;
+    qint32 packet = -1;
+    ASSERT_EQ(CutFrame(buffer, cipher), TFrameCut::Frame);
+    ASSERT_TRUE(DecodeFrame(cipher, f->Passphrases.PeerCommandPassphrase, packet, payload));
+    EXPECT_EQ(packet, 0);
+    EXPECT_TRUE(payload.startsWith("SessionHello|1|"));
     ASSERT_EQ(CutFrame(buffer, cipher), TFrameCut::Frame);
     ASSERT_TRUE(DecodeFrame(cipher, f->Passphrases.PeerCommandPassphrase, packet, payload));
     EXPECT_EQ(packet, 1);
@@ -360,4 +368,50 @@ TEST(CentralLink, ClosingTheProgramEndsTheLinkFirst) {
     app.Form1->FormDestroy();
     EXPECT_FALSE(lobby.CentralServerSocket.Connected());
     EXPECT_FALSE(lobby.CentralServerTimer->isActive());
+}
+
+TEST(CentralLinkHeartbeat, ASilentServerIsAskedThenSaidThenGivenUpAndProbesAnswerNobodyElse) {
+    CentralStandIn server;
+    FaultProxy proxy("127.0.0.1", server.port());
+    ASSERT_TRUE(proxy.Listen());
+    Link red("Red@localhost");
+    red.c.HeartbeatMs = 100;
+    red.c.SilentSayMs = 1000;
+    red.c.SilentLostMs = 2000;
+    bool lost = false;
+    red.c.OnLost = [&] { lost = true; };
+    ASSERT_TRUE(red.run("127.0.0.1", QString::number(proxy.port()), {"CheckIn", "Red", "a", "Login"}));
+    ASSERT_TRUE(red.waitFor("CheckInReply"));
+    red.c.CheckedIn();
+
+    // An idle link asks the server for an answer; its answers stay the link's own.
+    ASSERT_TRUE(WaitUntil([&] {
+        red.c.CallAction();
+        return server.receivedNamed("ForwardPacket").size() >= 3;
+    }));
+    // A relayed frame's answer, among the probes' answers, still reaches the lobby.
+    red.c.SendRelayed(envelope("ForwardPacket|Nobody|BeginCommand x EndCommand|"));
+    ASSERT_TRUE(red.waitFor("ForwardPacketReply"));
+    PumpEvents(400);
+    red.c.CallAction();
+    int replies = 0;
+    for (const auto &m : red.messages)
+        replies += m.value(0) == "ForwardPacketReply" ? 1 : 0;
+    EXPECT_EQ(replies, 1) << "only the relayed frame's answer";
+    EXPECT_FALSE(ServerReplyOk(red.messages.last(), 1));
+    EXPECT_FALSE(red.status.join('\n').contains("No answer")) << red.status.join('\n').toStdString();
+
+    // The route stalls: said once, then the link is closed and taken for lost.
+    proxy.Stall(true);
+    ASSERT_TRUE(WaitUntil([&] {
+        red.c.CallAction();
+        return lost;
+    }));
+    EXPECT_EQ(red.status.count("No answer from the central server for 1 s; a game relayed through it may not be "
+                               "arriving."),
+              1)
+        << red.status.join('\n').toStdString();
+    EXPECT_TRUE(red.status.contains("No answer from the central server for 2 s: the connection is taken for lost."));
+    EXPECT_FALSE(red.c.Connected());
+    EXPECT_FALSE(red.c.Up());
 }

@@ -154,3 +154,46 @@ TEST(FaultProxy, RefusesIgnoresAndTakesDialsAgainOnTheSamePort) {
     }));
     EXPECT_EQ(proxy.LinksMade(), 1);
 }
+
+TEST(FaultProxy, AStallCarriesNothingAndClosesNothingUntilItEnds) {
+    Server echo(true);
+    FaultProxy proxy("127.0.0.1", echo.port());
+    ASSERT_TRUE(proxy.Listen());
+    proxy.Cut(1, 40, 11);
+    QTcpSocket client;
+    ASSERT_TRUE(Dial(client, proxy.port()));
+    ASSERT_TRUE(WaitUntil([&] { return echo.peer != nullptr; }));
+
+    // Bytes written before and during the stall, and a link opened during it.
+    const QByteArray before = noise(300, 4), during = noise(500, 5);
+    client.write(before);
+    proxy.Stall(true);
+    client.write(during);
+    QTcpSocket late;
+    ASSERT_TRUE(Dial(late, proxy.port()));
+    late.write("late");
+    PumpEvents(300);
+    const qint64 passed = proxy.BytesPassed();
+    PumpEvents(300);
+    EXPECT_EQ(proxy.BytesPassed(), passed) << "nothing moves while stalled";
+    EXPECT_LT(echo.received.size(), before.size() + during.size());
+    EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(echo.peer->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(proxy.Links(), 2);
+
+    // A side closed during the stall is closed on the other side only after it.
+    late.disconnectFromHost();
+    PumpEvents(100);
+    EXPECT_EQ(proxy.Links(), 2);
+
+    proxy.Stall(false);
+    QByteArray back;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            back += client.readAll();
+            return back.size() >= before.size() + during.size() && proxy.Links() == 1;
+        },
+        10000));
+    EXPECT_EQ(back, before + during) << "every byte, in order, once the stall ends";
+    EXPECT_TRUE(echo.received.contains("late")) << "the link opened during the stall carries its bytes after it";
+}

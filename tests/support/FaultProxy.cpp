@@ -137,7 +137,7 @@ void FaultProxy::readInto(Link *link, Direction &d) {
 }
 
 void FaultProxy::schedule(Link *link, Direction &d) {
-    if (link->dropped || d.busy)
+    if (link->dropped || d.busy || stalled_)
         return;
     if (d.pending.isEmpty()) {
         if (d.fromClosed)
@@ -154,6 +154,9 @@ void FaultProxy::schedule(Link *link, Direction &d) {
 void FaultProxy::writePiece(Link *link, Direction &d) {
     d.busy = false;
     if (link->dropped)
+        return;
+    // A piece whose timer ran out during a stall waits for its end.
+    if (stalled_)
         return;
     qint64 n = qMin<qint64>(pieceSize(), d.pending.size());
     const bool lastBeforeClose = closeAfter_ >= 0 && bytesPassed_ + n >= closeAfter_;
@@ -196,6 +199,17 @@ void FaultProxy::drop(Link *link) {
         s->disconnectFromHost();
     }
     link->deleteLater();
+}
+
+void FaultProxy::Stall(bool stalled) {
+    stalled_ = stalled;
+    if (stalled)
+        return;
+    for (Link *link : QList<Link *>(links_)) {
+        schedule(link, link->up);
+        if (!link->dropped)
+            schedule(link, link->down);
+    }
 }
 
 void FaultProxy::CloseAll() {

@@ -2,7 +2,8 @@
 // A TCP proxy on loopback that misbehaves on purpose, to stand between a
 // table and the central server or between two tables: it passes every byte
 // on, in order, but cut into small pieces, late, and it drops its links or
-// stops taking new ones when told.
+// stops taking new ones when told. Stalled, it carries nothing while every
+// link stays open, as a route does that stops passing packets without a word.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -41,6 +42,12 @@ public:
     void SetAdmit(Admit admit);
     Admit admit() const { return admit_; }
 
+    // Stalled: nothing is written on any link, open or new, and nothing is
+    // closed; what arrives meanwhile waits. Unstalled, it goes on in order,
+    // and a side that closed meanwhile is closed on the other side after it.
+    void Stall(bool stalled);
+    bool stalled() const { return stalled_; }
+
     // Closes both sides of every open link at once; queued bytes are lost.
     void CloseAll();
     // Closes both sides of every link once this many more bytes have passed
@@ -76,6 +83,7 @@ private:
     // Holds the one connection that fills a silent listener's queue.
     QTcpSocket *filler_ = nullptr;
     Admit admit_ = Admit::Accept;
+    bool stalled_ = false;
     int minBytes_ = 0, maxBytes_ = 0, minMs_ = 0, maxMs_ = 0;
     std::mt19937 dice_;
     qint64 closeAfter_ = -1;

@@ -1,10 +1,14 @@
 #include "TwoTables.h"
 #include "ServerProcess.h"
 
+#include "core/Protocol.h"
 #include "core/ui/CommunicationsWindow.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/NewGameDialog.h"
+#include "lobby/ui/LobbyGames.h"
+#include "lobby/ui/ircChat.h"
 #include "platform/Cipher.h"
 #include "platform/ui/LayeredImage.h"
 
@@ -116,6 +120,18 @@ void TwoTables::Restart() {
     start();
 }
 
+void TwoTables::KillAndRestartJoiner() {
+    // A killed program closes no link on purpose: its sockets just go.
+    J().ClientSocket->FCon.Disconnect(true);
+    J().ServerSocket->FCon.Disconnect(true);
+    if (joiner->xmppChatForm && joiner->xmppChatForm->Lobby)
+        joiner->xmppChatForm->Lobby->CloseCentralServer();
+    joiner.reset();
+    joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
+    J().PlayerNumber = 1;
+    J().InitializeAll();
+}
+
 TwoTables::~TwoTables() {
     // The joiner goes first, so the host does not see it leave mid-teardown.
     joiner.reset();
@@ -140,18 +156,37 @@ bool TwoTables::ConnectSockets() {
     return WaitUntil([this] { return H().ServerSocket->FCon.Connections().size() == 2 && J().ClientConnected(); });
 }
 
-void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address) {
+void HostOnPanel(TInstance &hosting, quint16 port) {
     TForm2 &h = *hosting.Form2;
-    TForm2 &j = *dialling.Form2;
     h.show();
     h.rbHost->click();
     h.ebWaitPort->setText(QString::number(port));
     h.bHost->click();
+}
+
+void DialOnPanel(TInstance &dialling, quint16 port, const QString &address) {
+    TForm2 &j = *dialling.Form2;
     j.show();
     j.rbDial->click();
     j.ebIP->setText(address);
     j.ebDialPort->setText(QString::number(port));
     j.bDial->click();
+}
+
+void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address) {
+    HostOnPanel(hosting, port);
+    DialOnPanel(dialling, port, address);
+}
+
+void QuickenLink(TForm1 &f) {
+    TGameLinkWatch &w = *f.LinkWatch;
+    w.BeatMs = 200;
+    w.SilentSayMs = 1000;
+    w.SilentLostMs = 2500;
+    w.RetryMs = 200;
+    w.RetryMaxMs = 1000;
+    w.AttemptWaitMs = 1500;
+    w.PartnerWaitMs = 20000;
 }
 
 bool TwoTables::ConnectThroughPanel(const QString &address) {
@@ -165,6 +200,14 @@ void OneTableTest::SetUp() {
     f = app->Form1;
     f->PlayerNumber = seat_;
     f->InitializeAll();
+}
+
+void FeedCommand(TForm1 &f, const QString &command) {
+    // Numbered as the next command from the other table, and that number
+    // given back afterwards: the other table's own next command still fits.
+    const qint32 applied = f.CurrentPacketNumber;
+    f.TessaroldeCommand(CommandFrame(applied + 1, command.toUtf8(), f.Passphrases.PeerCommandPassphrase));
+    f.CurrentPacketNumber = applied;
 }
 
 void PrepareBearTable(TForm1 &f, const TempFolder &folder) {

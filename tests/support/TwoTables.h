@@ -34,6 +34,12 @@ QStringList EchoedCommands(TInstance &app);
 // The game log's lines deciphered (header lines included, empty ones kept).
 QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317");
 
+// A command taken by the table as if the other table had sent it, but
+// outside the game session's numbering: a change one table gets behind the
+// other's back (a number of its own would read as a gap, and the other
+// table's next command as one applied before).
+void FeedCommand(TForm1 &f, const QString &command);
+
 // A "Bear" card file, a cached picture and equal zone sizes on a table, so
 // that two tables place its cards alike.
 void PrepareBearTable(TForm1 &f, const TempFolder &folder);
@@ -66,6 +72,12 @@ QString UnpairedLayers(TForm1 &f);
 
 // On the New Game dialogs: one program hosts on the port, the other dials it.
 void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
+// Each half of that: hosting on a port, dialling an address and port.
+void HostOnPanel(TInstance &hosting, quint16 port);
+void DialOnPanel(TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
+// The game link watch's times scaled down (seconds stand for tens of
+// seconds), so that outages and their recovery fit a test.
+void QuickenLink(TForm1 &f);
 
 // The pass phrase both tables key their commands with unless set otherwise.
 inline QByteArray DefaultPeerKey() {
@@ -114,6 +126,9 @@ public:
     // new port, nothing connected: what they wrote to disk stays, whatever
     // they held only in memory is gone.
     void Restart();
+    // The joiner's program alone killed and started again on its data
+    // folder: it says no farewell, and nothing is connected afterwards.
+    void KillAndRestartJoiner();
 
     // The socket work of hosting and dialling: the host starts its hub and its
     // own loopback client, the joiner dials; true once the hub holds both.

@@ -1,0 +1,269 @@
+// Seats belong to their players. A direct game whose joiner's link dropped:
+// a stranger on the host's game port (a raw socket, speaking the game's
+// frames as an older copy would, or forging the session's answers) gets
+// nothing of the table, is refused with a line the host sees, and the real
+// joiner's return is taken. A joiner killed and started again is recognised
+// by the game it last held: the host is asked, and nothing is replaced
+// unasked; if both agree it plays on from the host's table.
+#include "LinkFaultFixture.h"
+#include "core/GameSession.h"
+#include "core/Protocol.h"
+#include "support/SavedRecords.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+// A connection that is no table: it sends frames as a table would and keeps
+// every command it is sent.
+struct Stranger {
+    QTcpSocket socket;
+    QByteArray received;
+    QList<QByteArray> commands; // every command received, in order
+    QList<qint32> numbers;
+
+    bool connectTo(quint16 port) {
+        socket.connectToHost("127.0.0.1", port);
+        return socket.waitForConnected(2000);
+    }
+    void send(qint32 packet, const QByteArray &command) {
+        socket.write(CommandFrame(packet, command, DefaultPeerKey()));
+        socket.flush();
+    }
+    void read() {
+        received += socket.readAll();
+        QByteArray cipher;
+        for (TFrameCut cut; (cut = CutFrame(received, cipher)) != TFrameCut::None;) {
+            qint32 packet = 0;
+            QByteArray payload;
+            if (cut == TFrameCut::Frame && DecodeFrame(cipher, DefaultPeerKey(), packet, payload)) {
+                commands.append(payload);
+                numbers.append(packet);
+            }
+        }
+    }
+    bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+    // A command the game is played with (not the session's own).
+    QList<QByteArray> gameCommands() const {
+        QList<QByteArray> out;
+        for (const QByteArray &c : commands)
+            if (!IsSessionControl(c))
+                out.append(c);
+        return out;
+    }
+};
+
+struct Seats : LinkFaultFixture {
+    // A started direct game whose joiner's link dropped; the joiner's dials
+    // are refused until let through.
+    void DropTheJoiner() {
+        StartDirect();
+        ASSERT_FALSE(t.H().GameIdentity.isEmpty());
+        ASSERT_TRUE(WaitUntil([&] { return t.J().GameIdentity == t.H().GameIdentity; })) << Trace();
+        EXPECT_EQ(t.J().SeatSecret, t.H().SeatSecret);
+        proxy->SetAdmit(FaultProxy::Admit::Refuse);
+        proxy->CloseAll();
+        ASSERT_TRUE(WaitUntil([&] { return t.H().LinkWatch->Down() && t.J().LinkWatch->Down(); })) << Trace();
+        before = TableRecords(t.H());
+    }
+    // The real joiner gets through again and the two play on.
+    void TheJoinerReturns() {
+        proxy->SetAdmit(FaultProxy::Admit::Accept);
+        ASSERT_TRUE(AwaitEqual(20000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+        EXPECT_TRUE(Said(t.H(), "Back in touch with Blue's table")) << Trace();
+        MovesOnBothSides();
+        ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    }
+    QStringList before;
+
+    // A started game in which the joiner has drawn and the host lost a life.
+    void PlayALittle() {
+        StartDirect();
+        t.J().miDrawClick();
+        t.H().miLifeDownClick();
+        ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return t.J().GameIdentity == t.H().GameIdentity; }));
+    }
+    // Blue's program is killed, started again and dials Red once more.
+    void RestartTheJoinerAndDial() {
+        t.KillAndRestartJoiner();
+        ASSERT_TRUE(WaitUntil([&] { return t.H().LinkWatch->Down(); })) << Trace();
+        PrepareSeat(1, false);
+        JoinerDials();
+    }
+};
+
+} // namespace
+
+TEST_F(Seats, AStrangerWhoDoesNotProveTheSeatIsRefusedAndGetsNothing) {
+    DropTheJoiner();
+    Stranger mallory;
+    ASSERT_TRUE(mallory.connectTo(t.port));
+    // As an older copy would come back: its name, then a request for the table.
+    mallory.send(1, "AddPlayer|Mallory|");
+    mallory.send(2, "ReconnectMePls|");
+    ASSERT_TRUE(WaitUntil([&] {
+        mallory.read();
+        return Said(t.H(), "Someone at 127.0.0.1 tried to take Blue's seat; refused.") && mallory.closed();
+    })) << Trace();
+    mallory.read();
+    // Blue's table proves its seat; a connection that does not is not Blue's,
+    // whatever it sends: nobody is asked to let it in.
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat"));
+    // What reached it: the session's challenge and hello, nothing of the game.
+    EXPECT_TRUE(mallory.gameCommands().isEmpty()) << mallory.gameCommands().join('\n').toStdString();
+    EXPECT_TRUE(mallory.numbers.isEmpty() || *std::max_element(mallory.numbers.begin(), mallory.numbers.end()) == 0);
+    EXPECT_FALSE(mallory.commands.join('\n').contains(t.H().SeatSecret)) << "the secret never travels again";
+    // Nothing it sent was taken.
+    EXPECT_EQ(t.H().PlayerList, (QStringList{"Red", "Blue"}));
+    EXPECT_EQ(TableRecords(t.H()), before);
+    EXPECT_FALSE(Said(t.H(), "Blue asked for the table"));
+
+    TheJoinerReturns();
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat")) << "the real joiner proved its seat";
+}
+
+TEST_F(Seats, AStrangerWithAForgedProofIsRefusedWithoutAQuestion) {
+    DropTheJoiner();
+    Stranger mallory;
+    ASSERT_TRUE(mallory.connectTo(t.port));
+    // It speaks the session and answers the challenge, with a proof it made up.
+    mallory.send(0, "SessionHello|1|" + RandomHex(8) + "||0|0|" + t.H().GameIdentity + "|0|0|");
+    ASSERT_TRUE(WaitUntil([&] {
+        mallory.read();
+        return std::any_of(mallory.commands.begin(), mallory.commands.end(),
+                           [](const QByteArray &c) { return c.startsWith("SeatChallenge|"); });
+    })) << Trace();
+    mallory.send(0, "SeatProof|" + t.H().GameIdentity + "|" + QByteArray(64, 'a') + "|");
+    mallory.send(1, "ReconnectMePls|");
+    ASSERT_TRUE(WaitUntil([&] {
+        mallory.read();
+        return Said(t.H(), "Someone at 127.0.0.1 tried to take Blue's seat; refused.") && mallory.closed();
+    })) << Trace();
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat"));
+    EXPECT_TRUE(mallory.gameCommands().isEmpty()) << mallory.gameCommands().join('\n').toStdString();
+    EXPECT_EQ(TableRecords(t.H()), before);
+
+    TheJoinerReturns();
+}
+
+TEST_F(Seats, AJoinerStartedAgainIsOfferedItsGameOnlyIfTheHostAgrees) {
+    PlayALittle();
+    // Blue's hand as both tables hold it.
+    const QStringList hostTable = TableRecords(t.H());
+    const qsizetype blueHand = t.H().Player[1].Tabletop.Deck[ZoneHand].Self.size();
+    ASSERT_EQ(blueHand, 1);
+    // The secret stays out of the game log; the identity is there.
+    const QStringList log = GameLogLines(t.hostFolder);
+    EXPECT_FALSE(log.join('\n').contains(QString::fromLatin1(t.H().SeatSecret)));
+    EXPECT_TRUE(log.contains("GameIdentity|" + QString::fromLatin1(t.H().GameIdentity) + "|"));
+
+    // Blue's program is killed, started again and dials Red once more. Red
+    // says no to giving it the game.
+    t.hostPrompts.YesNoAnswers = {TPrompts::Answer::No};
+    RestartTheJoinerAndDial();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Said(t.J(), "Red keeps the game on Red's table and does not send it."); }, 15000))
+        << Trace();
+    EXPECT_TRUE(Said(t.H(), "Blue's table was started again and is back in this game")) << Trace();
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resume the Game"));
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat")) << "it proved its seat";
+    EXPECT_TRUE(Said(t.J(), "Red's table still holds the game you last played with Red.")) << Trace();
+    PumpEvents(500);
+    // Red's table, Blue's hand on it included, is as it was.
+    EXPECT_EQ(t.H().Player[1].Tabletop.Deck[ZoneHand].Self.size(), blueHand);
+    EXPECT_EQ(TableRecords(t.H()), hostTable);
+    // Blue's table did not start a game of its own meanwhile.
+    EXPECT_TRUE(t.J().Player[1].Tabletop.Deck[ZoneLibrary].Self.isEmpty());
+}
+
+TEST_F(Seats, AJoinerStartedAgainPlaysOnFromTheHostsTableWhenBothAgree) {
+    PlayALittle();
+    // Blue's own cards, zone by zone, before it was killed.
+    const auto ownIds = [](TForm1 &f) {
+        QList<QList<qint32>> zones;
+        for (const TDeck &zone : f.Player[1].Tabletop.Deck) {
+            QList<qint32> ids;
+            for (const TCard &c : zone.Self)
+                ids.append(c.UniqueID);
+            zones.append(ids);
+        }
+        return zones;
+    };
+    const QList<QList<qint32>> blueBefore = ownIds(t.J());
+    ASSERT_EQ(blueBefore.value(ZoneHand).size(), 1);
+
+    RestartTheJoinerAndDial();
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "You play on from Red's table"); }, 15000)) << Trace();
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resume the Game"));
+    EXPECT_TRUE(t.joinerPrompts.Questions.contains("Resume the Game"));
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    EXPECT_EQ(ownIds(t.J()), blueBefore) << "Blue's cards are where they were before it was killed";
+    EXPECT_EQ(t.J().Player[0].Life, 19);
+    EXPECT_EQ(t.J().GameIdentity, t.H().GameIdentity);
+    // The game goes on between them, and a later drop resumes as any other.
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    proxy->CloseAll();
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(20000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+}
+
+TEST_F(Seats, AJoinerOfARelayedGameStartedAgainLogsInAndIsOfferedItsGame) {
+    StartRelayed();
+    t.J().miDrawClick();
+    t.H().miLifeDownClick();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return t.J().GameIdentity == t.H().GameIdentity; }));
+    const qsizetype blueHand = t.H().Player[1].Tabletop.Deck[ZoneHand].Self.size();
+
+    // Blue's program is killed; its player starts it again and logs in.
+    t.KillAndRestartJoiner();
+    PrepareSeat(1, false);
+    TLobbyGames &blue = lobby(*t.joiner);
+    t.joiner->xmppChatForm->ebUserName->setText("Blue");
+    blue.SetAccount("Blue@localhost");
+    blue.CentralServerSocket.HeartbeatMs = 300;
+    // Red takes its time to answer: longer than a silent link is given.
+    t.hostPrompts.HoldQuestions = true;
+    ASSERT_TRUE(blue.ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), "Blue", "pw", true));
+    ASSERT_TRUE(WaitUntil([&] { return !t.hostPrompts.OpenQuestions.isEmpty(); }, 30000)) << Trace();
+    const qsizetype redLines = ChatLines(t.H()).size();
+    PumpEvents(4000);
+    // Neither table took the other for lost meanwhile, nor compared tables.
+    EXPECT_FALSE(ChatLines(t.H()).mid(redLines).join('\n').contains("No answer from")) << Trace();
+    EXPECT_TRUE(t.hostPrompts.AnswerOpenQuestion(TPrompts::Answer::Yes));
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "You play on from Red's table"); }, 30000)) << Trace();
+    for (TScriptedPrompts *p : {&t.hostPrompts, &t.joinerPrompts})
+        EXPECT_FALSE(p->Questions.contains("Tables Differ"));
+    EXPECT_TRUE(t.joinerPrompts.QuestionTexts.join('\n').contains("Red's table still holds your game with Red."))
+        << t.joinerPrompts.QuestionTexts.join('\n').toStdString();
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resume the Game"));
+    EXPECT_TRUE(t.joinerPrompts.Questions.contains("Resume the Game"));
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    EXPECT_EQ(t.J().Player[1].Tabletop.Deck[ZoneHand].Self.size(), blueHand);
+    EXPECT_EQ(t.J().PlayerList, (QStringList{"Red", "Blue"}));
+    // And the relayed game goes on, both ways.
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+}
+
+TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGame) {
+    PlayALittle();
+    const QByteArray oldGame = t.H().GameIdentity;
+    // Both programs closed and started again: each autosave holds the old
+    // game, neither table holds it; they meet for a new one.
+    t.Restart();
+    PrepareSeat(0, false);
+    PrepareSeat(1, false);
+    proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
+    ASSERT_TRUE(proxy->Listen(FreePanelPort()));
+    HostOnPanel(*t.host, t.port);
+    JoinerDials();
+    ASSERT_TRUE(WaitUntil([&] { return !t.H().GameIdentity.isEmpty() && t.J().GameIdentity == t.H().GameIdentity; }))
+        << Trace();
+    EXPECT_NE(t.H().GameIdentity, oldGame);
+    for (TForm1 *f : {&t.H(), &t.J()})
+        EXPECT_FALSE(Said(*f, "still holds the game you last played")) << Trace();
+    EXPECT_FALSE(t.hostPrompts.Questions.contains("Resume the Game"));
+}
