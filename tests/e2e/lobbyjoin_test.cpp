@@ -86,6 +86,15 @@ protected:
         EXPECT_EQ(lobby(*t.host).Games.Rows().size(), 1); // the own row, once
         ASSERT_TRUE(lobby(*t.joiner).Join(0));
     }
+    // Both tables seated in a relayed game. The host learns the route from
+    // the joiner's hello and takes its seat only at the joiner's first
+    // command, which comes right behind.
+    bool relayedAndSeated() {
+        return WaitUntil([&] {
+            return t.H().ServerBasedGame && t.J().ServerBasedGame && t.H().PlayerList.size() == 2 &&
+                   t.J().PlayerList.size() == 2;
+        });
+    }
     void expectSeats() {
         for (TForm1 *f : {&t.H(), &t.J()})
             EXPECT_EQ(f->PlayerList, (QStringList{"Red", "Blue"}));
@@ -168,9 +177,8 @@ TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
     lobby(*t.host).IPAddress = "::1";
     t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
     advertiseAndJoin();
-    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
+    ASSERT_TRUE(relayedAndSeated());
     expectSeats();
-    EXPECT_TRUE(t.J().ServerBasedGame);
     const QStringList lines = ChatLines(t.J());
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
@@ -296,7 +304,7 @@ TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
     RecordProperty("relayAfterMs", int(decidedAt));
     EXPECT_GE(decidedAt, 1995);
     EXPECT_LT(decidedAt, 2600);
-    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
+    ASSERT_TRUE(relayedAndSeated());
     expectSeats();
     const QStringList lines = ChatLines(t.J());
     EXPECT_TRUE(lines.contains("Connecting directly to the other table at [::1]:" + QString::number(t.port) + "..."))
