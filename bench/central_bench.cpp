@@ -45,17 +45,6 @@ namespace {
 
 const QByteArray typical = "MoveCard|1|1|200417|120|88|160|95|";
 
-// The server's resident memory in KiB, from /proc.
-double residentKiB(qint64 pid) {
-    QFile f(QString("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
-
 qint64 monotonicNs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -184,6 +173,40 @@ BENCHMARK(BM_CommandRelayedByCentralServer)->Unit(benchmark::kMicrosecond);
 // same with the back-off off so that every guess is hashed (arg 2). The
 // players' frames go one at a time; each is timed from the write to its
 // arrival, one every 2 ms. The server hashes at its usual cost.
+// Sends one relayed frame from red and waits until blue has it, reading
+// what red is sent meanwhile; the nanoseconds it took, or -1 past limitNs.
+qint64 relayOnce(CentralClient &red, CentralClient &blue, const QByteArray &envelope, qint64 limitNs) {
+    blue.frames.clear();
+    const qint64 start = monotonicNs();
+    red.socket.write(envelope);
+    red.socket.flush();
+    while (!blue.frames.contains(" EndCommand")) {
+        blue.socket.waitForReadyRead(1000);
+        blue.read();
+        if (monotonicNs() - start > limitNs)
+            return -1;
+    }
+    return monotonicNs() - start;
+}
+
+// Logs p0 and p1 in as red and blue and names each the other's partner.
+bool pairUp(CentralClient &red, CentralClient &blue) {
+    red.send({"CheckIn", "p0", "pw", "Login"});
+    blue.send({"CheckIn", "p1", "pw", "Login"});
+    if (!WaitUntil(
+            [&] {
+                red.read();
+                blue.read();
+                return red.reply("CheckInReply").value(1) == "1" && blue.reply("CheckInReply").value(1) == "1";
+            },
+            20000))
+        return false;
+    red.send({"GamePartner", "p1"});
+    blue.send({"GamePartner", "p0"});
+    PumpEvents(100);
+    return true;
+}
+
 void BM_RelayLatency(benchmark::State &state) {
     const int mode = int(state.range(0));
     TempFolder data;
@@ -240,19 +263,12 @@ void BM_RelayLatency(benchmark::State &state) {
         qsizetype answered = 0;
         // 2,000 frames at least; flooded, until every guess is answered.
         while (samples < 2000 || (mode > 0 && answered < floodSize)) {
-            blue.frames.clear();
-            const qint64 start = monotonicNs();
-            red.socket.write(envelope);
-            red.socket.flush();
-            while (!blue.frames.contains(" EndCommand")) {
-                blue.socket.waitForReadyRead(1000);
-                blue.read();
-                if (monotonicNs() - start > 30000000000LL) {
-                    state.SkipWithError("frame lost");
-                    return;
-                }
+            const qint64 took = relayOnce(red, blue, envelope, 30000000000LL);
+            if (took < 0) {
+                state.SkipWithError("frame lost");
+                return;
             }
-            h.add(monotonicNs() - start);
+            h.add(took);
             ++samples;
             // A player's pace, well below the server's message-rate bound.
             ::usleep(2000);
@@ -455,21 +471,10 @@ void BM_RelayLatencyUnderAttack(benchmark::State &state) {
             return;
         }
     }
-    red.send({"CheckIn", "p0", "pw", "Login"});
-    blue.send({"CheckIn", "p1", "pw", "Login"});
-    if (!WaitUntil(
-            [&] {
-                red.read();
-                blue.read();
-                return red.reply("CheckInReply").value(1) == "1" && blue.reply("CheckInReply").value(1) == "1";
-            },
-            20000)) {
+    if (!pairUp(red, blue)) {
         state.SkipWithError("no check-in");
         return;
     }
-    red.send({"GamePartner", "p1"});
-    blue.send({"GamePartner", "p0"});
-    PumpEvents(100);
     const QByteArray envelope =
         ServerEnvelope({"ForwardPacket", "p1", "BeginCommand " + QByteArray(64, 'Q') + " EndCommand"}, CentralKey);
     for (auto _ : state) {
@@ -490,19 +495,12 @@ void BM_RelayLatencyUnderAttack(benchmark::State &state) {
         double logInMs = -1;
         const qint64 start = monotonicNs();
         while (monotonicNs() - start < qint64(seconds - 1) * 1000000000LL) {
-            blue.frames.clear();
-            const qint64 sent = monotonicNs();
-            red.socket.write(envelope);
-            red.socket.flush();
-            while (!blue.frames.contains(" EndCommand")) {
-                blue.socket.waitForReadyRead(1000);
-                blue.read();
-                if (monotonicNs() - sent > 10000000000LL) {
-                    state.SkipWithError("frame lost");
-                    return;
-                }
+            const qint64 took = relayOnce(red, blue, envelope, 10000000000LL);
+            if (took < 0) {
+                state.SkipWithError("frame lost");
+                return;
             }
-            h.add(monotonicNs() - sent);
+            h.add(took);
             ::usleep(2000);
             red.socket.readAll();
             if (logInMs < 0 && monotonicNs() - start > 2000000000LL) {
@@ -739,7 +737,7 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
         return;
     }
     PumpEvents(200);
-    const double idleKiB = residentKiB(central.pid());
+    const double idleKiB = central.residentKiB();
     for (auto _ : state) {
         std::vector<pid_t> children;
         std::vector<int> readyFds, goFds, resultFds;
@@ -776,7 +774,7 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
             char c = 0;
             allReady = allReady && ::read(fd, &c, 1) == 1;
         }
-        const double loadedKiB = residentKiB(central.pid());
+        const double loadedKiB = central.residentKiB();
         const double cpuBefore = cpuSeconds(central.pid());
         for (int fd : goFds) {
             const char c = 'G';
@@ -790,7 +788,7 @@ void BM_ServerRelaysPairs(benchmark::State &state) {
         wait.start();
         while (wait.elapsed() < seconds * 1000 / 2)
             ::usleep(50000);
-        relayingKiB = residentKiB(central.pid());
+        relayingKiB = central.residentKiB();
         for (int fd : resultFds) {
             QByteArray bytes;
             char buf[65536];

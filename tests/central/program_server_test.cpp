@@ -183,21 +183,6 @@ TEST(CentralProgram, RefusesToStartWithoutTlsOrWithABrokenCertificate) {
     }
 }
 
-namespace {
-
-// The program's resident memory in KiB.
-double residentKiB(qint64 pid) {
-    QFile f(QString("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
-
-} // namespace
-
 TEST(CentralProgram, ClientsThatNeverReadCostBoundedMemory) {
     TempFolder data;
     data.write("central.ini", "[Limits]\nMessagesPerSecond=100000\nMaxConnectionsPerAddress=100\n"
@@ -223,7 +208,7 @@ TEST(CentralProgram, ClientsThatNeverReadCostBoundedMemory) {
         askers.back()->socket.setReadBufferSize(1024);
     }
     PumpEvents(300);
-    const double before = residentKiB(central.pid());
+    const double before = central.residentKiB();
     QList<QByteArray> frames;
     QByteArray asks;
     for (int i = 0; i < count; ++i)
@@ -244,7 +229,7 @@ TEST(CentralProgram, ClientsThatNeverReadCostBoundedMemory) {
                 askers[size_t(i)]->socket.write(asks);
         }
         PumpEvents(5);
-        most = qMax(most, residentKiB(central.pid()));
+        most = qMax(most, central.residentKiB());
     }
     // Each that never reads is closed at its bound, with one line.
     EXPECT_EQ(central.log().count("output bound"), 2 * count) << central.log().toStdString();

@@ -134,9 +134,12 @@ TEST_F(Seats, AStrangerWhoDoesNotProveTheSeatIsRefusedAndGetsNothing) {
     EXPECT_EQ(t.H().PlayerList, (QStringList{"Red", "Blue"}));
     EXPECT_EQ(TableRecords(t.H()), before);
     EXPECT_FALSE(Said(t.H(), "Blue asked for the table"));
+    // Nor was it named as Blue's table coming back.
+    EXPECT_FALSE(Said(t.H(), "Blue is connected to your table again.")) << Trace();
 
     TheJoinerReturns();
     EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat")) << "the real joiner proved its seat";
+    EXPECT_EQ(Count(t.H(), "Blue is connected to your table again."), 1) << Trace();
 }
 
 TEST_F(Seats, AStrangerWithAForgedProofIsRefusedWithoutAQuestion) {
@@ -159,6 +162,7 @@ TEST_F(Seats, AStrangerWithAForgedProofIsRefusedWithoutAQuestion) {
     EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat"));
     EXPECT_TRUE(mallory.gameCommands().isEmpty()) << mallory.gameCommands().join('\n').toStdString();
     EXPECT_EQ(TableRecords(t.H()), before);
+    EXPECT_FALSE(Said(t.H(), "Blue is connected to your table again.")) << Trace();
 
     TheJoinerReturns();
 }

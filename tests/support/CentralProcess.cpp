@@ -3,6 +3,7 @@
 #include "TestCertificates.h"
 #include "TwoTables.h"
 
+#include <QFile>
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
@@ -63,6 +64,16 @@ CentralProcess::~CentralProcess() {
 QByteArray CentralProcess::log() {
     log_ += process_.readAll();
     return log_;
+}
+
+double CentralProcess::residentKiB() const {
+    QFile f(QString("/proc/%1/status").arg(pid()));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
 }
 
 int CentralProcess::stop() {

@@ -41,6 +41,8 @@ public:
     // Starts the program again on the same port and data folder (its
     // accounts kept); true once it listens.
     bool restart();
+    // The running program's resident memory in KiB, from /proc; 0 when gone.
+    double residentKiB() const;
     // Everything the program has written so far.
     QByteArray log();
 
