@@ -51,6 +51,9 @@ public:
     bool PerformingDoubleClick = false, PerformingArrow = false, DoneOnce = false, Hit = false;
     bool ProcessingRect = false, MultiTabletopDragInProcess = false, SingleTabletopDragInProcess = false;
     qint32 IndexOfMovedCard = 0;
+    // Left-button releases the table images took: a press that lets events
+    // run sees whether its own release already came.
+    quint32 LeftReleases = 0;
     QPoint STopLeft, STopRight, SBottomLeft, SBottomRight;
     QList<TCard> MultiSelectList;
     TCard PopupCard;

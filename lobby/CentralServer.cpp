@@ -198,7 +198,9 @@ void TSTCPClient::tlsFailed(const QString &why) {
     if (failureSaid_)
         return;
     failureSaid_ = true;
-    privacyLine(!refusal_.isEmpty() ? refusal_ : CentralServerWords::NoPrivateConnection(Server(), why));
+    privacyLine(!refusal_.isEmpty()
+                    ? refusal_
+                    : CentralServerWords::NoPrivateConnection(Server(), why, Server() == privateServer_));
 }
 
 bool TSTCPClient::Run(const QString &IPAddress, const QString &PortNumber, const QList<QByteArray> &checkIn) {
@@ -257,6 +259,7 @@ void TSTCPClient::OnConnected() {
             privacyLine(CentralServerWords::TrustedOnFirstUse(Server(), trustNow_));
         }
         setPrivacy(TLinkPrivacy::Private);
+        privateServer_ = Server();
         status("The connection to the central server is private (TLS). Checking in...");
     } else {
         setPrivacy(TLinkPrivacy::NotPrivate);

@@ -188,6 +188,9 @@ private:
     QString refusal_;
     QString trustNow_;
     bool failureSaid_ = false;
+    // The last server that gave this link TLS: a later try that fails there
+    // meets a route or server in trouble, not a plain-only server.
+    QString privateServer_;
     bool displaced_ = false;
     QString address_, port_;
     bool attempting_ = false;

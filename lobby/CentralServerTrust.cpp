@@ -45,11 +45,13 @@ QString CertificateChanged(const QString &server, const QString &now, const QStr
            " under [CentralServerCertificates] in Tessarolde.ini and log in again.";
 }
 
-QString NoPrivateConnection(const QString &server, const QString &why) {
-    return "No private (TLS) connection could be made with the central server at " + server +
-           (why.isEmpty() ? QString(": it did not answer in time.") : " (" + why + ").") +
-           " If that server takes only plain connections, clear \"Private connection to the central server\" on "
-           "the Login page to connect without privacy.";
+QString NoPrivateConnection(const QString &server, const QString &why, bool spokeTls) {
+    const QString failed = "No private (TLS) connection could be made with the central server at " + server +
+                           (why.isEmpty() ? QString(": it did not answer in time.") : " (" + why + ").");
+    if (spokeTls)
+        return failed;
+    return failed + " If that server takes only plain connections, clear \"Private connection to the central "
+                    "server\" on the Login page to connect without privacy.";
 }
 
 QString NotPrivate() {

@@ -28,8 +28,10 @@ QString TrustedOnFirstUse(const QString &server, const QString &fingerprint);
 // It showed another certificate than the one trusted before: refused.
 QString CertificateChanged(const QString &server, const QString &now, const QString &before);
 // No TLS could be set up (why: the transport's words, or empty for a
-// server that did not answer in time).
-QString NoPrivateConnection(const QString &server, const QString &why);
+// server that did not answer in time). spokeTls: the server gave this
+// program a private link before, so it is no plain-only server and the
+// way round one is not offered.
+QString NoPrivateConnection(const QString &server, const QString &why, bool spokeTls = false);
 // The setting asks for a plain connection.
 QString NotPrivate();
 } // namespace CentralServerWords

@@ -378,12 +378,16 @@ void TGameLinkWatch::linkBack(TRoute route, const QString &how, bool hello) {
     tryRunning_ = false;
     if (route == TRoute::Relay)
         centralDropped_ = false;
-    if (!how.isEmpty() && !backSaid_)
-        say(how);
-    backSaid_ = true;
     // The table on the new link proves its seat before it is given or
-    // told anything of the game.
+    // told anything of the game, and before it is named.
     armSeatCheck(seatPlace());
+    if (!how.isEmpty() && !backSaid_) {
+        if (seat_ == TSeat::Open)
+            say(how);
+        else
+            backWhenProven_ = how;
+    }
+    backSaid_ = true;
     if (Session.PeerSpeaks()) {
         // The other table says how far it got before anything more goes out.
         holding_ = true;

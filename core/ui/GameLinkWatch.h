@@ -246,6 +246,8 @@ private:
     TSeat seat_ = TSeat::Open;
     QByteArray nonce_;
     QString seatWhere_;
+    // The link's return, said once the table on it proved its seat.
+    QString backWhenProven_;
     QList<QPair<qint32, QByteArray>> heldFrames_;
     QStringList heldHello_;
     bool helloOnLink_ = false;

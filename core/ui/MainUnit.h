@@ -148,6 +148,13 @@ public:
     void ClosePeerQuestion(const QString &kind);
     // A question of the kind waits or is open.
     bool PeerQuestionAsked(const QString &kind) const;
+    // The player said no to a question of the kind less than
+    // PeerQuestionQuietMs ago: the other table's repeats are not put again.
+    bool PeerQuestionDeclinedLately(const QString &kind) const;
+    // True, with a folded "Status" line (line and the reason), when a
+    // question of the kind is not to be asked now: one waits or is open, or
+    // the player just said no to one.
+    bool PeerQuestionRefused(const QString &kind, const QString &line);
     // Some question waits to be shown or is open.
     bool PeerQuestionsPending() const { return PeerQuestionShowing || !PeerQuestions.isEmpty(); }
     // Drops every question and forgets the refusals counted: the other
@@ -169,6 +176,8 @@ public:
     static inline const QString TablesDifferQuestion = QStringLiteral("TablesDiffer");
     // Refusals closer together than this fold into one line.
     int RefusalFoldMs = 30000;
+    // After a no, how long the same question from the other table is refused.
+    int PeerQuestionQuietMs = 30000;
 
     TPassphrases Passphrases;
     TGameLog LogFile;
@@ -248,6 +257,9 @@ public:
     void SendPlayerList();
     // False when the list was refused (more names than seats).
     bool SetPlayerList(const QString &PlayerList1);
+    // This table dialled in and said "AddPlayer": the host's "SetPlayers"
+    // is its answer, and taken only then.
+    bool AwaitingPlayerList = false;
     void SetPlayerNumber();
     void miNewGameClick();
     // The Connection menu offers Reconnect and Leave Game only in a game.
@@ -991,6 +1003,8 @@ private:
     int OpenPeerQuestionNumber = 0, PeerQuestionSerial = 0;
     bool PeerQuestionShowing = false;
     bool PeerQuestionPosted = false;
+    // When the player last said no, by kind.
+    QHash<QString, QElapsedTimer> PeerQuestionDeclined;
     void PostPeerQuestion();
     void ShowNextPeerQuestion();
     // A line that folds with the refusals around it.

@@ -240,8 +240,10 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
             seatClock_.restart();
         helloOnLink_ = true;
         heldHello_ = F;
-        // It says hello again while it waits: the challenge may not have reached it.
-        if (seat_ == TSeat::Challenged && !hello.Answer)
+        // Every hello, an answer too, gets the challenge again: the last one
+        // may not have reached it, or its proof went nowhere (a table started
+        // again learns that the game is relayed from the hello it answers).
+        if (seat_ == TSeat::Challenged)
             sendChallenge();
         return;
     }

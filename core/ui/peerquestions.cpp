@@ -22,6 +22,25 @@ bool TForm1::PeerQuestionAsked(const QString &kind) const {
     return false;
 }
 
+bool TForm1::PeerQuestionDeclinedLately(const QString &kind) const {
+    const auto at = PeerQuestionDeclined.constFind(kind);
+    return at != PeerQuestionDeclined.cend() && at->isValid() && at->elapsed() < PeerQuestionQuietMs;
+}
+
+bool TForm1::PeerQuestionRefused(const QString &kind, const QString &line) {
+    if (PeerQuestionAsked(kind)) {
+        RefusedCommand(line + ": the first one is still asked.");
+        return true;
+    }
+    // Else a table that repeats it at once keeps a box in front of the
+    // player after every answer.
+    if (PeerQuestionDeclinedLately(kind)) {
+        RefusedCommand(line + ": you said no to it a moment ago.");
+        return true;
+    }
+    return false;
+}
+
 void TForm1::AskPeerQuestion(const QString &kind, const QString &caption, const QString &text,
                              std::function<void(bool yes)> answered) {
     if (PeerQuestionAsked(kind))
@@ -44,6 +63,7 @@ void TForm1::ClosePeerQuestion(const QString &kind) {
 
 void TForm1::ClearPeerQuestions() {
     PeerQuestions.clear();
+    PeerQuestionDeclined.clear();
     if (PeerQuestionShowing)
         ClosePeerQuestion(OpenPeerQuestion.Kind);
     RefusalCount = 0;
@@ -79,10 +99,12 @@ void TForm1::ShowNextPeerQuestion() {
                 return;
             TForm1 &f = *self;
             const std::function<void(bool)> answered = std::move(f.OpenPeerQuestion.Answered);
+            const bool yes = a == TPrompts::Answer::Yes;
+            if (!yes)
+                f.PeerQuestionDeclined[f.OpenPeerQuestion.Kind].start();
             f.PeerQuestionShowing = false;
             f.OpenPeerQuestion = {};
             f.OpenPeerQuestionNumber = 0;
-            const bool yes = a == TPrompts::Answer::Yes;
             // A box answered while a handler lets events run waits for the
             // handler to finish.
             const auto run = [self, answered, yes] {

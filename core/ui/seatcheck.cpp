@@ -13,6 +13,8 @@
 #include "MainUnit.h"
 #include "core/Protocol.h"
 
+#include <utility>
+
 namespace {
 
 const QString SeatQuestion = QStringLiteral("SeatTaken");
@@ -42,6 +44,7 @@ void TGameLinkWatch::armSeatCheck(const QString &where) {
     heldHello_.clear();
     helloOnLink_ = false;
     provenEpoch_.clear();
+    backWhenProven_.clear();
     if (f_.GameIdentity.isEmpty() || f_.SeatSecret.isEmpty() || !inGame() || !Speaks) {
         seat_ = TSeat::Open;
         return;
@@ -95,6 +98,11 @@ bool TGameLinkWatch::holdFromPeer(qint32 packet, const QByteArray &payload) {
 }
 
 void TGameLinkWatch::askAboutSeat() {
+    // The player just refused a table that could not prove the seat.
+    if (f_.PeerQuestionDeclinedLately(SeatQuestion)) {
+        refuseSeat();
+        return;
+    }
     seat_ = TSeat::Asking;
     const QString other = opponent();
     say("Someone at " + seatWhere_ + " is taking " + other + "'s seat and cannot prove it is " + other +
@@ -117,6 +125,8 @@ void TGameLinkWatch::askAboutSeat() {
 void TGameLinkWatch::seatProven() {
     seat_ = TSeat::Open;
     f_.ClosePeerQuestion(SeatQuestion);
+    if (!backWhenProven_.isEmpty())
+        say(std::exchange(backWhenProven_, QString()));
     const QStringList hello = heldHello_;
     const QList<QPair<qint32, QByteArray>> frames = heldFrames_;
     heldHello_.clear();
@@ -136,6 +146,9 @@ void TGameLinkWatch::seatProven() {
 void TGameLinkWatch::refuseSeat() {
     seat_ = TSeat::Open;
     f_.ClosePeerQuestion(SeatQuestion);
+    // The return is said when the real table comes back.
+    backWhenProven_.clear();
+    backSaid_ = false;
     heldFrames_.clear();
     heldHello_.clear();
     say("Someone at " + seatWhere_ + " tried to take " + opponent() + "'s seat; refused.");
@@ -211,6 +224,8 @@ void TGameLinkWatch::receiveOffer(const QStringList &F) {
     if (game.isEmpty() || game != KnownGameIdentity())
         throw EDroppedCommand("Ignored an offer of a game from " + other.toStdString() +
                               ": it is not the game this table last held.");
+    if (f_.PeerQuestionRefused(OfferQuestion, "Ignored another offer of the game from " + other))
+        return;
     f_.AskPeerQuestion(OfferQuestion, "Resume the Game",
                        other + "'s table still holds your game with " + other +
                            ".\n\nTake it and play on from it?  It replaces what your table shows now.",

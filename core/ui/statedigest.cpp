@@ -148,8 +148,9 @@ void TForm1::ReceiveStateDigest(const QStringList &F) {
         }
         return;
     }
-    // Said once while the question about it stands.
-    if (PeerQuestionAsked(TablesDifferQuestion))
+    // Said once while the question about it stands, and not again for a
+    // while after the player said no to it.
+    if (PeerQuestionAsked(TablesDifferQuestion) || PeerQuestionDeclinedLately(TablesDifferQuestion))
         return;
     const QString other = Player.value(OpponentNumber).Name;
     const QString line =

@@ -49,10 +49,12 @@ void TForm1::OfferNewGame() {
 void TForm1::ReceiveNewGameOffer(const QStringList &F) {
     const QByteArray id = offerId(F);
     const QString other = Player.value(OpponentNumber).Name;
+    if (PeerQuestionRefused(NewGameQuestion, "Ignored another offer of a new game from " + other))
+        return;
     // Both offered at once: the hosting table's offer stands.
     if (!NewGameOffered.isEmpty()) {
         if (PlayerNumber == 0) {
-            AddChatLine(other + " offered a new game too; " + other + " answers yours instead.", "Status");
+            RefusedCommand(other + " offered a new game too; " + other + " answers yours instead.");
             return;
         }
         NewGameOffered.clear();

@@ -133,6 +133,7 @@ void TForm2::bDialClick() {
     if (port < 0 || (!rbDial->isChecked() && !rbHost->isChecked()))
         return;
     f.ServerBasedGame = false;
+    f.AwaitingPlayerList = false;
     // A new link to whoever comes: a new numbering of the commands.
     f.LinkWatch->NewConversation();
     f.PreviousPacketNumber = 0;
@@ -185,6 +186,7 @@ void TForm2::DialCompleted() {
     PanelDialPending = false;
     DialWatch->stop();
     TForm1 &f = *App.Form1;
+    f.AwaitingPlayerList = true;
     f.SendData(PeerCommand({"AddPlayer", f.Player[f.PlayerNumber].Name}));
     if (!f.DirectConnect)
         f.SendData(PeerCommand({"DontSendMeLoadedGamePls"}));

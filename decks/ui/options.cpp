@@ -171,6 +171,10 @@ namespace {
 void setName(TForm1 &f, const QStringList &F, bool announce) {
     const qint32 player = f.FieldPlayer(F, 1);
     const QString name = TForm1::Field(F, 2);
+    // The other table names its own player only.
+    if (player == f.PlayerNumber)
+        throw EDroppedCommand(
+            QString("Ignored \"%1\" from the other player: it names only its own player.").arg(F[0]).toStdString());
     // A name a saved game could not hold back would make every save fail.
     if (const QString problem = PlayerNameProblem(name); !problem.isEmpty())
         throw EDroppedCommand(QString("Ignored \"%1\" from the other player: %2.").arg(F[0], problem).toStdString());

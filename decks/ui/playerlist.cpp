@@ -50,6 +50,10 @@ void TForm1::SetPlayerNumber() {
 }
 
 void TForm1::ReceiveAddPlayer(const QStringList &F) {
+    // The table that hosts a direct game keeps its list; the joiner names
+    // only itself, in the seat after the host's.
+    if (PlayerNumber != 0 || ServerBasedGame)
+        throw EDroppedCommand("Ignored \"AddPlayer\" from the other player: this table does not host the game.");
     const QString name = Field(F, 1);
     if (const QString problem = PlayerNameProblem(name); !problem.isEmpty())
         throw EDroppedCommand(QString("Ignored \"AddPlayer\" from the other player: %1.").arg(problem).toStdString());
@@ -62,8 +66,28 @@ void TForm1::ReceiveAddPlayer(const QStringList &F) {
 }
 
 void TForm1::ReceiveSetPlayers(const QStringList &F) {
+    // The host's answer to this table's "AddPlayer", once: neither the
+    // hosting table nor one whose seats are taken takes a list from the peer.
+    if (!AwaitingPlayerList) {
+        RefusedCommand("Ignored a list of players from " + PeerName() + ": this table did not ask for one.");
+        return;
+    }
+    // Nor one that moves this table off the seat it dialled into: its seat
+    // is where SetPlayerList finds its own name last.
+    const QString own = Player[PlayerNumber].Name;
+    const QStringList names = ParsePlayerList(Field(F, 1));
+    qsizetype seat = -1;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i] == own || names[i] == "Unnamed")
+            seat = i;
+    // (SetPlayerList refuses a list longer than the table.)
+    if (seat != PlayerNumber && names.size() <= PlayerLimit) {
+        RefusedCommand("Ignored a list of players from " + PeerName() + ": it does not seat you where you sit.");
+        return;
+    }
     if (!SetPlayerList(Field(F, 1)))
         return;
+    AwaitingPlayerList = false;
     // A table that came back to its last game waits for it to be offered.
     if (App.Form2->isVisible() && App.Form2->bPlay->isEnabled() && !LinkWatch->Rejoining())
         App.Form2->bPlay->click();

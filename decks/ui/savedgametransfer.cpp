@@ -24,10 +24,8 @@ bool sendableLine(const QByteArray &line) {
 
 void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
     const QString other = PeerName();
-    if (PeerQuestionAsked(LoadOfferQuestion)) {
-        RefusedCommand("Ignored another offer of a saved game from " + other + ": the first one is still asked.");
+    if (PeerQuestionRefused(LoadOfferQuestion, "Ignored another offer of a saved game from " + other))
         return;
-    }
     AddChatLine(other + " is attempting to load a game.", "Status");
     AskPeerQuestion(LoadOfferQuestion, "Load Saved Game",
                     other + " has loaded a saved game.  Do you want to play from the saved game?  It replaces the "
@@ -77,10 +75,8 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
         return;
     }
     const QString other = PeerName();
-    if (PeerQuestionAsked(ResyncQuestion)) {
-        RefusedCommand("Ignored another request from " + other + " for your table: the first one is still asked.");
+    if (PeerQuestionRefused(ResyncQuestion, "Ignored another request from " + other + " for your table"))
         return;
-    }
     AskPeerQuestion(ResyncQuestion, "Resynchronise Tables",
                     other + " asks you to send the game as it lies on your table, to play on from it on both "
                             "tables.  Your hand and the order of your library go with it.  Do you want to send it?",
@@ -229,8 +225,7 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {
     // Asked by the side that has just sent its game, once.
     if (!KeepQuestionExpected) {
-        RefusedCommand("Ignored \"ShouldIKeepTheSaveGame\" from " + PeerName() +
-                       ": no saved game was received.");
+        RefusedCommand("Ignored \"ShouldIKeepTheSaveGame\" from " + PeerName() + ": no saved game was received.");
         return;
     }
     KeepQuestionExpected = false;

@@ -153,9 +153,14 @@ void TForm1::CardMouseDown(TLayeredImage *Location, qint32 X, qint32 Y, TDeck &D
     QWidget *window = Location->window();
     if (!window->isActiveWindow()) {
         const TZoneRef ref = locate(Player, DeckIn);
+        const quint32 releases = LeftReleases;
         window->raise();
         window->activateWindow();
         QCoreApplication::processEvents();
+        // A quick tap's release came while the window took the focus: the
+        // press is over, and no band is left behind to be drawn.
+        if (LeftReleases != releases)
+            return;
         // Received commands may have run: find the zone again.
         if (ref.player < 0 || !ZoneExists(ref.player, ref.zone))
             return;
@@ -410,6 +415,8 @@ void TForm1::CardMove(TLayeredImage *Location, qint32 &X, qint32 &Y, Qt::MouseBu
 
 void TForm1::TImage32MouseUp(TLayeredImage *Sender, Qt::MouseButton Button, Qt::MouseButtons Buttons,
                              Qt::KeyboardModifiers, qint32 X, qint32 Y) {
+    if (Button == Qt::LeftButton)
+        ++LeftReleases;
     if (ProcessingDrag || PerformingDoubleClick || Sender->LayerCount() == 0)
         return;
     TDeck *Z = ImageZone(Sender);

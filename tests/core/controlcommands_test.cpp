@@ -24,6 +24,11 @@ struct Control : OneTableTest {
         f->TessaroldeCommand(CommandFrame(++n, command, f->Passphrases.PeerCommandPassphrase));
     }
     QStringList sentSince(int logLines) { return GameLogLines(folder).mid(logLines); }
+    // The table as the host sees it: its own seat first, the joiner's after.
+    void hostSeat() {
+        f->PlayerNumber = 0;
+        f->OpponentNumber = 1;
+    }
 };
 
 } // namespace
@@ -34,6 +39,8 @@ TEST_F(Control, SetNameAndSetNameSilent) {
     EXPECT_EQ(f->Player[0].Name, "Crimson");
     EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
     EXPECT_EQ(ChatLines(*f).last(), "Crimson has connected.");
+    // On the host's table the joiner's new name replaces its entry in the list.
+    hostSeat();
     receive("SetNameSilent|1|Azure|");
     EXPECT_EQ(f->PlayerList, QStringList({"Red", "Azure"}));
     EXPECT_EQ(f->Player[1].Name, "Azure");
@@ -44,10 +51,10 @@ TEST_F(Control, SetNameAndSetNameSilent) {
     f->PlayerList = {"Red"};
     const qsizetype lines = ChatLines(*f).size();
     receive("SetName|x|Teal|");
-    EXPECT_EQ(ChatLines(*f).last(), "Ignored \"SetName\" from Crimson: \"x\" is not a valid integer value.");
+    EXPECT_EQ(ChatLines(*f).last(), "Ignored \"SetName\" from Azure: \"x\" is not a valid integer value.");
     receive("SetName|1|Teal|");
     receive("SetName|5|Teal|");
-    EXPECT_EQ(ChatLines(*f).last(), "Ignored 3 malformed commands from Crimson.");
+    EXPECT_EQ(ChatLines(*f).last(), "Ignored 3 malformed commands from Azure.");
     EXPECT_EQ(ChatLines(*f).size(), lines + 1);
     EXPECT_TRUE(prompts.Errors.isEmpty());
     EXPECT_EQ(f->Player[1].Name, "Azure");
@@ -59,6 +66,7 @@ TEST_F(Control, RenamingDuringARelayedGameKeepsTheRelayAddress) {
     f->CentralServerSocket = &link;
     f->ServerBasedGame = true;
     f->PlayerList = {"Red", "Blue"};
+    hostSeat();
     receive("SetName|1|Azure|");
     EXPECT_EQ(f->Player[1].Name, "Azure");
     f->SendData("Chat|Game|x|");
@@ -158,6 +166,8 @@ TEST_F(Control, AHugePlayerListIsRefusedAtOnce) {
     f->RefusalFoldMs = 0;
     f->PlayerList = {"Red", "Blue"};
     app->Form2->show();
+    // As after this table's "AddPlayer": a list is its answer.
+    f->AwaitingPlayerList = true;
     for (const QString &filler : {QString(), QString("Red")}) {
         QString wire;
         for (int i = 0; i < 16000; ++i)
@@ -178,11 +188,13 @@ TEST_F(Control, AHugePlayerListIsRefusedAtOnce) {
 }
 
 TEST_F(Control, SetPlayersClicksPlayOnlyWhileTheDialogShowsIt) {
+    f->AwaitingPlayerList = true;
     receive("SetPlayers|Red:Blue:|");
     EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
     EXPECT_FALSE(f->Connection1->menuAction()->isVisible());
 
     app->Form2->show();
+    f->AwaitingPlayerList = true;
     receive("SetPlayers|Red:Blue:|");
     EXPECT_TRUE(f->Connection1->menuAction()->isVisible()) << "the game was set up";
     EXPECT_FALSE(app->Form2->isVisible());
@@ -195,4 +207,89 @@ TEST_F(Control, SetPlayersClicksPlayOnlyWhileTheDialogShowsIt) {
     EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
     EXPECT_EQ(f->Player[1].Name, "Blue");
     EXPECT_EQ(sentSince(logLines), QStringList({"AddPlayer|Blue|", "SetPlayers|Red:Blue:|"}));
+}
+
+// Seats belong to their players: the other table names its own player only,
+// the joiner's "AddPlayer" reaches only the host, and the host's "SetPlayers"
+// is taken only as the answer to this table's own "AddPlayer" and only when
+// it leaves this table in the seat it dialled into.
+TEST_F(Control, TheOtherTableNamesOnlyItsOwnSeatAndMovesNobody) {
+    f->RefusalFoldMs = 0;
+    f->Player[0].Name = "Red";
+    for (const qint32 seat : {0, 1}) {
+        SCOPED_TRACE(seat);
+        f->PlayerNumber = seat;
+        f->OpponentNumber = 1 - seat;
+        f->Player[seat].Name = seat ? "Blue" : "Red";
+        f->Player[1 - seat].Name = seat ? "Red" : "Blue";
+        f->PlayerList = {"Red", "Blue"};
+        const QString own = f->Player[seat].Name;
+        for (const char *keyword : {"SetName", "SetNameSilent"}) {
+            receive(QString("%1|%2|Mallory|").arg(keyword).arg(seat).toUtf8());
+            EXPECT_EQ(f->Player[seat].Name, own) << keyword;
+            EXPECT_EQ(ChatLines(*f).last(), QString("Ignored \"%1\" from the other player: it names only its own "
+                                                    "player.")
+                                                .arg(keyword));
+        }
+        // Its own name it may change.
+        receive(QString("SetNameSilent|%1|Teal|").arg(1 - seat).toUtf8());
+        EXPECT_EQ(f->Player[1 - seat].Name, "Teal");
+    }
+
+    // The joiner's table takes no "AddPlayer": the host cannot rename it.
+    f->PlayerNumber = 1;
+    f->OpponentNumber = 0;
+    f->Player[0].Name = "Red";
+    f->Player[1].Name = "Blue";
+    f->PlayerList = {"Red", "Blue"};
+    receive("AddPlayer|Mallory|");
+    EXPECT_EQ(f->Player[1].Name, "Blue");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
+    EXPECT_EQ(ChatLines(*f).last(), "Ignored \"AddPlayer\" from the other player: this table does not host the game.");
+    // Nor does a host whose list the central server gave.
+    hostSeat();
+    f->ServerBasedGame = true;
+    receive("AddPlayer|Mallory|");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
+    f->ServerBasedGame = false;
+
+    const struct {
+        const char *what;
+        qint32 seat;
+        bool asked;
+        const char *wire;
+        bool taken;
+    } rows[] = {
+        {"the host, which builds the list", 0, false, "Blue:Red:", false},
+        {"a joiner that did not ask", 1, false, "Red:Blue:", false},
+        {"a list that moves the joiner to the host's seat", 1, true, "Blue:Red:", false},
+        {"a list without the joiner", 1, true, "Red:Mallory:", false},
+        {"the answer to the joiner's own AddPlayer", 1, true, "Red:Blue:", true},
+        {"two players of one name", 1, true, "Blue:Blue:", true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        f->PlayerNumber = r.seat;
+        f->OpponentNumber = 1 - r.seat;
+        f->Player[0].Name = r.seat ? "Red" : "Blue";
+        f->Player[1].Name = "Blue";
+        f->Player[r.seat].Name = r.seat ? "Blue" : "Red";
+        f->PlayerList = {"Before"};
+        f->AwaitingPlayerList = r.asked;
+        const qsizetype lines = ChatLines(*f).size();
+        receive(QByteArray("SetPlayers|") + r.wire + "|");
+        EXPECT_EQ(f->PlayerNumber, r.seat);
+        EXPECT_EQ(f->PlayerList != QStringList({"Before"}), r.taken) << f->PlayerList.join(',').toStdString();
+        EXPECT_EQ(f->AwaitingPlayerList, r.asked && !r.taken) << "a refused list is no answer";
+        if (!r.taken) {
+            EXPECT_EQ(ChatLines(*f).size(), lines + 1);
+            EXPECT_TRUE(ChatLines(*f).last().startsWith("Ignored a list of players from "))
+                << ChatLines(*f).last().toStdString();
+        }
+    }
+    // Answered once: a second list is not taken.
+    receive("SetPlayers|Red:Blue:|");
+    EXPECT_EQ(f->PlayerList, QStringList({"Blue", "Blue1"}));
+    EXPECT_EQ(f->PlayerNumber, 1);
+    EXPECT_TRUE(prompts.Errors.isEmpty());
 }

@@ -149,3 +149,50 @@ TEST_F(PeerQuestions, RefusalsFoldIntoOneLineAtTheFootOfThePane) {
     EXPECT_TRUE(prompts.Errors.isEmpty());
     EXPECT_TRUE(openedInDispatch.isEmpty());
 }
+
+// A table that puts a question again the moment the player said no would
+// keep a box in front of the player for good: after a no the same question
+// is refused for a while, in the folded line, and then asked again.
+TEST_F(PeerQuestions, AQuestionThePlayerSaidNoToIsNotPutAgainForAWhile) {
+    f->PeerQuestionQuietMs = 300;
+    const struct {
+        const char *caption;
+        QString command;
+    } kinds[] = {
+        {"Load Saved Game", "IWantToLoadAGame|"},
+        {"Resynchronise Tables", "ReconnectMePls|"},
+        {"New Game", "NewGameOffer|0123abcd|"},
+        {"Tables Differ", differingDigest()},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.caption);
+        f->TessaroldeCommand(frame(kind.command));
+        ASSERT_TRUE(WaitUntil([&] { return openCaptions() == QStringList({kind.caption}); }));
+        ASSERT_TRUE(prompts.AnswerOpenQuestion(TPrompts::Answer::No));
+        const qsizetype lines = ChatLines(*f).size();
+
+        // Repeated at once, again and again: no box, one line at most.
+        for (int round = 0; round < 5; ++round) {
+            QByteArray flood;
+            for (int i = 0; i < 40; ++i)
+                flood += frame(kind.command);
+            f->TessaroldeCommand(flood);
+            PumpEvents(20);
+            EXPECT_TRUE(prompts.OpenQuestions.isEmpty()) << round;
+        }
+        EXPECT_EQ(prompts.Questions.count(kind.caption), 1);
+        EXPECT_LE(ChatLines(*f).size(), lines + 1) << ChatLines(*f).mid(lines).join('\n').toStdString();
+        if (ChatLines(*f).size() > lines)
+            EXPECT_EQ(ChatLines(*f).last(), "Ignored 200 malformed commands from Blue.");
+
+        // Once the while is over the other table may ask again.
+        PumpEvents(f->PeerQuestionQuietMs + 50);
+        f->TessaroldeCommand(frame(kind.command));
+        ASSERT_TRUE(WaitUntil([&] { return openCaptions() == QStringList({kind.caption}); }));
+        EXPECT_EQ(prompts.Questions.count(kind.caption), 2);
+        ASSERT_TRUE(prompts.AnswerOpenQuestion(TPrompts::Answer::No));
+        PumpEvents(20);
+    }
+    EXPECT_TRUE(openedInDispatch.isEmpty()) << openedInDispatch.join('\n').toStdString();
+    EXPECT_TRUE(prompts.Errors.isEmpty());
+}

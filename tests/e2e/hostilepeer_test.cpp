@@ -190,6 +190,7 @@ TEST_F(HostilePeer, AFloodOfQuestionsOpensOneQuestionAtATime) {
             send("IWantToLoadAGame|");
             send("ReconnectMePls|");
             send(StateDigestCommand(differing).toUtf8());
+            send("NewGameOffer|5eed|");
         }
         PumpEvents(5);
         peer.readAll();
@@ -205,6 +206,35 @@ TEST_F(HostilePeer, AFloodOfQuestionsOpensOneQuestionAtATime) {
     EXPECT_GE(prompts.Questions.size(), 1);
     EXPECT_LE(prompts.Questions.size(), 4);
     EXPECT_LE(ChatLines(*f).filter("malformed commands").size(), 2);
+    // What the table says of each question, it says once.
+    for (const QString &said : {"Blue is attempting to load a game.", "Blue offers a new game."})
+        EXPECT_EQ(ChatLines(*f).count(said), 1) << said.toStdString();
+    EXPECT_EQ(ChatLines(*f).filter("The tables differ: ").size(), 1);
+}
+
+// The other table cannot move this table off its seat or rename its player:
+// a list of players is no answer the host awaits, and a name names only the
+// sender's own player.
+TEST_F(HostilePeer, ThePeerCannotMoveOrRenameTheHostsSeat) {
+    f->RefusalFoldMs = 0;
+    send("SetPlayers|Blue:Red:|");
+    send("SetName|0|Mallory|");
+    send("SetNameSilent|0|Mallory|");
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(f->PlayerNumber, 0);
+    EXPECT_EQ(f->Player[0].Name, "Red");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Blue"}));
+    const QStringList lines = ChatLines(*f);
+    EXPECT_TRUE(lines.contains("Ignored a list of players from Blue: this table did not ask for one."))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("it names only its own player.").size(), 2) << lines.join('\n').toStdString();
+    // What it may say of itself it still says.
+    send("SetNameSilent|1|Azure|");
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(f->Player[1].Name, "Azure");
+    EXPECT_EQ(f->PlayerList, QStringList({"Red", "Azure"}));
+    EXPECT_TRUE(promptsInDispatch.isEmpty());
+    EXPECT_TRUE(prompts.Messages.isEmpty());
 }
 
 // Far places and huge numbers in every command that makes or moves a card,

@@ -117,9 +117,16 @@ TEST_F(LinkFaults, AStalledCentralLinkIsNoticedWithinTheServersIdleTimeAndComesB
     ASSERT_TRUE(AwaitBothSay("No answer from the central server for 2 s: the connection is taken for lost."))
         << Trace();
     MovesOnBothSides();
+    // The first try to get the link back meets the stalled route too: its
+    // TLS handshake gets no answer in time.
+    ASSERT_TRUE(AwaitBothSay("No private (TLS) connection could be made with the central server at")) << Trace();
     proxy->Stall(false);
     ASSERT_TRUE(AwaitEqual(30000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
     ExpectBothSidesMoves(19, 21, 1);
+    // That server gave both a private link before: it is no plain-only
+    // server, and giving up privacy is not offered as the way out.
+    for (TForm1 *f : {&t.H(), &t.J()})
+        EXPECT_FALSE(Said(*f, "takes only plain connections")) << Trace();
 }
 
 TEST_F(LinkFaults, AHistoryTooLongToResendIsReplacedByTheHostsTableAndSaidSo) {

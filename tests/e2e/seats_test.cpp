@@ -76,13 +76,29 @@ struct Seats : LinkFaultFixture {
     }
     QStringList before;
 
-    // A started game in which the joiner has drawn and the host lost a life.
-    void PlayALittle() {
-        StartDirect();
+    // A started game, direct or relayed, in which the joiner has drawn and
+    // the host lost a life.
+    void PlayALittle(bool relayed = false) {
+        if (relayed)
+            StartRelayed();
+        else
+            StartDirect();
         t.J().miDrawClick();
         t.H().miLifeDownClick();
         ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString();
         ASSERT_TRUE(WaitUntil([&] { return t.J().GameIdentity == t.H().GameIdentity; }));
+    }
+    // Blue's program, started again, logs in to the central server (Red's
+    // questions held until answered); the lobby it logged in with.
+    TLobbyGames &RelayedJoinerLogsIn() {
+        PrepareSeat(1, false);
+        TLobbyGames &blue = lobby(*t.joiner);
+        t.joiner->xmppChatForm->ebUserName->setText("Blue");
+        blue.SetAccount("Blue@localhost");
+        blue.CentralServerSocket.HeartbeatMs = 300;
+        t.hostPrompts.HoldQuestions = true;
+        EXPECT_TRUE(blue.ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), "Blue", "pw", true));
+        return blue;
     }
     // Blue's program is killed, started again and dials Red once more.
     void RestartTheJoinerAndDial() {
@@ -118,9 +134,12 @@ TEST_F(Seats, AStrangerWhoDoesNotProveTheSeatIsRefusedAndGetsNothing) {
     EXPECT_EQ(t.H().PlayerList, (QStringList{"Red", "Blue"}));
     EXPECT_EQ(TableRecords(t.H()), before);
     EXPECT_FALSE(Said(t.H(), "Blue asked for the table"));
+    // Nor was it named as Blue's table coming back.
+    EXPECT_FALSE(Said(t.H(), "Blue is connected to your table again.")) << Trace();
 
     TheJoinerReturns();
     EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat")) << "the real joiner proved its seat";
+    EXPECT_EQ(Count(t.H(), "Blue is connected to your table again."), 1) << Trace();
 }
 
 TEST_F(Seats, AStrangerWithAForgedProofIsRefusedWithoutAQuestion) {
@@ -143,6 +162,7 @@ TEST_F(Seats, AStrangerWithAForgedProofIsRefusedWithoutAQuestion) {
     EXPECT_FALSE(t.hostPrompts.Questions.contains("Someone Takes Blue's Seat"));
     EXPECT_TRUE(mallory.gameCommands().isEmpty()) << mallory.gameCommands().join('\n').toStdString();
     EXPECT_EQ(TableRecords(t.H()), before);
+    EXPECT_FALSE(Said(t.H(), "Blue is connected to your table again.")) << Trace();
 
     TheJoinerReturns();
 }
@@ -210,23 +230,13 @@ TEST_F(Seats, AJoinerStartedAgainPlaysOnFromTheHostsTableWhenBothAgree) {
 }
 
 TEST_F(Seats, AJoinerOfARelayedGameStartedAgainLogsInAndIsOfferedItsGame) {
-    StartRelayed();
-    t.J().miDrawClick();
-    t.H().miLifeDownClick();
-    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return t.J().GameIdentity == t.H().GameIdentity; }));
+    PlayALittle(true);
     const qsizetype blueHand = t.H().Player[1].Tabletop.Deck[ZoneHand].Self.size();
 
-    // Blue's program is killed; its player starts it again and logs in.
+    // Blue's program is killed; its player starts it again and logs in. Red
+    // takes its time to answer: longer than a silent link is given.
     t.KillAndRestartJoiner();
-    PrepareSeat(1, false);
-    TLobbyGames &blue = lobby(*t.joiner);
-    t.joiner->xmppChatForm->ebUserName->setText("Blue");
-    blue.SetAccount("Blue@localhost");
-    blue.CentralServerSocket.HeartbeatMs = 300;
-    // Red takes its time to answer: longer than a silent link is given.
-    t.hostPrompts.HoldQuestions = true;
-    ASSERT_TRUE(blue.ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), "Blue", "pw", true));
+    RelayedJoinerLogsIn();
     ASSERT_TRUE(WaitUntil([&] { return !t.hostPrompts.OpenQuestions.isEmpty(); }, 30000)) << Trace();
     const qsizetype redLines = ChatLines(t.H()).size();
     PumpEvents(4000);
@@ -266,4 +276,31 @@ TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGame) {
     for (TForm1 *f : {&t.H(), &t.J()})
         EXPECT_FALSE(Said(*f, "still holds the game you last played")) << Trace();
     EXPECT_FALSE(t.hostPrompts.Questions.contains("Resume the Game"));
+}
+
+// The host of a relayed game says hello, with its challenge, at growing
+// pauses while it waits; the longest pause outlasts the time a table on the
+// link has to prove its seat (30 s against 25 s). A joiner started again
+// hears the challenge before it knows that the game is relayed, and its
+// first proof goes nowhere: it is challenged again at its answer, proves
+// its seat, and is not taken for a stranger while the next hello is far off.
+TEST_F(Seats, AJoinerOfARelayedGameStartedAgainIsNotTakenForAStrangerBetweenHellos) {
+    PlayALittle(true);
+    TGameLinkWatch &red = *t.H().LinkWatch;
+    red.RetryMs = red.RetryMaxMs = 20 * red.SilentLostMs;
+
+    t.KillAndRestartJoiner();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Said(t.H(), "Waiting for Blue's table to answer through the central server"); }, 15000))
+        << Trace();
+    TLobbyGames &blue = RelayedJoinerLogsIn();
+    ASSERT_TRUE(WaitUntil([&] { return blue.CentralServerSocket.Up(); }, 10000)) << Trace();
+    PumpEvents(500);
+    // Red's hello of the moment, the next one far off.
+    red.SayHello();
+    ASSERT_TRUE(WaitUntil([&] { return !t.hostPrompts.OpenQuestions.isEmpty(); }, 4 * red.SilentLostMs)) << Trace();
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resume the Game")) << Trace();
+    PumpEvents(red.SilentLostMs);
+    EXPECT_FALSE(Said(t.H(), "tried to take")) << Trace();
+    EXPECT_TRUE(Said(t.J(), "Red's table still holds the game you last played with Red.")) << Trace();
 }

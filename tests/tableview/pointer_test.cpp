@@ -236,6 +236,35 @@ TEST(PointerBand, DrawnWithMarkersAndTheNextBandClearsTheTint) {
     EXPECT_TRUE(t.chat().filter("small bug").isEmpty());
 }
 
+// A tap on a table whose window is not active: the press activates the
+// window and lets events run, and the tap's release, queued right behind
+// it, comes then. Nothing stays pressed: no band's markers are left among
+// the cards (the other table has none, so the tables would read as
+// different), and no card stays grabbed.
+TEST(PointerBand, ATapWhoseReleaseComesWhileTheWindowTakesTheFocusLeavesNothingBehind) {
+    for (const QPoint at : {QPoint(20, 20), At}) {
+        PointerTable t;
+        t.card(t.f.ttNet1, 7, 100001, At.x(), At.y());
+        TDeck &z = t.zone(7);
+        ASSERT_FALSE(t.f.ttNet1->window()->isActiveWindow());
+        QCoreApplication::postEvent(t.f.ttNet1, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at),
+                                                                QPointF(t.f.ttNet1->mapToGlobal(at)), Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
+        press(t.f.ttNet1, at);
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        EXPECT_FALSE(t.f.ProcessingRect);
+        EXPECT_EQ(z.Self.size(), 1);
+        EXPECT_EQ(t.f.ttNet1->LayerCount(), 1);
+        EXPECT_NE(t.f.DownUID, 100001);
+        // The pointer moves on with no button held: nothing follows it.
+        drag(t.f.ttNet1, at + QPoint(40, 30), false);
+        EXPECT_EQ(t.f.ttNet1->LayerCount(), 1);
+        EXPECT_EQ(QPoint(z.Self[0].X, z.Self[0].Y), At);
+        EXPECT_TRUE(t.paired(t.f.ttNet1, z));
+        EXPECT_TRUE(t.sent().isEmpty());
+    }
+}
+
 TEST(PointerHover, MovingWithoutAButtonPreviewsTheCard) {
     PointerTable t;
     t.picture("Wolf", QColor(0, 0, 160));
