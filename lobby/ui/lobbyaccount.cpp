@@ -45,7 +45,7 @@ void TxmppChatForm::bRegisterClick() {
         bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
         return;
     }
-    if (meVerify->text() != mePassword->text()) {
+    if (!cbAlreadyRegistered->isChecked() && meVerify->text() != mePassword->text()) {
         lbBadPass->show();
         return;
     }
