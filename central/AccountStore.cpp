@@ -1,5 +1,7 @@
 #include "AccountStore.h"
 
+#include "platform/AccountNames.h"
+
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDir>
@@ -79,6 +81,31 @@ bool TAccountStore::Open(const QString &folder) {
         error_ = q.lastError().text();
         return false;
     }
+    return moveToKeys(db);
+}
+
+bool TAccountStore::moveToKeys(QSqlDatabase &db) {
+    QSqlQuery q(db);
+    // Only names with an ASCII capital or a byte beyond ASCII can differ
+    // from their key; the rest are not read.
+    if (!q.exec("SELECT name FROM accounts WHERE CAST(name AS TEXT) <> lower(CAST(name AS TEXT)) OR "
+                "CAST(name AS TEXT) GLOB '*[^ -~]*'")) {
+        error_ = q.lastError().text();
+        return false;
+    }
+    QList<QByteArray> names;
+    while (q.next())
+        names << q.value(0).toByteArray();
+    QSqlQuery move(db);
+    move.prepare("UPDATE OR IGNORE accounts SET name = ? WHERE name = ?");
+    for (const QByteArray &name : std::as_const(names)) {
+        const QByteArray key = ChatNameKey(name);
+        if (key == name || !ValidName(key))
+            continue;
+        move.addBindValue(key);
+        move.addBindValue(name);
+        move.exec();
+    }
     return true;
 }
 
@@ -92,7 +119,7 @@ bool TAccountStore::SetLastAddress(const QByteArray &name, const QByteArray &add
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare("UPDATE accounts SET last_address = ? WHERE name = ?");
     q.addBindValue(QString::fromUtf8(address));
-    q.addBindValue(name);
+    q.addBindValue(ChatNameKey(name));
     return q.exec();
 }
 
@@ -108,7 +135,7 @@ bool TAccountStore::ValidName(const QByteArray &name) {
 bool TAccountStore::Exists(const QByteArray &name) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare("SELECT 1 FROM accounts WHERE name = ?");
-    q.addBindValue(name);
+    q.addBindValue(ChatNameKey(name));
     return q.exec() && q.next();
 }
 
@@ -127,11 +154,11 @@ QByteArray TAccountStore::MakeHash(const QByteArray &password, TCost cost) {
 }
 
 TAccountStore::TResult TAccountStore::Insert(const QByteArray &name, const QByteArray &hash) {
-    if (!ValidName(name))
+    if (!ValidName(name) || !ValidName(ChatNameKey(name)))
         return TResult::BadName;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare("INSERT INTO accounts (name, hash, created) VALUES (?, ?, ?)");
-    q.addBindValue(name);
+    q.addBindValue(ChatNameKey(name));
     q.addBindValue(QString::fromLatin1(hash));
     q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     if (!q.exec())
@@ -154,7 +181,7 @@ TAccountStore::TResult TAccountStore::Check(const QByteArray &name, const QByteA
 QByteArray TAccountStore::StoredHash(const QByteArray &name, bool *failed, QByteArray *lastAddress) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare("SELECT hash, last_address FROM accounts WHERE name = ?");
-    q.addBindValue(name);
+    q.addBindValue(ChatNameKey(name));
     const bool ok = q.exec();
     if (failed)
         *failed = !ok;

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSqlDatabase;
+
 class TAccountStore {
 public:
     // Argon2id cost: memory in KiB and passes. The defaults suit a server;
@@ -24,6 +26,8 @@ public:
     // database cannot be used.
     bool Open(const QString &folder);
     QString error() const { return error_; }
+    // Every name is taken as the chat server takes it (ChatNameKey): "Red"
+    // and "red" are one account, kept under "red".
 
     enum class TResult { Ok, Taken, Unknown, WrongPassword, BadName, Failed };
     // A new account; Taken when the name exists.
@@ -50,6 +54,9 @@ public:
     static bool ValidName(const QByteArray &name);
 
 private:
+    // Rows of older versions, kept under the name as typed, move to their
+    // key, unless another row already holds it.
+    bool moveToKeys(QSqlDatabase &db);
     QString connection_;
     TCost cost_;
     QString error_;

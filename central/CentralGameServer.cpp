@@ -3,6 +3,7 @@
 #include "AccountStore.h"
 #include "AddressKey.h"
 #include "PasswordWorkers.h"
+#include "platform/AccountNames.h"
 #include "platform/Cipher.h"
 
 #include <QDateTime>
@@ -263,6 +264,11 @@ void TCentralGameServer::route(const QByteArray &user) {
     c->RouteUser = paired ? partner : QByteArray();
 }
 
+bool TCentralGameServer::InOneGame(const QByteArray &a, const QByteArray &b) const {
+    const QByteArray keyA = ChatNameKey(a), keyB = ChatNameKey(b);
+    return partners_.value(keyA) == keyB && partners_.value(keyB) == keyA;
+}
+
 void TCentralGameServer::setPartner(const QByteArray &user, const QByteArray &partner) {
     const QByteArray before = partners_.value(user);
     if (partner.isEmpty())
@@ -272,6 +278,11 @@ void TCentralGameServer::setPartner(const QByteArray &user, const QByteArray &pa
     route(user);
     route(before);
     route(partner);
+}
+
+QByteArray TCentralGameServer::spelling(const TConnectionPtr &c, const QByteArray &user) {
+    std::lock_guard<std::mutex> hold(c->Lock);
+    return ChatNameKey(c->Spelling) == user ? c->Spelling : user;
 }
 
 void TCentralGameServer::bind(const TConnectionPtr &c, const QByteArray &user) {
@@ -296,8 +307,10 @@ void TCentralGameServer::bind(const TConnectionPtr &c, const QByteArray &user) {
         for (const QByteArray &q : naming) {
             partners_.remove(q);
             route(q);
+            // Named as the newcomer typed it: older copies compare it
+            // with the partner's name exactly.
             if (const TConnectionPtr qc = users_.value(q))
-                send(qc, {"PartnerChanged", user});
+                send(qc, {"PartnerChanged", spelling(c, user)});
         }
     }
     {
@@ -328,28 +341,35 @@ void TCentralGameServer::unbind(const TConnectionPtr &c) {
 void TCentralGameServer::handle(const TConnectionPtr &c, const QList<QByteArray> &f) {
     const QByteArray name = field(f, 0);
     bool held = false;
+    // Accounts are named as the chat server names them: "Red" and "red" are
+    // one account, as they are one chat account.
+    const QByteArray user = ChatNameKey(field(f, 1));
+    if (name == "CheckIn" || name == "Login" || name == "Register") {
+        std::lock_guard<std::mutex> hold(c->Lock);
+        c->Spelling = field(f, 1);
+    }
     if (name == "CheckIn") {
         const QByteArray mode = field(f, 3);
         if (mode == "Register")
-            held = startCheck(c, TCheck::CheckInRegister, field(f, 1), field(f, 2));
+            held = startCheck(c, TCheck::CheckInRegister, user, field(f, 2));
         else if (mode == "Login")
-            held = startCheck(c, TCheck::CheckInLogin, field(f, 1), field(f, 2));
+            held = startCheck(c, TCheck::CheckInLogin, user, field(f, 2));
         else
             send(c, {"CheckInReply", "0", "Unknown check-in mode."});
     } else if (name == "Login") {
-        held = startCheck(c, TCheck::LoginNotice, field(f, 1), field(f, 2));
+        held = startCheck(c, TCheck::LoginNotice, user, field(f, 2));
     } else if (name == "Register") {
-        held = startCheck(c, TCheck::RegisterNotice, field(f, 1), field(f, 2));
+        held = startCheck(c, TCheck::RegisterNotice, user, field(f, 2));
     } else if (name == "Logoff") {
-        if (users_.value(field(f, 1)) == c)
+        if (users_.value(user) == c)
             unbind(c);
     } else if (name == "GamePartner") {
         // The game this user now plays is with that user (empty: none).
         std::unique_lock<std::mutex> hold(c->Lock);
-        const QByteArray user = c->User;
+        const QByteArray self = c->User;
         hold.unlock();
-        if (!user.isEmpty() && users_.value(user) == c)
-            setPartner(user, field(f, 1));
+        if (!self.isEmpty() && users_.value(self) == c)
+            setPartner(self, user);
     }
     if (!held)
         resume(c);
@@ -366,7 +386,7 @@ void TCentralGameServer::welcome(const TConnectionPtr &c, TCheck kind, const QBy
     case TCheck::CheckInLogin:
     case TCheck::CheckInRegister:
         send(c, {"IPAddress", c->Address.toUtf8()});
-        answer(c, kind, true, "Welcome, " + user + ".");
+        answer(c, kind, true, "Welcome, " + spelling(c, user) + ".");
         break;
     case TCheck::LoginNotice:
         answer(c, kind, true, "Logged in.");
@@ -377,8 +397,8 @@ void TCentralGameServer::welcome(const TConnectionPtr &c, TCheck kind, const QBy
     }
 }
 
-void TCentralGameServer::logBackOff(const QByteArray &user, qint64 accountWait, const QString &addressKey,
-                                    qint64 addressWait) {
+void TCentralGameServer::logBackOff(const QByteArray &user, const QByteArray &shown, qint64 accountWait,
+                                    const QString &addressKey, qint64 addressWait) {
     if (accountWait <= 0 && addressWait <= 0)
         return;
     const QByteArray key = addressKey.toUtf8();
@@ -389,7 +409,7 @@ void TCentralGameServer::logBackOff(const QByteArray &user, qint64 accountWait, 
                 .arg(addressFailures_.Failures(key)));
     else
         log(QStringLiteral("log-ins to %1 wait %2 s after %3 failures; from %4 wait %5 s after %6 failures")
-                .arg(QString::fromUtf8(user))
+                .arg(QString::fromUtf8(shown))
                 .arg(accountWait / 1000.0)
                 .arg(accountFailures_.Failures(user))
                 .arg(addressKey)
@@ -428,7 +448,7 @@ bool TCentralGameServer::startCheck(const TConnectionPtr &c, TCheck kind, const 
     const bool verifying = !stored.isEmpty();
     if (!verifying && loggingIn) {
         // Guessing names costs as guessing passwords does.
-        logBackOff({}, 0, c->AddressKey, addressFailures_.Failure(address, t));
+        logBackOff({}, {}, 0, c->AddressKey, addressFailures_.Failure(address, t));
         answer(c, kind, false,
                kind == TCheck::CheckInLogin
                    ? "There is no account with that username.  Clear the account box to create one."
@@ -501,7 +521,7 @@ void TCentralGameServer::finishCheck(const TConnectionPtr &c, TCheck kind, const
                 accounts_.SetLastAddress(user, address);
         } else {
             const qint64 t = now();
-            logBackOff(user, owner ? 0 : accountFailures_.Failure(user, t), c->AddressKey,
+            logBackOff(user, spelling(c, user), owner ? 0 : accountFailures_.Failure(user, t), c->AddressKey,
                        addressFailures_.Failure(address, t));
         }
     }
@@ -565,6 +585,9 @@ void TCentralGameServer::retire(const TConnectionPtr &c, const QString &reason) 
         user = c->User;
     }
     unbind(c);
+    // The name as its user typed it, which is the account's in any case.
+    if (!user.isEmpty())
+        user = spelling(c, user);
     log(QStringLiteral("%1 user=%2 messages=%3 relayed=%4 ignored=%5 seconds=%6 %7")
             .arg(c->Peer, user.isEmpty() ? QStringLiteral("-") : QString::fromUtf8(user))
             .arg(c->Messages)

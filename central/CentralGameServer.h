@@ -62,10 +62,8 @@ public:
     int CheckedInCount() const { return int(users_.size()); }
     // Frames relayed since the start.
     qint64 RelayedCount() const { return shared_.RelayedTotal.load(); }
-    // Both users name the other as their game partner.
-    bool InOneGame(const QByteArray &a, const QByteArray &b) const {
-        return partners_.value(a) == b && partners_.value(b) == a;
-    }
+    // Both users name the other as their game partner (names in any case).
+    bool InOneGame(const QByteArray &a, const QByteArray &b) const;
     // Password checks waiting for or running on the workers.
     int PendingChecks() const { return pendingChecks_; }
 
@@ -88,6 +86,8 @@ private:
     void send(const TConnectionPtr &c, const QList<QByteArray> &fields);
     void resume(const TConnectionPtr &c);
     void bind(const TConnectionPtr &c, const QByteArray &user);
+    // The user's name as typed at the connection's check-in.
+    static QByteArray spelling(const TConnectionPtr &c, const QByteArray &user);
     void unbind(const TConnectionPtr &c);
     void setPartner(const QByteArray &user, const QByteArray &partner);
     // Recomputes where the user's frames may go.
@@ -99,7 +99,9 @@ private:
     // A limit's line, at most one per key every ten seconds with the count
     // of the times it acted meanwhile.
     void logLimit(const QString &key, const QString &line);
-    void logBackOff(const QByteArray &user, qint64 accountWait, const QString &addressKey, qint64 addressWait);
+    // shown: the user's name as typed.
+    void logBackOff(const QByteArray &user, const QByteArray &shown, qint64 accountWait, const QString &addressKey,
+                    qint64 addressWait);
     qint64 now() const;
 
     TRelayShared shared_;

@@ -1,5 +1,6 @@
 #include "RelayLoop.h"
 
+#include "platform/AccountNames.h"
 #include "platform/Cipher.h"
 
 #include <algorithm>
@@ -456,7 +457,8 @@ void TRelayLoop::forward(const TConnectionPtr &c, const QList<QByteArray> &f) {
         std::lock_guard<std::mutex> hold(c->Lock);
         // Only checked-in players relay, only within one game (both name
         // the other).
-        if (!c->User.isEmpty() && c->Route && c->RouteUser == addressee && !addressee.isEmpty())
+        if (!c->User.isEmpty() && c->Route && !addressee.isEmpty() &&
+            (c->RouteUser == addressee || c->RouteUser == ChatNameKey(addressee)))
             to = c->Route;
     }
     // Only single whole frames (nothing inside one may read as another

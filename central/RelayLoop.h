@@ -69,6 +69,9 @@ struct TCentralConnection {
     // The checked-in user, and the partner its frames may go to (both name
     // each other); set by the server thread.
     QByteArray User;
+    // The user name as its user typed it at the last check-in (User is the
+    // account's key, in the case the chat server keeps names in).
+    QByteArray Spelling;
     std::shared_ptr<TCentralConnection> Route;
     QByteArray RouteUser;
 };

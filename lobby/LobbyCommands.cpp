@@ -1,6 +1,7 @@
 #include "LobbyCommands.h"
 
 #include "core/Protocol.h"
+#include "platform/AccountNames.h"
 #include "platform/Cipher.h"
 
 #include <QHostAddress>
@@ -18,7 +19,7 @@ QString LobbySenderName(const QString &senderAccount, const QString &ownAccount)
     if (at <= 0 || ownAt < 0)
         return QString();
     const QString domain = sender.mid(at + 1), ownDomain = ownAccount.section('/', 0, 0).mid(ownAt + 1);
-    if (domain.isEmpty() || domain.compare(ownDomain, Qt::CaseInsensitive) != 0)
+    if (domain.isEmpty() || !SameChatName(domain, ownDomain))
         return QString();
     return sender.left(at);
 }
@@ -54,6 +55,29 @@ TLobbyRead ReadLobbyFrames(const QByteArray &text, const QByteArray &prefix, con
             out.Commands.append(SplitFields(command));
     }
     return out;
+}
+
+TLobbyRead ReadAccountFrames(const QByteArray &text, const QByteArray &prefix, const QString &senderAccount,
+                             const QString &ownAccount, const QStringList &spellings, const QByteArray &check,
+                             QString &senderName) {
+    senderName.clear();
+    const QString account = LobbySenderName(senderAccount, ownAccount);
+    if (account.isEmpty())
+        return {};
+    QStringList keys;
+    for (const QString &name : spellings)
+        if (!name.isEmpty() && SameChatName(name, account) && !keys.contains(name))
+            keys << name;
+    if (!keys.contains(account))
+        keys << account;
+    for (const QString &key : keys) {
+        TLobbyRead read = ReadLobbyFrames(text, prefix, key, check);
+        if (!read.Commands.isEmpty() || !read.PeerCommand.isEmpty()) {
+            senderName = key;
+            return read;
+        }
+    }
+    return {};
 }
 
 QByteArray GamePasswordProof(const QString &password, const QString &host, const QString &joiner) {

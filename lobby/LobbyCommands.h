@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Builds of different numbers, and debug copies ("424242"), ignore each
 // other's lobby commands.
@@ -15,7 +16,8 @@ QByteArray LobbyCommandKey(const QByteArray &prefix, const QString &sender);
 // The user a lobby command's sender is, by its full chat account: the name
 // before "@" when the account lives on the own account's chat domain, else
 // empty. Lobby commands name users by that name on the shared chat domain,
-// so a same-named account elsewhere is nobody they name.
+// so a same-named account elsewhere is nobody they name. The server hands
+// the name over in its own (lower) case; compare it with SameChatName.
 QString LobbySenderName(const QString &senderAccount, const QString &ownAccount);
 
 // "BeginCommand " + text cipher of "<check>&<command>" + " EndCommand".
@@ -34,6 +36,17 @@ struct TLobbyRead {
 // silently; a frame cut by the transport is dropped.
 TLobbyRead ReadLobbyFrames(const QByteArray &text, const QByteArray &prefix, const QString &sender,
                            const QByteArray &check);
+
+// Reads the frames of one chat message sent by the chat account
+// senderAccount. Senders encipher under their name as they typed it, which
+// the server's account name may not show in the same case: each of
+// spellings (the sender's own, as its room nicknames keep it) that names
+// the same user is tried, then the account's name. senderName is the name
+// whose key read the frames (the sender's lobby name), empty when none did
+// or the account lives on another chat domain.
+TLobbyRead ReadAccountFrames(const QByteArray &text, const QByteArray &prefix, const QString &senderAccount,
+                             const QString &ownAccount, const QStringList &spellings, const QByteArray &check,
+                             QString &senderName);
 
 // How many fields each lobby command needs (keyword included); shorter
 // commands are ignored.

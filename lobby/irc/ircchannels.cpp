@@ -1,6 +1,7 @@
 // The IRC client's channels: joining and leaving, the nickname lists and the
 // lobby's grid, the registration lines, chat messages and lobby commands.
 #include "lircbot.h"
+#include "platform/AccountNames.h"
 
 #include "lobby/LobbyCommands.h"
 
@@ -12,7 +13,7 @@ namespace {
 const QString DataChannel = QStringLiteral("#wtessdata");
 
 bool Same(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return SameIrcName(a, b);
 }
 
 // Numeric replies that refuse a join; the channel is their second parameter.

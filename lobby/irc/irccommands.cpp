@@ -1,6 +1,7 @@
 // The IRC client's bot commands: public ones anybody may trigger, private
 // ones for identified power users, matched against every chat line.
 #include "lircbot.h"
+#include "platform/AccountNames.h"
 
 #include <algorithm>
 
@@ -37,18 +38,19 @@ void TLIrcBot::AddPUser(const QString &Nick) {
 
 void TLIrcBot::RemovePUser(const QString &Nick) {
     for (qsizetype i = 0; i < FPUsers.size(); ++i)
-        if (FPUsers[i].compare(Nick, Qt::CaseInsensitive) == 0) {
+        if (SameIrcName(FPUsers[i], Nick)) {
             FPUsers.removeAt(i);
             return;
         }
 }
 
 bool TLIrcBot::IsPUser(const TLIrcRec &LL) const {
-    return LL.FIsIdentified && FPUsers.contains(LL.FSender, Qt::CaseInsensitive);
+    return LL.FIsIdentified && std::any_of(FPUsers.cbegin(), FPUsers.cend(),
+                                           [&LL](const QString &u) { return SameIrcName(u, LL.FSender); });
 }
 
 int TLIrcBot::ParseForCommands() {
-    if (FLastLine.FSender.compare(FNick, Qt::CaseInsensitive) == 0 || Joining())
+    if (SameIrcName(FLastLine.FSender, FNick) || Joining())
         return -1;
     int index = parseCommands();
     if (index == -1)

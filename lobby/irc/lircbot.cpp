@@ -1,6 +1,7 @@
 // The IRC client's connection, its receive path (lines, records, pings) and
 // the pass that turns received lines into chat-pane text.
 #include "lircbot.h"
+#include "platform/AccountNames.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -195,7 +196,7 @@ bool TLIrcBot::ParseLine(const QByteArray &AMsg) {
     } else if (m.Command == "JOIN" || m.Command == "PART" || m.Command == "QUIT" || m.Command == "KICK" ||
                m.Command == "NICK") {
         membership(m);
-        result = FLastLine.FCommand != "JOIN" || FLastLine.FSender.compare(FNick, Qt::CaseInsensitive) != 0;
+        result = FLastLine.FCommand != "JOIN" || !SameIrcName(FLastLine.FSender, FNick);
     }
     if (!result) {
         FLastLine.FSender.clear();
@@ -255,7 +256,7 @@ void TLIrcBot::display(const QList<QByteArray> &lines) {
                 }
                 const QString label = sender + " (private message):";
                 addLine(action ? "* " + sender + ' ' + PaneText(text.mid(8)) : label + ' ' + PaneText(text));
-            } else if (QString::fromUtf8(target).compare("#wtessdata", Qt::CaseInsensitive) == 0) {
+            } else if (SameIrcName(QString::fromUtf8(target), "#wtessdata")) {
                 ServerCommand(text, sender);
             } else {
                 addLine(action ? "* " + sender + ' ' + PaneText(text.mid(8)) : sender + ": " + PaneText(text));
@@ -294,7 +295,7 @@ void TLIrcBot::displayNumeric(const TIrcMessage &m, const QByteArray &line) {
     QByteArray rest = CleanEnding(line).trimmed();
     rest = rest.mid(rest.indexOf(' ' + label) + 1 + label.size()).trimmed();
     const QByteArray first = m.Params.value(0);
-    if (first == "*" || QString::fromUtf8(first).compare(FNick, Qt::CaseInsensitive) == 0)
+    if (first == "*" || SameIrcName(QString::fromUtf8(first), FNick))
         rest = rest.mid(first.size()).trimmed();
     if (rest.startsWith(':'))
         rest.remove(0, 1);
@@ -315,7 +316,7 @@ void TLIrcBot::displayNumeric(const TIrcMessage &m, const QByteArray &line) {
     }
     if (label == "378") {
         // Only the own whois tells the own address.
-        if (QString::fromUtf8(m.Params.value(1)).compare(FNick, Qt::CaseInsensitive) == 0) {
+        if (SameIrcName(QString::fromUtf8(m.Params.value(1)), FNick)) {
             QByteArray address = m.Trailing.mid(m.Trailing.indexOf('@') + 1);
             address = address.mid(address.indexOf(' ') + 1).trimmed();
             IPAddress = QString::fromUtf8(address);

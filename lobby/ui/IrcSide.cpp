@@ -11,6 +11,7 @@
 #include "ircRaw.h"
 #include "lobby/LobbyCommands.h"
 #include "lobby/LobbyText.h"
+#include "platform/AccountNames.h"
 #include "platform/IniFile.h"
 
 #include <QAction>
@@ -316,21 +317,21 @@ void TxmppChatForm::IrcLobbyCommand(const QList<QByteArray> &f, const QString &n
     const QString own = Con ? Con->FNick : QString();
     if (keyword == "AdvertizeGame") {
         // creator, game, format, password, host address; in nobody else's name
-        if (f.size() < 6 || QString::fromUtf8(f[1]) != nickname)
+        if (f.size() < 6 || !SameIrcName(QString::fromUtf8(f[1]), nickname))
             return;
         const QString password = QString::fromUtf8(f[4]);
         Lobby->Games.AdvertizeRow({nickname, QString::fromUtf8(f[2]), QString::fromUtf8(f[3]),
                                    password.isEmpty() ? QString() : QStringLiteral("Yes"), "1/2", "0"},
                                   password, QString::fromUtf8(f[5]), own);
     } else if (keyword == "CancelGame") {
-        if (f.size() < 2 || QString::fromUtf8(f[1]) != nickname)
+        if (f.size() < 2 || !SameIrcName(QString::fromUtf8(f[1]), nickname))
             return;
         Lobby->Games.Cancel(nickname);
     } else if (keyword == "BeginPlayRequest") {
         // Only while the own advert is open, from a user of the lobby's
         // channels asking for himself.
-        if (!Con || !Lobby->AdvertOpen() || f.size() < 2 || QString::fromUtf8(f[1]) != nickname ||
-            nickname.compare(own, Qt::CaseInsensitive) == 0)
+        if (!Con || !Lobby->AdvertOpen() || f.size() < 2 || !SameIrcName(QString::fromUtf8(f[1]), nickname) ||
+            SameIrcName(nickname, own))
             return;
         bool inLobby = false;
         for (const QString &channel : Con->FChannels)

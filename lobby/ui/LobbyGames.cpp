@@ -8,6 +8,7 @@
 #include "decks/ui/NewGameDialog.h"
 #include "ircChat.h"
 #include "lobby/LobbyCommands.h"
+#include "platform/AccountNames.h"
 #include "platform/Compat.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
@@ -157,7 +158,7 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
         // again (the game's seat secret then decides whether it is the
         // player of this game).
         const QString user = QString::fromUtf8(ServerField(m, 1));
-        if (!Partner.isEmpty() && user == Partner) {
+        if (!Partner.isEmpty() && SameChatName(user, Partner)) {
             CentralServerSocket.Send({"GamePartner", Partner.toUtf8()});
             App.Form1->AddChatLine(user + " logged in to the central server again, maybe from another place; the "
                                           "relayed game goes on with that connection once it proves its seat.",
@@ -198,7 +199,7 @@ void TLobbyGames::NameLastPartner() {
     QByteArray identity, secret;
     QString other;
     if (f.PlayerList.size() < 2 && f.AutosavedGameIdentity(identity, secret, other) && !other.isEmpty() &&
-        other != OwnName)
+        !SameChatName(other, OwnName))
         SetPartner(other);
 }
 
@@ -209,12 +210,12 @@ void TLobbyGames::SetPartner(const QString &name) {
         CentralServerSocket.Send({"GamePartner", name.toUtf8()});
 }
 
-void TLobbyGames::ServerCommand(const QByteArray &command, const QString &senderAccount) {
-    const QString nickname = LobbySenderName(senderAccount, Account());
+void TLobbyGames::ServerCommand(const QByteArray &command, const QString &senderAccount, const QStringList &spellings) {
+    QString nickname;
+    const TLobbyRead read = ReadAccountFrames(command, App.Form1->Passphrases.LobbyCommandPrefix, senderAccount,
+                                              Account(), spellings, checkNumber(), nickname);
     if (nickname.isEmpty())
         return;
-    const TLobbyRead read =
-        ReadLobbyFrames(command, App.Form1->Passphrases.LobbyCommandPrefix, nickname, checkNumber());
     for (const QList<QByteArray> &f : read.Commands) {
         const QByteArray keyword = f.value(0);
         if (keyword == "AdvertizeGame")
@@ -231,7 +232,7 @@ void TLobbyGames::ServerCommand(const QByteArray &command, const QString &sender
             receiveBeginPlayRefuse(f, nickname);
     }
     // A peer frame is read only from the player of the game the lobby set up.
-    if (!read.PeerCommand.isEmpty() && !Partner.isEmpty() && nickname == Partner)
+    if (!read.PeerCommand.isEmpty() && !Partner.isEmpty() && SameChatName(nickname, Partner))
         App.Form1->TessaroldeCommand(read.PeerCommand);
 }
 
@@ -293,7 +294,7 @@ bool TLobbyGames::Join(int row) {
     const QStringList r = Games.Rows()[row];
     const QString host = r.value(0);
     // The own advert is not joinable.
-    if (host == OwnName)
+    if (SameChatName(host, OwnName))
         return false;
     QByteArray proof;
     if (r.value(5) == "Y") {
@@ -321,15 +322,15 @@ bool TLobbyGames::Join(int row) {
 
 void TLobbyGames::receiveAdvertize(const QList<QByteArray> &f, const QString &sender) {
     // Nobody advertises a game in another user's name.
-    if (QString::fromUtf8(f.value(1)) != sender)
+    if (!SameChatName(QString::fromUtf8(f.value(1)), sender))
         return;
     Games.Advertize(f.mid(1), OwnName);
 }
 
 void TLobbyGames::receiveCancel(const QList<QByteArray> &f, const QString &sender) {
-    if (f.size() < CancelGameFields || QString::fromUtf8(f[1]) != sender)
+    if (f.size() < CancelGameFields || !SameChatName(QString::fromUtf8(f[1]), sender))
         return;
-    Games.Cancel(sender);
+    Games.Cancel(QString::fromUtf8(f[1]));
 }
 
 void TLobbyGames::resetTable(const QString &host, const QString &joiner, qint32 own) {
@@ -353,8 +354,8 @@ void TLobbyGames::resetTable(const QString &host, const QString &joiner, qint32 
 
 void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QString &sender) {
     // Only while the own advert is open, and only for the requester itself.
-    if (!AdvertOpen() || f.size() < BeginPlayRequestFields || QString::fromUtf8(f[1]) != sender || sender == OwnName ||
-        sender.isEmpty() || !joinPasswordHolds(f, sender))
+    if (!AdvertOpen() || f.size() < BeginPlayRequestFields || !SameChatName(QString::fromUtf8(f[1]), sender) ||
+        SameChatName(sender, OwnName) || sender.isEmpty() || !joinPasswordHolds(f, sender))
         return;
     GameBroadcast->stop();
     if (SendRoom)
@@ -396,8 +397,8 @@ bool TLobbyGames::joinPasswordHolds(const QList<QByteArray> &f, const QString &s
 
 void TLobbyGames::receiveBeginPlayRefuse(const QList<QByteArray> &f, const QString &sender) {
     // Only the host this side asked, naming itself.
-    if (RequestedHost.isEmpty() || sender != RequestedHost || f.size() < BeginPlayRefuseFields ||
-        QString::fromUtf8(f[1]) != sender)
+    if (RequestedHost.isEmpty() || !SameChatName(sender, RequestedHost) || f.size() < BeginPlayRefuseFields ||
+        !SameChatName(QString::fromUtf8(f[1]), sender))
         return;
     RequestedHost.clear();
     lobbyLine(f[2] == "Password" ? "Incorrect Password.  " + sender + " did not let you join the game."
@@ -420,7 +421,7 @@ void TLobbyGames::hostGivesUpWaiting(const QString &why) {
     ArrivingJoiner.clear();
     JoinWait->stop();
     App.Form1->OnPartnerArrived = nullptr;
-    if (Partner == joiner) {
+    if (SameChatName(Partner, joiner)) {
         Partner.clear();
         CentralServerSocket.GamePartner.clear();
     }
@@ -432,7 +433,8 @@ void TLobbyGames::hostGivesUpWaiting(const QString &why) {
 }
 
 void TLobbyGames::receiveBeginPlayCancel(const QList<QByteArray> &f, const QString &sender) {
-    if (f.size() < BeginPlayCancelFields || QString::fromUtf8(f[1]) != sender || sender != ArrivingJoiner)
+    if (f.size() < BeginPlayCancelFields || !SameChatName(QString::fromUtf8(f[1]), sender) ||
+        !SameChatName(sender, ArrivingJoiner))
         return;
     hostGivesUpWaiting(sender + "'s table could not reach yours: there is no direct connection, and the central "
                                 "server that would relay the game is not connected.");
@@ -440,8 +442,8 @@ void TLobbyGames::receiveBeginPlayCancel(const QList<QByteArray> &f, const QStri
 
 void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QString &sender) {
     // Only the host this side asked, naming itself, once.
-    if (RequestedHost.isEmpty() || sender != RequestedHost || f.size() < BeginPlayAcceptFields ||
-        QString::fromUtf8(f[2]) != sender)
+    if (RequestedHost.isEmpty() || !SameChatName(sender, RequestedHost) || f.size() < BeginPlayAcceptFields ||
+        !SameChatName(QString::fromUtf8(f[2]), sender))
         return;
     RequestedHost.clear();
     SetPartner(sender);
@@ -486,7 +488,7 @@ void TLobbyGames::StartJoinedGame() {
 void TLobbyGames::StopJoin() {
     const QString host = JoiningHost;
     JoiningHost.clear();
-    if (Partner == host) {
+    if (SameChatName(Partner, host)) {
         Partner.clear();
         CentralServerSocket.GamePartner.clear();
     }

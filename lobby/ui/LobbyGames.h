@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QTimer;
@@ -74,9 +75,10 @@ public:
     // The lobby frame of one command, under the own name.
     QByteArray xmppEncrypt(const QByteArray &message) const;
     // Reads the frames of one chat message sent by the chat account
-    // senderAccount (user@domain). An account on another chat domain than
-    // the own one names nobody in the lobby: its frames are not read.
-    void ServerCommand(const QByteArray &command, const QString &senderAccount);
+    // senderAccount (user@domain); spellings are the names the sender may
+    // have typed (its room nicknames). An account on another chat domain
+    // than the own one names nobody in the lobby: its frames are not read.
+    void ServerCommand(const QByteArray &command, const QString &senderAccount, const QStringList &spellings = {});
     // Reads one message of the central server.
     void CentralServerCommand(const QList<QByteArray> &fields);
 

@@ -12,6 +12,7 @@
 #include "ircRaw.h"
 #include "lobby/LobbyText.h"
 #include "lobby/xmpp/uxmpp.h"
+#include "platform/AccountNames.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
@@ -401,9 +402,17 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
             // is the whole account (name and domain) as the server knows it:
             // in a room the member's real account; a member whose account the
             // room does not show sends none.
+            // The server names the account in its own case; the sender's
+            // typed spelling, which keys its frames, is its room nickname.
             const QString account = type == "chat" ? QString::fromUtf8(BareAddress(from)) : roomAccounts_.value(from);
+            QStringList spellings;
+            if (type != "chat")
+                spellings << sender;
+            for (auto it = roomAccounts_.cbegin(); it != roomAccounts_.cend(); ++it)
+                if (SameChatAccount(it.value(), account))
+                    spellings << RoomMemberName(it.key());
             if (!Delayed(Stanza) && LobbyCommandReader && !account.isEmpty())
-                LobbyCommandReader(text.mid(begin, end + 10 - begin), account);
+                LobbyCommandReader(text.mid(begin, end + 10 - begin), account, spellings);
             return;
         }
         QString line;

@@ -209,7 +209,8 @@ public:
     // The lobby-command reader: a frame from "BeginCommand" through
     // "EndCommand" and its sender's whole chat account (user@domain). Set by
     // the lobby-command code; frames arriving while it is unset are not read.
-    std::function<void(const QByteArray &Command, const QString &Account)> LobbyCommandReader;
+    std::function<void(const QByteArray &Command, const QString &Account, const QStringList &Spellings)>
+        LobbyCommandReader;
 
     // ---------------------------------------------------------------------
     // IRC side (lobby/ui/IrcSide.cpp): off unless the user starts it.

@@ -9,6 +9,7 @@
 #include "lobby/CentralServerTrust.h"
 #include "lobby/PasswordStore.h"
 #include "lobby/xmpp/uxmpp.h"
+#include "platform/AccountNames.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
@@ -44,14 +45,15 @@ void TxmppChatForm::bRegisterClick() {
         bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
         return;
     }
-    if (meVerify->text() != mePassword->text()) {
+    if (!cbAlreadyRegistered->isChecked() && meVerify->text() != mePassword->text()) {
         lbBadPass->show();
         return;
     }
     Lobby->SetAccount(user + "@" + ChatHost());
     // After a lost chat server the central-server link may still be up, and
     // carry a relayed game: it is kept, only the chat logs in again.
-    if (Lobby->CentralServerSocket.Up() && Lobby->CentralServerSocket.CheckedInUser() == user.toUtf8()) {
+    if (Lobby->CentralServerSocket.Up() &&
+        SameChatName(QString::fromUtf8(Lobby->CentralServerSocket.CheckedInUser()), user)) {
         PageControl->setCurrentWidget(tsChat);
         bxConnectClick();
         return;

@@ -30,8 +30,8 @@ void TxmppChatForm::ConnectLobbyGames() {
     Lobby->SendPersonal = [this](const QString &user, const QByteArray &body) {
         Xmpp->SendPersonalMessage(user.toUtf8() + "@" + ChatHost().toUtf8(), body);
     };
-    LobbyCommandReader = [this](const QByteArray &command, const QString &account) {
-        Lobby->ServerCommand(command, account);
+    LobbyCommandReader = [this](const QByteArray &command, const QString &account, const QStringList &spellings) {
+        Lobby->ServerCommand(command, account, spellings);
     };
     Lobby->OnLobbyLine = [this](const QString &line) { AddLobbyLine(line); };
     Lobby->OnCentralServerPrivacy = [this] { ShowCentralServerPrivacy(); };

@@ -375,6 +375,12 @@ void TxmppChatForm::ConnectHandlers() {
     on(edChat, &QLineEdit::returnPressed, &TxmppChatForm::edChatKeyDown);
     on(bRegister, &QPushButton::clicked, &TxmppChatForm::bRegisterClick);
     on(cbAlreadyRegistered, &QCheckBox::clicked, &TxmppChatForm::cbAlreadyRegisteredClick);
+    // An existing account's password is typed once; only a new one twice.
+    connect(cbAlreadyRegistered, &QCheckBox::toggled, meVerify, [this](bool existing) {
+        meVerify->setEnabled(!existing);
+        if (existing)
+            lbBadPass->hide();
+    });
     on(cbRememberPassword, &QCheckBox::clicked, &TxmppChatForm::cbRememberPasswordClick);
     on(cbCentralServerTLS, &QCheckBox::clicked, &TxmppChatForm::cbCentralServerTLSClick);
     on(bxConnect, &QPushButton::clicked, &TxmppChatForm::bxConnectClick);

@@ -117,7 +117,9 @@ void TXmpp::JoinRoom(const QByteArray &RoomName) {
         return;
     const QByteArray room = BeforeAt(RoomName) + "@" + FConference;
     FRoomName.append(room);
-    FNicksInRoom.append(QList<QByteArray>{BeforeAt(GetJID())});
+    // The own name as the room shows it (the nickname, as typed), not the
+    // bound address, which the server may have put in lower case.
+    FNicksInRoom.append(QList<QByteArray>{SASLUser()});
     // Servers create a room only for a join that says it speaks the room
     // protocol.
     SendCommand("<presence from=\"" + XML_EscapeChars(GetJID()) + "\" to=\"" + XML_EscapeChars(room + "/" + FUser) +

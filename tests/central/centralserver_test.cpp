@@ -8,6 +8,8 @@
 #include "support/TwoTables.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -102,6 +104,74 @@ TEST_F(CentralServer, CheckInRegistersOrChecksTheAccount) {
     }
     EXPECT_FALSE(bytes.contains("pw-Red"));
     EXPECT_TRUE(bytes.contains("$argon2id$"));
+}
+
+TEST_F(CentralServer, AccountNamesCompareAsTheChatServerComparesThem) {
+    // The chat server takes "Cyan" and "cYAN" for one account; so does this.
+    auto first = client();
+    EXPECT_EQ(ask(*first, {"CheckIn", "Cyan", "sea", "Register"}, "CheckInReply").value(2), "Welcome, Cyan.");
+    struct {
+        QByteArray user, password, mode;
+        bool ok;
+    } rows[] = {
+        {"cyan", "other", "Register", false}, {"CYAN", "sea", "Register", false}, {"cYAN", "sea", "Login", true},
+        {"cyan", "sea", "Login", true},       {"cyan", "Sea", "Login", false},    {"Cyan2", "sea", "Login", false},
+    };
+    for (const auto &r : rows) {
+        auto c = client();
+        EXPECT_EQ(ask(*c, {"CheckIn", r.user, r.password, r.mode}, "CheckInReply").value(1), r.ok ? "1" : "0")
+            << r.user.toStdString() << " " << r.mode.toStdString();
+    }
+    EXPECT_TRUE(accounts.Exists("CYAN"));
+
+    // Partners named in any case are one game, and frames go to any
+    // spelling of the partner; a second log-in in another case is the same
+    // user, and the partner is told its name as typed.
+    auto red = checkedIn("Red");
+    auto blue = checkedIn("Blue");
+    red->send({"GamePartner", "BLUE"});
+    blue->send({"GamePartner", "rEd"});
+    ASSERT_TRUE(WaitUntil([&] { return server->InOneGame("Red", "Blue"); }));
+    EXPECT_EQ(ask(*red, {"ForwardPacket", "blue", "BeginCommand QUJD EndCommand"}, "ForwardPacketReply").value(1), "1");
+    EXPECT_EQ(ask(*blue, {"ForwardPacket", "RED", "BeginCommand REVG EndCommand"}, "ForwardPacketReply").value(1), "1");
+    auto blue2 = client();
+    EXPECT_EQ(ask(*blue2, {"CheckIn", "bLue", "pw-Blue", "Login"}, "CheckInReply").value(1), "1");
+    EXPECT_TRUE(blue->closedByServer());
+    ASSERT_TRUE(WaitUntil([&] {
+        red->read();
+        return red->reply("PartnerChanged") == QList<QByteArray>{"PartnerChanged", "bLue"};
+    }));
+    // Red and the newer Blue; every Cyan check-in above has gone.
+    EXPECT_EQ(server->CheckedInCount(), 2);
+}
+
+TEST(CentralAccounts, AnOlderDatabasesCapitalisedNamesAreFoundInAnyCase) {
+    TempFolder data;
+    const TAccountStore::TCost cost{64, 1};
+    {
+        // Rows as older versions kept them: names as typed, "Twin" and "twin"
+        // two accounts.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "older-accounts");
+        db.setDatabaseName(data.path() + "/accounts.sqlite");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE accounts (name BLOB PRIMARY KEY, hash TEXT NOT NULL, created TEXT)"));
+        for (const char *name : {"Legacy", "Twin", "twin", "plain"}) {
+            q.prepare("INSERT INTO accounts (name, hash) VALUES (?, ?)");
+            q.addBindValue(QByteArray(name));
+            q.addBindValue(QString::fromLatin1(TAccountStore::MakeHash(QByteArray("pw-") + name, cost)));
+            ASSERT_TRUE(q.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase("older-accounts");
+    TAccountStore accounts(cost);
+    ASSERT_TRUE(accounts.Open(data.path())) << accounts.error().toStdString();
+    EXPECT_EQ(accounts.Check("legacy", "pw-Legacy"), TAccountStore::TResult::Ok);
+    EXPECT_EQ(accounts.Check("LEGACY", "pw-Legacy"), TAccountStore::TResult::Ok);
+    EXPECT_EQ(accounts.Check("plain", "pw-plain"), TAccountStore::TResult::Ok);
+    // Where the key was already taken, its holder keeps it.
+    EXPECT_EQ(accounts.Check("Twin", "pw-twin"), TAccountStore::TResult::Ok);
+    EXPECT_EQ(accounts.Create("LEGACY", "x"), TAccountStore::TResult::Taken);
 }
 
 TEST_F(CentralServer, NoticesAnswerAndLogoffUnbinds) {

@@ -46,7 +46,9 @@ struct LobbyProgram {
         l().meVerify->setText(password);
         l().cbAlreadyRegistered->setChecked(registered);
         l().Registered = registered;
-        l().LobbyCommandReader = [this](const QByteArray &c, const QString &n) { commands << n + ": " + c; };
+        l().LobbyCommandReader = [this](const QByteArray &c, const QString &n, const QStringList &) {
+            commands << n + ": " + c;
+        };
     }
     ~LobbyProgram() { app->Form1->CentralServerSocket = nullptr; }
 

@@ -85,6 +85,43 @@ TEST(LobbySender, TheWholeAccountNamesTheUserOnlyOnTheOwnChatDomain) {
         EXPECT_EQ(LobbySenderName(r.sender, r.own), r.name) << r.sender.toStdString() << " / " << r.own.toStdString();
 }
 
+TEST(LobbySender, FramesAreReadUnderTheSendersOwnSpellingOfItsAccountOnly) {
+    // The server hands over "red@chat.example"; the sender typed "Red" and
+    // enciphers under it. Room nicknames keep the spelling.
+    const QString own = "blue@chat.example";
+    struct {
+        QString account;
+        QStringList spellings;
+        QByteArray sentUnder;
+        QString name; // the sender's lobby name; empty: nothing read
+    } rows[] = {
+        {"red@chat.example", {"Red"}, "Red", "Red"},
+        {"red@chat.example/Home", {"Mallory", "RED", "Red"}, "Red", "Red"},
+        {"red@chat.example", {}, "red", "red"},              // typed in lower case
+        {"red@chat.example", {"Red"}, "red", "red"},         // a stale nickname does no harm
+        {"red@chat.example", {}, "Red", ""},                 // spelling unknown
+        {"red@chat.example", {"Mallory"}, "Mallory", ""},    // another user's name is never tried
+        {"mallory@chat.example", {"Red", "red"}, "Red", ""}, // nor Red's for Mallory
+        {"red@elsewhere.example", {"Red"}, "Red", ""},       // a same-named account elsewhere
+        {"Red@CHAT.example", {"Red"}, "Red", "Red"},
+    };
+    for (const auto &r : rows) {
+        const QByteArray frame = LobbyCommandFrame("CancelGame|" + r.sentUnder + "|", Prefix, r.sentUnder, Build);
+        QString name = "untouched";
+        const TLobbyRead read = ReadAccountFrames(frame, Prefix, r.account, own, r.spellings, Build, name);
+        SCOPED_TRACE(r.account.toStdString() + " " + r.spellings.join(',').toStdString() + " " +
+                     r.sentUnder.toStdString());
+        EXPECT_EQ(name, r.name);
+        EXPECT_EQ(read.Commands.size(), r.name.isEmpty() ? 0 : 1);
+    }
+    // Another build's frame is read under no spelling.
+    QString name;
+    EXPECT_TRUE(ReadAccountFrames(LobbyCommandFrame("CancelGame|Red|", Prefix, "Red", LobbyCheckNumber(true, 7123)),
+                                  Prefix, "red@chat.example", own, {"Red"}, Build, name)
+                    .Commands.isEmpty());
+    EXPECT_TRUE(name.isEmpty());
+}
+
 TEST(GamePassword, TheProofIsBoundToThePasswordAndBothNames) {
     const QByteArray proof = GamePasswordProof("open sesame", "red", "blue");
     EXPECT_EQ(proof, GamePasswordProof("open sesame", "red", "blue"));

@@ -233,6 +233,89 @@ TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("blue says: likewise"); }, WaitMs));
 }
 
+// The chat server keeps account names in lower case; the lobbies keep what
+// their users typed. Each user is listed once, and adverts, joins and the
+// relay work whatever the case.
+TEST_F(LobbyGames, UsersWhoTypedCapitalsAdvertiseJoinAndPlayDirectly) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("Red"), "pw", gamePort), blue(name("BlUe"), "pw", gamePort);
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    ASSERT_TRUE(blue.logIn()) << blue.trace();
+    const QString host = red.l().ebUserName->text(), joiner = blue.l().ebUserName->text();
+    for (Player *p : {&red, &blue}) {
+        EXPECT_TRUE(p->waitLine("Game server registration successful!")) << p->trace();
+        // Both users, once each, as typed.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> &members = p->l().Xmpp->FNicksInRoom.value(1);
+                return members.contains(host.toUtf8()) && members.contains(joiner.toUtf8());
+            },
+            WaitMs));
+        const QList<QByteArray> members = p->l().Xmpp->FNicksInRoom.value(1);
+        EXPECT_EQ(members.size(), 2) << QString::fromUtf8(members.join(',')).toStdString();
+        QStringList shown;
+        for (int r = 0; r < p->l().sgNickList->rowCount(); ++r)
+            shown << p->l().sgNickList->item(r, 1)->text();
+        EXPECT_EQ(shown.size(), QSet<QString>(shown.begin(), shown.end()).size());
+        EXPECT_FALSE(shown.contains(host.toLower())) << shown.join(',').toStdString();
+    }
+    red.games().IPAddress = "127.0.0.3";
+    red.create("capitals", "Open Sesame");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators() == QStringList{host}; }, WaitMs)) << blue.trace();
+    blue.prompts.InputAnswers = QStringList{"Open Sesame"};
+    blue.l().sgGamesList->selectRow(0);
+    blue.l().bJoin->click();
+    ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.f().DirectConnect; }, WaitMs))
+        << ChatLines(blue.f()).join("\n").toStdString();
+    EXPECT_EQ(red.f().Player[0].Name, host);
+    EXPECT_EQ(red.f().Player[1].Name, joiner);
+    EXPECT_EQ(blue.games().Partner, host);
+    EXPECT_EQ(red.games().Partner, joiner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().isEmpty(); }, WaitMs)) << blue.trace();
+    blue.f().SendData("Chat|Chat|BlUe says: hello|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("BlUe says: hello"); }, WaitMs));
+}
+
+TEST_F(LobbyGames, UsersWhoTypedCapitalsAreRelayedThroughTheCentralServer) {
+    const quint16 gamePort = FreePanelPort();
+    Player red(name("HoSt"), "pw", gamePort), blue(name("Joiner"), "pw", FreePort());
+    ASSERT_TRUE(red.logIn()) << red.trace();
+    ASSERT_TRUE(blue.logIn()) << blue.trace();
+    red.games().IPAddress = "::1";
+    blue.l().DirectConnectTimer->setInterval(500);
+    red.create("capitals relayed");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().size() == 1; }, WaitMs)) << blue.trace();
+    blue.l().sgGamesList->selectRow(0);
+    blue.l().bJoin->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().ServerBasedGame && blue.f().ServerBasedGame; }, WaitMs))
+        << ChatLines(blue.f()).join("\n").toStdString() << red.trace();
+    ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
+    red.f().SendData("Chat|Chat|HoSt says: through the server|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(blue.f()).contains("HoSt says: through the server"); }, WaitMs));
+    blue.f().SendData("Chat|Chat|Joiner says: likewise|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("Joiner says: likewise"); }, WaitMs));
+}
+
+// An existing account needs its password once, typed in any case.
+TEST_F(LobbyGames, AnExistingAccountLogsInWithItsPasswordOnceInAnyCase) {
+    const QString typed = name("Mixed");
+    {
+        Player first(typed, "pw 1", FreePort());
+        ASSERT_TRUE(first.logIn()) << first.trace();
+        ASSERT_TRUE(first.waitLine("Game server registration successful!")) << first.trace();
+    }
+    Player again(typed.toUpper(), "pw 1", FreePort(), true);
+    again.l().meVerify->clear();
+    EXPECT_FALSE(again.l().meVerify->isEnabled());
+    ASSERT_TRUE(again.logIn()) << again.trace();
+    EXPECT_FALSE(again.l().lbBadPass->isVisibleTo(&again.l()));
+    EXPECT_TRUE(again.waitLine("Game server login successful!")) << again.trace();
+    // A new account still needs it twice.
+    Player fresh(name("Fresh"), "pw", FreePort());
+    EXPECT_TRUE(fresh.l().meVerify->isEnabled());
+}
+
 TEST_F(LobbyGames, AGamePasswordStaysWithItsHostWhichChecksIt) {
     const quint16 gamePort = FreePanelPort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort), old(name("old"), "pw", gamePort);

@@ -381,7 +381,7 @@ TEST_F(Lobby, RoomPresencesKeepTheMemberList) {
 TEST_F(Lobby, MessagesShowLinesAndHandOverLobbyCommands) {
     TxmppChatForm &l = L();
     QList<std::pair<QByteArray, QString>> read;
-    l.LobbyCommandReader = [&read](const QByteArray &c, const QString &n) { read.append({c, n}); };
+    l.LobbyCommandReader = [&read](const QByteArray &c, const QString &n, const QStringList &) { read.append({c, n}); };
     stanza("<message type='groupchat' from='tessarolde@conf.test/bert@test' to='anna@test/Home'>"
            "<body>hi &amp;lt; all</body></message>");
     stanza("<message from='tessarolde@conf.test' type='groupchat'><body>Room topic</body></message>");
