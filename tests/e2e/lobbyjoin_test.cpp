@@ -31,13 +31,18 @@ TLobbyGames &lobby(TInstance &app) {
     return *app.xmppChatForm->Lobby;
 }
 
-// How long this thread has waited, ready to run, for a processor (ms): on a
-// busy machine that is the machine's delay, not the program's.
-double ReadyWaitMs() {
+// How long this thread has run on a processor, and how long it has waited,
+// ready to run, for one (ms): on a busy machine the waiting is the machine's
+// delay, not the program's.
+struct TThreadTimes {
+    double RunMs = 0, ReadyWaitMs = 0;
+};
+TThreadTimes ThreadTimes() {
     QFile stat("/proc/thread-self/schedstat");
     if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    return stat.readAll().split(' ').value(1).toDouble() / 1e6;
+        return {};
+    const QList<QByteArray> f = stat.readAll().split(' ');
+    return {f.value(0).toDouble() / 1e6, f.value(1).toDouble() / 1e6};
 }
 
 // Stands in for the chat service: room messages reach every lobby (the
@@ -85,6 +90,15 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
         EXPECT_EQ(lobby(*t.host).Games.Rows().size(), 1); // the own row, once
         ASSERT_TRUE(lobby(*t.joiner).Join(0));
+    }
+    // Both tables seated in a relayed game. The host learns the route from
+    // the joiner's hello and takes its seat only at the joiner's first
+    // command, which comes right behind.
+    bool relayedAndSeated() {
+        return WaitUntil([&] {
+            return t.H().ServerBasedGame && t.J().ServerBasedGame && t.H().PlayerList.size() == 2 &&
+                   t.J().PlayerList.size() == 2;
+        });
     }
     void expectSeats() {
         for (TForm1 *f : {&t.H(), &t.J()})
@@ -168,9 +182,8 @@ TEST_F(LobbyJoin, ARelayedGameWhenTheDialFails) {
     lobby(*t.host).IPAddress = "::1";
     t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
     advertiseAndJoin();
-    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
+    ASSERT_TRUE(relayedAndSeated());
     expectSeats();
-    EXPECT_TRUE(t.J().ServerBasedGame);
     const QStringList lines = ChatLines(t.J());
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
@@ -271,8 +284,11 @@ TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
     sinceDial.start();
     sinceBeat.start();
     // The longest gap between two beats of a 5 ms timer, less the time the
-    // thread stood ready while other programs had the processors.
-    double worstGap = 0, readyWait = ReadyWaitMs();
+    // thread stood ready while other programs had the processors; of it, how
+    // long the thread ran, and whether the relay was chosen in it.
+    double worstGap = 0, worstGapRunMs = 0;
+    bool worstGapDecided = false;
+    TThreadTimes last = ThreadTimes();
     qint64 worstRawGap = 0, decidedAt = -1;
     QTimer beat;
     beat.setInterval(5);
@@ -280,23 +296,29 @@ TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
         if (decidedAt >= 0)
             return;
         const qint64 gap = sinceBeat.restart();
-        const double waited = ReadyWaitMs();
-        worstGap = qMax(worstGap, gap - (waited - readyWait));
-        worstRawGap = qMax(worstRawGap, gap);
-        readyWait = waited;
+        const TThreadTimes now = ThreadTimes();
         if (t.J().ServerBasedGame)
             decidedAt = dialledBefore + sinceDial.elapsed();
+        if (const double held = gap - (now.ReadyWaitMs - last.ReadyWaitMs); held > worstGap) {
+            worstGap = held;
+            worstGapRunMs = now.RunMs - last.RunMs;
+            worstGapDecided = decidedAt >= 0;
+        }
+        worstRawGap = qMax(worstRawGap, gap);
+        last = now;
     });
     beat.start();
     EXPECT_TRUE(t.J().ClientSocket->FCon.Dialling());
     ASSERT_TRUE(WaitUntil([&] { return decidedAt >= 0; }, 8000));
-    EXPECT_LT(worstGap, 50) << "the window answers while the dial hangs";
+    EXPECT_LT(worstGap, 50) << "the window answers while the dial hangs (the longest gap ran " << worstGapRunMs
+                            << " ms, " << (worstGapDecided ? "choosing the relay" : "before the relay was chosen")
+                            << ")";
     EXPECT_LT(worstRawGap, 1000);
     RecordProperty("worstGapMs", int(worstGap));
     RecordProperty("relayAfterMs", int(decidedAt));
     EXPECT_GE(decidedAt, 1995);
     EXPECT_LT(decidedAt, 2600);
-    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame; }));
+    ASSERT_TRUE(relayedAndSeated());
     expectSeats();
     const QStringList lines = ChatLines(t.J());
     EXPECT_TRUE(lines.contains("Connecting directly to the other table at [::1]:" + QString::number(t.port) + "..."))

@@ -9,6 +9,7 @@
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "lobby/xmpp/uxmpp.h"
+#include "lobby/xmpp/xmltag.h"
 #include "platform/IniFile.h"
 #include "support/CentralProcess.h"
 #include "support/ProsodyServer.h"
@@ -75,12 +76,24 @@ struct Player {
     // Presses the log-in button and waits until the server has let this
     // lobby into both rooms: what is said there from then on reaches it as
     // new, not as the rooms' earlier lines, which lobby commands ignore.
+    // The lobby lists itself in a room as soon as it asks to join; the
+    // server's answer is its own presence coming back from the room.
     bool logIn() {
         l().bRegister->click();
-        const QByteArray own = l().ebUserName->text().toUtf8();
+        TXmpp *client = l().Xmpp;
+        auto admitted = std::make_shared<QSet<QByteArray>>();
+        client->OnStanza = [admitted, lobbyReads = client->OnStanza](TXmpp *x, TXMLTag *stanza) {
+            if (stanza->Name() == "presence" && stanza->GetAttribute("type").isEmpty())
+                admitted->insert(stanza->GetAttribute("from"));
+            if (lobbyReads)
+                lobbyReads(x, stanza);
+        };
+        auto inRoom = [&](int room) {
+            return admitted->contains(client->FRoomName.value(room) + "/" + client->JabberID());
+        };
         auto inRooms = [&] {
-            return l().gbCreateGame->isEnabled() && l().Xmpp->FNicksInRoom.value(1).contains(own) &&
-                   l().Xmpp->FNicksInRoom.value(2).contains(own);
+            return l().Xmpp == client && l().gbCreateGame->isEnabled() && client->FRoomName.size() == 3 && inRoom(1) &&
+                   inRoom(2);
         };
         return waitLine("Joining Games...") && QTest::qWaitFor(inRooms, WaitMs);
     }
@@ -205,13 +218,14 @@ TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
     EXPECT_TRUE(red.games().AdvertOpen());
     EXPECT_TRUE(blue.prompts.Messages.isEmpty());
     blue.l().bJoin->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().ServerBasedGame; }, WaitMs))
+    // The host learns the route from the joiner's hello and takes its seat
+    // at the joiner's first command, right behind.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().ServerBasedGame && blue.f().ServerBasedGame; }, WaitMs))
         << ChatLines(blue.f()).join("\n").toStdString();
-    EXPECT_TRUE(blue.f().ServerBasedGame);
+    ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
     const QStringList lines = ChatLines(blue.f());
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
-    EXPECT_EQ(red.f().PlayerList, blue.f().PlayerList);
 
     red.f().SendData("Chat|Chat|red says: through the server|");
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(blue.f()).contains("red says: through the server"); }, WaitMs));
