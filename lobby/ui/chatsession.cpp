@@ -406,8 +406,6 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
             // typed spelling, which keys its frames, is its room nickname.
             const QString account = type == "chat" ? QString::fromUtf8(BareAddress(from)) : roomAccounts_.value(from);
             QStringList spellings;
-            if (type != "chat")
-                spellings << sender;
             for (auto it = roomAccounts_.cbegin(); it != roomAccounts_.cend(); ++it)
                 if (SameChatAccount(it.value(), account))
                     spellings << RoomMemberName(it.key());
