@@ -26,6 +26,9 @@ inline constexpr int MaxCardNoteLength = 20000;
 inline constexpr qint32 MaxCardCoordinate = 1000000;
 // The cards of one zone, pseudo-cards (arrows, markers) among them.
 inline constexpr int MaxCardsPerZone = 10000;
+// The cards of the whole table, both players and every zone together,
+// pseudo-cards among them: what one table holds, draws and saves at most.
+inline constexpr int MaxCardsOnTable = 5000;
 // The widest a pile's window is laid out: what a screen can show.
 inline constexpr qint32 MaxPileWidth = 32767;
 // The arrows a table shows at once: each holds a picture of every table.
