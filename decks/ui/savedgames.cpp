@@ -62,7 +62,7 @@ void TForm1::ConnectSavedGameMenus() {
     connect(miResumeGame, &QAction::triggered, this, [this] { Guarded([this] { miResumeGameClick(); }); });
 }
 
-bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer) {
+bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, qint32 &seat, QString &otherPlayer) {
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
@@ -72,6 +72,7 @@ bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QSt
         return false;
     identity = game.GameIdentity;
     secret = game.SeatSecret;
+    seat = game.SaverNumber;
     otherPlayer = game.Players.value(game.SaverNumber == 0 ? 1 : 0).Name;
     return true;
 }
@@ -354,8 +355,9 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     // images of that seat.
     PlayerNumber = game.SaverNumber;
     InitializeAll();
-    // The game the file holds is the game both tables play now.
-    if (!game.GameIdentity.isEmpty()) {
+    // The game the file holds is the game this table plays now (a file
+    // read here; one received from the other table carries no secret).
+    if (!game.GameIdentity.isEmpty() && !game.SeatSecret.isEmpty()) {
         GameIdentity = game.GameIdentity;
         SeatSecret = game.SeatSecret;
         LinkWatch->GameAdopted();
