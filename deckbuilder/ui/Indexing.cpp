@@ -38,16 +38,16 @@ void TfmIndexing::ShowOver(QWidget *window) {
 }
 
 void TfmIndexing::ShowProgress(qsizetype done, qsizetype total) {
+    lbCount->setText(QStringLiteral("%1 of %2 card files").arg(done).arg(total));
     if (done == 0)
         pbIndexing->setMaximum(int(qMax<qsizetype>(total, 1)));
     pbIndexing->setValue(int(done));
-    lbCount->setText(QStringLiteral("%1 of %2 card files").arg(done).arg(total));
 }
 
 void TfmIndexing::closeEvent(QCloseEvent *event) {
-    // Closed by its owner when the build ends; by the user, it stops the build.
-    if (isVisible() && event->spontaneous())
-        emit Cancelled();
+    // Its owner hides it when a build ends: a close is the user's, and stops
+    // the build.
+    emit Cancelled();
     QWidget::closeEvent(event);
 }
 
