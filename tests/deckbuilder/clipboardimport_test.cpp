@@ -35,6 +35,14 @@ struct ImportFolder : CardFolder {
     }
 };
 
+// The deck builder on that folder, its prompts answered by the test.
+struct ImportWindow : ImportFolder {
+    TScriptedPrompts prompts;
+    TQuillmarch app{temp.path(), &prompts};
+    TForm1 *form = app.Form1();
+    ImportWindow() { form->GameName = "Magic"; }
+};
+
 } // namespace
 
 TEST(ClipboardImport, LineScan) {
@@ -118,11 +126,9 @@ TEST(ClipboardImport, RowsPerImport) {
 }
 
 TEST(ClipboardImport, CommandsReadTheClipboardAndAppend) {
-    ImportFolder f;
-    TScriptedPrompts prompts;
-    TQuillmarch app(f.temp.path(), &prompts);
-    TForm1 *form = app.Form1();
-    form->GameName = "Magic";
+    ImportWindow w;
+    TScriptedPrompts &prompts = w.prompts;
+    TForm1 *form = w.form;
     QClipboard *clipboard = QGuiApplication::clipboard();
 
     clipboard->setText("4 Lightning Bolt\nsb: 2 Naturalize\n");
@@ -174,11 +180,9 @@ TEST(ClipboardImport, CommandsReadTheClipboardAndAppend) {
 // A deck just loaded or saved has no unsaved changes: the import adds to it
 // unasked, and the deck then has changes to save.
 TEST(ClipboardImport, SavedDeckIsAddedToUnasked) {
-    ImportFolder f;
-    TScriptedPrompts prompts;
-    TQuillmarch app(f.temp.path(), &prompts);
-    TForm1 *form = app.Form1();
-    form->GameName = "Magic";
+    ImportWindow w;
+    TScriptedPrompts &prompts = w.prompts;
+    TForm1 *form = w.form;
     form->DeckRows->SetRows({DeckRow("MD", "4", "Lightning Bolt", "M10")});
     form->DeckRows->MarkSaved();
     QGuiApplication::clipboard()->setText("SIDEBOARD:\n2 Shock\n");
