@@ -15,10 +15,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,8 +90,13 @@ int main(int argc, char *argv[]) {
     const TIniFile ini(parser.isSet("config") ? parser.value("config") : QDir(folder).filePath("central.ini"));
     // A file named but missing, and anything in it the server does not
     // read, is said: a setting that seems to hold but does not misleads.
-    if (parser.isSet("config") && !QFileInfo::exists(ini.FileName()))
-        printLine(QStringLiteral("%1: no such file; every setting keeps its default").arg(ini.FileName()));
+    if (::access(QFile::encodeName(ini.FileName()).constData(), R_OK) != 0) {
+        const int why = errno;
+        // No settings file in the data folder is the usual case.
+        if (why != ENOENT || parser.isSet("config"))
+            printLine(QStringLiteral("%1: cannot be read (%2); every setting keeps its default")
+                          .arg(ini.FileName(), QString::fromLocal8Bit(std::strerror(why))));
+    }
     for (const QString &note : CentralSettingsNotes(ini))
         printLine(note);
     const QByteArray envelopeKey =

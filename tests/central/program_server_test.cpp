@@ -166,6 +166,22 @@ TEST(CentralProgram, AUserEditedSettingsFileDoesWhatItSays) {
         << central.log().toStdString();
 }
 
+// A settings file named but not readable is said; the server still starts,
+// on the defaults.
+TEST(CentralProgram, ASettingsFileThatCannotBeReadIsSaid) {
+    TempFolder data;
+    CentralOptions options;
+    options.tls = false;
+    options.args = {"--config", data.path() + "elsewhere.ini"};
+    CentralProcess central(data.path(), options);
+    ASSERT_TRUE(central.ok()) << central.log().toStdString();
+    EXPECT_TRUE(central.log().contains(QFile::encodeName(data.path()) +
+                                       "elsewhere.ini: cannot be read (No such file or directory); every "
+                                       "setting keeps its default"))
+        << central.log().toStdString();
+    EXPECT_TRUE(central.log().contains("limits: MaxConnections=5000,"));
+}
+
 TEST(CentralProgram, ServesTlsFromTheCommandLineOrTheSettingsFile) {
     ASSERT_TRUE(TestAuthority().ok());
     // The certificate in [TLS], its paths relative to the data folder.
