@@ -2,10 +2,11 @@
 # Two components: "tessarolde" (both desktop programs, their data and desktop
 # files) and "central" (the central game server as a system service).
 #
-#   bin/                              the programs
-#   lib/<multiarch>/tessarolde/       the project's shared libraries the desktop programs need
-#   lib/<multiarch>/tessarolde-central/  those the server needs (apart, so both packages install)
+#   bin/                              the programs (the desktop programs link the project's
+#                                     libraries in and need no folder of them)
+#   lib/<multiarch>/tessarolde-central/  the project's shared libraries the server needs
 #   share/tessarolde/                 the bundled data, read only; the programs find it from bin/
+#   lib/systemd/system/, etc/tessarolde-central/  the server's unit and settings (see below)
 #
 # The programs find their libraries through a RUNPATH relative to themselves
 # ($ORIGIN), and their data as ../share/tessarolde, so an extracted or moved
