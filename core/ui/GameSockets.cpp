@@ -103,11 +103,9 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
 }
 
 void TLTCPServer::admit(TLTcp::Socket s, const QByteArray &already) {
-    const QString address = FCon.PeerAddress(s);
-    if (address == "127.0.0.1")
-        form_.AddChatLine("Ready and waiting for players to connect...", "Status");
-    else
-        form_.AddChatLine("Connection accepted from " + address, "Status");
+    // Another player on this machine is another player too: the own
+    // client alone is greeted "Ready and waiting...".
+    form_.AddChatLine("Connection accepted from " + FCon.PeerAddress(s) + ".", "Status");
     // Whatever the hub passed on before came from a connection that is gone.
     form_.ClientSocket->DiscardUpTo(toOwn_);
     opponents_.append(s);
@@ -176,7 +174,7 @@ void TLTCPServer::OnDs(TLTcp::Socket s) {
     }
     if (s == own_)
         own_ = nullptr;
-    form_.AddChatLine("Lost connection", "Status");
+    form_.AddChatLine("Lost connection.", "Status");
     if (opponents_.removeAll(s) > 0) {
         form_.ClientSocket->DiscardUpTo(toOwn_);
         if (form_.LinkWatch)
