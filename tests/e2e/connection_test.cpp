@@ -74,7 +74,7 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
         EXPECT_TRUE(d->rbDial->isEnabled() && d->bDial->isEnabled() && d->rbHost->isEnabled() && d->bHost->isEnabled());
 
     // And again, the other way round.
-    HostAndDial(*t.joiner, *t.host, FreePort()); // Blue hosts now
+    HostAndDial(*t.joiner, *t.host); // Blue hosts now
     ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
     EXPECT_EQ(t.J().PlayerList, QStringList({"Blue", "Red"}));
     EXPECT_EQ(t.H().PlayerList, QStringList({"Blue", "Red"}));

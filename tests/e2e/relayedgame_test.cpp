@@ -203,11 +203,7 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
 }
 
 TEST_F(ScriptedGame, DialledDirectlyThroughAProxyThatCutsEverything) {
-    const QString port = QString::number(t.port);
-    t.H().ServerTimer->start();
-    t.H().ServerSocket->Run(port);
-    t.H().ClientTimer->start();
-    t.H().ClientSocket->Run("127.0.0.1", port);
+    t.port = HostOnLoopback(t.H());
     FaultProxy proxy("127.0.0.1", t.port);
     proxy.Cut(1, 40, 31);
     ASSERT_TRUE(proxy.Listen());
