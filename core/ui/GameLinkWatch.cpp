@@ -198,7 +198,8 @@ void TGameLinkWatch::sayFold(bool back) {
     f_.FoldChatLine("LinkFlaps", QString("The link to %1's table dropped %2 times in the last %3; %4")
                                      .arg(opponent())
                                      .arg(drops_.size())
-                                     .arg(window, back ? QString("nothing was lost.") : QString("reconnecting...")));
+                                     .arg(window, back ? QString("nothing was lost.")
+                                                       : QString("reconnecting (your moves wait on your table)...")));
 }
 
 bool TGameLinkWatch::planHas(TStep step) const {

@@ -138,7 +138,10 @@ void TForm1::FoldChatLine(const QString &fold, const QString &text) {
             at.movePosition(QTextCursor::StartOfBlock);
             at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
             at.insertText(line, coloured(lineColours[3].colour));
-            it->second = line;
+            // Kept at the line's start, where lines added after it do not move it.
+            at.movePosition(QTextCursor::StartOfBlock);
+            at.setKeepPositionOnInsert(true);
+            *it = {at, line};
             return;
         }
     }
@@ -146,6 +149,7 @@ void TForm1::FoldChatLine(const QString &fold, const QString &text) {
     QTextCursor at(reChat->document());
     at.movePosition(QTextCursor::End);
     at.movePosition(QTextCursor::StartOfBlock);
+    at.setKeepPositionOnInsert(true);
     ChatFolds.insert(fold, {at, line});
 }
 

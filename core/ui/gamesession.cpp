@@ -124,7 +124,7 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
     if ((down_ || holding_) && Session.PeerSpeaks() && inGame()) {
         // Kept, numbered, and resent once the other table says how far it got.
         Session.Keep(command);
-        if (++keptInOutage_ == 1 && down_)
+        if (++keptInOutage_ == 1 && down_ && !folded_)
             say("Not sent yet: the link to " + opponent() + "'s table is down; this and what follows go to " +
                 opponent() + "'s table when the link is back.");
         return;

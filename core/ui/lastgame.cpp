@@ -114,13 +114,15 @@ void TGameLinkWatch::returnTick() {
 
 void TGameLinkWatch::returnHeard(const TSessionHello &hello) {
     // A table that listens again takes whoever comes as any host does.
-    if (!returning_ || !returnDials_ || rejoining_ || inGame())
+    if (!returning_ || !returnDials_)
         return;
-    if (hello.HoldsGame && !hello.GameId.isEmpty() && hello.GameId == KnownGameIdentity())
+    // Found: the players decide from here.
+    if (rejoining_ || inGame() || (hello.HoldsGame && !hello.GameId.isEmpty() && hello.GameId == KnownGameIdentity())) {
+        endReturn(QString());
         return;
+    }
     // The table there holds another game, or none: it is not waited for.
-    if (returnDials_)
-        f_.ClientSocket->FCon.Disconnect(true);
+    f_.ClientSocket->FCon.Disconnect(true);
     endReturn(returnOpponent_ + "'s table no longer holds your last game; your last game stays in your autosave.");
 }
 

@@ -305,7 +305,8 @@ TEST_F(Continuity, AFlappingLinkIsOneLineThatCounts) {
         for (const char *word : {"Ready and waiting", "Lost connection", "Client lost connection", "Refused",
                                  "Connection accepted", "commands sent"})
             EXPECT_EQ(since.filter(word).size(), 0) << word << Trace();
-        EXPECT_LE(since.filter("was lost").size(), 1) << Trace();
+        EXPECT_LE(since.filter("table was lost").size(), 1) << Trace();
+        EXPECT_LE(since.filter("Not sent yet").size(), 1) << Trace();
         EXPECT_LE(since.filter("Back in touch").size(), 1) << Trace();
         // The moves' own lines aside, a handful of lines for the whole minute.
         QStringList link;
