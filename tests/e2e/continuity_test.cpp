@@ -218,6 +218,35 @@ TEST_F(Continuity, ADirectJoinerStartedAgainFindsItsGameByItself) {
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
 }
 
+// The joiner of a relayed game started again logs in: it says hello through
+// the relay itself, so the host, whose next hello is far off, hears of it
+// at once and is asked; both play on from the host's table.
+TEST_F(Continuity, ARelayedJoinerStartedAgainIsNotKeptWaitingForTheHostsNextHello) {
+    StartRelayed();
+    t.J().miDrawClick();
+    t.H().miLifeDownClick();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return t.J().GameIdentity == t.H().GameIdentity; }));
+    TGameLinkWatch &red = *t.H().LinkWatch;
+    red.RetryMs = red.RetryMaxMs = 600000;
+    t.KillAndRestartJoiner();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Said(t.H(), "Waiting for Blue's table to answer through the central server"); }, 15000))
+        << Trace();
+    PrepareSeat(1, false);
+    TLobbyGames &blue = lobby(*t.joiner);
+    t.joiner->xmppChatForm->ebUserName->setText("Blue");
+    blue.SetAccount("Blue@localhost");
+    ASSERT_TRUE(blue.ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), "Blue", "pw", true));
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "You play on from Red's table"); }, 15000)) << Trace();
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resume the Game"));
+    EXPECT_TRUE(t.joinerPrompts.Questions.contains("Resume the Game"));
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    EXPECT_TRUE(t.H().ServerBasedGame && t.J().ServerBasedGame);
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+}
+
 // The joiner started again, and the host says no: nothing is replaced on
 // either table, and the joiner is told.
 TEST_F(Continuity, ADirectJoinerStartedAgainIsGivenNothingUnasked) {
