@@ -80,6 +80,7 @@ protected:
         // table takes for its own loopback; another loopback address stands
         // for the host's public one.
         lobby(*t.host).IPAddress = "127.0.0.3";
+        t.H().ServerSocket->FCon.ListenAddress = QHostAddress::AnyIPv4;
         // The tests count relayed frames: no heartbeat comes between.
         for (TForm1 *f : {&t.H(), &t.J()})
             f->LinkWatch->BeatMs = 600000;
