@@ -37,10 +37,8 @@ void TLTCPServer::Run(const QString &PortNumber) {
     if (!portOf(form_, PortNumber, port))
         return;
     opponents_.clear();
-    if (FCon.Listen(port)) {
-        port_ = port;
+    if (FCon.Listen(port))
         form_.AddChatLine("Server starting...", "Status");
-    }
 }
 
 void TLTCPServer::OnAc(TLTcp::Socket s) {

@@ -24,8 +24,6 @@ public:
     TLTcp FCon;
 
     void Run(const QString &PortNumber);
-    // The port the hub listens on (0: it never listened).
-    quint16 Port() const { return port_; }
 
     // The hub serves its own program's client and one joiner.
     static constexpr int MaxConnections = 2;
@@ -44,7 +42,6 @@ private:
     TForm1 &form_;
     // The other player's connections (not this program's own client).
     QList<TLTcp::Socket> opponents_;
-    quint16 port_ = 0;
 };
 
 class TLTCPClient {

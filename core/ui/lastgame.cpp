@@ -41,7 +41,7 @@ void TGameLinkWatch::ReturnToLastGame() {
         }
         if (!f_.ClientTimer->isActive())
             f_.ClientTimer->start();
-        f_.ClientSocket->Run("127.0.0.1", port);
+        f_.ClientSocket->Run("127.0.0.1", QString::number(f_.ServerSocket->FCon.ListeningPort()));
         say("Your last game with " + returnOpponent_ + " was cut off: your table listens on port " + port +
             " again, so that " + returnOpponent_ + "'s table can come back to it.");
     } else {

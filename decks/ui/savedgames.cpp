@@ -107,7 +107,7 @@ TSavedGame TForm1::CurrentSavedGame() {
             game.Route = "relay";
         } else if (ServerSocket && ServerSocket->FCon.Listening()) {
             game.Route = "host";
-            game.RoutePort = ServerSocket->Port();
+            game.RoutePort = ServerSocket->FCon.ListeningPort();
         } else if (!LastDialAddress.isEmpty()) {
             game.Route = "dial";
             game.RouteAddress = LastDialAddress;

@@ -23,14 +23,6 @@ struct Continuity : LinkFaultFixture {
             f->LinkWatch->SlowRetryMs = slowMs;
         }
     }
-    void ExpectBothSidesMoves(qint32 hostLife, qint32 joinerLife, qint32 joinerPoison) {
-        for (TForm1 *f : {&t.H(), &t.J()}) {
-            EXPECT_EQ(f->Player[0].Life, hostLife) << "seat " << f->PlayerNumber << Trace();
-            EXPECT_EQ(f->Player[1].Life, joinerLife) << "seat " << f->PlayerNumber << Trace();
-            EXPECT_EQ(f->Player[1].Poison, joinerPoison) << "seat " << f->PlayerNumber << Trace();
-        }
-        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
-    }
     // A started direct game in which the joiner has drawn and the host lost
     // a life; both tables hold its identity (and so their autosaves).
     void PlayALittle() {

@@ -130,6 +130,7 @@ void TwoTables::KillAndRestartJoiner() {
 void TwoTables::KillAndRestartHost() {
     Kill(host);
     host = std::make_unique<TInstance>(hostFolder.path(), &hostPrompts);
+    KeepToLoopback(*host);
     H().InitializeAll();
 }
 
