@@ -347,8 +347,12 @@ void TGameLinkWatch::drive(TTry &route) {
 }
 
 bool TGameLinkWatch::OpponentGoneQuiet() const {
-    // Only a table that beats can be heard to have gone quiet.
-    return inGame() && !f_.ServerBasedGame && Session.PeerSpeaks() && (down_ || heardClock_.elapsed() >= 2 * BeatMs);
+    // Only a table that beats can be heard to have gone quiet. A connection
+    // that has not yet answered (its seat unproven, its hello not come) is
+    // no live link either: a newer dial is the other table's later try (a
+    // table woken from sleep finds them all waiting), and proves its seat.
+    return inGame() && !f_.ServerBasedGame && Session.PeerSpeaks() &&
+           (down_ || holding_ || seatGated() || heardClock_.elapsed() >= 2 * BeatMs);
 }
 
 void TGameLinkWatch::HubOpponentReplaced() {
@@ -419,13 +423,18 @@ void TGameLinkWatch::linkBack(TRoute route, const QString &how, bool hello) {
     // The table on the new link proves its seat before it is given or
     // told anything of the game, and before it is named.
     armSeatCheck(seatPlace());
+    // Said once in an outage: now, or once the table on the link proves
+    // its seat (a link that fails before that says nothing of its return).
     if (!how.isEmpty() && !backSaid_) {
-        if (seat_ == TSeat::Open)
+        if (seat_ == TSeat::Open) {
             say(how);
-        else
+            backSaid_ = true;
+        } else {
             backWhenProven_ = how;
+        }
+    } else if (how.isEmpty()) {
+        backSaid_ = true;
     }
-    backSaid_ = true;
     if (Session.PeerSpeaks()) {
         // The other table says how far it got before anything more goes out.
         holding_ = true;
