@@ -157,7 +157,9 @@ TEST(TwoTablesConnection, ADialThatHangsHoldsNothingAndCanBeCancelled) {
     EXPECT_TRUE(d.rbDial->isEnabled() && d.bDial->isEnabled());
     RecordProperty("clickMs", int(clickMs));
     RecordProperty("worstGapMs", int(gap.WorstMs()));
-    EXPECT_LT(gap.WorstMs(), 50) << "the window answers while the dial hangs";
+    // A dial that held the window would hold it for its whole wait (1.5 s);
+    // the bound leaves room for a busy machine.
+    EXPECT_LT(gap.WorstMs(), 250) << "the window answers while the dial hangs";
     EXPECT_LT(gap.WorstRawMs(), 1000);
     // Cancelled: nothing went out and nothing connects late.
     silent.SetAdmit(FaultProxy::Admit::Accept);

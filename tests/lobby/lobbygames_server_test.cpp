@@ -12,6 +12,7 @@
 #include "lobby/xmpp/xmltag.h"
 #include "platform/IniFile.h"
 #include "support/CentralProcess.h"
+#include "support/EventLoopGap.h"
 #include "support/ProsodyServer.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
@@ -493,10 +494,12 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
     alone.games().CentralServerPort = QString::number(FreePort());
     alone.l().tiCentralServerConnect->setInterval(500);
     QElapsedTimer clock;
+    const double readyBefore = EventLoopGap::threadReadyWaitMs();
     clock.start();
     alone.l().bRegister->click();
-    // The window is not held while the server is tried.
-    EXPECT_LT(clock.elapsed(), 400);
+    // The window is not held while the server is tried (the time other
+    // programs had the processors is the machine's, not the window's).
+    EXPECT_LT(clock.elapsed() - (EventLoopGap::threadReadyWaitMs() - readyBefore), 400);
     ASSERT_TRUE(alone.waitLine("You were unable to connect to the central server.")) << alone.trace();
     // The hint names the game port this program hosts on.
     EXPECT_TRUE(
