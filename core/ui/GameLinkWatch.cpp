@@ -347,12 +347,13 @@ void TGameLinkWatch::drive(TTry &route) {
 }
 
 bool TGameLinkWatch::OpponentGoneQuiet() const {
-    // Only a table that beats can be heard to have gone quiet. A connection
-    // that has not yet answered (its seat unproven, its hello not come) is
-    // no live link either: a newer dial is the other table's later try (a
-    // table woken from sleep finds them all waiting), and proves its seat.
-    return inGame() && !f_.ServerBasedGame && Session.PeerSpeaks() &&
-           (down_ || holding_ || seatGated() || heardClock_.elapsed() >= 2 * BeatMs);
+    // Only a table that beats can be heard to have gone quiet.
+    return inGame() && !f_.ServerBasedGame && Session.PeerSpeaks() && !holding_ && !seatGated() &&
+           (down_ || heardClock_.elapsed() >= 2 * BeatMs);
+}
+
+bool TGameLinkWatch::PartnerReturning() const {
+    return inGame() && !f_.ServerBasedGame && (holding_ || seatGated());
 }
 
 void TGameLinkWatch::HubOpponentReplaced() {

@@ -89,6 +89,10 @@ public:
     // Nothing has come from the other table for longer than its beats
     // allow: a new connection to the hub is taken to be its return.
     bool OpponentGoneQuiet() const;
+    // The other table's return is under way on a connection that has not
+    // answered yet: a further dial (an older try of that table, waiting
+    // since before this program woke) is turned away without a word.
+    bool PartnerReturning() const;
     // The hub dropped the other table's old connection for a new one.
     void HubOpponentReplaced();
     void CentralLost();

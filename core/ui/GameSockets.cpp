@@ -56,8 +56,9 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
     }
     if (FCon.Connections().indexOf(s) >= MaxConnections) {
         FCon.Drop(s);
-        form_.AddChatLine("Refused a connection from " + address + ": this game already has its two players.",
-                          "Status");
+        if (!watch || !watch->PartnerReturning())
+            form_.AddChatLine("Refused a connection from " + address + ": this game already has its two players.",
+                              "Status");
         return;
     }
     // Every connection but this program's own loopback client is the other
