@@ -98,6 +98,7 @@ void TGameLinkWatch::lost(TRoute route, const QString &what) {
     if (!inGame() || down_)
         return;
     const bool again = holding_;
+    dropSeatCheck();
     down_ = true;
     holding_ = false;
     catchingUp_ = false;

@@ -193,6 +193,8 @@ private:
     void askAboutSeat();
     void seatProven();
     void refuseSeat();
+    // The link under check closed: the check ends without a refusal.
+    void dropSeatCheck();
     QString seatPlace() const;
     // --- a table started again (seatcheck.cpp)
     void peerRestarted(const TSessionHello &hello);

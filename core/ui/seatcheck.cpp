@@ -145,6 +145,18 @@ void TGameLinkWatch::seatProven() {
         f_.DispatchPayload(packet, payload);
 }
 
+void TGameLinkWatch::dropSeatCheck() {
+    // The link went before its table proved anything: nobody is refused (it
+    // may have been the other table's own older try, which no longer
+    // answers), and the next link is checked afresh.
+    if (seat_ == TSeat::Asking)
+        f_.ClosePeerQuestion(SeatQuestion);
+    seat_ = TSeat::Open;
+    heldFrames_.clear();
+    heldHello_.clear();
+    helloOnLink_ = false;
+}
+
 void TGameLinkWatch::refuseSeat() {
     seat_ = TSeat::Open;
     f_.ClosePeerQuestion(SeatQuestion);
