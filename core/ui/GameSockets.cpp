@@ -73,12 +73,13 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
                           "Status");
         return;
     }
-    // The own client is the hub coming up; the other player's table coming
-    // back to a game is said by the game's link watch.
+    // The own client is the hub coming up; another player on this machine
+    // is another player; the other player's table coming back to a game is
+    // said by the game's link watch.
     if (own)
         form_.AddChatLine("Ready and waiting for players to connect...", "Status");
     else if (!watch || !watch->InGame())
-        form_.AddChatLine("Connection accepted from " + address, "Status");
+        form_.AddChatLine("Connection accepted from " + address + ".", "Status");
     const QList<TLTcp::Socket> open = FCon.Connections();
     opponents_.removeIf([&open](TLTcp::Socket o) { return !open.contains(o); });
     if (own)

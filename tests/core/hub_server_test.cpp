@@ -44,9 +44,9 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
 
     const QStringList lines = ChatLines(*f);
     EXPECT_TRUE(lines.contains("Server starting..."));
-    // The hub's own client is the hub coming up; the joiner is said as such.
+    // The own client is greeted once; the joiner, on this machine too, is a joiner.
     EXPECT_EQ(lines.count("Ready and waiting for players to connect..."), 1);
-    EXPECT_TRUE(lines.contains("Connection accepted from 127.0.0.1"));
+    EXPECT_EQ(lines.count("Connection accepted from 127.0.0.1."), 1);
     EXPECT_TRUE(lines.contains("Refused a connection from 127.0.0.1: this game already has its two players."));
 
     // The host says who it is to the joiner as it comes; nothing else yet.
