@@ -69,7 +69,7 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
     EXPECT_EQ(joiner.readAll(), CommandFrame(1, "Chat|Game|from the host|", f->Passphrases.PeerCommandPassphrase));
 
     joiner.disconnectFromHost();
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("Lost connection."); }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("The other table's connection to yours closed."); }));
     EXPECT_TRUE(f->ClientConnected()) << "the host's own client stays";
 }
 

@@ -168,6 +168,16 @@ struct LinkFaultFixture : ::testing::Test {
         }
     }
 
+    // What the moves of MovesOnBothSides leave, on both tables.
+    void ExpectBothSidesMoves(qint32 hostLife, qint32 joinerLife, qint32 joinerPoison) {
+        for (TForm1 *f : {&t.H(), &t.J()}) {
+            EXPECT_EQ(f->Player[0].Life, hostLife) << "seat " << f->PlayerNumber << Trace();
+            EXPECT_EQ(f->Player[1].Life, joinerLife) << "seat " << f->PlayerNumber << Trace();
+            EXPECT_EQ(f->Player[1].Poison, joinerPoison) << "seat " << f->PlayerNumber << Trace();
+        }
+        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
+    }
+
     // Both tables hold the same game, and are at rest.
     bool AwaitEqual(int ms) {
         return WaitUntil(

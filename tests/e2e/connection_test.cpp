@@ -63,12 +63,12 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
     // The joiner disconnects: both sides end cleanly.
     t.J().Disconnect1->trigger();
     ASSERT_TRUE(WaitUntil([&] { return !t.J().ClientConnected() && !t.H().ClientConnected(); }));
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Client lost connection."); }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("The connection to the other table closed."); }));
     EXPECT_TRUE(ChatLines(t.H()).contains("Blue disconnects."));
     // The host hears who left and what it means, not only that a socket closed.
     EXPECT_TRUE(
         ChatLines(t.H()).contains("Blue left the game.  Your table stays as it is; the game's link is closed."));
-    EXPECT_FALSE(ChatLines(t.H()).contains("Client lost connection"));
+    EXPECT_FALSE(ChatLines(t.H()).contains("The connection to the other table closed."));
     EXPECT_FALSE(t.H().ServerSocket->FCon.Listening());
     for (TForm2 *d : {t.host->Form2.get(), t.joiner->Form2.get()})
         EXPECT_TRUE(d->rbDial->isEnabled() && d->bDial->isEnabled() && d->rbHost->isEnabled() && d->bHost->isEnabled());

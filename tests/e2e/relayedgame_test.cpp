@@ -176,7 +176,8 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
     for (auto [app, name] : {std::pair{t.host.get(), QString("Red")}, std::pair{t.joiner.get(), QString("Blue")}}) {
         app->xmppChatForm->ebUserName->setText(name);
         relayedLobby(*app).SetAccount(name + "@localhost");
-        ASSERT_TRUE(relayedLobby(*app).ConnectCentralServer("127.0.0.1", QString::number(proxy.port()), name, "pw", false));
+        ASSERT_TRUE(
+            relayedLobby(*app).ConnectCentralServer("127.0.0.1", QString::number(proxy.port()), name, "pw", false));
         // The check-in and its replies arrive in pieces.
         ASSERT_TRUE(WaitUntil([&] { return !relayedLobby(*app).IPAddress.isEmpty(); }, 10000)) << trace();
     }

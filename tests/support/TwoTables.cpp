@@ -106,17 +106,32 @@ void TwoTables::Restart() {
     start();
 }
 
+namespace {
+
+// A killed program closes no link on purpose: its sockets just go.
+void Kill(std::unique_ptr<TInstance> &app) {
+    app->Form1->ClientSocket->FCon.Disconnect(true);
+    app->Form1->ServerSocket->FCon.Disconnect(true);
+    if (app->xmppChatForm && app->xmppChatForm->Lobby)
+        app->xmppChatForm->Lobby->CloseCentralServer();
+    app.reset();
+}
+
+} // namespace
+
 void TwoTables::KillAndRestartJoiner() {
-    // A killed program closes no link on purpose: its sockets just go.
-    J().ClientSocket->FCon.Disconnect(true);
-    J().ServerSocket->FCon.Disconnect(true);
-    if (joiner->xmppChatForm && joiner->xmppChatForm->Lobby)
-        joiner->xmppChatForm->Lobby->CloseCentralServer();
-    joiner.reset();
+    Kill(joiner);
     joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
     KeepToLoopback(*joiner);
     J().PlayerNumber = 1;
     J().InitializeAll();
+}
+
+void TwoTables::KillAndRestartHost() {
+    Kill(host);
+    host = std::make_unique<TInstance>(hostFolder.path(), &hostPrompts);
+    KeepToLoopback(*host);
+    H().InitializeAll();
 }
 
 TwoTables::~TwoTables() {

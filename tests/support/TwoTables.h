@@ -141,6 +141,8 @@ public:
     // The joiner's program alone killed and started again on its data
     // folder: it says no farewell, and nothing is connected afterwards.
     void KillAndRestartJoiner();
+    // The same for the host's program.
+    void KillAndRestartHost();
 
     // The socket work of hosting and dialling: the host starts its hub and its
     // own loopback client, the joiner dials; true once the hub holds both.
