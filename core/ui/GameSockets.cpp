@@ -67,11 +67,25 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
     // Each refusal below closes the connection before anything it sent is read.
     const auto refuse = [&](const QString &line) {
         FCon.Drop(s);
-        form_.AddChatLine(line, "Status");
+        if (!line.isEmpty())
+            form_.AddChatLine(line, "Status");
     };
-    // This program's own client and one other player.
+    TGameLinkWatch *watch = form_.LinkWatch;
+    // The other player's table dialling again while its old connection
+    // still seems open here (its end went without a word, and nothing has
+    // come on it since): the old one is dead, the new one proves its seat.
+    if (!opponents_.isEmpty() && watch && watch->OpponentGoneQuiet()) {
+        for (TLTcp::Socket o : std::exchange(opponents_, {}))
+            FCon.Drop(o);
+        form_.ClientSocket->DiscardUpTo(toOwn_);
+        watch->HubOpponentReplaced();
+    }
+    // This program's own client and one other player; a further dial while
+    // the other table's return is being proven is its own older try.
     if (opponents_.size() >= MaxConnections - 1) {
-        refuse("Refused a connection from " + address + ": this game already has its two players.");
+        refuse(watch && watch->PartnerReturning()
+                   ? QString()
+                   : "Refused a connection from " + address + ": this game already has its two players.");
         return;
     }
     if (ExpectsJoiner()) {
@@ -103,9 +117,11 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
 }
 
 void TLTCPServer::admit(TLTcp::Socket s, const QByteArray &already) {
-    // Another player on this machine is another player too: the own
-    // client alone is greeted "Ready and waiting...".
-    form_.AddChatLine("Connection accepted from " + FCon.PeerAddress(s) + ".", "Status");
+    // Another player on this machine is another player too (the own client
+    // alone is greeted "Ready and waiting..."); the other player's table
+    // coming back to a game is said by the game's link watch.
+    if (!form_.LinkWatch || !form_.LinkWatch->InGame())
+        form_.AddChatLine("Connection accepted from " + FCon.PeerAddress(s) + ".", "Status");
     // Whatever the hub passed on before came from a connection that is gone.
     form_.ClientSocket->DiscardUpTo(toOwn_);
     opponents_.append(s);
@@ -174,12 +190,14 @@ void TLTCPServer::OnDs(TLTcp::Socket s) {
     }
     if (s == own_)
         own_ = nullptr;
-    form_.AddChatLine("Lost connection.", "Status");
-    if (opponents_.removeAll(s) > 0) {
-        form_.ClientSocket->DiscardUpTo(toOwn_);
-        if (form_.LinkWatch)
-            form_.LinkWatch->HubOpponentLost();
-    }
+    if (opponents_.removeAll(s) == 0)
+        return;
+    form_.ClientSocket->DiscardUpTo(toOwn_);
+    // A game's link says itself what the loss means.
+    if (form_.LinkWatch && form_.LinkWatch->InGame())
+        form_.LinkWatch->HubOpponentLost();
+    else
+        form_.AddChatLine("The other table's connection to yours closed.", "Status");
 }
 
 // ---------------------------------------------------------------------------
@@ -433,7 +451,10 @@ void TLTCPClient::OnDs() {
     // A join whose connection closed before the token was shown is over.
     joinToken_.clear();
     waitingFrames_.clear();
-    form_.AddChatLine("Client lost connection.", "Status");
+    // A game's link says itself what the loss means, once; its own dials
+    // that fail are its business.
+    if (!form_.LinkWatch || !(form_.LinkWatch->InGame() || form_.LinkWatch->Down()))
+        form_.AddChatLine("The connection to the other table closed.", "Status");
     ControlsUsableAgain();
 }
 
@@ -455,7 +476,9 @@ void TLTCPClient::OnEr(const QString &msg) {
         form_.AddChatLine("Could not connect directly.", "Status");
         if (OnDirectConnectTimerRunning && OnDirectConnectTimerRunning())
             form_.AddChatLine("Attempting to connect via the central server...", "Status");
+    } else if (msg == TLTcp::TimedOutMessage()) {
+        form_.AddChatLine("Could not connect directly: the other table did not answer.", "Status");
     } else {
-        form_.AddChatLine(msg, "Status");
+        form_.AddChatLine("Could not connect directly: " + msg, "Status");
     }
 }

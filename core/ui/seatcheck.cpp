@@ -181,8 +181,10 @@ void TGameLinkWatch::askAboutSeat() {
 
 void TGameLinkWatch::seatProven() {
     f_.ClosePeerQuestion(SeatQuestion);
-    if (!backWhenProven_.isEmpty())
+    if (!backWhenProven_.isEmpty()) {
         say(std::exchange(backWhenProven_, QString()));
+        backSaid_ = true;
+    }
     const QStringList hello = heldHello_;
     const QList<QPair<qint32, QByteArray>> frames = heldFrames_;
     heldHello_.clear();

@@ -90,13 +90,11 @@ TEST_F(SecretStays, NoTableSentForAReconnectOrAResyncCarriesTheSecretAndEachKeep
     // started again proves its seat from there.
     for (TForm1 *f : {&t.H(), &t.J()}) {
         ASSERT_TRUE(f->WriteAutosave());
-        QByteArray identity, kept;
-        qint32 seat = -1;
-        QString other;
-        ASSERT_TRUE(f->AutosavedGameIdentity(identity, kept, seat, other));
-        EXPECT_EQ(identity, game);
-        EXPECT_EQ(kept, secret);
-        EXPECT_EQ(seat, f->PlayerNumber);
+        TForm1::TLastGame last;
+        ASSERT_TRUE(f->AutosavedLastGame(last));
+        EXPECT_EQ(last.Identity, game);
+        EXPECT_EQ(last.Secret, secret);
+        EXPECT_EQ(last.Seat, f->PlayerNumber);
         const QFileDevice::Permissions p = QFileInfo(f->AutosaveFileName()).permissions();
         EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) << f->AutosaveFileName().toStdString();
     }
