@@ -411,6 +411,8 @@ struct JoinRace : LobbyJoin, ::testing::WithParamInterface<bool> {
 
 TEST_P(JoinRace, RoomMembersRacingTheAcceptedJoinerGetNothingAndTheJoinerPlays) {
     t.H().ServerSocket->JoinProofWaitMs = 1500;
+    // Every racer's refusal is said in full here.
+    t.H().ServerSocket->RefusalLinesPerMinute = 10;
     t.hostPrompts.HoldQuestions = true;
     // The accept is held back until the racers are on the port.
     const auto accept = lobby(*t.host).SendPersonal;
