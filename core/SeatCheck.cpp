@@ -81,7 +81,7 @@ QString TSeatCheck::ChallengeCommand() const {
         {QStringLiteral("SeatChallenge"), QString::fromLatin1(game_.Id), QString::fromLatin1(hostNonce_)});
 }
 
-TSeatCheck::TOutcome TSeatCheck::TakeChallenge(const QStringList &F, const TSeatGame &game) {
+TSeatCheck::TOutcome TSeatCheck::TakeChallenge(const QStringList &F, const TSeatGame &game, bool relayed) {
     const QString gameId = F.value(1), nonce = F.value(2);
     if (!gameField(gameId) || !nonceField(nonce))
         return {TStep::Damaged, QString()};
@@ -101,7 +101,8 @@ TSeatCheck::TOutcome TSeatCheck::TakeChallenge(const QStringList &F, const TSeat
         // answer; another one on this link gets none.
         if (nonce.toLatin1() == hostNonce_ && game_.Id == game.Id)
             return {TStep::Reply, answer_};
-        return {};
+        if (!relayed)
+            return {};
     }
     if (state_ == TState::Open) {
         // Challenged again on an open link: whoever is on it now proves
@@ -118,15 +119,16 @@ TSeatCheck::TOutcome TSeatCheck::TakeChallenge(const QStringList &F, const TSeat
     return {TStep::Reply, answer_};
 }
 
-TSeatCheck::TOutcome TSeatCheck::TakeProof(const QStringList &F) {
+TSeatCheck::TOutcome TSeatCheck::TakeProof(const QStringList &F, bool relayed) {
     // A proof nobody asked for proves nothing.
     if (state_ != TState::Challenged)
         return {};
     const QString gameId = F.value(1), joinerNonce = F.value(2), proof = F.value(3);
-    if (gameId.toLatin1() != game_.Id || !nonceField(joinerNonce) || !proofField(proof) ||
-        !SameProof(proof.toLatin1(),
-                   SeatProof(game_.Secret, game_.Id, hostNonce_, joinerNonce.toLatin1(), TSeatRole::Joiner)))
+    if (gameId.toLatin1() != game_.Id || !nonceField(joinerNonce) || !proofField(proof))
         return {TStep::Refused, QString()};
+    if (!SameProof(proof.toLatin1(),
+                   SeatProof(game_.Secret, game_.Id, hostNonce_, joinerNonce.toLatin1(), TSeatRole::Joiner)))
+        return {relayed ? TStep::Ignore : TStep::Refused, QString()};
     state_ = TState::Open;
     joinerNonce_ = joinerNonce.toLatin1();
     return {TStep::Proven, PeerCommand({QStringLiteral("SeatCountersign"), QString::fromLatin1(game_.Id),

@@ -100,10 +100,18 @@ public:
     // "SeatChallenge|<game>|<nonce>|". game: what this table knows of the
     // game the challenge names (none when it knows no such game). A joiner
     // whose check is open is challenged again: its check closes until the
-    // host countersigns once more.
-    TOutcome TakeChallenge(const QStringList &F, const TSeatGame &game);
-    // "SeatProof|<game>|<joiner nonce>|<proof>|", for a host whose challenge is out.
-    TOutcome TakeProof(const QStringList &F);
+    // host countersigns once more. relayed: the link is the central
+    // server's relay, whose host end may be new while this end is not (the
+    // host's own link to the server was lost and made again), so a
+    // challenge with another nonce is that new end's and is answered afresh;
+    // on a link of its own a host challenges once.
+    TOutcome TakeChallenge(const QStringList &F, const TSeatGame &game, bool relayed = false);
+    // "SeatProof|<game>|<joiner nonce>|<proof>|", for a host whose challenge
+    // is out. relayed: a proof that does not match may answer this side's
+    // challenge from before its own link was made again, still on its way
+    // through the server; it is passed over, and a table that proves
+    // nothing in time is refused all the same.
+    TOutcome TakeProof(const QStringList &F, bool relayed = false);
     // "SeatCountersign|<game>|<proof>|", for a joiner that answered.
     TOutcome TakeCountersign(const QStringList &F);
 

@@ -84,14 +84,18 @@ void TGameLinkWatch::sendSeatWords() {
 
 void TGameLinkWatch::receiveChallenge(const QStringList &F) {
     const bool wasOpen = seat_.Open();
-    const TSeatCheck::TOutcome out = seat_.TakeChallenge(F, knownSeatGame(F.value(1).toLatin1()));
+    const quint32 serial = seat_.Serial();
+    const QString answered = seat_.AnswerCommand();
+    const TSeatCheck::TOutcome out =
+        seat_.TakeChallenge(F, knownSeatGame(F.value(1).toLatin1()), route_ == TRoute::Relay);
     if (out.Step == TSeatCheck::TStep::Damaged)
         throw EDroppedCommand("Ignored \"SeatChallenge\" from the other player: it is damaged.");
     if (out.Step != TSeatCheck::TStep::Reply)
         return;
-    if (wasOpen && !seat_.Open()) {
-        // Challenged again on an open link: the table on it proves itself
-        // before anything more is taken from it.
+    if ((wasOpen && !seat_.Open()) || (serial == seat_.Serial() && !answered.isEmpty() && out.Reply != answered)) {
+        // Challenged again on an open link, or by a new host end of the
+        // relay: the table on it proves itself before anything more is
+        // taken from it.
         heldFrames_.clear();
         heldHello_.clear();
         helloOnLink_ = false;
@@ -115,7 +119,7 @@ void TGameLinkWatch::receiveChallengeWanted(const QStringList &F) {
 }
 
 void TGameLinkWatch::receiveProof(const QStringList &F) {
-    const TSeatCheck::TOutcome out = seat_.TakeProof(F);
+    const TSeatCheck::TOutcome out = seat_.TakeProof(F, route_ == TRoute::Relay);
     if (out.Step == TSeatCheck::TStep::Refused) {
         refuseSeat();
     } else if (out.Step == TSeatCheck::TStep::Proven) {

@@ -189,3 +189,43 @@ TEST(SeatCheck, AnOpenJoinerChallengedAgainIsCheckedAgain) {
     older.host.LetIn();
     EXPECT_TRUE(older.host.Open());
 }
+
+// Through the central server's relay the host's end may be new while the
+// joiner's is not (the host's own link to the server was made again): the
+// host's new challenge is answered afresh, the answer to its old one,
+// still on its way, is passed over rather than taken for a stranger's, and
+// the two open the link; a made-up proof proves nothing there either.
+TEST(SeatCheck, ThroughTheRelayANewHostEndIsAnsweredAndAnOldAnswerPassedOver) {
+    Link l;
+    const TSeatCheck::TOutcome old =
+        l.joiner.TakeChallenge(CommandFields(l.host.ChallengeCommand()), l.joinerGame, true);
+    ASSERT_EQ(old.Step, Step::Reply);
+    // The host's link to the server went and came back: a new check.
+    l.host.Arm(l.hostGame);
+    const QStringList fresh = CommandFields(l.host.ChallengeCommand());
+    // The old answer arrives first: not the answer to this challenge, and
+    // not refused.
+    EXPECT_EQ(l.host.TakeProof(CommandFields(old.Reply), true).Step, Step::Ignore);
+    EXPECT_EQ(l.host.State(), State::Challenged);
+    const TSeatCheck::TOutcome answer = l.joiner.TakeChallenge(fresh, l.joinerGame, true);
+    ASSERT_EQ(answer.Step, Step::Reply);
+    EXPECT_NE(answer.Reply, old.Reply);
+    // Said again with the next hello: the same answer.
+    EXPECT_EQ(l.joiner.TakeChallenge(fresh, l.joinerGame, true).Reply, answer.Reply);
+    const TSeatCheck::TOutcome countersign = l.host.TakeProof(CommandFields(answer.Reply), true);
+    ASSERT_EQ(countersign.Step, Step::Proven);
+    EXPECT_EQ(l.joiner.TakeCountersign(CommandFields(countersign.Reply)).Step, Step::Proven);
+    EXPECT_TRUE(l.host.Open() && l.joiner.Open());
+
+    // A made-up proof on the relay opens nothing; a damaged or foreign one
+    // is refused at once, as on a link of the table's own.
+    Link r;
+    const QStringList madeUp = {"SeatProof", QString::fromLatin1(r.game), QString::fromLatin1(RandomHex(16)),
+                                QString::fromLatin1(RandomHex(32))};
+    EXPECT_EQ(r.host.TakeProof(madeUp, true).Step, Step::Ignore);
+    EXPECT_FALSE(r.host.Open());
+    QStringList foreign = madeUp;
+    foreign[1] = QString::fromLatin1(RandomHex(16));
+    EXPECT_EQ(r.host.TakeProof(foreign, true).Step, Step::Refused);
+    EXPECT_EQ(r.host.TakeProof(madeUp, false).Step, Step::Refused);
+}

@@ -30,6 +30,9 @@ struct LinkFaultFixture : ::testing::Test {
     TwoTables t{"Red", "Blue"};
     std::unique_ptr<CentralProcess> central;
     std::unique_ptr<FaultProxy> proxy;
+    // The host's own route to the central server, when it has one apart
+    // from the joiner's.
+    std::unique_ptr<FaultProxy> hostRoute;
 
     static TLobbyGames &lobby(TInstance &app) { return *app.xmppChatForm->Lobby; }
     TForm1 &side(int seat) const { return seat ? t.J() : t.H(); }
@@ -94,13 +97,19 @@ struct LinkFaultFixture : ::testing::Test {
 
     // Both check in at the central server through the proxy, meet in the
     // lobby and play relayed (the host's game port is reported where
-    // nothing listens).
-    void StartRelayed() {
+    // nothing listens). With hostOwnRoute the host reaches the server
+    // through a proxy of its own (hostRoute), which fails apart from the
+    // joiner's.
+    void StartRelayed(bool hostOwnRoute = false) {
         LoadDecks();
         central = std::make_unique<CentralProcess>();
         ASSERT_TRUE(central->ok()) << central->log().toStdString();
         proxy = std::make_unique<FaultProxy>("127.0.0.1", central->port());
         ASSERT_TRUE(proxy->Listen());
+        if (hostOwnRoute) {
+            hostRoute = std::make_unique<FaultProxy>("127.0.0.1", central->port());
+            ASSERT_TRUE(hostRoute->Listen());
+        }
         QList<TLobbyGames *> lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         for (TLobbyGames *l : lobbies)
             l->GamePort = "0"; // the system picks the port as the game is hosted
@@ -108,10 +117,10 @@ struct LinkFaultFixture : ::testing::Test {
         for (int s = 0; s < 2; ++s) {
             TInstance &app = s ? *t.joiner : *t.host;
             const QString name = s ? "Blue" : "Red";
+            const quint16 route = s == 0 && hostRoute ? hostRoute->port() : proxy->port();
             app.xmppChatForm->ebUserName->setText(name);
             lobby(app).SetAccount(name + "@localhost");
-            ASSERT_TRUE(
-                lobby(app).ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), name, "pw", false));
+            ASSERT_TRUE(lobby(app).ConnectCentralServer("127.0.0.1", QString::number(route), name, "pw", false));
             ASSERT_TRUE(WaitUntil([&] { return lobby(app).CentralServerSocket.Up(); }, 10000)) << Trace();
             lobby(app).CentralServerSocket.tiCentralServerConnect.setInterval(1000);
             lobby(app).CentralServerSocket.HeartbeatMs = 300;

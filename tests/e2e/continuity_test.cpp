@@ -283,6 +283,33 @@ TEST_F(Continuity, ADirectHostStartedAgainListensOnItsPortAndGetsItsGameBack) {
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
 }
 
+// A relayed game in which one table's central link alone falls silent (a
+// sleeping laptop) and comes back: the two tables prove their seats to
+// each other through the relay again and play on, whichever side's check
+// was under way when the other's words came; neither takes the other for
+// a stranger.
+TEST_F(Continuity, ARelayedGameComesBackAfterOneTablesCentralLinkFellSilent) {
+    StartRelayed(true);
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    hostRoute->Stall(true);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Said(t.H(), "the connection is taken for lost.") &&
+                   Said(t.J(), "Waiting for Red's table to answer through the central server");
+        },
+        15000))
+        << Trace();
+    MovesOnBothSides();
+    hostRoute->Stall(false);
+    ASSERT_TRUE(AwaitEqual(30000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    for (TForm1 *f : {&t.H(), &t.J()})
+        EXPECT_FALSE(Said(*f, "tried to take")) << Trace();
+    ExpectBothSidesMoves(18, 22, 2);
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+}
+
 // The joiner's end of a stalled route goes; the host, slower to take its
 // side for lost, still holds the old connection when the joiner dials
 // again: the new one is its partner's return, not a third player.
