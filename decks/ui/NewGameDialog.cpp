@@ -36,10 +36,20 @@ void TForm2::hideEvent(QHideEvent *event) {
 void TForm2::FormShow() {
     TForm1 &f = *App.Form1;
     TempSBVar = false;
-    const QString last = TIniFile(f.SettingsFileName()).ReadString(f.GameName, "LastDeck", "");
-    // A remembered deck that is gone is passed over without a word.
-    if (!last.isEmpty() && QFileInfo::exists(LinSafe(last)))
-        ReadDeckIntoGrids(LinSafe(last));
+    ReadRememberedDeck(this);
     if (!f.IsDeveloperMachine() && ebIP->text() == "127.0.0.1")
         ebIP->clear();
+}
+
+void TForm2::ReadRememberedDeck(QWidget *parent) {
+    TForm1 &f = *App.Form1;
+    TIniFile ini(f.SettingsFileName());
+    const QString last = ini.ReadString(f.GameName, "LastDeck", "");
+    // A remembered deck that is gone is passed over without a word; one that
+    // cannot be loaded is said once and forgotten, so that no later showing
+    // or start reads it again.
+    if (last.isEmpty() || !QFileInfo::exists(LinSafe(last)))
+        return;
+    if (!ReadDeckIntoGrids(LinSafe(last), parent))
+        ini.DeleteKey(f.GameName, "LastDeck");
 }
