@@ -140,11 +140,12 @@ void TForm1::BuildComponents() {
     TurnShape = named(new QWidget(ButtonBar), "TurnShape");
     TurnShape->hide();
 
-    InitialRepaint = timer(this, "InitialRepaint", 1000, true);
-    connect(InitialRepaint, &QTimer::timeout, this, [this] {
-        InitialRepaint->stop();
-        update();
-    });
+    // One repaint a second after the start; single-shot, so that whoever
+    // waits for the start-up to settle sees it pending until it has run.
+    InitialRepaint = timer(this, "InitialRepaint", 1000, false);
+    InitialRepaint->setSingleShot(true);
+    InitialRepaint->start();
+    connect(InitialRepaint, &QTimer::timeout, this, [this] { update(); });
     CounterTime = timer(this, "CounterTime", 200, false);
     connect(CounterTime, &QTimer::timeout, CounterTime, &QTimer::stop);
     Timer1 = timer(this, "Timer1", 10, false);

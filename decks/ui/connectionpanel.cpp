@@ -127,11 +127,16 @@ qint32 TForm2::TakePort(QLineEdit *field) {
 }
 
 void TForm2::bDialClick() {
-    TForm1 &f = *App.Form1;
     // A port the panel cannot use changes nothing: the game goes on.
     const qint32 port = TakePort(rbDial->isChecked() ? ebDialPort : ebWaitPort);
-    if (port < 0 || (!rbDial->isChecked() && !rbHost->isChecked()))
+    if (port >= 0)
+        OpenLink(quint16(port));
+}
+
+void TForm2::OpenLink(quint16 port) {
+    if (!rbDial->isChecked() && !rbHost->isChecked())
         return;
+    TForm1 &f = *App.Form1;
     f.ServerBasedGame = false;
     f.AwaitingPlayerList = false;
     // A new link to whoever comes: a new numbering of the commands.
@@ -176,7 +181,7 @@ void TForm2::bDialClick() {
         f.ServerTimer->start();
         f.ServerSocket->Run(QString::number(port));
         f.ClientTimer->start();
-        f.ClientSocket->Run("127.0.0.1", QString::number(port));
+        f.ClientSocket->Run("127.0.0.1", QString::number(f.ServerSocket->FCon.ListeningPort()));
     }
 }
 

@@ -20,10 +20,9 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 bool AwaitEvents(const std::function<bool()> &condition, int timeoutMs = 5000);
 // Lets the event loop run for a while (to show that something does NOT happen).
 void PumpEvents(int ms);
-// A loopback port nobody listens on at the moment of asking.
+// A loopback port the system picked, nobody listening on it at the moment
+// of asking.
 quint16 FreePort();
-// A free loopback port in the connection panel's range 1000..9999.
-quint16 FreePanelPort();
 // Every line of a program's chat pane.
 QStringList ChatLines(TForm1 &form);
 // Both tables told that a saved game finished loading, in the chat lines
@@ -70,6 +69,8 @@ QString GameDifference(TForm1 &host, TForm1 &joiner);
 // when all do.
 QString UnpairedLayers(TForm1 &f);
 
+// A program's game port listens on the loopback address only.
+void KeepToLoopback(TInstance &app);
 // On the New Game dialogs: one program hosts on the port, the other dials it.
 void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
 // Each half of that: hosting on a port, dialling an address and port.
