@@ -16,6 +16,8 @@
 #include "support/TwoTables.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 TEST(DeckLimits, EveryCraftedDeckIsRefusedWithItsReasonCheaply) {
@@ -101,6 +103,18 @@ struct DeckDialogLimits : OneTableTest {
         folder.write("Games/Magic/Database/Forest.card", "Name: Forest\nSets: BAS\nType: Land\n");
     }
     QString lastDeck() const { return TIniFile(f->SettingsFileName()).ReadString("Magic", "LastDeck", "<none>"); }
+    // Every file below the data folder, but the game log, with its size.
+    QStringList files() const {
+        QStringList out;
+        QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            if (!file.fileName().startsWith("gamelog"))
+                out.append(file.filePath().mid(folder.path().size()) + " " + QString::number(file.size()));
+        }
+        out.sort();
+        return out;
+    }
     QStringList mainRows() const {
         QStringList names;
         for (const TDeckRow &row : d->LoadedDeck->MainRows()->Rows())
@@ -118,7 +132,9 @@ TEST_F(DeckDialogLimits, LoadDeckSaysWhyAndKeepsTheDeckShown) {
     ASSERT_EQ(mainRows(), QStringList({"20 Forest"}));
     const qint32 code = f->SecurityCode;
 
-    for (const CraftedDeck &c : CraftedDeckFiles(folder)) {
+    const QList<CraftedDeck> crafted = CraftedDeckFiles(folder);
+    const QStringList filesBefore = files();
+    for (const CraftedDeck &c : crafted) {
         SCOPED_TRACE(c.Path.toStdString());
         prompts.Messages.clear();
         prompts.FileAnswers = {c.Path};
@@ -136,6 +152,8 @@ TEST_F(DeckDialogLimits, LoadDeckSaysWhyAndKeepsTheDeckShown) {
         EXPECT_EQ(f->SecurityCode, code);
         EXPECT_EQ(lastDeck(), good);
     }
+    // Nothing was written for any of them.
+    EXPECT_EQ(files(), filesBefore);
 }
 
 TEST_F(DeckDialogLimits, ARefusedRememberedDeckIsSaidOnceAndNotReadAgain) {
