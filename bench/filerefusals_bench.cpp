@@ -44,6 +44,21 @@ Files &files() {
     return instance;
 }
 
+// Reads the deck as the table program (table) or the deck builder does.
+bool readDeck(bool table, const QString &path) {
+    QString error;
+    if (table) {
+        TDeckContents contents;
+        return LoadDeckFile(files().db.game, path, contents, error);
+    }
+    quillmarch::TGridDeck grid;
+    return quillmarch::ReadGridDeck(files().db.game, path, grid, error);
+}
+
+std::string label(bool table, const QString &path) {
+    return QStringLiteral("%1 %2").arg(table ? "Tessarolde" : "Quillmarch", QFileInfo(path).fileName()).toStdString();
+}
+
 void RefuseCraftedDeck(benchmark::State &state) {
     Files &f = files();
     if (state.range(0) >= f.decks.size()) {
@@ -52,24 +67,12 @@ void RefuseCraftedDeck(benchmark::State &state) {
     }
     const CraftedDeck &deck = f.decks[state.range(0)];
     const bool table = state.range(1) == 0;
-    for (auto _ : state) {
-        QString error;
-        bool read;
-        if (table) {
-            TDeckContents contents;
-            read = LoadDeckFile(f.db.game, deck.Path, contents, error);
-        } else {
-            quillmarch::TGridDeck grid;
-            read = quillmarch::ReadGridDeck(f.db.game, deck.Path, grid, error);
-        }
-        if (read) {
+    for (auto _ : state)
+        if (readDeck(table, deck.Path)) {
             state.SkipWithError("the crafted deck was read");
             return;
         }
-    }
-    state.SetLabel(QStringLiteral("%1 %2")
-                       .arg(table ? "Tessarolde" : "Quillmarch", QFileInfo(deck.Path).fileName())
-                       .toStdString());
+    state.SetLabel(label(table, deck.Path));
 }
 BENCHMARK(RefuseCraftedDeck)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {0, 1}})
@@ -79,23 +82,12 @@ void ReadLargestDeck(benchmark::State &state) {
     Files &f = files();
     const QString path = f.largest[state.range(0)];
     const bool table = state.range(1) == 0;
-    for (auto _ : state) {
-        QString error;
-        bool read;
-        if (table) {
-            TDeckContents contents;
-            read = LoadDeckFile(f.db.game, path, contents, error);
-        } else {
-            quillmarch::TGridDeck grid;
-            read = quillmarch::ReadGridDeck(f.db.game, path, grid, error);
-        }
-        if (!read) {
-            state.SkipWithError(error.toStdString().c_str());
+    for (auto _ : state)
+        if (!readDeck(table, path)) {
+            state.SkipWithError("the deck was not read");
             return;
         }
-    }
-    state.SetLabel(
-        QStringLiteral("%1 %2").arg(table ? "Tessarolde" : "Quillmarch", QFileInfo(path).fileName()).toStdString());
+    state.SetLabel(label(table, path));
 }
 BENCHMARK(ReadLargestDeck)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
