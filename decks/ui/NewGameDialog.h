@@ -39,6 +39,9 @@ public:
 
     void rbDialClick();
     void rbHostClick();
+    // "Your IP" filled with this computer's addresses, unless the central
+    // server reported the public one.
+    void ShowOwnAddress();
     void rbSolitaireClick();
     void bDialClick();
     void bCancelClick();

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -91,7 +92,32 @@ void TForm2::rbSolitaireClick() {
         w->setEnabled(false);
 }
 
+// The addresses this computer has on its networks, for the other player to
+// dial; only the loopback address when it is on none.
+static QString OwnAddresses() {
+    QStringList v4, v6;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.isLinkLocal() || address.isMulticast())
+            continue;
+        (address.protocol() == QAbstractSocket::IPv4Protocol ? v4 : v6) << address.toString();
+    }
+    const QStringList all = v4 + v6;
+    return all.isEmpty() ? QStringLiteral("127.0.0.1") : all.join(", ");
+}
+
+void TForm2::ShowOwnAddress() {
+    // The public address the central server reports stands; else the
+    // computer's own, which a player on the same network dials.
+    if (!ebYourIP->text().isEmpty())
+        return;
+    ebYourIP->setText(OwnAddresses());
+    ebYourIP->setCursorPosition(0);
+    ebYourIP->setToolTip("This computer's address on its network.  A player elsewhere on the internet dials your "
+                         "router's public address, with the port forwarded to this computer.");
+}
+
 void TForm2::rbHostClick() {
+    ShowOwnAddress();
     rbHost->setChecked(true);
     for (QWidget *w : std::initializer_list<QWidget *>{bHost, ebWaitPort, lbYourIP, ebYourIP, lbWaitPort})
         w->setEnabled(true);
@@ -163,6 +189,7 @@ void TForm2::OpenLink(quint16 port) {
         DialWatch->start(f.ClientSocket->ConnectWaitMs);
         f.ClientSocket->Dial(ebIP->text(), QString::number(port));
     } else if (rbHost->isChecked()) {
+        ShowOwnAddress();
         f.ClientSocket->FCon.Disconnect(true);
         f.ServerSocket->FCon.Disconnect(true);
         f.PlayerList.clear();

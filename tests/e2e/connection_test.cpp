@@ -204,8 +204,8 @@ TEST(TwoTablesConnection, ThePlayerListAndTheConnectionMenuFollowTheGame) {
     EXPECT_TRUE(t.H().PlayerList.isEmpty());
     EXPECT_EQ(offered(t.H()), 0);
     EXPECT_EQ(offered(t.J()), 0);
-    // Off the menu the items still answer (as a test or a script triggers them).
-    EXPECT_TRUE(t.J().miReconnect->isEnabled());
+    // Off the menu as well: a key reaches nothing that cannot act.
+    EXPECT_FALSE(t.J().miReconnect->isEnabled());
 }
 
 // Opening Direct Connect during a game asks first; declined, nothing happens.

@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Runs the event loop until the condition holds; false after timeoutMs.
-bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+// Runs the event loop until the condition holds; false after timeoutMs. The
+// default only ends a test whose state never comes: a loaded machine may
+// take many seconds for a TLS log-in or a server's start.
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 30000);
 // The same, sleeping only until the next event (or a 1 ms tick) instead of
 // a fixed 1 ms between looks: for timing what the event loop delivers.
-bool AwaitEvents(const std::function<bool()> &condition, int timeoutMs = 5000);
+bool AwaitEvents(const std::function<bool()> &condition, int timeoutMs = 30000);
 // Lets the event loop run for a while (to show that something does NOT happen).
 void PumpEvents(int ms);
 // A loopback port the system picked, nobody listening on it at the moment
