@@ -40,6 +40,25 @@ bool readDeck(const QString &fileName, QByteArray &content, QString *error) {
     return false;
 }
 
+// A header line other programs write above a list: "Deck", "Main",
+// "Mainboard" or "Sideboard", in any letter case, with or without a colon.
+// Sets sideboard for the cards below it.
+bool isSectionHeader(const QString &line, bool &sideboard) {
+    QString word = line;
+    if (word.endsWith(QLatin1Char(':')))
+        word = TrimString(word.chopped(1));
+    for (const char *main : {"deck", "main", "mainboard"})
+        if (word.compare(QLatin1String(main), Qt::CaseInsensitive) == 0) {
+            sideboard = false;
+            return true;
+        }
+    if (word.compare(QLatin1String("sideboard"), Qt::CaseInsensitive) == 0) {
+        sideboard = true;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsDeckRecordFile(const QByteArray &content) {
@@ -109,9 +128,10 @@ bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
         return false;
     }
     const QStringList lines = SplitLines(DecodeText(content));
+    bool sideboard = false; // below a "Sideboard" header
     for (int number = 1; number <= lines.size(); ++number) {
         const QString line = TrimString(lines[number - 1]);
-        if (line.isEmpty())
+        if (line.isEmpty() || isSectionHeader(line, sideboard))
             continue;
         qint16 qty = 0;
         QString name;
@@ -128,7 +148,7 @@ bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
         } else {
             read = splitCardLine(line, qty, name, error);
             if (read)
-                AddLine(dltCard, qty, name, 0, number);
+                AddLine(sideboard ? dltSideboard : dltCard, qty, name, 0, number);
         }
         if (!read) {
             ErrorLine = number;
