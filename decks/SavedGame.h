@@ -49,6 +49,11 @@ struct TSavedGame {
     // started again knows its game and can prove its seat: a line after
     // "END" too; empty in older files.
     QByteArray GameIdentity, SeatSecret;
+    // Where the other table was: "host" (this table listened on RoutePort),
+    // "dial" (it dialled RouteAddress at RoutePort) or "relay"; empty when
+    // unknown. A line after "END" too.
+    QString Route, RouteAddress;
+    quint16 RoutePort = 0;
 };
 
 // Why a saved game of gameName cannot be loaded while chosenGame is the game

@@ -124,8 +124,15 @@ public:
     // the session admits, logged and handed to its receiver.
     void DispatchPayload(qint32 packet, const QByteArray &payload);
     void AddChatLine(const QString &line, const QString &lineType);
+    // A status line that is rewritten in place, while it is still in the
+    // pane, each time its fold is said again (a state that keeps changing
+    // is one line, not a flood); EndChatFold starts a new line next time.
+    void FoldChatLine(const QString &fold, const QString &text);
+    void EndChatFold(const QString &fold);
     // The local "Turn" line about a card that was not where it should be.
     void AddInconsistencyLine(const QString &routine);
+    // Where each fold's line is, and what it says.
+    QHash<QString, QPair<QTextCursor, QString>> ChatFolds;
     void OpenGameLog();
     void CloseGameLog();
     void CreateSockets();
@@ -255,6 +262,18 @@ public:
     // other player's name in it; false when it holds none
     // (decks/ui/savedgames.cpp).
     bool AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer);
+    // The game the autosave holds, as a table started again needs it: its
+    // identity and seat secret, the seat and other player, and where the
+    // other table was ("host": this one listened on Port; "dial": it
+    // dialled Address at Port; "relay"; empty: unknown).
+    struct TLastGame {
+        QByteArray Identity, Secret;
+        QString OtherPlayer;
+        qint32 Seat = 0;
+        QString Route, Address;
+        quint16 Port = 0;
+    };
+    bool AutosavedLastGame(TLastGame &game);
     // Sends the game as it lies on this table to the other table, which
     // asked for it (decks/ui/savedgametransfer.cpp).
     void SendCurrentTable();

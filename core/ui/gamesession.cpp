@@ -81,6 +81,8 @@ void TForm1::ReceiveGameIdentity(const QStringList &F) {
 }
 
 void TGameLinkWatch::NewConversation() {
+    // A link the user set up: the last game is no longer looked for.
+    StopReturning();
     Session.Restart();
     // A new link to whoever comes is a new game; the last one stays in the
     // autosave, for a table that comes back to it.
@@ -122,7 +124,7 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
     if ((down_ || holding_) && Session.PeerSpeaks() && inGame()) {
         // Kept, numbered, and resent once the other table says how far it got.
         Session.Keep(command);
-        if (++keptInOutage_ == 1 && down_)
+        if (++keptInOutage_ == 1 && down_ && !folded_)
             say("Not sent yet: the link to " + opponent() + "'s table is down; this and what follows go to " +
                 opponent() + "'s table when the link is back.");
         return;
@@ -277,6 +279,7 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         say(other + "'s table still holds the game you last played with " + other + ".  Waiting for " + other +
             " to offer it...");
     }
+    returnHeard(hello);
     if (holding_) {
         holding_ = false;
         stop();
@@ -336,15 +339,15 @@ void TGameLinkWatch::caughtUp() {
     if (RestartUnsettled())
         return;
     const int received = qMax(0, catchUpPeerSent_ - caughtFrom_);
-    if (resent_ == 0 && received == 0)
+    if (folded_)
+        sayFold(true);
+    else if (resent_ == 0 && received == 0)
         say("Back in touch with " + opponent() + "'s table; nothing was missed on either side.");
     else
-        say(QString("Back in touch with %1's table: everything done on either table while the link was down is on "
-                    "both now (%2 command%3 sent, %4 received).")
-                .arg(opponent())
-                .arg(resent_)
-                .arg(resent_ == 1 ? "" : "s")
-                .arg(received));
+        // No counts: the commands include the tables' own bookkeeping, which
+        // no player could check against the moves made.
+        say("Back in touch with " + opponent() +
+            "'s table: everything done on either table while the link was down is on both now.");
     f_.SendStateDigest(false);
 }
 
