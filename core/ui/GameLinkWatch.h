@@ -12,6 +12,7 @@
 // dialling side asks for the other table ("ReconnectMePls") instead.
 #include "core/GameSession.h"
 #include "core/RetryPace.h"
+#include "core/SeatCheck.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -57,11 +58,9 @@ public:
     // A new game starts here: the hosting table makes its identity and seat
     // secret and gives them to the other table.
     void NewGameIdentity();
-    // The identity and seat secret of the game this table holds, or else of
-    // the last one it held (its autosave): what a table started again
-    // presents.
+    // The identity of the game this table holds, or else of the last one it
+    // held (its autosave): what a table started again presents.
     QByteArray KnownGameIdentity();
-    QByteArray KnownSeatSecret(const QByteArray &gameId);
     // The table took on a game (a new one, a loaded one, the other table's):
     // the player at the other table now is that game's other player.
     void GameAdopted();
@@ -74,6 +73,10 @@ public:
     // One of the two tables was started again and has not taken the game
     // back yet: their tables are not to be compared.
     bool RestartUnsettled() const { return rejoining_ || restartedPeer_; }
+    // A game this table took from a saved game both tables now hold gets a
+    // new identity and seat secret from its host: the file's secret opens
+    // no seat of it.
+    void LoadedGameBothHold();
     // This table switched to a new game both agreed on: the other table's
     // commands of the old game still on their way are not taken until its
     // own switch arrives.
@@ -133,6 +136,25 @@ public:
     // was being got back.
     bool StopTrying();
 
+    // ---------------------------------------------------------------------
+    // Seats (core/ui/seatcheck.cpp): one check per link decides what is
+    // taken from it and what goes to it.
+    // ---------------------------------------------------------------------
+    // The table on the link has proved its seat, or no seat is at stake:
+    // its commands are applied, and tables and commands go to it.
+    bool SeatOpen() const { return seat_.Open(); }
+    // Changes whenever the table on the link may have changed (a link lost
+    // or made, a seat checked again): a question the other table caused is
+    // acted on only while the serial it was asked under stands.
+    quint32 SeatSerial() const { return seat_.Serial(); }
+    // The hub may take a new connection for the other seat: false while
+    // the game runs through the central server and that link is up (the
+    // hub then refuses it before reading anything it sends).
+    bool HubTakesConnection() const;
+    // A frame numbered further ahead of what was applied than the session
+    // allows: the link is closed and made again, said once.
+    void FrameTooFarAhead(qint32 packet);
+
     // The game's link is lost and not back: commands are not written.
     bool Down() const { return down_; }
     // A link is back and the other table has not said where it got to yet:
@@ -166,8 +188,6 @@ public:
     // for the table, and for the table it asked for.
     int PartnerWaitMs = 60000;
     int LeaveCloseMs = 500;
-    // Acknowledged at once after this many received commands.
-    int AckEvery = 200;
     // False: this table plays as a copy from before the session did, which
     // says no hello and ignores the session's commands (a mixed game).
     bool Speaks = true;
@@ -181,21 +201,28 @@ private:
         bool Running = false;
         QElapsedTimer Clock;
     };
-    // --- seats (seatcheck.cpp): a new link to a game's other seat is taken
-    // only by a table that proves it knows the game's seat secret.
-    enum class TSeat { Open, Challenged, Asking };
-    void armSeatCheck(const QString &where);
-    void sendChallenge();
-    bool seatGated() const { return seat_ != TSeat::Open; }
+    // --- seats (seatcheck.cpp)
+    // The game held now, when it is at stake on a link: in a game, with a secret.
+    TSeatGame heldSeatGame() const;
+    // What this table can prove of the game named: the one it holds, or the
+    // last one its autosave holds; none else.
+    TSeatGame knownSeatGame(const QByteArray &gameId);
+    // The link (or a new table on it) is checked for game; what was held
+    // from the link before is dropped.
+    void armSeatCheck(const QString &where, const TSeatGame &game);
+    // Said with every hello while the check waits for the other table.
+    void sendSeatWords();
     void receiveChallenge(const QStringList &F);
+    void receiveChallengeWanted(const QStringList &F);
     void receiveProof(const QStringList &F);
+    void receiveCountersign(const QStringList &F);
     bool holdFromPeer(qint32 packet, const QByteArray &payload);
     void askAboutSeat();
     void seatProven();
     void refuseSeat();
-    // The link under check closed: the check ends without a refusal.
-    void dropSeatCheck();
     QString seatPlace() const;
+    // Whatever the lost link still had on its way is dropped with it.
+    void dropWhatTheLinkSent();
     // --- a table started again (seatcheck.cpp)
     void peerRestarted(const TSessionHello &hello);
     void receiveOffer(const QStringList &F);
@@ -220,8 +247,15 @@ private:
     // must be sent whole.
     void cannotResume(const QString &why);
     void silenceLost();
+    // Closes the link the game runs on now and takes it for lost (what: the
+    // words for it; empty when they were said already).
+    void closeLink(const QString &what);
+    // The other table cannot resume this side's commands either.
+    void receiveResync(const QStringList &F);
     void caughtUp();
     QByteArray helloGame();
+    // Writes a numbered game command on the link.
+    void writeGameFrame(qint32 number, const QByteArray &command);
     // --- the link's side (GameLinkWatch.cpp)
     void lost(TRoute route, const QString &what);
     void startPlan(bool now = false);
@@ -294,14 +328,18 @@ private:
     // Where the other table's numbering stood when it last said hello.
     qint32 peerSent_ = 0;
     // The seat check of this link.
-    TSeat seat_ = TSeat::Open;
-    QByteArray nonce_;
+    TSeatCheck seat_;
     QString seatWhere_;
     // The link's return, said once the table on it proved its seat.
     QString backWhenProven_;
     QList<QPair<qint32, QByteArray>> heldFrames_;
     QStringList heldHello_;
     bool helloOnLink_ = false;
+    // The last game command written to a link: those kept while its seat
+    // was not proven go once it is.
+    qint32 lastWritten_ = 0;
+    // The protocol error of a frame far ahead was said in this outage.
+    bool saidTooFar_ = false;
     // Since the first command held from the link.
     QElapsedTimer seatClock_;
     // The numbering of the other table whose seat was proven, or that sat
@@ -310,6 +348,7 @@ private:
     // The game this table last held, from its autosave.
     bool lastGameRead_ = false;
     QByteArray lastGameId_, lastGameSecret_;
+    qint32 lastGameSeat_ = 0;
     QString lastGameOpponent_;
     // The other table was started again: its moves wait for the players.
     bool restartedPeer_ = false;

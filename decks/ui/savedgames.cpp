@@ -384,8 +384,9 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     // images of that seat.
     PlayerNumber = game.SaverNumber;
     InitializeAll();
-    // The game the file holds is the game both tables play now.
-    if (!game.GameIdentity.isEmpty()) {
+    // The game the file holds is the game this table plays now (a file
+    // read here; one received from the other table carries no secret).
+    if (!game.GameIdentity.isEmpty() && !game.SeatSecret.isEmpty()) {
         GameIdentity = game.GameIdentity;
         SeatSecret = game.SeatSecret;
         LinkWatch->GameAdopted();

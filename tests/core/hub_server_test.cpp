@@ -260,3 +260,31 @@ TEST(HubReentry, AChunkArrivingWhileAHandlerYieldsWaitsForItInOrder) {
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"second", "third"}));
     EXPECT_TRUE(f.SocketCommunications.isEmpty());
 }
+
+// What the hub passed on from a connection that is gone, and this program
+// has not read yet, goes with it: the next table on the port starts on a
+// clean link, whatever the last one had on its way.
+TEST_F(Hub, WhatALostConnectionHadOnItsWayIsNotRead) {
+    host();
+    ASSERT_TRUE(WaitUntil([&] { return f->ClientConnected() && f->ServerSocket->FCon.Connections().size() == 1; }));
+    const auto own = f->ClientSocket->FCon.findChildren<QTcpSocket *>();
+    ASSERT_EQ(own.size(), 1);
+    // This program reads nothing for a while; the hub goes on passing bytes.
+    f->ClientTimer->stop();
+    QTcpSocket gone;
+    gone.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(gone.waitForConnected(2000));
+    ASSERT_TRUE(WaitUntil([&] { return f->ServerSocket->FCon.Connections().size() == 2; }));
+    gone.write(CommandFrame(1, "Chat|Game|late from the one that went|", f->Passphrases.PeerCommandPassphrase));
+    ASSERT_TRUE(WaitUntil([&] { return own.first()->bytesAvailable() > 0; }));
+    f->ServerSocket->DropOpponents();
+    // The next one comes, and this program reads again.
+    QTcpSocket next;
+    next.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(next.waitForConnected(2000));
+    ASSERT_TRUE(WaitUntil([&] { return f->ServerSocket->FCon.Connections().size() == 2; }));
+    next.write(CommandFrame(1, "Chat|Game|from the next one|", f->Passphrases.PeerCommandPassphrase));
+    f->ClientTimer->start();
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("from the next one"); }));
+    EXPECT_FALSE(ChatLines(*f).contains("late from the one that went"));
+}
