@@ -9,19 +9,27 @@
 
 namespace {
 
-// The lines SplitLines makes of the bytes, counted without making them.
-qsizetype lineCount(const QByteArray &bytes) {
+char16_t unit(char c) {
+    return char16_t(quint8(c));
+}
+char16_t unit(QChar c) {
+    return c.unicode();
+}
+
+// The lines SplitLines makes of the text (bytes or characters), counted
+// without making them.
+template <typename Text> qsizetype lineCount(const Text &text) {
     qsizetype lines = 0;
-    const qsizetype n = bytes.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
+        const char16_t c = unit(text[i]);
+        if (c == u'\n' || c == u'\r') {
             ++lines;
-            if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+            if (c == u'\r' && i + 1 < n && unit(text[i + 1]) == u'\n')
                 ++i;
         }
     }
-    if (n > 0 && bytes[n - 1] != '\n' && bytes[n - 1] != '\r')
+    if (n > 0 && unit(text[n - 1]) != u'\n' && unit(text[n - 1]) != u'\r')
         ++lines;
     return lines;
 }
@@ -90,6 +98,16 @@ QString DeckFileProblem(const QString &path, bool xml) {
     if (const qsizetype lines = lineCount(bytes); lines > MaxDeckRows)
         return tooManyRows(lines, "lines");
     return xml ? xmlProblem(bytes) : QString();
+}
+
+QString DeckListProblem(const QString &text) {
+    if (text.size() > MaxDeckFileBytes)
+        return QStringLiteral("it holds %1 characters, more than any deck (at most %2)")
+            .arg(text.size())
+            .arg(MaxDeckFileBytes);
+    if (const qsizetype lines = lineCount(text); lines > MaxDeckRows)
+        return tooManyRows(lines, "lines");
+    return {};
 }
 
 qint64 DeckRowCopies(const TDeckRow &row) {

@@ -33,6 +33,11 @@ bool ReadDeckFileBytes(const QString &path, QByteArray &bytes, QString &error);
 // MaxDeckXmlDepth (the line is named).
 QString DeckFileProblem(const QString &path, bool xml);
 
+// Why a deck list given as text (pasted, not read from a file) cannot be a
+// deck by the limits above, or "": more characters than a deck file's bytes,
+// or more than MaxDeckRows lines.
+QString DeckListProblem(const QString &text);
+
 // The reasons the XML readers give, with the line where they stopped: "its
 // elements nest deeper than any deck's (at most 16 deep, line 4)", "it holds
 // more than 10000 rows, more than any deck (line 4)".
