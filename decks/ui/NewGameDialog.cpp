@@ -47,9 +47,12 @@ void TForm2::ReadRememberedDeck(QWidget *parent) {
     const QString last = ini.ReadString(f.GameName, "LastDeck", "");
     // A remembered deck that is gone is passed over without a word; one that
     // cannot be loaded is said once and forgotten, so that no later showing
-    // or start reads it again.
+    // or start reads it again. It is forgotten while it is read: a program
+    // ended meanwhile, or while the refusal is said, does not read it again
+    // at its next start either.
     if (last.isEmpty() || !QFileInfo::exists(LinSafe(last)))
         return;
-    if (!ReadDeckIntoGrids(LinSafe(last), parent))
-        ini.DeleteKey(f.GameName, "LastDeck");
+    ini.DeleteKey(f.GameName, "LastDeck");
+    if (ReadDeckIntoGrids(LinSafe(last), parent))
+        ini.WriteString(f.GameName, "LastDeck", last);
 }

@@ -166,9 +166,15 @@ TEST_F(DeckDialogLimits, ARefusedRememberedDeckIsSaidOnceAndNotReadAgain) {
     d->LoadedDeck->Assign(TDeckContents());
 
     prompts.Messages.clear();
+    // Forgotten before the refusal is said: a program ended then does not
+    // read it again either.
+    QString rememberedWhileSaid = "<not asked>";
+    prompts.OnPrompt = [&](const QString &) { rememberedWhileSaid = lastDeck(); };
     d->show();
     d->hide();
+    prompts.OnPrompt = nullptr;
     ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_EQ(rememberedWhileSaid, "<none>");
     EXPECT_TRUE(prompts.Messages[0].contains("larger than any deck file")) << prompts.Messages[0].toStdString();
     EXPECT_EQ(lastDeck(), "<none>");
 
