@@ -61,7 +61,7 @@ TEST(IrcLobby, DormantUntilTheUserConnects) {
 }
 
 TEST(IrcLobby, AServerThatNeverAnswersIsTriedFiveTimesThenGivenUp) {
-    const quint16 port = FreeLoopbackPort();
+    const quint16 port = RefusingLoopbackPort();
     IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
     lobby.l().bConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.pane().contains("Giving up for now."); }, 10000))

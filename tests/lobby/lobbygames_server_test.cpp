@@ -15,6 +15,7 @@
 #include "support/EventLoopGap.h"
 #include "support/ProsodyServer.h"
 #include "support/QtPrint.h"
+#include "support/ServerProcess.h"
 #include "support/TwoTables.h"
 
 #include <QCheckBox>
@@ -410,7 +411,7 @@ TEST_F(LobbyGames, ASameNamedAccountOnAnotherChatDomainIsNobodyTheLobbyKnows) {
         fakeBlue(blueName, "pw", gamePort, false, chat->caFile(), chat->otherHost());
     // The central server's names are its own: these two chat without it.
     for (Player *p : {&fakeRed, &fakeBlue}) {
-        p->games().CentralServerPort = QString::number(FreePort());
+        p->games().CentralServerPort = QString::number(RefusingLoopbackPort());
         p->l().tiCentralServerConnect->setInterval(300);
     }
     for (Player *p : {&red, &blue, &fakeRed, &fakeBlue})
@@ -506,7 +507,7 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
 
     // No central server: the lobby says so and goes on to chat.
     Player alone(name("alone"), "pw", 0);
-    alone.games().CentralServerPort = QString::number(FreePort());
+    alone.games().CentralServerPort = QString::number(RefusingLoopbackPort());
     alone.l().tiCentralServerConnect->setInterval(500);
     QElapsedTimer clock;
     const double readyBefore = EventLoopGap::threadReadyWaitMs();
@@ -525,7 +526,8 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
 
     // No chat server.
     Player nochat(name("nochat"), "pw", 0);
-    TIniFile(nochat.f().SettingsFileName()).WriteString("Settings", "ChatPort", QString::number(FreePort()));
+    TIniFile(nochat.f().SettingsFileName())
+        .WriteString("Settings", "ChatPort", QString::number(RefusingLoopbackPort()));
     nochat.l().bRegister->click();
     ASSERT_TRUE(nochat.waitLine("could not be reached")) << nochat.trace();
     EXPECT_TRUE(nochat.pane().join('\n').contains("The chat server at localhost could not be reached"));

@@ -111,7 +111,7 @@ TEST_F(TcpClient, EventsInOrderDisconnectAndReconnect) {
 }
 
 TEST_F(TcpClient, RefusedConnectRaisesOnlyConnectFailed) {
-    client.FPort = QString::number(FreeLoopbackPort());
+    client.FPort = QString::number(RefusingLoopbackPort());
     client.SendData("ignored");
     client.Disconnect();
     client.Connect();
