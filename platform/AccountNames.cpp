@@ -59,3 +59,10 @@ bool SameIrcName(const QString &a, const QString &b) {
             return false;
     return true;
 }
+
+QString IrcNameKey(const QString &name) {
+    QString key = name;
+    for (QChar &c : key)
+        c = IrcFolded(c);
+    return key;
+}

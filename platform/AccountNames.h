@@ -20,3 +20,5 @@ bool SameChatAccount(const QString &a, const QString &b);
 // IRC nicknames and channel names compare by the classic IRC case mapping:
 // letters without case, and "[]\~" the same as "{}|^".
 bool SameIrcName(const QString &a, const QString &b);
+// The form two names have in common exactly when SameIrcName holds.
+QString IrcNameKey(const QString &name);

@@ -4,6 +4,7 @@
 // lists, chat messages, lobby commands carried in private and data-channel
 // messages, and the tables of bot commands. It reaches the lobby window only
 // through TLIrcView.
+#include "ChannelPeople.h"
 #include "IrcLine.h"
 #include "IrcSocket.h"
 
@@ -84,11 +85,11 @@ public:
     QString FServer;
     TLIrcRec FLastLine;
     quint16 FPort = 0;
-    QStringList FChannels;      // joined, in order (letter case ignored)
-    QList<QStringList> FPeople; // one name list per channel, parallel
-    QStringList FPUsers;        // power users
-    TLCommandList FCommands;    // public commands
-    TLCommandList FPCommands;   // private commands (power users)
+    QStringList FChannels;         // joined, in order (letter case ignored)
+    QList<TChannelPeople> FPeople; // one name list per channel, parallel
+    QStringList FPUsers;           // power users
+    TLCommandList FCommands;       // public commands
+    TLCommandList FPCommands;      // private commands (power users)
     QString FRespondTo;
     TLIrcCallback FOnReceive, FOnDisconnect, FOnConnect, FOnUserJoin, FOnChannelJoin, FOnChannelQuit, FLogLine;
     bool FRip = false;
@@ -170,6 +171,9 @@ private:
     void nickRefused(const QString &reason);
     void findInChannels(bool del);
     void fillChannelGrid(const QString &channel);
+    // The grid is filled once per received chunk, after all its lines: a
+    // burst of joins costs one fill, not one per join.
+    void showGrid();
     int channelIndex(const QString &channel) const;
     void addLine(const QString &line);
     int parseCommands();
@@ -183,6 +187,11 @@ private:
     bool identifyMsg_ = false; // the server marks identified senders
     QStringList joining_;      // joins sent, not yet answered
     QTimer *joinTimer_;
+    // What the grid is to show once the chunk is read: one channel's people
+    // (gridChannel_) or, when gridAll_, every channel's.
+    bool gridWanted_ = false;
+    bool gridAll_ = false;
+    QString gridChannel_;
 };
 
 // List routines of the lobby's IRC side.

@@ -21,9 +21,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
 
 namespace {
@@ -44,15 +42,7 @@ void TLobbyIrcView::SetCaption(const QString &caption) {
 }
 
 void TLobbyIrcView::SetNickList(const QStringList &names) {
-    QTableWidget *grid = Form.sgNickList;
-    grid->setRowCount(int(names.size()));
-    for (int row = 0; row < names.size(); ++row) {
-        auto *dot = new QTableWidgetItem;
-        dot->setIcon(Form.BlueDot);
-        grid->setItem(row, 0, dot);
-        grid->setItem(row, 1, new QTableWidgetItem(names[row]));
-        grid->setRowHeight(row, 17);
-    }
+    Form.FillNickList(names);
 }
 
 void TLobbyIrcView::StartJoinTimer() {
@@ -68,7 +58,7 @@ bool TLobbyIrcView::DebugShown() const {
 }
 
 void TLobbyIrcView::RawTraffic(const QString &text) {
-    Form.App.xmppRawForm->DebugMemo->appendPlainText(text);
+    Form.AddDebugText(text);
 }
 
 void TLobbyIrcView::LobbyCommand(const QList<QByteArray> &fields, const QString &nickname) {
@@ -201,7 +191,7 @@ void TxmppChatForm::IrcConnectionLost() {
     IrcConnected = false;
     JoinTimer->stop();
     TopicTimer->stop();
-    sgNickList->setRowCount(0);
+    FillNickList({});
     AddLobbyLine("The connection to " + Ad + " was lost.");
     IrcRetry();
 }
@@ -272,7 +262,7 @@ void TxmppChatForm::bDisconnectClick() {
     IrcTeardown();
     ChannelsUsers.clear();
     ConfigList.clear();
-    sgNickList->setRowCount(0);
+    FillNickList({});
 }
 
 void TxmppChatForm::IrcTeardown() {

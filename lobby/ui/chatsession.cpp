@@ -5,6 +5,7 @@
 #include "ircChat.h"
 
 #include "LobbyGames.h"
+#include "core/CardRules.h"
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
@@ -22,9 +23,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -146,7 +147,12 @@ void TxmppChatForm::CreateXmpp() {
     Xmpp->OnUserJoinedRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
     Xmpp->OnUserLeftRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
     Xmpp->OnLogin = [](TXmpp *) {};
-    Xmpp->OnLogout = [this](TXmpp *) { Run([this] { ChatServerLost(); }); };
+    Xmpp->OnLogout = [this](TXmpp *) {
+        Run([this] {
+            ShowChatServerPrivacy();
+            ChatServerLost();
+        });
+    };
     Xmpp->OnStanza = [this](TXmpp *, TXMLTag *stanza) { Run([this, stanza] { HandleStanza(stanza); }); };
 }
 
@@ -158,6 +164,7 @@ void TxmppChatForm::bxConnectClick() {
     Xmpp->SetHost(host.toUtf8());
     Xmpp->SetPort(ini.ReadString("Settings", "ChatPort", DefaultXmppPort));
     Xmpp->SetCAFile(ini.ReadString("Settings", "ChatCAFile", ""));
+    Xmpp->SetAllowUnencrypted(ini.ReadBool("Settings", "AllowUnencryptedChat", false));
     Xmpp->SetJabberID(ebUserName->text().toUtf8() + "@" + host.toUtf8());
     Xmpp->SetPassword(mePassword->text().toUtf8());
     Lobby->SetAccount(ebUserName->text() + "@" + host);
@@ -173,9 +180,10 @@ void TxmppChatForm::bxDisconnectClick() {
     leaving_ = true;
     Xmpp->Logout();
     AddLobbyLine("You have disconnected.");
-    sgNickList->setRowCount(0);
+    FillNickList({});
     GameBroadcast->stop();
     ReplaceXmpp();
+    ShowChatServerPrivacy();
 }
 
 void TxmppChatForm::ReplaceXmpp() {
@@ -213,7 +221,7 @@ void TxmppChatForm::ChatServerLost() {
     bJoin->setEnabled(true);
     gbFindGame->setEnabled(false);
     gbCreateGame->setEnabled(false);
-    sgNickList->setRowCount(0);
+    FillNickList({});
     // The account exists by now: the next log-in is into it.
     cbAlreadyRegistered->setChecked(true);
     cbAlreadyRegisteredClick();
@@ -221,13 +229,31 @@ void TxmppChatForm::ChatServerLost() {
 }
 
 void TxmppChatForm::AddLobbyLine(const QString &line) {
-    // Plain text: what others type is never read as markup.
-    QTextCursor cursor(RichMemo1->document());
+    // A burst of lines (a crowded room coming in) is laid out once, at the
+    // end of this turn of the event loop, not line by line.
+    if (!paneEdit_) {
+        paneEdit_.emplace(RichMemo1->document());
+        paneEdit_->beginEditBlock();
+        QTimer::singleShot(0, this, [this] { EndPaneEdit(); });
+    }
+    QTextCursor &cursor = *paneEdit_;
     cursor.movePosition(QTextCursor::End);
     if (!RichMemo1->document()->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(line);
-    RichMemo1->ensureCursorVisible();
+    // Plain text: what others type is never read as markup.
+    cursor.insertText(ChatPaneLine(line));
+}
+
+void TxmppChatForm::EndPaneEdit() {
+    if (!paneEdit_)
+        return;
+    QScrollBar *bar = RichMemo1->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    paneEdit_->endEditBlock();
+    paneEdit_.reset();
+    // The newest line stays in view unless the reader has scrolled up.
+    if (following)
+        bar->setValue(bar->maximum());
 }
 
 void TxmppChatForm::SendCentralServerMessage(const QList<QByteArray> &fields) {
@@ -243,19 +269,69 @@ void TxmppChatForm::Tulis(const QByteArray &Log) {
         MyFile.write(Log + "\n");
         MyFile.flush();
     }
+    AddDebugText(QString::fromUtf8(Log));
+}
+
+void TxmppChatForm::AddDebugText(const QString &text) {
+    // The window keeps what the pane keeps; the file keeps everything.
     if (App.xmppRawForm)
-        App.xmppRawForm->DebugMemo->appendPlainText(QString::fromUtf8(Log));
+        App.xmppRawForm->DebugMemo->appendPlainText(ChatPaneLine(text));
+}
+
+void TxmppChatForm::FillNickList(const QStringList &names) {
+    nickListRoom_ = nickListWanted_ = 0;
+    sgNickList->setRowCount(0);
+    sgNickList->setRowCount(int(names.size()));
+    for (int row = 0; row < names.size(); ++row)
+        SetNickRow(row, names[row]);
+}
+
+void TxmppChatForm::SetNickRow(int row, const QString &name) {
+    auto *dot = new QTableWidgetItem;
+    dot->setIcon(BlueDot);
+    sgNickList->setItem(row, 0, dot);
+    sgNickList->setItem(row, 1, new QTableWidgetItem(ShownName(name)));
 }
 
 void TxmppChatForm::ShowNickList(int room) {
-    const QList<QByteArray> &names = Xmpp->FNicksInRoom.at(room);
-    sgNickList->setRowCount(int(names.size()));
-    for (int row = 0; row < names.size(); ++row) {
-        auto *dot = new QTableWidgetItem;
-        dot->setIcon(BlueDot);
-        sgNickList->setItem(row, 0, dot);
-        sgNickList->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(names[row])));
+    QStringList names;
+    for (const QByteArray &name : Xmpp->FNicksInRoom.at(room))
+        names << QString::fromUtf8(name);
+    FillNickList(names);
+    nickListRoom_ = room;
+}
+
+void TxmppChatForm::SwitchNickList(int room) {
+    if (!nickListSwitched_) {
+        nickListSwitched_ = true;
+        QTimer::singleShot(0, this, [this] {
+            nickListSwitched_ = false;
+            const int wanted = std::exchange(nickListWanted_, 0);
+            if (wanted > 0 && wanted < Xmpp->FNicksInRoom.size())
+                ShowNickList(wanted);
+        });
+        nickListWanted_ = 0;
+        ShowNickList(room);
+        return;
     }
+    nickListWanted_ = room;
+}
+
+void TxmppChatForm::NickListInserted(int room, qsizetype at) {
+    if (room != nickListRoom_ || nickListWanted_ != 0) {
+        SwitchNickList(room);
+        return;
+    }
+    sgNickList->insertRow(int(at));
+    SetNickRow(int(at), QString::fromUtf8(Xmpp->FNicksInRoom.at(room).at(at)));
+}
+
+void TxmppChatForm::NickListRemoved(int room, qsizetype at) {
+    if (room != nickListRoom_ || nickListWanted_ != 0) {
+        SwitchNickList(room);
+        return;
+    }
+    sgNickList->removeRow(int(at));
 }
 
 void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
@@ -274,6 +350,17 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         const QByteArray notice = cbAlreadyRegistered->isChecked() ? "Login" : "Register";
         SendCentralServerMessage({notice, ebUserName->text().toUtf8(), mePassword->text().toUtf8()});
         AddLobbyLine("Chat server login successful!");
+        if (!Xmpp->Private())
+            AddLobbyLine(Xmpp->Secured()
+                             ? "The chat connection is encrypted, but no authority vouches for the server's "
+                               "certificate (" +
+                                   QString::fromUtf8(Xmpp->UnverifiedReason()) +
+                                   "): it is not private.  It goes on because \"Allow an unencrypted chat "
+                                   "server\" is on."
+                             : QString("The chat connection is not encrypted: what you say and the lobby's game "
+                                       "commands cross in the clear.  It goes on because \"Allow an unencrypted "
+                                       "chat server\" is on."));
+        ShowChatServerPrivacy();
         // The account exists now: the next log-in must not register it again.
         cbAlreadyRegistered->setChecked(true);
         Registered = true;
@@ -282,9 +369,16 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
     if (name == "stream:features") {
         // A new account is registered once the stream is encrypted, before
         // any authentication; never in the clear.
-        if (registering && StreamSecured && Stanza->TagExists("mechanisms") && !Stanza->TagExists("starttls"))
-            Xmpp->SendCommand("<iq type='get' id='reg1' to='" + XML_EscapeChars(Xmpp->Host()) + "'><query xmlns='" +
-                              NsRegister + "'/></iq>");
+        if (registering && Stanza->TagExists("mechanisms") && !Stanza->TagExists("starttls")) {
+            if (StreamSecured) {
+                Xmpp->SendCommand("<iq type='get' id='reg1' to='" + XML_EscapeChars(Xmpp->Host()) + "'><query xmlns='" +
+                                  NsRegister + "'/></iq>");
+            } else {
+                AddLobbyLine("The chat server offers no encryption, so no account is registered on it: the new "
+                             "password would cross in the clear.");
+                bxDisconnectClick();
+            }
+        }
         return;
     }
     if (name == "iq") {
@@ -370,18 +464,27 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
             roomAccounts_.remove(from);
         else
             roomAccounts_.insert(from, QString::fromUtf8(account));
+        // One row changes per presence: a crowded room costs the same per
+        // member as an empty one.
         if (type == "unavailable") {
-            if (members.removeAll(member) > 0)
-                ShowNickList(room);
+            const qsizetype at = FindMember(members, member);
+            if (at >= 0) {
+                members.removeAt(at);
+                NickListRemoved(room, at);
+            }
             if (!gameRoom)
-                AddLobbyLine(QString::fromUtf8(member) + " has left the room");
+                AddLobbyLine(ShownName(QString::fromUtf8(member)) + " has left the room");
             return;
         }
-        AddMember(members, OwnName().toUtf8());
-        AddMember(members, member);
-        ShowNickList(room);
+        for (const QByteArray &name : {OwnName().toUtf8(), member}) {
+            const qsizetype at = InsertMember(members, name);
+            if (at >= 0)
+                NickListInserted(room, at);
+            else if (room != nickListRoom_)
+                SwitchNickList(room);
+        }
         if (gameRoom)
-            AddLobbyLine(QString::fromUtf8(member) + " has joined the room");
+            AddLobbyLine(ShownName(QString::fromUtf8(member)) + " has joined the room");
         return;
     }
     if (name == "message" && (type == "chat" || type == "groupchat")) {
@@ -395,6 +498,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
             sender = QString::fromUtf8(from.left(from.indexOf('@') < 0 ? from.size() : from.indexOf('@')));
         else
             sender = RoomMemberName(from);
+        sender = ShownName(sender);
         const qsizetype begin = text.indexOf("BeginCommand");
         const qsizetype end = text.indexOf("EndCommand", begin < 0 ? 0 : begin);
         if (begin >= 0 && end >= 0) {

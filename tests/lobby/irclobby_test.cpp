@@ -13,12 +13,12 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -160,15 +160,15 @@ TEST(IrcLobby, DisconnectWhileConnectingLeavesNothingToUse) {
 TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) +
-                "\n");
+    IrcLobbyProgram lobby(
+        "[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) + "\n");
     lobby.l().bConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.l().IrcConnected; }, 5000));
     TLIrcBot &bot = *lobby.l().Con;
     QList<QByteArray> sent;
     bot.OnSent = [&](const QByteArray &line) { sent << line; };
     bot.FChannels = QStringList{"#tessarolde", "#wtessdata"};
-    bot.FPeople = QList<QStringList>{{"anna", "@bert"}, {"anna", "bert"}};
+    bot.FPeople = QList<TChannelPeople>{{"anna", "@bert"}, {"anna", "bert"}};
     bot.IPAddress = "192.0.2.7";
     lobby.l().show();
     lobby.l().Lobby->GameBroadcast->start();

@@ -32,7 +32,6 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -59,6 +58,8 @@ struct Lobby : OneTableTest {
         return lines;
     }
     QStringList nickList() {
+        // The list may follow a room at the end of the turn.
+        QCoreApplication::processEvents();
         QStringList names;
         for (int r = 0; r < L().sgNickList->rowCount(); ++r)
             names << L().sgNickList->item(r, 1)->text();
