@@ -11,7 +11,7 @@ class QTcpSocket;
 
 // The most one poll reads: a flood is handled a bite per turn of the event
 // loop, and what waits beyond the socket's buffer waits at the server.
-inline constexpr qint64 MaxIrcChunk = 16384;
+inline constexpr qint64 MaxIrcChunk = 8192;
 inline constexpr qint64 IrcReadBufferSize = 1 << 20;
 
 class TLIrcSocket : public QObject {

@@ -40,7 +40,7 @@ int TLIrcBot::channelIndex(const QString &channel) const {
 }
 
 void TLIrcBot::fillChannelGrid(const QString &channel) {
-    gridWanted_ = true;
+    gridStale_ = true;
     gridAll_ = false;
     gridChannel_ = channel;
 }
@@ -49,22 +49,48 @@ void TLIrcBot::UpdateNickList() {
     if (FLastLine.FCommand == "NICK")
         for (TChannelPeople &people : FPeople)
             people.Rename(FLastLine.FSender, FLastLine.FMsg);
-    gridWanted_ = true;
+    gridStale_ = true;
     gridAll_ = true;
 }
 
-void TLIrcBot::showGrid() {
-    if (!gridWanted_)
+void TLIrcBot::gridMember(const QString &channel, const QString &name, bool present) {
+    // Another channel's list, or one already to be worked out whole.
+    if (gridStale_ || gridAll_ || !Same(gridChannel_, channel)) {
+        fillChannelGrid(channel);
         return;
-    gridWanted_ = false;
-    QStringList names{FNick};
-    const int at = gridAll_ ? -1 : channelIndex(gridChannel_);
-    for (int i = 0; i < FPeople.size(); ++i)
-        if (gridAll_ || i == at)
-            for (const QString &entry : FPeople[i])
-                names << DisplayedName(entry);
-    if (view_)
-        view_->SetNickList(GridNames(names));
+    }
+    const auto sortsAfter = [](const QString &key, const QString &n) {
+        return key.compare(n, Qt::CaseInsensitive) < 0;
+    };
+    const auto end = std::upper_bound(gridNames_.begin(), gridNames_.end(), name, sortsAfter);
+    auto found = end;
+    for (auto at = end; at != gridNames_.begin() && (at - 1)->compare(name, Qt::CaseInsensitive) == 0; --at)
+        if (*(at - 1) == name)
+            found = at - 1;
+    if (present && found == end) {
+        gridNames_.insert(end, name);
+        gridChanged_ = true;
+    } else if (!present && found != end && name != FNick) {
+        gridNames_.erase(found);
+        gridChanged_ = true;
+    }
+}
+
+void TLIrcBot::showGrid() {
+    if (gridStale_) {
+        gridStale_ = false;
+        QStringList names{FNick};
+        const int at = gridAll_ ? -1 : channelIndex(gridChannel_);
+        for (int i = 0; i < FPeople.size(); ++i)
+            if (gridAll_ || i == at)
+                for (const QString &entry : FPeople[i])
+                    names << DisplayedName(entry);
+        gridNames_ = GridNames(names);
+        gridChanged_ = true;
+    }
+    if (gridChanged_ && view_)
+        view_->SetNickList(gridNames_);
+    gridChanged_ = false;
 }
 
 void TLIrcBot::findInChannels(bool del) {
@@ -92,9 +118,17 @@ void TLIrcBot::membership(const TIrcMessage &m) {
         if (at >= 0) {
             if (!Same(channel, DataChannel))
                 addLine(ShownName(sender) + " has joined " + ShownName(channel));
+            // A user listed already under another spelling is worked out
+            // whole; a new one is one more name.
+            const QString listed = FPeople[at].Find(sender);
             FPeople[at].Add(sender);
+            if (listed.isNull() || DisplayedName(listed) == sender)
+                gridMember(channel, sender, true);
+            else
+                fillChannelGrid(channel);
+        } else {
+            fillChannelGrid(channel);
         }
-        fillChannelGrid(channel);
         if (!Same(sender, FNick) && FOnUserJoin)
             FOnUserJoin(this);
     } else if (m.Command == "PART") {
@@ -102,9 +136,13 @@ void TLIrcBot::membership(const TIrcMessage &m) {
         FLastLine.FReceiver = channel;
         FLastLine.FMsg = sender + " leaves " + channel + "(" + reason + ")";
         const int at = channelIndex(channel);
-        if (at >= 0 && FPeople[at].Remove(sender))
+        const QString listed = at >= 0 ? FPeople[at].Find(sender) : QString();
+        if (at >= 0 && FPeople[at].Remove(sender)) {
             addLine("Deleting " + ShownName(sender) + " from " + ShownName(channel));
-        fillChannelGrid(channel);
+            gridMember(channel, DisplayedName(listed), false);
+        } else {
+            fillChannelGrid(channel);
+        }
     } else if (m.Command == "QUIT") {
         FLastLine.FMsg = sender + " quits" + "(" + reason + ")";
         findInChannels(true);

@@ -95,6 +95,8 @@ void TLIrcBot::OnDs() {
     joining_.clear();
     joinTimer_->stop();
     lines_.Clear();
+    gridNames_.clear();
+    gridStale_ = gridChanged_ = gridAll_ = false;
     if (view_) {
         view_->SetNickList({});
         if (lost)

@@ -170,9 +170,14 @@ private:
     void finishJoin(const QString &channel, bool refused);
     void nickRefused(const QString &reason);
     void findInChannels(bool del);
+    // The grid is to show own nickname and the channel's people, worked out
+    // whole once the chunk is read.
     void fillChannelGrid(const QString &channel);
-    // The grid is filled once per received chunk, after all its lines: a
-    // burst of joins costs one fill, not one per join.
+    // One user came to (present) or left the channel the grid shows: one
+    // name of it changes, found by halves.
+    void gridMember(const QString &channel, const QString &name, bool present);
+    // Tells the view the grid once per received chunk, after all its lines:
+    // a burst of joins costs one list, not one per join.
     void showGrid();
     int channelIndex(const QString &channel) const;
     void addLine(const QString &line);
@@ -187,11 +192,14 @@ private:
     bool identifyMsg_ = false; // the server marks identified senders
     QStringList joining_;      // joins sent, not yet answered
     QTimer *joinTimer_;
-    // What the grid is to show once the chunk is read: one channel's people
-    // (gridChannel_) or, when gridAll_, every channel's.
-    bool gridWanted_ = false;
-    bool gridAll_ = false;
+    // The grid: own nickname and one channel's people (gridChannel_) or,
+    // when gridAll_, every channel's, in order. gridStale_: to be worked out
+    // whole; gridChanged_: the view has not been told yet.
+    QStringList gridNames_;
     QString gridChannel_;
+    bool gridAll_ = false;
+    bool gridStale_ = false;
+    bool gridChanged_ = false;
 };
 
 // List routines of the lobby's IRC side.

@@ -25,7 +25,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -137,8 +139,10 @@ void TxmppChatForm::CreateXmpp() {
     Xmpp->OnConnectFailed = [this](TXmpp *, const QByteArray &v) { Run([this, v] { ChatConnectFailed(v); }); };
     Xmpp->OnDebugXML = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
     Xmpp->OnRoomList = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
-    Xmpp->OnMessage = [tulis](TXmpp *, const QByteArray &from, const QByteArray &text, const QByteArray &,
-                              const QDateTime &stamp, TMessageType type) {
+    Xmpp->OnMessage = [this, tulis](TXmpp *, const QByteArray &from, const QByteArray &text, const QByteArray &,
+                                    const QDateTime &stamp, TMessageType type) {
+        if (bDebug->isHidden())
+            return;
         tulis((type == mtRoom ? "ROOM MSG: " : "PERSONAL MSG: ") + from + "(" +
               stamp.toString("yyyy-MM-dd hh:mm:ss").toUtf8() + "): " + text);
     };
@@ -171,6 +175,7 @@ void TxmppChatForm::bxConnectClick() {
     StreamSecured = RoomsJoined = SessionRequested = false;
     roomJoinTries_.clear();
     roomAccounts_.clear();
+    roomMembersByAccount_.clear();
     leaving_ = false;
     AddLobbyLine("Connecting...");
     Xmpp->Login();
@@ -228,20 +233,42 @@ void TxmppChatForm::ChatServerLost() {
     ReplaceXmpp();
 }
 
+void TxmppChatForm::SetRoomAccount(const QByteArray &member, const QString &account) {
+    const QString old = roomAccounts_.take(member);
+    if (!old.isNull()) {
+        const auto same = roomMembersByAccount_.find(ChatAccountKey(old));
+        if (same != roomMembersByAccount_.end()) {
+            same->removeOne(member);
+            if (same->isEmpty())
+                roomMembersByAccount_.erase(same);
+        }
+    }
+    if (account.isEmpty())
+        return;
+    roomAccounts_.insert(member, account);
+    roomMembersByAccount_[ChatAccountKey(account)].append(member);
+}
+
 void TxmppChatForm::AddLobbyLine(const QString &line) {
     // A burst of lines (a crowded room coming in) is laid out once, at the
     // end of this turn of the event loop, not line by line.
     if (!paneEdit_) {
         paneEdit_.emplace(RichMemo1->document());
         paneEdit_->beginEditBlock();
+        paneEdit_->movePosition(QTextCursor::End);
         QTimer::singleShot(0, this, [this] { EndPaneEdit(); });
     }
+    // The cursor stays at the end: it follows what it inserts.
     QTextCursor &cursor = *paneEdit_;
-    cursor.movePosition(QTextCursor::End);
     if (!RichMemo1->document()->isEmpty())
         cursor.insertBlock();
-    // Plain text: what others type is never read as markup.
-    cursor.insertText(ChatPaneLine(line));
+    // Plain text: what others type is never read as markup. A message's
+    // own line breaks stay inside its line: one message, one line of the
+    // pane's count, however many breaks it holds.
+    QString text = ChatPaneLine(line);
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QChar('\n'), QChar::LineSeparator).replace(QChar('\r'), QChar::LineSeparator);
+    cursor.insertText(text);
 }
 
 void TxmppChatForm::EndPaneEdit() {
@@ -249,6 +276,15 @@ void TxmppChatForm::EndPaneEdit() {
         return;
     QScrollBar *bar = RichMemo1->verticalScrollBar();
     const bool following = bar->value() >= bar->maximum();
+    // The oldest lines past the pane's count go in one cut, before the
+    // layout: the document's own limit lays out every line it drops.
+    QTextDocument *document = RichMemo1->document();
+    const int excess = document->blockCount() - MaxChatPaneLines;
+    if (excess > 0) {
+        QTextCursor oldest(document);
+        oldest.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+        oldest.removeSelectedText();
+    }
     paneEdit_->endEditBlock();
     paneEdit_.reset();
     // The newest line stays in view unless the reader has scrolled up.
@@ -278,12 +314,60 @@ void TxmppChatForm::AddDebugText(const QString &text) {
         App.xmppRawForm->DebugMemo->appendPlainText(ChatPaneLine(text));
 }
 
+namespace {
+
+// Walks two name lists in order (letter case ignored) as one merge: a name
+// both hold at the walk's place is kept, otherwise the old list's name goes
+// when it sorts first, else the new list's name comes. `step` is told each
+// change, the place in the list as changed so far and, for a name that
+// comes, where it is in names; false from it ends the walk.
+template <typename Step> bool WalkNickChanges(QStringList old, const QStringList &names, Step &&step) {
+    qsizetype i = 0, j = 0, place = 0;
+    while (i < old.size() || j < names.size()) {
+        if (i < old.size() && j < names.size() && old[i] == names[j]) {
+            ++i, ++j, ++place;
+        } else if (j == names.size() || (i < old.size() && old[i].compare(names[j], Qt::CaseInsensitive) <= 0)) {
+            if (!step(false, place, j))
+                return false;
+            ++i;
+        } else {
+            if (!step(true, place, j))
+                return false;
+            ++j, ++place;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void TxmppChatForm::FillNickList(const QStringList &names) {
     nickListRoom_ = nickListWanted_ = 0;
-    sgNickList->setRowCount(0);
-    sgNickList->setRowCount(int(names.size()));
-    for (int row = 0; row < names.size(); ++row)
-        SetNickRow(row, names[row]);
+    // Only the differences change rows: a list that turns to another room
+    // with nearly the same members, or an IRC channel's list given whole
+    // after each chunk read, costs what changed. When most of it is new, it
+    // is filled whole.
+    const qsizetype bound = qMax<qsizetype>(64, (nickListNames_.size() + names.size()) / 8);
+    qsizetype changes = 0;
+    if (!WalkNickChanges(nickListNames_, names, [&](bool, qsizetype, qsizetype) { return ++changes <= bound; })) {
+        sgNickList->setRowCount(0);
+        sgNickList->setRowCount(int(names.size()));
+        nickListNames_ = names;
+        for (int row = 0; row < names.size(); ++row)
+            SetNickRow(row, names[row]);
+        return;
+    }
+    WalkNickChanges(nickListNames_, names, [this, &names](bool comes, qsizetype place, qsizetype j) {
+        if (comes) {
+            sgNickList->insertRow(int(place));
+            nickListNames_.insert(place, names[j]);
+            SetNickRow(int(place), names[j]);
+        } else {
+            sgNickList->removeRow(int(place));
+            nickListNames_.removeAt(place);
+        }
+        return true;
+    });
 }
 
 void TxmppChatForm::SetNickRow(int row, const QString &name) {
@@ -322,8 +406,10 @@ void TxmppChatForm::NickListInserted(int room, qsizetype at) {
         SwitchNickList(room);
         return;
     }
+    const QString name = QString::fromUtf8(Xmpp->FNicksInRoom.at(room).at(at));
     sgNickList->insertRow(int(at));
-    SetNickRow(int(at), QString::fromUtf8(Xmpp->FNicksInRoom.at(room).at(at)));
+    nickListNames_.insert(at, name);
+    SetNickRow(int(at), name);
 }
 
 void TxmppChatForm::NickListRemoved(int room, qsizetype at) {
@@ -332,6 +418,7 @@ void TxmppChatForm::NickListRemoved(int room, qsizetype at) {
         return;
     }
     sgNickList->removeRow(int(at));
+    nickListNames_.removeAt(at);
 }
 
 void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
@@ -360,7 +447,6 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
                              : QString("The chat connection is not encrypted: what you say and the lobby's game "
                                        "commands cross in the clear.  It goes on because \"Allow an unencrypted "
                                        "chat server\" is on."));
-        ShowChatServerPrivacy();
         // The account exists now: the next log-in must not register it again.
         cbAlreadyRegistered->setChecked(true);
         Registered = true;
@@ -385,6 +471,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         if (type == "result" && Query(Stanza, "jabber:iq:roster") && !RoomsJoined) {
             // Every account joins, whatever its roster holds.
             RoomsJoined = true;
+            ShowChatServerPrivacy();
             lbLobbyOffline->hide();
             AddLobbyLine("Loading Chat...");
             Xmpp->JoinRoom("qtessdata");
@@ -460,10 +547,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         const bool gameRoom = BareAddress(from).startsWith("qtessdata@");
         QList<QByteArray> &members = Xmpp->FNicksInRoom[room];
         const QByteArray account = BareAddress(MemberAddress(Stanza));
-        if (type == "unavailable" || !account.contains('@'))
-            roomAccounts_.remove(from);
-        else
-            roomAccounts_.insert(from, QString::fromUtf8(account));
+        SetRoomAccount(from, type == "unavailable" || !account.contains('@') ? QString() : QString::fromUtf8(account));
         // One row changes per presence: a crowded room costs the same per
         // member as an empty one.
         if (type == "unavailable") {
@@ -510,22 +594,23 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
             // typed spelling, which keys its frames, is its room nickname.
             const QString account = type == "chat" ? QString::fromUtf8(BareAddress(from)) : roomAccounts_.value(from);
             QStringList spellings;
-            for (auto it = roomAccounts_.cbegin(); it != roomAccounts_.cend(); ++it)
-                if (SameChatAccount(it.value(), account))
-                    spellings << RoomMemberName(it.key());
+            for (const QByteArray &member : roomMembersByAccount_.value(ChatAccountKey(account)))
+                spellings << RoomMemberName(member);
             if (!Delayed(Stanza) && LobbyCommandReader && !account.isEmpty())
                 LobbyCommandReader(text.mid(begin, end + 10 - begin), account, spellings);
             return;
         }
+        // No more is read than the pane keeps of a line.
+        const QString said = QString::fromUtf8(text.left(4 * qsizetype(MaxChatLineLength)));
         QString line;
         if (type == "chat")
-            line = sender + " (private message): " + QString::fromUtf8(text);
+            line = sender + " (private message): " + said;
         else if (text == "This room is not anonymous")
             return;
         else if (sender.isEmpty())
-            line = QString::fromUtf8(text);
+            line = said;
         else
-            line = sender + ": " + QString::fromUtf8(text);
+            line = sender + ": " + said;
         // The room replays its recent lines at every join; they are not new.
         AddLobbyLine(Delayed(Stanza) ? HistoryMark(Stanza) + line : line);
     }

@@ -173,7 +173,8 @@ public:
     // changes in turn in two rooms fills the list once.
     void NickListInserted(int room, qsizetype at);
     void NickListRemoved(int room, qsizetype at);
-    // sgNickList's rows: the member picture and the name as shown.
+    // sgNickList's rows: the member picture and the name as shown. Names
+    // come in order, letter case ignored; only the rows that differ change.
     void FillNickList(const QStringList &names);
     void SetNickRow(int row, const QString &name);
     // The raw-traffic window's copy of one text.
@@ -311,6 +312,10 @@ private:
     // commands in a room count as sent by that account, as personal
     // messages do, never by the nickname the member chose.
     QHash<QByteArray, QString> roomAccounts_;
+    // The same by account (ChatAccountKey): the members that are one
+    // account, found at once however crowded the rooms.
+    QHash<QString, QList<QByteArray>> roomMembersByAccount_;
+    void SetRoomAccount(const QByteArray &member, const QString &account);
     // The chat connection was ended from this side.
     bool leaving_ = false;
     // The pane's lines of this turn of the event loop, in one edit.
@@ -320,6 +325,8 @@ private:
     // of this turn (0: no change waits), and whether it changed rooms in
     // this turn already.
     int nickListRoom_ = 0;
+    // The names sgNickList shows, whole, row by row.
+    QStringList nickListNames_;
     int nickListWanted_ = 0;
     bool nickListSwitched_ = false;
     void SwitchNickList(int room);

@@ -248,6 +248,9 @@ void TxmppChatForm::ChatError(const QByteArray &text) {
         AddLobbyLine("The chat server claimed the log-in succeeded without checking your password, so the "
                      "connection was closed: it may not be the server it claims to be.");
         bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+    } else if (text == StanzaTooLargeError) {
+        AddLobbyLine("The chat server sent more in one piece than the lobby takes (" +
+                     QString::number(MaxUnfinishedStanza / 1024) + " KB), so the connection was closed.");
     } else if (text.startsWith("Failure: ") || text.startsWith("SASL")) {
         AddLobbyLine(text.contains("not-authorized") || text.startsWith("SASL")
                          ? QString("The chat server refused your username or password.  Check them and log in "

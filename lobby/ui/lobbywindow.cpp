@@ -180,7 +180,9 @@ void TxmppChatForm::BuildChatPage() {
     RichMemo1 = named(new QPlainTextEdit(tsChat), "RichMemo1");
     RichMemo1->setReadOnly(true);
     RichMemo1->setStyleSheet("QPlainTextEdit { background: white; color: black; }");
-    RichMemo1->setMaximumBlockCount(MaxChatPaneLines);
+    // The pane keeps its last MaxChatPaneLines lines (cut as lines come)
+    // and no undo history.
+    RichMemo1->setUndoRedoEnabled(false);
     sgNickList = named(new QTableWidget(0, 2, tsChat), "sgNickList");
     sgNickList->horizontalHeader()->hide();
     sgNickList->verticalHeader()->hide();

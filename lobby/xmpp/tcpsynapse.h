@@ -33,7 +33,7 @@ struct THostInfo {
 
 // The most one hand-over of received data carries: the GUI thread handles
 // each in one turn of its event loop, so a flood arrives in small bites.
-inline constexpr qint64 MaxReceivedChunk = 16384;
+inline constexpr qint64 MaxReceivedChunk = 8192;
 
 enum TTCPStatus : quint8 { tsConnect = 0, tsDisconnect = 1, tsSSLConnect = 2, tsData = 3 };
 

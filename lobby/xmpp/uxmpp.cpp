@@ -244,7 +244,7 @@ void TXmpp::ProsesData(const QByteArray &Chunk) {
     // A stanza that never ends would grow the buffer without bound.
     if (FBuff.size() > MaxUnfinishedStanza) {
         DropBuffer();
-        DoError("Received a stanza larger than the limit; connection closed.");
+        DoError(StanzaTooLargeError);
         WireDisconnect();
     }
 }

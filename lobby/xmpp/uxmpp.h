@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -47,6 +49,8 @@ inline constexpr char StartTlsFailedError[] = "STARTTLS failed!";
 // The server claimed the log-in succeeded without the steps of the exchange
 // (a mechanism's challenge and answer, or its proof of the password).
 inline constexpr char SaslSkippedError[] = "SASL exchange incomplete!";
+// One stanza grew past MaxUnfinishedStanza: the stream is closed.
+inline constexpr char StanzaTooLargeError[] = "Received a stanza larger than the limit; connection closed.";
 
 // Handlers must not delete the client they are called for (deleteLater is
 // fine). An exception a handler throws is caught where the client handles the
@@ -193,6 +197,12 @@ private:
     void HandleMessage(TXMLTag *Tag);
     void SendDiscovery(const QByteArray &To, const QByteArray &Namespace);
     void EnablePing();
+    // FRoomRoster's index: its addresses, and per nickname (the part before
+    // "@") its addresses in roster order. Rebuilt when the roster changed
+    // behind the client's back.
+    void SyncRosterIndex();
+    void RosterAdd(const QByteArray &JID);
+    void RosterRemove(const QByteArray &JID);
 
     std::unique_ptr<TTCPClient> FSocket;
     QByteArray FHost;
@@ -235,6 +245,8 @@ private:
     int FMyID = 0;
     int FMsgID = 0;
     TXMLTagParser FParser;
+    QSet<QByteArray> FRosterJids;
+    QHash<QByteArray, QList<QByteArray>> FRosterByNick;
     QTimer FTimer;
     QByteArray FCurrentID;
 };

@@ -730,8 +730,7 @@ TEST(XmppPing, TicksOnlyWhenTheServerPingsAndTheSessionStands) {
     EXPECT_EQ(x.sent[1], "<iq type=\"get\" id=\"00000008\">" + ping + "</iq>");
     // Once the connection is gone the next tick stops the timer.
     x.HandleDisconnected();
-    QTest::qWait(30);
-    EXPECT_FALSE(x.PingTimerActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !x.PingTimerActive(); }, 5000));
 }
 
 TEST(XmppDates, ReadsDateTimeStamps) {
