@@ -138,7 +138,7 @@ void TxmppChatForm::CreateXmpp() {
     Xmpp->OnError = [this](TXmpp *, const QByteArray &v) { Run([this, v] { ChatError(v); }); };
     Xmpp->OnConnectFailed = [this](TXmpp *, const QByteArray &v) { Run([this, v] { ChatConnectFailed(v); }); };
     Xmpp->OnDebugXML = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
-    Xmpp->OnRoomList = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
+    Xmpp->OnRoomList = [tulis](TXmpp *, const QByteArray &v) { tulis(ShownName(QString::fromUtf8(v)).toUtf8()); };
     Xmpp->OnMessage = [this, tulis](TXmpp *, const QByteArray &from, const QByteArray &text, const QByteArray &,
                                     const QDateTime &stamp, TMessageType type) {
         if (bDebug->isHidden())

@@ -12,6 +12,7 @@
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
+#include "support/QtPrint.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -492,4 +494,56 @@ TEST_F(Lobby, WithoutASecretStoreThePasswordIsNotKeptAndTheLogInPageSaysWhy) {
     l.Passwords->SetSecretServiceRuns(true);
     l.ShowPasswordKeeping();
     EXPECT_FALSE(l.cbRememberPassword->isChecked());
+}
+
+// A message on the log-in page moves nothing: after "The passwords do not
+// match" a click where "I've already created an account" was still lands on
+// it, not on the TLS box below. The same for the word about the secret store.
+TEST_F(Lobby, TheLogInPageKeepsItsControlsInPlaceWhenAMessageShows) {
+    TxmppChatForm &l = L();
+    l.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    l.PageControl->setCurrentWidget(l.tsLogin);
+    const QList<QWidget *> controls{l.ebUserName,
+                                    l.mePassword,
+                                    l.meVerify,
+                                    l.cbAlreadyRegistered,
+                                    l.cbRememberPassword,
+                                    l.cbCentralServerTLS,
+                                    l.cbAllowUnencryptedChat,
+                                    l.bRegister};
+    auto places = [&] {
+        QCoreApplication::processEvents();
+        QList<QRect> rects;
+        for (QWidget *w : controls)
+            rects << QRect(w->mapTo(l.tsLogin, QPoint(0, 0)), w->size());
+        return rects;
+    };
+    const QList<QRect> before = places();
+    for (int i = 1; i < controls.size(); ++i)
+        EXPECT_LT(before[i - 1].top(), before[i].top()) << "one control a row, top to bottom";
+
+    l.cbAlreadyRegistered->setChecked(false);
+    l.ebUserName->setText("anna");
+    l.mePassword->setText("one");
+    l.meVerify->setText("two");
+    l.bRegister->click();
+    ASSERT_TRUE(l.lbBadPass->isVisible());
+    EXPECT_EQ(places(), before) << "the passwords' message";
+
+    // The click meant for the account box reaches it.
+    const bool tls = l.cbCentralServerTLS->isChecked();
+    const QRect box = before[controls.indexOf(l.cbAlreadyRegistered)];
+    QWidget *hit = l.tsLogin->childAt(box.center());
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(l.tsLogin, box.center()));
+    EXPECT_TRUE(l.cbAlreadyRegistered->isChecked());
+    EXPECT_EQ(l.cbCentralServerTLS->isChecked(), tls);
+
+    // A long word about the secret store, shown or grown, moves nothing either.
+    l.lbPasswordNotKept->setText(QString("The secret store did not keep your password. ").repeated(6));
+    l.lbPasswordNotKept->show();
+    EXPECT_EQ(places(), before) << "the secret store's message";
+    l.lbBadPass->hide();
+    EXPECT_EQ(places(), before) << "a message hidden again";
 }
