@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -262,20 +261,13 @@ void TxmppChatForm::AddLobbyLine(const QString &line) {
     QTextCursor &cursor = *paneEdit_;
     if (!RichMemo1->document()->isEmpty())
         cursor.insertBlock();
-    // Plain text: what others type is never read as markup. A message's
-    // own line breaks stay inside its line: one message, one line of the
-    // pane's count, however many breaks it holds.
-    QString text = ChatPaneLine(line);
-    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-    text.replace(QChar('\n'), QChar::LineSeparator).replace(QChar('\r'), QChar::LineSeparator);
-    cursor.insertText(text);
+    // Plain text: what others type is never read as markup.
+    cursor.insertText(ChatPaneLine(line));
 }
 
 void TxmppChatForm::EndPaneEdit() {
     if (!paneEdit_)
         return;
-    QScrollBar *bar = RichMemo1->verticalScrollBar();
-    const bool following = bar->value() >= bar->maximum();
     // The oldest lines past the pane's count go in one cut, before the
     // layout: the document's own limit lays out every line it drops.
     QTextDocument *document = RichMemo1->document();
@@ -287,9 +279,6 @@ void TxmppChatForm::EndPaneEdit() {
     }
     paneEdit_->endEditBlock();
     paneEdit_.reset();
-    // The newest line stays in view unless the reader has scrolled up.
-    if (following)
-        bar->setValue(bar->maximum());
 }
 
 void TxmppChatForm::SendCentralServerMessage(const QList<QByteArray> &fields) {

@@ -9,6 +9,7 @@
 #include "decks/ui/NewGameDialog.h"
 #include "lobby/LobbyText.h"
 #include "lobby/xmpp/uxmpp.h"
+#include "platform/ui/FollowEnd.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -183,6 +184,7 @@ void TxmppChatForm::BuildChatPage() {
     // The pane keeps its last MaxChatPaneLines lines (cut as lines come)
     // and no undo history.
     RichMemo1->setUndoRedoEnabled(false);
+    FollowEnd(RichMemo1->verticalScrollBar());
     sgNickList = named(new QTableWidget(0, 2, tsChat), "sgNickList");
     sgNickList->horizontalHeader()->hide();
     sgNickList->verticalHeader()->hide();

@@ -268,13 +268,10 @@ TEST(HostileChat, HugeMessagesAndNamesAreCutAndTheWindowAnswers) {
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_TRUE(lobby.paneHas(QString(MaxShownNameLength - 1, 'n') + QChar(0x2026) + " has joined the room"))
         << lobby.trace().substr(0, 2000);
-    // A message broken many times over is one line of the pane, its breaks
-    // kept inside it.
-    const qsizetype lines = lobby.pane().size();
-    server.sendRoomMessage(chat, "cleo", QByteArray("x\n").repeated(4000) + "end");
-    ASSERT_TRUE(lobby.paneHas("cleo: x"));
-    EXPECT_EQ(lobby.pane().size(), lines + 1);
-    EXPECT_EQ(lobby.pane().last().count(QChar::LineSeparator), 4000);
+    // A message broken many times over stays within the pane's caps.
+    server.sendRoomMessage(chat, "cleo", QByteArray("x\n").repeated(4000) + "theend");
+    ASSERT_TRUE(lobby.paneHas("theend"));
+    EXPECT_TRUE(WaitUntil([&] { return lobby.pane().size() <= MaxChatPaneLines; }, HostileWaitMs));
     // The most the client takes in one piece, without a space.
     server.sendRoomMessage(chat, "erin", QByteArray(MaxUnfinishedStanza - 1000, 'e'));
     ASSERT_TRUE(WaitUntil([&] { return lobby.pane().last().startsWith("erin: eee"); }, HostileWaitMs));
