@@ -268,8 +268,11 @@ void TxmppChatForm::AddLobbyLine(const QString &line) {
 void TxmppChatForm::EndPaneEdit() {
     if (!paneEdit_)
         return;
-    // The oldest lines past the pane's count go in one cut, before the
-    // layout: the document's own limit lays out every line it drops.
+    paneEdit_->endEditBlock();
+    paneEdit_.reset();
+    // Then the oldest lines past the pane's count go, in one cut of their
+    // own (the pane keeps its place by such a change at the start): the
+    // document's own limit would lay out every line it drops.
     QTextDocument *document = RichMemo1->document();
     const int excess = document->blockCount() - MaxChatPaneLines;
     if (excess > 0) {
@@ -277,8 +280,6 @@ void TxmppChatForm::EndPaneEdit() {
         oldest.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
         oldest.removeSelectedText();
     }
-    paneEdit_->endEditBlock();
-    paneEdit_.reset();
 }
 
 void TxmppChatForm::SendCentralServerMessage(const QList<QByteArray> &fields) {

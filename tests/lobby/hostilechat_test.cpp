@@ -14,6 +14,7 @@
 #include "support/TwoTables.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,6 +101,15 @@ struct NickListWork {
     }
     int bulk = 0, singleRows = 0;
 };
+
+// Some text is drawn between the rows from and to of the picture.
+bool Inked(const QImage &picture, int from, int to) {
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
 
 StandInChatServer::Options Honest(const QList<QByteArray> &mechanisms = {"PLAIN"}) {
     StandInChatServer::Options o;
@@ -286,4 +296,11 @@ TEST(HostileChat, HugeMessagesAndNamesAreCutAndTheWindowAnswers) {
     for (const QString &line : lobby.pane())
         EXPECT_LE(line.size(), MaxChatLineLength);
     EXPECT_FALSE(lobby.pane().join('\n').contains("dora: ddd"));
+    // The pane still follows its end: the newest line at the foot of the
+    // view, the view full (a cut of old lines must not leave it on a stale
+    // place, showing the end at its top and nothing below).
+    QCoreApplication::processEvents();
+    const QImage view = lobby.l().RichMemo1->viewport()->grab().toImage();
+    EXPECT_TRUE(Inked(view, 0, view.height() / 4)) << "lines at the top of the view";
+    EXPECT_TRUE(Inked(view, view.height() * 3 / 4, view.height())) << "lines at its foot";
 }

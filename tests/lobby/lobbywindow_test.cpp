@@ -549,3 +549,44 @@ TEST_F(Lobby, TheLogInPageKeepsItsControlsInPlaceWhenAMessageShows) {
     l.lbBadPass->hide();
     EXPECT_EQ(places(), before) << "a message hidden again";
 }
+
+namespace {
+
+// Some text is drawn between the rows from and to of the picture.
+bool InkBetween(const QImage &picture, int from, int to) {
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// The lobby pane keeps the table chat's caps, whatever comes in one turn,
+// and keeps showing its newest lines: a full view down to the last line.
+TEST_F(Lobby, ThePaneKeepsItsCapsAndFollowsItsEnd) {
+    TxmppChatForm &l = L();
+    l.resize(802, 600);
+    l.show();
+    l.PageControl->setCurrentWidget(l.tsChat);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    auto turn = [&](int lines, const QString &text) {
+        for (int i = 0; i < lines; ++i)
+            l.AddLobbyLine(text.arg(i));
+        QCoreApplication::processEvents();
+    };
+    for (int t = 0; t < 12; ++t)
+        turn(200, "user%1 has joined the room");
+    turn(1, QString(3 * MaxChatLineLength, 'w') + "%1");
+    turn(3001, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx %1");
+    turn(2, "The connection to the chat server was lost %1");
+    const QStringList lines = paneLines();
+    EXPECT_EQ(lines.size(), MaxChatPaneLines);
+    EXPECT_EQ(lines.last(), "The connection to the chat server was lost 1");
+    for (const QString &line : lines)
+        EXPECT_LE(line.size(), MaxChatLineLength);
+    const QImage view = l.RichMemo1->viewport()->grab().toImage();
+    EXPECT_TRUE(InkBetween(view, 0, view.height() / 4)) << "lines at the top of the view";
+    EXPECT_TRUE(InkBetween(view, view.height() * 3 / 4, view.height())) << "lines at its foot";
+}
