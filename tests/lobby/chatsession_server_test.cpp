@@ -53,12 +53,7 @@ struct LobbyProgram {
     ~LobbyProgram() { app->Form1->CentralServerSocket = nullptr; }
 
     TxmppChatForm &l() { return *app->xmppChatForm; }
-    QStringList pane() {
-        QStringList lines;
-        for (QTextBlock b = l().RichMemo1->document()->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        return lines;
-    }
+    QStringList pane() { return LobbyLines(*app); }
     QStringList nicks() {
         QStringList names;
         for (int r = 0; r < l().sgNickList->rowCount(); ++r)

@@ -10,6 +10,7 @@
 #include "lobby/ui/ircChat.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "support/EventLoopGap.h"
+#include "support/Ink.h"
 #include "support/StandInChat.h"
 #include "support/TwoTables.h"
 
@@ -33,12 +34,6 @@ constexpr int HostileWaitMs = 30000;
 // seconds, as it did when the work grew with the square of the crowd.
 constexpr double MaxGapMs = 500;
 
-struct NoticeLink : TCentralLink {
-    QList<QByteArray> sent;
-    void SendMessage(const QByteArray &text) override { sent.append(text); }
-    QString AccountIdentifier() const override { return {}; }
-};
-
 // One program whose lobby logs in to the stand-in as "anna".
 struct HostileLobby {
     HostileLobby(const StandInChatServer &server, bool trustServer, bool allowUnencrypted) {
@@ -59,12 +54,7 @@ struct HostileLobby {
     ~HostileLobby() { app->Form1->CentralServerSocket = nullptr; }
 
     TxmppChatForm &l() { return *app->xmppChatForm; }
-    QStringList pane() {
-        QStringList lines;
-        for (QTextBlock b = l().RichMemo1->document()->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        return lines;
-    }
+    QStringList pane() { return LobbyLines(*app); }
     bool paneHas(const QString &part) {
         return WaitUntil([&] { return pane().join('\n').contains(part); }, HostileWaitMs);
     }
@@ -79,7 +69,7 @@ struct HostileLobby {
 
     TempFolder folder;
     TScriptedPrompts prompts;
-    NoticeLink link;
+    RecordingLink link;
     std::unique_ptr<TInstance> app;
 };
 
@@ -101,15 +91,6 @@ struct NickListWork {
     }
     int bulk = 0, singleRows = 0;
 };
-
-// Some text is drawn between the rows from and to of the picture.
-bool Inked(const QImage &picture, int from, int to) {
-    for (int y = from; y < to; ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (qGray(picture.pixel(x, y)) < 100)
-                return true;
-    return false;
-}
 
 StandInChatServer::Options Honest(const QList<QByteArray> &mechanisms = {"PLAIN"}) {
     StandInChatServer::Options o;
@@ -301,6 +282,6 @@ TEST(HostileChat, HugeMessagesAndNamesAreCutAndTheWindowAnswers) {
     // place, showing the end at its top and nothing below).
     QCoreApplication::processEvents();
     const QImage view = lobby.l().RichMemo1->viewport()->grab().toImage();
-    EXPECT_TRUE(Inked(view, 0, view.height() / 4)) << "lines at the top of the view";
-    EXPECT_TRUE(Inked(view, view.height() * 3 / 4, view.height())) << "lines at its foot";
+    EXPECT_TRUE(InkBetween(view, 0, view.height() / 4)) << "lines at the top of the view";
+    EXPECT_TRUE(InkBetween(view, view.height() * 3 / 4, view.height())) << "lines at its foot";
 }

@@ -65,12 +65,7 @@ struct Player {
     TxmppChatForm &l() { return *app->xmppChatForm; }
     TLobbyGames &games() { return *l().Lobby; }
     TForm1 &f() { return *app->Form1; }
-    QStringList pane() {
-        QStringList lines;
-        for (QTextBlock b = l().RichMemo1->document()->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        return lines;
-    }
+    QStringList pane() { return LobbyLines(*app); }
     bool waitLine(const QString &part) {
         return QTest::qWaitFor([&] { return pane().join('\n').contains(part); }, WaitMs);
     }

@@ -12,6 +12,7 @@
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
+#include "support/Ink.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
 
@@ -549,19 +550,6 @@ TEST_F(Lobby, TheLogInPageKeepsItsControlsInPlaceWhenAMessageShows) {
     l.lbBadPass->hide();
     EXPECT_EQ(places(), before) << "a message hidden again";
 }
-
-namespace {
-
-// Some text is drawn between the rows from and to of the picture.
-bool InkBetween(const QImage &picture, int from, int to) {
-    for (int y = from; y < to; ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (qGray(picture.pixel(x, y)) < 100)
-                return true;
-    return false;
-}
-
-} // namespace
 
 // The lobby pane keeps the table chat's caps, whatever comes in one turn,
 // and keeps showing its newest lines: a full view down to the last line.
