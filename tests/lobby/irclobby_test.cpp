@@ -197,10 +197,12 @@ TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) 
     // further; the right proof is answered.
     lobby.l().show();
     lobby.l().Lobby->GamePassword = "sesame";
+    const QByteArray nonce = lobby.l().Lobby->AdvertNonce = "5eed0f0a11b2c3d4e5f60718293a4b5c";
     for (const QList<QByteArray> &request :
          {QList<QByteArray>{"BeginPlayRequest", "bert"},
-          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("wrong", "anna", "bert")},
-          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "carl")}}) {
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("wrong", "anna", "bert", nonce)},
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "carl", nonce)},
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "bert", "0ther")}}) {
         sent.clear();
         lobby.l().IrcLobbyCommand(request, "bert");
         EXPECT_TRUE(lobby.l().isVisible());
@@ -210,7 +212,7 @@ TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) 
     }
     EXPECT_TRUE(lobby.pane().contains("bert asked to join your game over IRC without its password: refused."));
     sent.clear();
-    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "bert")}, "bert");
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "bert", nonce)}, "bert");
     EXPECT_FALSE(lobby.l().isVisible());
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();

@@ -135,6 +135,8 @@ protected:
         ASSERT_TRUE(central->ok()) << central->log().toStdString();
     }
     // Each test has its own names: the servers keep their accounts.
+    // The name a player's table speaks under.
+    static QString spoken(Player &p) { return p.f().Player.value(p.f().PlayerNumber).Name; }
     static QString name(const char *base) {
         static int n = 0;
         return QString("%1%2").arg(base).arg(++n);
@@ -189,8 +191,8 @@ TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return blue.listedCreators().isEmpty() && red.listedCreators().isEmpty(); }, WaitMs))
         << blue.listedCreators().join(',').toStdString() << " / " << red.listedCreators().join(',').toStdString();
-    blue.f().SendData("Chat|Chat|blue says: hello|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("blue says: hello"); }, WaitMs));
+    blue.f().SendData(SaysCommand(spoken(blue), "hello"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains(spoken(blue) + " says: hello"); }, WaitMs));
 }
 
 TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
@@ -223,10 +225,11 @@ TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
 
-    red.f().SendData("Chat|Chat|red says: through the server|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(blue.f()).contains("red says: through the server"); }, WaitMs));
-    blue.f().SendData("Chat|Chat|blue says: likewise|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("blue says: likewise"); }, WaitMs));
+    red.f().SendData(SaysCommand(spoken(red), "through the server"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ChatLines(blue.f()).contains(spoken(red) + " says: through the server"); }, WaitMs));
+    blue.f().SendData(SaysCommand(spoken(blue), "likewise"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains(spoken(blue) + " says: likewise"); }, WaitMs));
 }
 
 // The chat server keeps account names in lower case; the lobbies keep what
@@ -269,8 +272,8 @@ TEST_F(LobbyGames, UsersWhoTypedCapitalsAdvertiseJoinAndPlayDirectly) {
     EXPECT_EQ(blue.games().Partner, host);
     EXPECT_EQ(red.games().Partner, joiner);
     ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().isEmpty(); }, WaitMs)) << blue.trace();
-    blue.f().SendData("Chat|Chat|BlUe says: hello|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("BlUe says: hello"); }, WaitMs));
+    blue.f().SendData(SaysCommand(spoken(blue), "hello"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains(spoken(blue) + " says: hello"); }, WaitMs));
 }
 
 TEST_F(LobbyGames, UsersWhoTypedCapitalsAreRelayedThroughTheCentralServer) {
@@ -287,10 +290,11 @@ TEST_F(LobbyGames, UsersWhoTypedCapitalsAreRelayedThroughTheCentralServer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().ServerBasedGame && blue.f().ServerBasedGame; }, WaitMs))
         << ChatLines(blue.f()).join("\n").toStdString() << red.trace();
     ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
-    red.f().SendData("Chat|Chat|HoSt says: through the server|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(blue.f()).contains("HoSt says: through the server"); }, WaitMs));
-    blue.f().SendData("Chat|Chat|Joiner says: likewise|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("Joiner says: likewise"); }, WaitMs));
+    red.f().SendData(SaysCommand(spoken(red), "through the server"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ChatLines(blue.f()).contains(spoken(red) + " says: through the server"); }, WaitMs));
+    blue.f().SendData(SaysCommand(spoken(blue), "likewise"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains(spoken(blue) + " says: likewise"); }, WaitMs));
 }
 
 // An existing account needs its password once, typed in any case.
@@ -337,11 +341,21 @@ TEST_F(LobbyGames, AGamePasswordStaysWithItsHostWhichChecksIt) {
                                     "cannot send one.  Join it with a newer copy of Tessarolde."))
         << old.trace();
     EXPECT_TRUE(red.waitLine(oldName + " asked to join your game without its password")) << red.trace();
-    // A proof made for another joiner is no proof for this one.
-    old.games().SendPersonal(
-        host, old.games().xmppEncrypt("BeginPlayRequest|" + oldName.toUtf8() + "|" +
-                                      GamePasswordProof("open sesame", host, blue.l().ebUserName->text()) + "|"));
-    ASSERT_TRUE(old.waitLine("Incorrect Password.  " + host + " did not let you join the game.")) << old.trace();
+    // A proof made for another joiner is no proof for this one; nor is one
+    // made for another game of this host (another nonce).
+    const QByteArray nonce = old.games().Games.Entry(host)->TimeOutNonce;
+    EXPECT_EQ(nonce, red.games().AdvertNonce);
+    for (const QByteArray &proof :
+         {GamePasswordProof("open sesame", host, blue.l().ebUserName->text(), nonce),
+          GamePasswordProof("open sesame", host, oldName, "0123456789abcdef0123456789abcdef")}) {
+        const qsizetype before = old.pane().join(QChar(10)).count("Incorrect Password.");
+        old.games().RequestedHost = host;
+        old.games().SendPersonal(host,
+                                 old.games().xmppEncrypt("BeginPlayRequest|" + oldName.toUtf8() + "|" + proof + "|"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return old.pane().join(QChar(10)).count("Incorrect Password.") > before; }, WaitMs))
+            << old.trace();
+    }
     EXPECT_TRUE(red.games().AdvertOpen());
     EXPECT_TRUE(red.games().ArrivingJoiner.isEmpty());
 
