@@ -259,9 +259,13 @@ TEST(HostileChat, HugeMessagesAndNamesAreCutAndTheWindowAnswers) {
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_TRUE(lobby.paneHas(QString(MaxShownNameLength - 1, 'n') + QChar(0x2026) + " has joined the room"))
         << lobby.trace().substr(0, 2000);
-    // A message broken many times over stays within the pane's caps.
-    server.sendRoomMessage(chat, "cleo", QByteArray("x\n").repeated(4000) + "theend");
+    // A message broken many times over is one line of the pane: its breaks
+    // are marks, and no part of it starts a line that reads as another's.
+    server.sendRoomMessage(chat, "cleo", QByteArray("x\nbert: x\n").repeated(800) + "theend");
     ASSERT_TRUE(lobby.paneHas("theend"));
+    EXPECT_TRUE(lobby.pane().last().startsWith("cleo: x"));
+    EXPECT_EQ(lobby.pane().last().count(QChar(ChatLineBreakMark)), 1600);
+    EXPECT_FALSE(lobby.pane().contains("bert: x"));
     EXPECT_TRUE(WaitUntil([&] { return lobby.pane().size() <= MaxChatPaneLines; }, HostileWaitMs));
     // The most the client takes in one piece, without a space.
     server.sendRoomMessage(chat, "erin", QByteArray(MaxUnfinishedStanza - 1000, 'e'));
