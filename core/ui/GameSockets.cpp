@@ -68,7 +68,7 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
     const auto refuse = [&](const QString &line) {
         FCon.Drop(s);
         if (!line.isEmpty())
-            form_.AddChatLine(line, "Status");
+            sayRefusal(line);
     };
     TGameLinkWatch *watch = form_.LinkWatch;
     // The other player's table dialling again while its old connection
@@ -232,6 +232,30 @@ void TLTCPServer::Tick() {
             late.append(w.Socket);
     for (TLTcp::Socket s : std::as_const(late))
         refuseWaitingJoin(s, "it did not show " + joiner_ + "'s join token in time");
+    if (refusalMinute_.isValid() && refusalMinute_.elapsed() >= RefusalFoldMs)
+        sayFoldedRefusals();
+}
+
+void TLTCPServer::sayRefusal(const QString &line) {
+    if (!refusalMinute_.isValid())
+        refusalMinute_.start();
+    if (refusalsSaid_ >= RefusalLinesPerMinute) {
+        ++refusalsFolded_;
+        return;
+    }
+    ++refusalsSaid_;
+    form_.AddChatLine(line, "Status");
+}
+
+void TLTCPServer::sayFoldedRefusals() {
+    refusalMinute_.invalidate();
+    refusalsSaid_ = 0;
+    if (refusalsFolded_ > 0)
+        form_.AddChatLine("Refused " + QString::number(refusalsFolded_) +
+                              (refusalsFolded_ == 1 ? " more connection" : " more connections") +
+                              " to your game's port in the last minute.",
+                          "Status");
+    refusalsFolded_ = 0;
 }
 
 void TLTCPServer::refuseWaitingJoin(TLTcp::Socket s, const QString &why) {
@@ -239,8 +263,7 @@ void TLTCPServer::refuseWaitingJoin(TLTcp::Socket s, const QString &why) {
     waiting_.removeIf([s](const TWaitingJoin &w) { return w.Socket == s; });
     if (FCon.Connections().contains(s))
         FCon.Drop(s);
-    form_.AddChatLine("Refused a connection from " + address + ": " + why + ".  Still waiting for " + joiner_ + ".",
-                      "Status");
+    sayRefusal("Refused a connection from " + address + ": " + why + ".  Still waiting for " + joiner_ + ".");
 }
 
 void TLTCPServer::readWaitingJoin(TWaitingJoin &w, const QByteArray &bytes) {

@@ -51,10 +51,21 @@ public:
     // How long a connection has to show it, and how many may try at once.
     int JoinProofWaitMs = 10000;
     static constexpr int MaxWaitingJoins = 8;
-    // Closes the connections whose time to show the token is up.
+    // Closes the connections whose time to show the token is up, and says
+    // how many refusals a minute of them folded.
     void Tick();
+    // Refusals of connections to the game's port: the first few of a minute
+    // are said, the rest are counted and said as one line when the minute is
+    // up, so a flood of dials does not flood the pane.
+    int RefusalFoldMs = 60000;
+    int RefusalLinesPerMinute = 3;
 
 private:
+    void sayRefusal(const QString &line);
+    void sayFoldedRefusals();
+    QElapsedTimer refusalMinute_;
+    int refusalsSaid_ = 0;
+    int refusalsFolded_ = 0;
     void OnAc(TLTcp::Socket s);
     void OnRe(TLTcp::Socket s);
     void OnEr(const QString &msg);

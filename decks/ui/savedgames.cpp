@@ -143,8 +143,13 @@ bool TForm1::SaveGame(const QString &SaveFileName) {
     if (Player.size() < 2) {
         error = "there is no game on the table";
     } else {
+        TSavedGame game = CurrentSavedGame();
+        // Only the autosave, with which a table started again returns to its
+        // game, keeps the seat secret: a save file may be given to others.
+        if (!sameFile(SaveFileName, AutosaveFileName()))
+            game.SeatSecret.clear();
         QByteArray bytes;
-        if (!EncodeSavedGameFile(SavedGameLines(CurrentSavedGame(), Passphrases.SaveLinePassphrase),
+        if (!EncodeSavedGameFile(SavedGameLines(game, Passphrases.SaveLinePassphrase),
                                  Passphrases.SaveStreamPassphrase, bytes))
             error = "the game could not be enciphered";
         else if (WriteSavedGameFile(SaveFileName, bytes, error))

@@ -280,6 +280,13 @@ void TLobbyGames::CreateGame(const QString &game, const QString &format, const Q
                              const QString &description, const QString &password) {
     GamePassword = password;
     AdvertNonce = RandomHex(16);
+    // The hub listens first, so that the advert names the port it took.
+    TForm1 &f = *App.Form1;
+    f.ClientSocket->FCon.Disconnect(true);
+    f.ServerSocket->FCon.Disconnect(true);
+    if (!f.ServerTimer->isActive())
+        f.ServerTimer->start();
+    f.ServerSocket->Run(GamePort);
     BroadcastData = "AdvertizeGame|";
     for (const QString &field :
          {OwnName, game, format, type, description, password.isEmpty() ? QString() : QString(GamePasswordNeeded),
@@ -290,12 +297,6 @@ void TLobbyGames::CreateGame(const QString &game, const QString &format, const Q
     Games.AddOwnRow(OwnName, game, format, type, description, password);
     GameBroadcast->start();
     selectGame(game);
-    TForm1 &f = *App.Form1;
-    f.ClientSocket->FCon.Disconnect(true);
-    f.ServerSocket->FCon.Disconnect(true);
-    if (!f.ServerTimer->isActive())
-        f.ServerTimer->start();
-    f.ServerSocket->Run(GamePort);
     if (!f.ClientTimer->isActive())
         f.ClientTimer->start();
     f.ClientSocket->Run("127.0.0.1", QString::number(f.ServerSocket->FCon.ListeningPort()));
@@ -526,7 +527,10 @@ quint16 TLobbyGames::GamePortNumber() const {
 }
 
 QString TLobbyGames::hostEndpoint() const {
-    return HostEndpointText(IPAddress, GamePortNumber());
+    // The port the game's hub listens on: a setting of 0 lets the system
+    // pick one.
+    const quint16 listening = App.Form1->ServerSocket->FCon.ListeningPort();
+    return HostEndpointText(IPAddress, listening ? listening : GamePortNumber());
 }
 
 void TLobbyGames::StartJoinedGame() {

@@ -8,12 +8,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,26 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
     EXPECT_EQ(lines.count("Ready and waiting for players to connect..."), 1);
     EXPECT_EQ(lines.count("Connection accepted from 127.0.0.1."), 1);
     EXPECT_TRUE(lines.contains("Refused a connection from 127.0.0.1: this game already has its two players."));
+
+    // A flood of dials: past the first few, the refusals of a minute fold
+    // into one line. The minute of the refusal above ends first; the
+    // flood's ends when the test says.
+    f->ServerSocket->RefusalFoldMs = 0;
+    f->ServerSocket->Tick();
+    f->ServerSocket->RefusalFoldMs = 1 << 30;
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 6; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost("127.0.0.1", port);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(flood.begin(), flood.end(),
+                           [](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    }));
+    f->ServerSocket->RefusalFoldMs = 0;
+    const QString folded = "Refused 3 more connections to your game's port in the last minute.";
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains(folded); })) << ChatLines(*f).join("\n").toStdString();
+    EXPECT_EQ(ChatLines(*f).filter("Refused").size(), 5) << ChatLines(*f).join("\n").toStdString();
 
     // The host says who it is to the joiner as it comes; nothing else yet.
     ASSERT_TRUE(WaitUntil([&] { return joiner.bytesAvailable() > 0; }));

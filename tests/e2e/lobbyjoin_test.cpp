@@ -64,7 +64,7 @@ protected:
         lobby(*t.host).SetAccount("Red@localhost");
         lobby(*t.joiner).SetAccount("Blue@localhost");
         for (TLobbyGames *l : lobbies) {
-            l->GamePort = QString::number(t.port);
+            l->GamePort = "0"; // the system picks the port as the game is hosted
             l->CentralServerSocket.ExtraAuthorities = QSslCertificate::fromPath(TestAuthority().caFile());
         }
         WireStandInChat(lobbies);
@@ -86,9 +86,13 @@ protected:
         for (TForm1 *f : {&t.H(), &t.J()})
             f->LinkWatch->BeatMs = 600000;
     }
+    void advertise() {
+        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+        t.port = t.H().ServerSocket->FCon.ListeningPort();
+    }
     // The host advertises, the joiner sees the advert and joins it.
     void advertiseAndJoin() {
-        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+        advertise();
         ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
         EXPECT_EQ(lobby(*t.host).Games.Rows().size(), 1); // the own row, once
         ASSERT_TRUE(lobby(*t.joiner).Join(0));
@@ -126,7 +130,7 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
     // the joiner's dial counts as a direct connection. The joiner's own game
     // port is another: it dials the one the host's advert names.
     lobby(*t.joiner).GamePort = QString::number(FreePort());
-    lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+    advertise();
     ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
     ASSERT_NE(lobby(*t.joiner).Games.Entry("Red"), nullptr);
     EXPECT_EQ(lobby(*t.joiner).Games.Entry("Red")->TimeOutIP, "127.0.0.3:" + QString::number(t.port));
@@ -163,7 +167,7 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
 }
 
 TEST_F(LobbyJoin, NobodyIsTakenOnAnAdvertisedPortBeforeAJoinAndTheRealJoinerIsAfterIt) {
-    lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+    advertise();
     ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
     // A stranger finds the advertised port and dials it at once.
     QTcpSocket stranger;
@@ -269,17 +273,19 @@ TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
 }
 
 TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
-    // The host's reported address drops every connection attempt unanswered,
-    // as a router that forwards nothing does.
-    FaultProxy silent("127.0.0.1", FreePort());
-    silent.SetAdmit(FaultProxy::Admit::Ignore);
-    ASSERT_TRUE(silent.Listen(t.port, QHostAddress::LocalHostIPv6));
     lobby(*t.host).IPAddress = "::1";
     QTimer &decision = *t.joiner->xmppChatForm->DirectConnectTimer;
     ASSERT_EQ(decision.interval(), 2000);
     ASSERT_EQ(decision.timerType(), Qt::PreciseTimer);
 
-    advertiseAndJoin();
+    advertise();
+    // The host's reported address drops every connection attempt unanswered,
+    // as a router that forwards nothing does.
+    FaultProxy silent("127.0.0.1", FreePort());
+    silent.SetAdmit(FaultProxy::Admit::Ignore);
+    ASSERT_TRUE(silent.Listen(t.port, QHostAddress::LocalHostIPv6));
+    ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
+    ASSERT_TRUE(lobby(*t.joiner).Join(0));
     ASSERT_TRUE(WaitUntil([&] { return decision.isActive(); }));
     QElapsedTimer sinceDial, sinceBeat;
     // The timer was started just before the dial: count from there.
@@ -405,6 +411,8 @@ struct JoinRace : LobbyJoin, ::testing::WithParamInterface<bool> {
 
 TEST_P(JoinRace, RoomMembersRacingTheAcceptedJoinerGetNothingAndTheJoinerPlays) {
     t.H().ServerSocket->JoinProofWaitMs = 1500;
+    // Every racer's refusal is said in full here.
+    t.H().ServerSocket->RefusalLinesPerMinute = 10;
     t.hostPrompts.HoldQuestions = true;
     // The accept is held back until the racers are on the port.
     const auto accept = lobby(*t.host).SendPersonal;

@@ -3,8 +3,9 @@
 // from either seat) and a saved-game transfer (loaded on either seat) carry
 // none of it, in any frame or in any of their enciphered lines; a received
 // table keeps the secret the receiving table holds; a game both tables
-// took from a saved file gets a new secret, so the file's opens no seat of
-// it; the autosave on disk keeps the secret, a file only its owner reads.
+// took from a saved file gets a new secret; a save file holds none (it may
+// be given to others); the autosave on disk keeps it, a file only its owner
+// reads.
 #include "LinkFaultFixture.h"
 #include "decks/SavedGame.h"
 #include "platform/Cipher.h"
@@ -100,7 +101,8 @@ TEST_F(SecretStays, NoTableSentForAReconnectOrAResyncCarriesTheSecretAndEachKeep
     }
 }
 
-// A saved game loaded on either seat goes over without its session line;
+// A saved game, whose file keeps no seat secret, loaded on either seat goes
+// over without its session line;
 // once both tables hold it, its host gives it a new identity and secret,
 // which both then hold: neither the file's nor the one before.
 TEST_F(SecretStays, AGameLoadedFromASaveGetsANewSecretOnceBothHoldIt) {
@@ -111,14 +113,15 @@ TEST_F(SecretStays, AGameLoadedFromASaveGetsANewSecretOnceBothHoldIt) {
         const QString file = loader->SavesFolder() + "shared.sav";
         ASSERT_TRUE(loader->SaveGame(file));
         const QByteArray before = loader->SeatSecret, beforeGame = loader->GameIdentity;
-        // The file holds the game's secret: whoever has a copy knows it.
+        // A file that may be given to others holds no seat secret: whoever
+        // has a copy cannot take a seat of the running game.
         QList<QByteArray> lines;
         TSavedGame saved;
         QString error;
         ASSERT_TRUE(ReadSavedGameFile(file, loader->Passphrases.SaveStreamPassphrase,
                                       loader->Passphrases.SaveLinePassphrase, lines, saved, error))
             << error.toStdString();
-        EXPECT_EQ(saved.SeatSecret, before);
+        EXPECT_TRUE(saved.SeatSecret.isEmpty());
         MovesOnBothSides();
         ASSERT_TRUE(AwaitEqual(15000)) << Trace();
         const qsizetype from = ChatLines(other).size();
@@ -129,7 +132,6 @@ TEST_F(SecretStays, AGameLoadedFromASaveGetsANewSecretOnceBothHoldIt) {
                    t.J().GameIdentity == t.H().GameIdentity;
         })) << Trace();
         EXPECT_NE(t.H().GameIdentity, beforeGame);
-        EXPECT_NE(t.H().SeatSecret, saved.SeatSecret);
         ASSERT_TRUE(AwaitEqual(15000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
         EXPECT_GE(transferredLines(), SavedHeaderLineCount);
         // The one before and the new one each went once: at their game's start.
