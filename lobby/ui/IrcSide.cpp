@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -135,6 +136,15 @@ void TxmppChatForm::GetAdPort(QString &AnAd, quint16 &APort) {
 }
 
 void TxmppChatForm::Main() {
+    // IRC here has no encryption: it connects only where the user allows a
+    // chat server in the clear.
+    if (!cbAllowUnencryptedChat->isChecked()) {
+        ReconnectTimer->stop();
+        AddLobbyLine(QString("IRC is not encrypted, so the IRC server was not contacted: your chat and the lobby's "
+                             "game commands would cross in the clear.") +
+                     AllowUnencryptedHint);
+        return;
+    }
     TForm1 &f = *App.Form1;
     Lobby->Games.ClearEntries();
     quint16 port = 0;
@@ -175,6 +185,7 @@ void TxmppChatForm::IrcConnectionUp() {
     ReconnectTimer->stop();
     Con->RegisterSelf();
     IrcConnected = true;
+    ShowChatServerPrivacy();
 }
 
 void TxmppChatForm::IrcConnectFailed(const QString &line) {
@@ -192,6 +203,7 @@ void TxmppChatForm::IrcConnectionLost() {
     JoinTimer->stop();
     TopicTimer->stop();
     FillNickList({});
+    ShowChatServerPrivacy();
     AddLobbyLine("The connection to " + Ad + " was lost.");
     IrcRetry();
 }
@@ -263,6 +275,7 @@ void TxmppChatForm::bDisconnectClick() {
     ChannelsUsers.clear();
     ConfigList.clear();
     FillNickList({});
+    ShowChatServerPrivacy();
 }
 
 void TxmppChatForm::IrcTeardown() {

@@ -36,8 +36,11 @@ class TLobbyIrcView;
 // Where the chat service is: [Settings] "ChatHost" (also the account domain),
 // "ChatPort" and "ChatCAFile" (one more trusted authority, PEM).
 // "AllowUnencryptedChat" ("1"; off by default) lets the log-in go on with a
-// server that offers no encryption or whose certificate nobody vouches for.
+// server that offers no encryption or whose certificate nobody vouches for,
+// and lets the IRC side (never encrypted) connect at all.
 inline constexpr char DefaultChatHost[] = "localhost";
+inline constexpr char AllowUnencryptedHint[] =
+    "  If you trust the way to this server, switch on \"Allow an unencrypted chat server\" on the Login page.";
 class TLobbyGames;
 class TPasswordStore;
 

@@ -132,6 +132,11 @@ void TxmppChatForm::ShowChatServerPrivacy() {
         lbChatServerLink->setStyleSheet("color: #006400;");
         lbChatServerLink->setToolTip("The connection to the chat server is private: TLS, with the server's "
                                      "certificate vouched for by a trusted authority.");
+    } else if (IrcConnected) {
+        lbChatServerLink->setText("Chat server: NOT private");
+        lbChatServerLink->setStyleSheet("color: #b00000; font-weight: bold;");
+        lbChatServerLink->setToolTip("IRC is not encrypted: what you say and the lobby's game commands cross in the "
+                                     "clear.  \"Allow an unencrypted chat server\" is on.");
     } else if (Xmpp && Xmpp->Authenticated()) {
         lbChatServerLink->setText("Chat server: NOT private");
         lbChatServerLink->setStyleSheet("color: #b00000; font-weight: bold;");
@@ -235,8 +240,7 @@ void TxmppChatForm::ChatError(const QByteArray &text) {
     Tulis("ERROR: " + text);
     if (leaving_)
         return;
-    const QString allow = "  If you trust the way to this server, switch on \"Allow an unencrypted chat server\" on "
-                          "the Login page.";
+    const QString allow = AllowUnencryptedHint;
     if (text == SslFailedError) {
         const QString why =
             Xmpp && !Xmpp->TlsFailure().isEmpty() ? " (" + QString::fromUtf8(Xmpp->TlsFailure()) + ")" : QString();

@@ -15,7 +15,9 @@
 #include "support/ProsodyServer.h"
 #include "support/TempFolder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,9 +33,10 @@
 
 namespace {
 
+// IRC is never encrypted: the lobby's programs here allow that unless told.
 struct IrcLobbyProgram {
-    explicit IrcLobbyProgram(const QByteArray &ini = "[Settings]\nName=anna\n") {
-        folder.write("Tessarolde.ini", ini);
+    explicit IrcLobbyProgram(const QByteArray &ini = "[Settings]\nName=anna\n", bool allowUnencrypted = true) {
+        folder.write("Tessarolde.ini", ini + "AllowUnencryptedChat=" + (allowUnencrypted ? "1" : "0") + "\n");
         app = std::make_unique<TInstance>(folder.path(), &prompts);
         l().IrcRetryMs = 30;
     }
@@ -65,6 +68,35 @@ TEST(IrcLobby, DormantUntilTheUserConnects) {
     // touches nothing.
     EXPECT_FALSE(lobby.l().IrcChatInput("hello"));
     lobby.l().IrcSetNick("x");
+}
+
+// IRC crosses in the clear: off by default, "Connect" contacts no server
+// and says why; allowed, it connects and the badge says the link is not
+// private, until it is closed.
+TEST(IrcLobby, ConnectsOnlyWhereAChatServerInTheClearIsAllowed) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QByteArray ini =
+        "[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) + "\n";
+    {
+        IrcLobbyProgram lobby(ini, false);
+        EXPECT_FALSE(lobby.l().cbAllowUnencryptedChat->isChecked());
+        lobby.l().bConnectClick();
+        ASSERT_EQ(lobby.pane().size(), 1) << lobby.pane().join('\n').toStdString();
+        EXPECT_TRUE(lobby.pane()[0].startsWith("IRC is not encrypted, so the IRC server was not contacted"));
+        EXPECT_TRUE(lobby.pane()[0].contains("\"Allow an unencrypted chat server\""));
+        EXPECT_FALSE(lobby.l().Con);
+        EXPECT_FALSE(lobby.l().ReconnectTimer->isActive());
+        EXPECT_FALSE(server.waitForNewConnection(300));
+        EXPECT_EQ(lobby.l().lbChatServerLink->text(), "Chat server: not connected");
+    }
+    IrcLobbyProgram lobby(ini);
+    lobby.l().bConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.l().IrcConnected; }, 10000));
+    EXPECT_TRUE(server.hasPendingConnections());
+    EXPECT_EQ(lobby.l().lbChatServerLink->text(), "Chat server: NOT private");
+    lobby.l().bDisconnectClick();
+    EXPECT_EQ(lobby.l().lbChatServerLink->text(), "Chat server: not connected (unencrypted allowed)");
 }
 
 TEST(IrcLobby, AServerThatNeverAnswersIsTriedFiveTimesThenGivenUp) {
