@@ -259,6 +259,10 @@ void TxmppChatForm::ChatError(const QByteArray &text) {
         AddLobbyLine("The chat server claimed the log-in succeeded without checking your password, so the "
                      "connection was closed: it may not be the server it claims to be.");
         bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+    } else if (text == PlainInTheClearError) {
+        AddLobbyLine("The chat server offers no encryption and no log-in but one that would send your password in "
+                     "the clear, so the log-in was stopped before it was sent.");
+        bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
     } else if (text == StanzaTooLargeError) {
         AddLobbyLine("The chat server sent more in one piece than the lobby takes (" +
                      QString::number(MaxUnfinishedStanza / 1024) + " KB), so the connection was closed.");

@@ -422,6 +422,7 @@ void TXmpp::HandleFeatures(TXMLTag *Tag) {
         SendCommand("<starttls xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"/>");
         return;
     }
+    bool plainInTheClear = false;
     if (TXMLTag *mechanisms = Tag->GetFirstTag("mechanisms")) {
         const TXMLTagList list = mechanisms->ChildTags();
         auto offered = [&list](const QByteArray &mechanism) {
@@ -434,6 +435,7 @@ void TXmpp::HandleFeatures(TXMLTag *Tag) {
         FCramMD5 = offered("CRAM-MD5");
         // PLAIN shows the password to anyone on the path of a clear stream.
         FPlain = FSecured && offered("PLAIN");
+        plainInTheClear = !FSecured && offered("PLAIN");
     }
     if (!FRegistered)
         return; // a new account: the lobby registers it first
@@ -443,6 +445,8 @@ void TXmpp::HandleFeatures(TXMLTag *Tag) {
         SendCramMD5Auth();
     else if (FPlain)
         SendPlainAuth();
+    else if (plainInTheClear)
+        Abandon(PlainInTheClearError);
     else
         DoError("SASL authentication failed!");
 }

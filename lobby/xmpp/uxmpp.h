@@ -49,6 +49,9 @@ inline constexpr char StartTlsFailedError[] = "STARTTLS failed!";
 // The server claimed the log-in succeeded without the steps of the exchange
 // (a mechanism's challenge and answer, or its proof of the password).
 inline constexpr char SaslSkippedError[] = "SASL exchange incomplete!";
+// The server offers no mechanism but PLAIN on a clear stream: it would
+// show the password to anyone on the path, so it is not used.
+inline constexpr char PlainInTheClearError[] = "PLAIN offered only on a clear stream!";
 // One stanza grew past MaxUnfinishedStanza: the stream is closed.
 inline constexpr char StanzaTooLargeError[] = "Received a stanza larger than the limit; connection closed.";
 

@@ -109,6 +109,7 @@ TEST(HostileChat, ALinkThatCannotBePrivateStopsTheLogInUnlessAllowed) {
         bool offerStartTls, trusted, allowed;
         QString said;  // in the pane
         QString badge; // after the log-in, or its end
+        bool plainOnly = false;
     };
     const QList<Row> rows{
         {"no STARTTLS", false, true, false, "The chat server offers no encrypted connection",
@@ -119,10 +120,15 @@ TEST(HostileChat, ALinkThatCannotBePrivateStopsTheLogInUnlessAllowed) {
         {"untrusted certificate, allowed", true, false, true, "no authority vouches for the server's certificate",
          "Chat server: NOT private"},
         {"private", true, true, false, "Chat server login successful!", "Chat server: private (TLS)"},
+        // Allowed in the clear, but the only log-in offered would show the
+        // password: it is not sent.
+        {"no STARTTLS, allowed, PLAIN only", false, true, true, "would send your password in the clear",
+         "Chat server: not connected (unencrypted allowed)", true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        StandInChatServer::Options options = Honest({"DIGEST-MD5", "PLAIN"});
+        StandInChatServer::Options options =
+            Honest(row.plainOnly ? QList<QByteArray>{"PLAIN"} : QList<QByteArray>{"DIGEST-MD5", "PLAIN"});
         options.offerStartTls = row.offerStartTls;
         StandInChatServer server(options);
         ASSERT_TRUE(server.ok());
@@ -130,7 +136,7 @@ TEST(HostileChat, ALinkThatCannotBePrivateStopsTheLogInUnlessAllowed) {
         EXPECT_EQ(lobby.l().cbAllowUnencryptedChat->isChecked(), row.allowed);
         lobby.logIn();
         ASSERT_TRUE(lobby.paneHas(row.said)) << lobby.trace();
-        const bool goesOn = row.allowed || (row.offerStartTls && row.trusted);
+        const bool goesOn = !row.plainOnly && (row.allowed || (row.offerStartTls && row.trusted));
         if (goesOn) {
             ASSERT_TRUE(lobby.joined(server)) << lobby.trace();
         } else {
@@ -139,7 +145,8 @@ TEST(HostileChat, ALinkThatCannotBePrivateStopsTheLogInUnlessAllowed) {
             EXPECT_TRUE(seen.mechanismsTried.isEmpty()) << seen.elements.join(',').toStdString();
             EXPECT_FALSE(seen.sessionStarted);
             EXPECT_FALSE(lobby.pane().contains("Chat server login successful!")) << lobby.trace();
-            EXPECT_TRUE(lobby.pane().join('\n').contains("\"Allow an unencrypted chat server\""));
+            if (!row.allowed)
+                EXPECT_TRUE(lobby.pane().join('\n').contains("\"Allow an unencrypted chat server\""));
             EXPECT_TRUE(lobby.link.sent.isEmpty()) << "the central server hears of no log-in";
         }
         // In the clear, at most the request for encryption: never the log-in.

@@ -300,7 +300,7 @@ TEST(XmppSasl, ChoosesOnlyMechanismsItMayUse) {
         {"new account waits", false, true, {"PLAIN"}, {}, {}},
         // PLAIN would show the password on a clear stream, even where the
         // user allows an unencrypted server.
-        {"plain in the clear", true, false, {"PLAIN"}, {}, {"SASL authentication failed!"}, true},
+        {"plain in the clear", true, false, {"PLAIN"}, {}, {PlainInTheClearError}, true},
         {"digest in the clear, allowed", true, false, {"PLAIN", "DIGEST-MD5"}, "DIGEST-MD5", {}, true},
         // Not allowed: nothing goes out on a clear stream.
         {"digest in the clear", true, false, {"PLAIN", "DIGEST-MD5"}, {}, {NoStartTlsError}},
