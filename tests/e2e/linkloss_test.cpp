@@ -19,10 +19,10 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 

@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -31,7 +32,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -67,12 +67,7 @@ struct Player {
     TxmppChatForm &l() { return *app->xmppChatForm; }
     TLobbyGames &games() { return *l().Lobby; }
     TForm1 &f() { return *app->Form1; }
-    QStringList pane() {
-        QStringList lines;
-        for (QTextBlock b = l().RichMemo1->document()->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        return lines;
-    }
+    QStringList pane() { return LobbyLines(*app); }
     bool waitLine(const QString &part) {
         return QTest::qWaitFor([&] { return pane().join('\n').contains(part); }, WaitMs);
     }
