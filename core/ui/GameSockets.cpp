@@ -373,6 +373,7 @@ bool TLTCPClient::beginDial(const QString &IPAddress, const QString &PortNumber,
                               QString::number(port) + "...",
                           "Status");
     FQuit = false;
+    dialSaysFailure_ = true;
     return true;
 }
 
@@ -400,6 +401,7 @@ void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
 
 void TLTCPClient::Connected() {
     received_ = discardUntil_ = 0;
+    dialSaysFailure_ = false;
     // A dial of the watch's own says hello once the watch takes the link back.
     if (form_.LinkWatch && !form_.LinkWatch->Down() && !form_.ServerSocket->FCon.Listening())
         form_.LinkWatch->SayHello();
@@ -492,8 +494,11 @@ void TLTCPClient::OnEr(const QString &msg) {
     if (OnControlsUsable)
         OnControlsUsable(false);
     // A lost game link's own dials fail quietly: the link watch says what
-    // it is doing, once.
-    if (form_.LinkWatch && form_.LinkWatch->Down())
+    // it is doing, once. Its dials go on after the link came back another
+    // way, and one of them failing then says nothing either.
+    const bool says = dialSaysFailure_;
+    dialSaysFailure_ = false;
+    if (!says || (form_.LinkWatch && form_.LinkWatch->Down()))
         return;
     if (msg == TLTcp::RefusedMessage()) {
         form_.AddChatLine("Could not connect directly.", "Status");

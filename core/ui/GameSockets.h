@@ -165,6 +165,8 @@ private:
     void handshake();
     // A remote dial started by Dial awaits its handshake.
     bool remoteDial_ = false;
+    // The player's (or the lobby's) dial is under way: its failure is said.
+    bool dialSaysFailure_ = false;
     // The join token to show on the next connection, and the frames that
     // wait for it to be shown.
     QByteArray joinToken_;
