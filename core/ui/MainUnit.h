@@ -847,6 +847,9 @@ public:
     void miResumeGameClick();
     // Rebuilds the table from a file; the table is kept when the file is bad.
     bool LoadGame(const QString &LoadedFileName);
+    // Cards lie on the table, or a game with another player is on: a load
+    // that replaces it asks first.
+    bool TableHoldsAGame() const;
     // Checks a parsed game's codes and loads, asks the peer, or refuses.
     void ChooseLoadedGame(const QString &FileName, bool resume);
     // A file that is no readable saved game: a "Status" line naming it, the
@@ -870,6 +873,11 @@ public:
     void ReceiveDontSendMeLoadedGamePls(const QStringList &F);
     void ReceiveShouldIKeepTheSaveGame(const QStringList &F);
     void ReceiveYeahKeepIt(const QStringList &F);
+    // The other table's answer to this table's saved game when it is no, or
+    // when the question was not shown ("asked": still open; "quiet": said no
+    // a moment ago). This program's own: an older copy ignores it.
+    void ReceiveLoadGameAnswer(const QStringList &F);
+    void AnswerLoadOffer(const QString &answer);
     // Sends the stored lines of LoadedFileName to the peer and loads it here;
     // a game sent again ("ReconnectMePls") is this pane's own, whose chat log
     // is not posted again.
@@ -884,6 +892,8 @@ public:
     const std::unique_ptr<TDiskAnswers> LoadAnswers;
     // "IWantToLoadAGame" sent, no answer yet: only then is the file sent.
     bool AwaitingLoadAnswer = false;
+    // The file name of that offer, for the lines about its answer.
+    QString OfferedGameName;
     // This table hosts a game nobody has joined yet (the New Game dialog's
     // Host, a lobby game whose joiner has connected): the joiner's
     // "DontSendMeLoadedGamePls" sets it up, once.

@@ -98,6 +98,8 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"DontSendMeLoadedGamePls", &TForm1::ReceiveDontSendMeLoadedGamePls},
         {"ShouldIKeepTheSaveGame", &TForm1::ReceiveShouldIKeepTheSaveGame},
         {"YeahKeepIt", &TForm1::ReceiveYeahKeepIt},
+        // This program's own: a copy without it ignores the keyword.
+        {"LoadGameAnswer", &TForm1::ReceiveLoadGameAnswer},
         // decks/ui/agreedgame.cpp. This program's own: a copy without them
         // ignores the keywords.
         {"NewGameOffer", &TForm1::ReceiveNewGameOffer},

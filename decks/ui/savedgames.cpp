@@ -76,6 +76,16 @@ bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QSt
     return true;
 }
 
+bool TForm1::TableHoldsAGame() const {
+    if (PlayerList.size() >= 2)
+        return true;
+    for (const TPlayer &p : Player)
+        for (const TDeck &zone : p.Tabletop.Deck)
+            if (!zone.Self.isEmpty())
+                return true;
+    return false;
+}
+
 TSavedGame TForm1::CurrentSavedGame() {
     TSavedGame game;
     game.Code0 = Player.value(0).SecurityCode;
@@ -195,14 +205,33 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
     case TLoadDecision::LoadNow:
         RebuildFromSavedGame(game);
         break;
-    case TLoadDecision::Request:
+    case TLoadDecision::Request: {
+        const QString other = PeerName();
+        if (AwaitingLoadAnswer) {
+            AddChatLine("A saved game is offered to " + other + " already; its answer is awaited.", "Status");
+            break;
+        }
         AwaitingLoadAnswer = true;
+        OfferedGameName = QFileInfo(FileName).fileName();
         SendData(PeerCommand({"IWantToLoadAGame"}));
+        AddChatLine("Offering " + other + " the saved game " + OfferedGameName + "; both tables hold it if " + other +
+                        " agrees.  Until then the game on the table goes on.",
+                    "Status");
         break;
-    case TLoadDecision::ViewOnly:
+    }
+    case TLoadDecision::ViewOnly: {
+        const QString name = QFileInfo(FileName).fileName();
+        const QString limits = "drawing, looking at the library and saving are refused until a new game is set up";
+        if (TableHoldsAGame() &&
+            App.Prompts.AskYesNo(this, resume ? "Load Game from Autosave" : "Load Game",
+                                 "No opponent is connected, so " + name + " opens for viewing only: " + limits +
+                                     ".\n\nIt replaces what your table shows now.  Open it?") != TPrompts::Answer::Yes)
+            break;
         ViewingLoadedGame = true;
         RebuildFromSavedGame(game);
+        AddChatLine("Viewing " + name + " without its opponent, for viewing only: " + limits + ".", "Status");
         break;
+    }
     case TLoadDecision::CodesDiffer: {
         const QString text =
             CodeCheckFailure(Player.value(0).Name, Player.value(1).Name, game.Code0, game.Code1, match0, match1);

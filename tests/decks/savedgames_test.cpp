@@ -382,3 +382,36 @@ TEST_F(SavedGames, CommandsWaitWhileTheTableIsRebuilt) {
     f->TessaroldeCommand(QByteArray());
     EXPECT_TRUE(ChatLines(*f).contains("Blue says: wait"));
 }
+
+// Without an opponent a saved game opens for viewing only: a game on the table
+// is not replaced without a question, and the player is told what viewing is.
+TEST_F(SavedGames, AnAutosaveOpenedWithoutAnOpponentAsksFirstAndSaysItIsForViewing) {
+    fillTable();
+    ASSERT_TRUE(f->SaveGame(f->AutosaveFileName()));
+    const QStringList saved = TableRecords(*f);
+    f->InitializeAll();
+    create(f->PlayerNumber, ZoneTable, "Forest", 900, 10, 10);
+    const QStringList another = TableRecords(*f);
+
+    prompts.YesNoAnswers = {TPrompts::Answer::No};
+    f->miResumeGame->trigger();
+    ASSERT_TRUE(prompts.Questions.contains("Load Game from Autosave"));
+    EXPECT_TRUE(prompts.QuestionTexts.last().contains("opens for viewing only"))
+        << prompts.QuestionTexts.last().toStdString();
+    EXPECT_EQ(TableRecords(*f), another);
+    EXPECT_FALSE(f->ViewingLoadedGame);
+
+    prompts.YesNoAnswers = {TPrompts::Answer::Yes};
+    f->miResumeGame->trigger();
+    EXPECT_EQ(TableRecords(*f), saved);
+    EXPECT_TRUE(f->ViewingLoadedGame);
+    EXPECT_EQ(ChatLines(*f).last(), "Viewing lastturn.sav without its opponent, for viewing only: drawing, looking at "
+                                    "the library and saving are refused until a new game is set up.");
+
+    // An empty table is no game to lose: nothing is asked.
+    f->InitializeAll();
+    const qsizetype asked = prompts.Questions.size();
+    f->miResumeGame->trigger();
+    EXPECT_EQ(prompts.Questions.size(), asked);
+    EXPECT_EQ(TableRecords(*f), saved);
+}
