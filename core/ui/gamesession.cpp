@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QString seconds(int ms) {
@@ -92,6 +94,14 @@ void TGameLinkWatch::NewConversation() {
     heldHello_.clear();
     provenEpoch_.clear();
     restartedPeer_ = offered_ = rejoining_ = taking_ = awaitingPeerSwitch_ = false;
+    // A new link asks anew about a game both tables lost.
+    if (lastGame_ == TLastGame::Proving || lastGame_ == TLastGame::Asked)
+        f_.ClosePeerQuestion(QStringLiteral("InterruptedGame"));
+    lastGame_ = TLastGame::None;
+    heldDeal_ = nullptr;
+    ++dealEpoch_;
+    ownYes_ = awaitingRestoredHello_ = settlingRestart_ = false;
+    peerAnswer_ = -1;
     helloSaid_ = false;
     holding_ = catchingUp_ = false;
     saidSilent_ = false;
@@ -121,7 +131,7 @@ void TGameLinkWatch::SendControl(const QString &command) {
 void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
     if ((down_ || holding_) && Session.PeerSpeaks() && inGame()) {
         // Kept, numbered, and resent once the other table says how far it got.
-        Session.Keep(command);
+        journalSent(Session.Keep(command), command);
         if (++keptInOutage_ == 1 && down_)
             say("Not sent yet: the link to " + opponent() + "'s table is down; this and what follows go to " +
                 opponent() + "'s table when the link is back.");
@@ -136,14 +146,17 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
         // The socket closed and the watch has not heard yet: kept for the
         // link's return like any command of the outage.
         if (Session.PeerSpeaks() && inGame())
-            Session.Keep(command);
+            journalSent(Session.Keep(command), command);
         return;
     }
     // The hello goes first on a new conversation, so that a table that
     // speaks the session knows these numbers before the first of them.
     if (!helloSaid_ && !Session.PeerSpeaks())
         SayHello();
-    f_.WriteFrame(Session.Keep(command), command);
+    const qint32 number = Session.Keep(command);
+    // In the journal before it leaves: a table killed next still knows it.
+    journalSent(number, command);
+    f_.WriteFrame(number, command);
 }
 
 void TGameLinkWatch::Heard() {
@@ -157,6 +170,10 @@ void TGameLinkWatch::Heard() {
 bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
     if (seatGated())
         return holdFromPeer(packet, payload);
+    // Sent before the other table put the interrupted game back, in the
+    // numbering it had then.
+    if (awaitingRestoredHello_)
+        return false;
     f_.PreviousPacketNumber = f_.CurrentPacketNumber;
     if (!Session.PeerSpeaks()) {
         // An older copy's numbers, or what comes before the hello: as they come.
@@ -184,7 +201,11 @@ bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
     }
     if (catchingUp_)
         QTimer::singleShot(0, this, [this] { caughtUp(); });
-    return !(restartedPeer_ || awaitingPeerSwitch_) || keepsInTouch(payload);
+    const bool take = !(restartedPeer_ || awaitingPeerSwitch_) || keepsInTouch(payload);
+    // In the journal before it takes effect.
+    if (take)
+        journalApplied(packet, payload);
+    return take;
 }
 
 void TGameLinkWatch::ReceiveControl(const QStringList &F) {
@@ -210,6 +231,8 @@ void TGameLinkWatch::ReceiveControl(const QStringList &F) {
         receiveTake(F);
     else if (keyword == "SessionDecline")
         receiveDecline(F);
+    else if (keyword == "SessionResume")
+        receiveResume(F);
     // A later version's control commands are not this copy's business.
 }
 
@@ -225,6 +248,13 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         linkBack(route, backWords(route), false);
         if (seat_ == TSeat::Challenged)
             sendChallenge();
+    }
+    if (awaitingRestoredHello_) {
+        // Said before the other table put the game back: its numbering of
+        // before is not the one both now go on in.
+        if (hello.Epoch != Session.PeerEpoch())
+            return;
+        awaitingRestoredHello_ = false;
     }
     // A table whose seat is not proven is heard once it has proved it. A
     // numbering new in the middle of a game (a relay partner who is
@@ -248,6 +278,8 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         return;
     }
     const TGameSession::THelloOutcome outcome = Session.TakeHello(hello);
+    if (outcome.NewPeerEpoch)
+        journalNumbering();
     peerSent_ = hello.Sent;
     heardClock_.restart();
     beatClock_.restart();
@@ -276,6 +308,15 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         const QString other = lastGameOpponent_.isEmpty() ? opponent() : lastGameOpponent_;
         say(other + "'s table still holds the game you last played with " + other + ".  Waiting for " + other +
             " to offer it...");
+    }
+    if (outcome.NewPeerEpoch && lastGame_ == TLastGame::None) {
+        // Neither table holds a game, and both autosaves hold the same one:
+        // both were closed during it.
+        if (f_.GameIdentity.isEmpty() && !hello.HoldsGame && !hello.GameId.isEmpty() &&
+            hello.GameId == KnownGameIdentity())
+            interruptedGameMet();
+        else
+            releaseDeal();
     }
     if (holding_) {
         holding_ = false;
@@ -335,6 +376,11 @@ void TGameLinkWatch::caughtUp() {
     // Nothing to catch up with a table that holds no part of the game yet.
     if (RestartUnsettled())
         return;
+    if (std::exchange(settlingRestart_, false)) {
+        say("Both tables are back in your game with " + opponent() + ", with every move made before they closed.");
+        f_.SendStateDigest(false);
+        return;
+    }
     const int received = qMax(0, catchUpPeerSent_ - caughtFrom_);
     if (resent_ == 0 && received == 0)
         say("Back in touch with " + opponent() + "'s table; nothing was missed on either side.");

@@ -70,6 +70,11 @@ void TGameLinkWatch::receiveChallenge(const QStringList &F) {
 }
 
 void TGameLinkWatch::receiveProof(const QStringList &F) {
+    // The proof that a table met anew played the game both tables lost.
+    if (lastGame_ == TLastGame::Proving && !lastGameId_.isEmpty() && F.value(1).toLatin1() == lastGameId_) {
+        interruptedProof(F.value(2).toLatin1());
+        return;
+    }
     // A proof nobody asked for proves nothing.
     if (seat_ != TSeat::Challenged)
         return;

@@ -67,6 +67,7 @@ void TForm1::Disconnect1Click() {
     if (LinkWatch->StopTrying())
         return;
     SendDisconnect();
+    GameLeftOnPurpose();
     App.Form2->rbHost->setEnabled(true);
     App.Form2->rbDial->setEnabled(true);
     App.Form2->bHost->setEnabled(true);

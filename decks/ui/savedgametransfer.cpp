@@ -92,6 +92,9 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
     }
     AwaitingLoadAnswer = false;
     AddChatLine(PeerName() + " agreed: sending the saved game " + OfferedGameName + " to both tables...", "Status");
+    // This table is replaced by it next: the moves made after its last
+    // autosave go into the file first.
+    FoldJournal(LoadedFileName);
     TransmitLoadedGame(false);
 }
 
@@ -256,7 +259,10 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
     ReceivingCurrentGame = false;
     SaveGameList.clear();
     SaveGameListBytes = 0;
-    App.Form2->SetUpNewGame();
+    // Not while the players are asked about a game both tables lost.
+    const auto deal = [this] { App.Form2->SetUpNewGame(); };
+    if (!LinkWatch->DealHeld(deal))
+        deal();
 }
 
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {

@@ -415,3 +415,45 @@ TEST_F(SavedGames, AnAutosaveOpenedWithoutAnOpponentAsksFirstAndSaysItIsForViewi
     EXPECT_EQ(prompts.Questions.size(), asked);
     EXPECT_EQ(TableRecords(*f), saved);
 }
+
+// A new game keeps the last game's autosave beside it as the previous game,
+// offered in the Play menu; the same game autosaved again does not, and a
+// game opened for viewing writes no autosave at all.
+TEST_F(SavedGames, ANewGameKeepsTheLastGameAsThePreviousOne) {
+    const QString previous = "Games/Magic/Saves/lastgame.sav";
+    fillTable();
+    f->NewTableGame();
+    ASSERT_TRUE(f->WriteAutosave());
+    EXPECT_FALSE(folder.exists(previous));
+    // The same game, a turn later: its autosave is written over.
+    f->Turn = 13;
+    ASSERT_TRUE(f->WriteAutosave());
+    EXPECT_FALSE(folder.exists(previous));
+    const QByteArray later = folder.read("Games/Magic/Saves/lastturn.sav");
+
+    // Another game: the last one is kept as it was last autosaved.
+    f->InitializeAll();
+    create(f->PlayerNumber, ZoneTable, "Forest", 900, 10, 10);
+    f->NewTableGame();
+    ASSERT_TRUE(f->WriteAutosave());
+    EXPECT_EQ(folder.read(previous), later);
+    ASSERT_TRUE(f->WriteAutosave());
+    EXPECT_EQ(folder.read(previous), later);
+
+    // Offered in the Play menu while it is there, and loaded from it.
+    emit f->Play1->aboutToShow();
+    EXPECT_TRUE(f->miResumePreviousGame->isVisible());
+    prompts.YesNoAnswers = {TPrompts::Answer::Yes};
+    f->miResumePreviousGame->trigger();
+    EXPECT_TRUE(f->ViewingLoadedGame);
+    EXPECT_EQ(f->Turn, 13);
+    // Viewed, it writes no autosave: the game played stays there.
+    const QByteArray autosave = folder.read("Games/Magic/Saves/lastturn.sav");
+    EXPECT_TRUE(f->WriteAutosave());
+    EXPECT_EQ(folder.read("Games/Magic/Saves/lastturn.sav"), autosave);
+    EXPECT_EQ(folder.read(previous), later);
+
+    QFile::remove(f->PreviousGameFileName());
+    emit f->Play1->aboutToShow();
+    EXPECT_FALSE(f->miResumePreviousGame->isVisible());
+}

@@ -1,0 +1,226 @@
+// Both tables started again. Two tables that meet (a direct game or a lobby
+// game), neither holding a game while both autosaves hold the same last one,
+// have lost that game together: each proves to the other that it played it
+// (the game's seat secret, through a challenge), both players are asked
+// whether to play on from it, and nothing is dealt before they answer. Both
+// yes: each table puts its game back from its autosave and journal and takes
+// its numbering up again, so the session brings across what one table made
+// and the other never took. Where a table cannot put back every move, the
+// table further along goes to the other whole. One no: the deal goes on, and
+// the interrupted game stays as the previous game.
+#include "GameLinkWatch.h"
+#include "GameSockets.h"
+#include "MainUnit.h"
+#include "core/Protocol.h"
+#include "platform/Compat.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString InterruptedQuestion = QStringLiteral("InterruptedGame");
+
+} // namespace
+
+bool TGameLinkWatch::DealHeld(std::function<void()> deal) {
+    switch (lastGame_) {
+    case TLastGame::Resuming:
+        // The players play on: no game is dealt over it.
+        return true;
+    case TLastGame::Proving:
+    case TLastGame::Asked:
+        heldDeal_ = std::move(deal);
+        return true;
+    case TLastGame::Declined:
+        return false;
+    case TLastGame::None:
+        break;
+    }
+    // Nobody to share a last game with, or the other table said hello and
+    // holds none of this table's: dealt at once.
+    if (!Speaks || !inGame() || Session.PeerSpeaks() || !f_.GameIdentity.isEmpty() || KnownGameIdentity().isEmpty())
+        return false;
+    // Its hello says which game it last held: the deal waits for it a while
+    // (an older copy never says one).
+    heldDeal_ = std::move(deal);
+    const int epoch = ++dealEpoch_;
+    QTimer::singleShot(LastGameHelloWaitMs, this, [this, epoch] {
+        if (epoch == dealEpoch_ && lastGame_ == TLastGame::None)
+            releaseDeal();
+    });
+    return true;
+}
+
+void TGameLinkWatch::releaseDeal() {
+    ++dealEpoch_;
+    if (!heldDeal_)
+        return;
+    const std::function<void()> deal = std::move(heldDeal_);
+    heldDeal_ = nullptr;
+    QTimer::singleShot(0, this, [this, deal] { f_.Guarded(deal); });
+}
+
+void TGameLinkWatch::interruptedGameMet() {
+    // Before anything is said or asked, the other table proves that it sat
+    // at that game; it has the same challenge for this one.
+    lastGame_ = TLastGame::Proving;
+    ownYes_ = false;
+    peerAnswer_ = -1;
+    lastNonce_ = RandomHex(16);
+    SendControl(PeerCommand({"SeatChallenge", QString::fromLatin1(lastGameId_), QString::fromLatin1(lastNonce_)}));
+    // A table that does not answer in the time a link is given is not the
+    // one that played it.
+    const QByteArray nonce = lastNonce_;
+    QTimer::singleShot(SilentLostMs, this, [this, nonce] {
+        if (lastGame_ == TLastGame::Proving && lastNonce_ == nonce)
+            f_.Guarded([this] { interruptedProof(QByteArray()); });
+    });
+}
+
+void TGameLinkWatch::interruptedProof(const QByteArray &proof) {
+    if (proof.isEmpty() || !SameProof(proof, SeatProof(lastGameSecret_, lastGameId_, lastNonce_))) {
+        say("The table that came in as " + opponent() +
+            "'s names your last game but cannot prove that it played it: that game is not offered to it.");
+        interruptedGameEnds();
+        return;
+    }
+    lastGame_ = TLastGame::Asked;
+    askAboutInterruptedGame();
+}
+
+void TGameLinkWatch::askAboutInterruptedGame() {
+    const QString other = opponent();
+    const TLastGameReport mine = f_.ReportLastGame();
+    say(other + "'s table holds the game you were playing with " + other +
+        " too: both tables were closed during it.  Nothing is dealt until you have both answered whether to play "
+        "on from it.");
+    f_.AskPeerQuestion(
+        InterruptedQuestion, "Play On from the Interrupted Game",
+        "Your table and " + other + "'s were both closed during your game with " + other +
+            (mine.Turn > 0 ? QString(" (turn %1)").arg(mine.Turn) : QString()) +
+            ", and both still hold it.\n\nPlay on from it on both tables, with every move made before they "
+            "closed?  No starts a new game; the interrupted game stays in the Play menu as the previous game "
+            "(Load Previous Game from Autosave).",
+        [this](bool yes) { interruptedAnswered(yes); });
+}
+
+void TGameLinkWatch::interruptedAnswered(bool yes) {
+    if (lastGame_ != TLastGame::Asked)
+        return;
+    const QString other = opponent();
+    const TLastGameReport mine = f_.ReportLastGame();
+    SendControl(PeerCommand({"SessionResume", QString::fromLatin1(lastGameId_), yes ? "1" : "0",
+                             QString::number(mine.Progress), mine.Whole ? "1" : "0", mine.Seat}));
+    if (!yes) {
+        say("You start a new game with " + other +
+            "; the interrupted game stays in the Play menu as the previous game (Load Previous Game from "
+            "Autosave).");
+        interruptedGameEnds();
+        return;
+    }
+    ownYes_ = true;
+    if (peerAnswer_ == 1)
+        decideResume();
+    else
+        say("Waiting for " + other + "'s answer...");
+}
+
+void TGameLinkWatch::receiveResume(const QStringList &F) {
+    qint32 progress = 0, seat = 0;
+    const QString answer = F.value(2), whole = F.value(4);
+    if (F.value(1).toLatin1() != KnownGameIdentity() || (answer != "0" && answer != "1") ||
+        !TryStrToInt(F.value(3), progress) || progress < 0 || (whole != "0" && whole != "1") ||
+        !TryStrToInt(F.value(5), seat) || seat < 0 || seat > 1)
+        throw EDroppedCommand("Ignored \"SessionResume\" from the other player: it is damaged or names another "
+                              "game.");
+    // Decided already (played on, or a new game).
+    if (lastGame_ != TLastGame::Proving && lastGame_ != TLastGame::Asked)
+        return;
+    if (answer == "0") {
+        f_.ClosePeerQuestion(InterruptedQuestion);
+        say(opponent() +
+            " does not want to play on from the interrupted game: a new game starts.  The interrupted game stays "
+            "in the Play menu as the previous game (Load Previous Game from Autosave).");
+        interruptedGameEnds();
+        return;
+    }
+    peerAnswer_ = 1;
+    peerProgress_ = progress;
+    peerWhole_ = whole == "1";
+    peerSeat_ = seat;
+    decideResume();
+}
+
+void TGameLinkWatch::decideResume() {
+    if (lastGame_ != TLastGame::Asked || !ownYes_ || peerAnswer_ != 1)
+        return;
+    lastGame_ = TLastGame::Resuming;
+    heldDeal_ = nullptr;
+    ++dealEpoch_;
+    const TLastGameReport mine = f_.ReportLastGame();
+    if (mine.Whole && peerWhole_) {
+        playOnTogether();
+        return;
+    }
+    // Both tables choose alike: the one holding more of both sides'
+    // commands, or the first seat's when they hold as much.
+    playOnFromFurtherTable(mine.Progress > peerProgress_ || (mine.Progress == peerProgress_ && mine.Seat == 0));
+}
+
+void TGameLinkWatch::playOnTogether() {
+    const QString other = opponent();
+    TSessionState numbering;
+    if (!f_.PutBackLastGame(numbering)) {
+        say("Your table could not put the interrupted game back; choose Connection > Resynchronise Tables to take "
+            "it from " +
+            other + "'s table.");
+        return;
+    }
+    // The numbering as it stood when the table closed: the session sends
+    // again what the other table never took, and drops what it had.
+    Session.Resume(numbering);
+    provenEpoch_ = numbering.PeerEpoch;
+    restartedPeer_ = offered_ = rejoining_ = taking_ = awaitingPeerSwitch_ = false;
+    ended_ = down_ = catchingUp_ = false;
+    route_ = f_.ServerBasedGame ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
+    holding_ = awaitingRestoredHello_ = settlingRestart_ = true;
+    helloPause_ = RetryMs;
+    heardClock_.restart();
+    outageClock_.restart();
+    saidSilent_ = false;
+    backSaid_ = true;
+    unsent_ = keptInOutage_ = 0;
+    resentFrom_ = -1;
+    // The game as it stands now is the autosave, and its journal starts again.
+    f_.WriteAutosave();
+    say("Your table is back as it was when it closed.  Waiting for " + other + "'s table to say how far it got...");
+    SayHello();
+    beat_->start();
+    timer_->start();
+}
+
+void TGameLinkWatch::playOnFromFurtherTable(bool mineFurther) {
+    const QString other = opponent();
+    if (!mineFurther) {
+        taking_ = rejoining_ = true;
+        f_.AwaitSavedGame(true);
+        SendControl(PeerCommand({"SessionTake", QString::fromLatin1(lastGameId_)}));
+        say("Not every move of the interrupted game could be put back on both tables, and " + other +
+            "'s holds more of it: taking the game from " + other + "'s table...");
+        return;
+    }
+    TSessionState numbering;
+    if (!f_.PutBackLastGame(numbering))
+        return;
+    // The other table asks for it ("SessionTake") and is sent it whole.
+    restartedPeer_ = offered_ = true;
+    f_.WriteAutosave();
+    say("Not every move of the interrupted game could be put back on both tables, and yours holds more of it: it "
+        "goes to " +
+        other + "'s table.");
+}
+
+void TGameLinkWatch::interruptedGameEnds() {
+    lastGame_ = TLastGame::Declined;
+    releaseDeal();
+}
