@@ -5,6 +5,7 @@
 #include "Indexing.h"
 #include "core/Strings.h"
 #include "deckbuilder/QuillmarchSettings.h"
+#include "platform/DataFolder.h"
 #include "platform/PictureCache.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/Prompts.h"
@@ -233,7 +234,8 @@ void TForm1::cbLoadPicturesClick() {
 }
 
 void TForm1::miPicturesDirectoryClick() {
-    QString chosen = prompts_->FolderName(this, QString(), LinSafe(".\\Games\\" + GameName + "\\Pictures"));
+    QString chosen =
+        prompts_->FolderName(this, "Change Pictures Directory", NearestExistingFolder(CustomPicturesDirectory));
     if (chosen.isEmpty())
         return;
     // Stored as the dialog gives it, without a trailing separator.

@@ -176,8 +176,9 @@ QString TScriptedPrompts::SaveFileName(QWidget *, const QString &caption, const 
     return nextFile();
 }
 
-QString TScriptedPrompts::FolderName(QWidget *, const QString &caption, const QString &) {
+QString TScriptedPrompts::FolderName(QWidget *, const QString &caption, const QString &folder) {
     opening(caption);
+    FileStarts.append(folder);
     return nextFile();
 }
 

@@ -56,7 +56,7 @@ public:
     QStringList InputAnswers;   // each answer consumed in turn; "\x1b" cancels
     QList<Answer> YesNoAnswers; // default Yes when empty; AskSaveChanges takes them too
     QStringList FileAnswers;    // open/save/folder answers; empty entry cancels
-    QStringList FileStarts;     // where each open/save dialog started
+    QStringList FileStarts;     // where each open/save/folder dialog started
     QStringList Messages;       // every ShowMessage text
     QStringList Errors;         // every ReportError text
     QStringList Questions;      // captions of input queries and yes/no boxes

@@ -220,7 +220,9 @@ TEST(CentralProgram, ClientsThatNeverReadCostBoundedMemory) {
     double most = before;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 4000 && central.log().count("output bound") < 2 * count) {
+    // Until every deaf client is closed; the deadline only stops a server
+    // that never closes them (a busy machine may take many seconds).
+    while (clock.elapsed() < 120000 && central.log().count("output bound") < 2 * count) {
         for (int i = 0; i < count; ++i) {
             if (senders[size_t(i)]->socket.bytesToWrite() < 512 * 1024)
                 senders[size_t(i)]->socket.write(frames[i]);

@@ -157,7 +157,7 @@ struct RestartedGames : LinkFaultFixture {
     // A new direct game from the New Game dialogs, through a new proxy.
     void MeetDirect() {
         proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
-        ASSERT_TRUE(proxy->Listen(FreePanelPort()));
+        ASSERT_TRUE(proxy->Listen());
         HostOnPanel(*t.host, t.port);
         JoinerDials();
         ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; })) << Trace();
