@@ -93,31 +93,25 @@ bool ParseJournalLine(const QByteArray &line, TJournalEntry &e) {
     return false;
 }
 
-bool TGameJournal::Start(const QString &path, const QByteArray &key, const QByteArray &mark) {
-    Close();
-    key_ = key;
-    marks_.clear();
-    if (!MakePrivateFolder(QFileInfo(path).absolutePath()))
-        return false;
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate) || !MakePrivate(file_)) {
-        Close();
-        return false;
-    }
-    return Mark(mark);
-}
-
-bool TGameJournal::Open(const QString &path, const QByteArray &key) {
+bool TGameJournal::openFile(const QString &path, const QByteArray &key, QIODevice::OpenMode mode) {
     Close();
     key_ = key;
     if (!MakePrivateFolder(QFileInfo(path).absolutePath()))
         return false;
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append) || !MakePrivate(file_)) {
+    if (!file_.open(QIODevice::WriteOnly | mode) || !MakePrivate(file_)) {
         Close();
         return false;
     }
     return true;
+}
+
+bool TGameJournal::Start(const QString &path, const QByteArray &key, const QByteArray &mark) {
+    return openFile(path, key, QIODevice::Truncate) && Mark(mark);
+}
+
+bool TGameJournal::Open(const QString &path, const QByteArray &key) {
+    return openFile(path, key, QIODevice::Append);
 }
 
 bool TGameJournal::line(const QByteArray &plain) {

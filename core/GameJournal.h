@@ -53,6 +53,7 @@ public:
     QString FileName() const { return file_.fileName(); }
 
 private:
+    bool openFile(const QString &path, const QByteArray &key, QIODevice::OpenMode mode);
     bool line(const QByteArray &plain);
 
     QFile file_;

@@ -102,6 +102,12 @@ struct LinkFaultFixture : ::testing::Test {
         ASSERT_TRUE(central->ok()) << central->log().toStdString();
         proxy = std::make_unique<FaultProxy>("127.0.0.1", central->port());
         ASSERT_TRUE(proxy->Listen());
+        MeetInTheLobby(false);
+        AwaitStartedGame();
+    }
+    // Both check in at the central server through the proxy (accounts made
+    // anew, or those they have), and the joiner joins the host's lobby game.
+    void MeetInTheLobby(bool accountsMade) {
         QList<TLobbyGames *> lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         for (TLobbyGames *l : lobbies)
             l->GamePort = QString::number(t.port);
@@ -112,7 +118,7 @@ struct LinkFaultFixture : ::testing::Test {
             app.xmppChatForm->ebUserName->setText(name);
             lobby(app).SetAccount(name + "@localhost");
             ASSERT_TRUE(
-                lobby(app).ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), name, "pw", false));
+                lobby(app).ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), name, "pw", accountsMade));
             ASSERT_TRUE(WaitUntil([&] { return lobby(app).CentralServerSocket.Up(); }, 10000)) << Trace();
             lobby(app).CentralServerSocket.tiCentralServerConnect.setInterval(1000);
             lobby(app).CentralServerSocket.HeartbeatMs = 300;
@@ -125,7 +131,6 @@ struct LinkFaultFixture : ::testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
         ASSERT_TRUE(lobby(*t.joiner).Join(0));
         ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << Trace();
-        AwaitStartedGame();
     }
 
     std::string Trace() const {

@@ -4,46 +4,14 @@
 // say so; the last game's autosave is kept when a new game starts; and a new
 // game after a game opened for viewing starts equal on both tables.
 #include "LinkFaultFixture.h"
-#include "core/GameSession.h"
-#include "core/Protocol.h"
+#include "support/RawTable.h"
 #include "support/SavedRecords.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QTcpSocket>
 
 namespace {
-
-// A connection that speaks the frames as a table would, and keeps every
-// command it is sent.
-struct RawPeer {
-    QTcpSocket socket;
-    QByteArray received;
-    QList<QByteArray> commands;
-
-    bool connectTo(quint16 port) {
-        socket.connectToHost("127.0.0.1", port);
-        return socket.waitForConnected(2000);
-    }
-    void send(qint32 packet, const QByteArray &command) {
-        socket.write(CommandFrame(packet, command, DefaultPeerKey()));
-        socket.flush();
-    }
-    void read() {
-        received += socket.readAll();
-        QByteArray cipher;
-        for (TFrameCut cut; (cut = CutFrame(received, cipher)) != TFrameCut::None;) {
-            qint32 packet = 0;
-            QByteArray payload;
-            if (cut == TFrameCut::Frame && DecodeFrame(cipher, DefaultPeerKey(), packet, payload))
-                commands.append(payload);
-        }
-    }
-    bool got(const QByteArray &start) const {
-        return std::any_of(commands.begin(), commands.end(), [&](const QByteArray &c) { return c.startsWith(start); });
-    }
-};
 
 struct RestartedGames : LinkFaultFixture {
     // Both programs closed and started again over their own folders, with
@@ -69,31 +37,9 @@ struct RestartedGames : LinkFaultFixture {
             meanwhile();
         RestartBoth();
     }
-    // Both log in to the central server again and meet in a lobby game.
-    void MeetRelayed() {
-        QList<TLobbyGames *> lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
-        for (TLobbyGames *l : lobbies)
-            l->GamePort = QString::number(t.port);
-        WireStandInChat(lobbies);
-        for (int s = 0; s < 2; ++s) {
-            TInstance &app = s ? *t.joiner : *t.host;
-            const QString name = s ? "Blue" : "Red";
-            app.xmppChatForm->ebUserName->setText(name);
-            lobby(app).SetAccount(name + "@localhost");
-            ASSERT_TRUE(lobby(app).ConnectCentralServer("127.0.0.1", QString::number(proxy->port()), name, "pw", true));
-            ASSERT_TRUE(WaitUntil([&] { return lobby(app).CentralServerSocket.Up(); }, 10000)) << Trace();
-            lobby(app).CentralServerSocket.HeartbeatMs = 300;
-        }
-        lobby(*t.host).IPAddress = "::1";
-        t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
-        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "again", "");
-        ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }, 10000)) << Trace();
-        ASSERT_TRUE(lobby(*t.joiner).Join(0));
-        ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << Trace();
-    }
     void Meet(bool relayed) {
         if (relayed) {
-            MeetRelayed();
+            MeetInTheLobby(true);
         } else {
             MeetDirect();
             PressPlay();
@@ -342,7 +288,7 @@ TEST_F(RestartedGames, ALobbyGameWithAGameOnTheTableAsksFirst) {
 TEST_F(RestartedGames, AStrangerNamingTheLostGameIsNotOfferedIt) {
     PlayThenKillBoth(false);
     HostOnPanel(*t.host, t.port);
-    RawPeer mallory;
+    RawTable mallory;
     ASSERT_TRUE(mallory.connectTo(t.port));
     mallory.send(0, "SessionHello|1|" + RandomHex(8) + "||0|0|" + game + "|0|0|0|");
     mallory.send(1, "AddPlayer|Mallory|");

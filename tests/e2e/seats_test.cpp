@@ -8,50 +8,14 @@
 #include "LinkFaultFixture.h"
 #include "core/GameSession.h"
 #include "core/Protocol.h"
+#include "support/RawTable.h"
 #include "support/SavedRecords.h"
 
 #include <QTcpSocket>
 
 namespace {
 
-// A connection that is no table: it sends frames as a table would and keeps
-// every command it is sent.
-struct Stranger {
-    QTcpSocket socket;
-    QByteArray received;
-    QList<QByteArray> commands; // every command received, in order
-    QList<qint32> numbers;
-
-    bool connectTo(quint16 port) {
-        socket.connectToHost("127.0.0.1", port);
-        return socket.waitForConnected(2000);
-    }
-    void send(qint32 packet, const QByteArray &command) {
-        socket.write(CommandFrame(packet, command, DefaultPeerKey()));
-        socket.flush();
-    }
-    void read() {
-        received += socket.readAll();
-        QByteArray cipher;
-        for (TFrameCut cut; (cut = CutFrame(received, cipher)) != TFrameCut::None;) {
-            qint32 packet = 0;
-            QByteArray payload;
-            if (cut == TFrameCut::Frame && DecodeFrame(cipher, DefaultPeerKey(), packet, payload)) {
-                commands.append(payload);
-                numbers.append(packet);
-            }
-        }
-    }
-    bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
-    // A command the game is played with (not the session's own).
-    QList<QByteArray> gameCommands() const {
-        QList<QByteArray> out;
-        for (const QByteArray &c : commands)
-            if (!IsSessionControl(c))
-                out.append(c);
-        return out;
-    }
-};
+using Stranger = RawTable;
 
 struct Seats : LinkFaultFixture {
     // A started direct game whose joiner's link dropped; the joiner's dials
