@@ -137,20 +137,20 @@ bool TGameJournal::Mark(const QByteArray &mark) {
     return true;
 }
 
-bool TGameJournal::Sent(qint32 number, const QByteArray &command) {
+bool TGameJournal::command(TJournalEntry::TKind kind, qint32 number, const QByteArray &command) {
     TJournalEntry e;
-    e.Kind = TJournalEntry::TKind::Sent;
+    e.Kind = kind;
     e.Number = number;
     e.Command = command;
     return line(JournalLine(e));
 }
 
-bool TGameJournal::Applied(qint32 number, const QByteArray &command) {
-    TJournalEntry e;
-    e.Kind = TJournalEntry::TKind::Applied;
-    e.Number = number;
-    e.Command = command;
-    return line(JournalLine(e));
+bool TGameJournal::Sent(qint32 number, const QByteArray &sent) {
+    return command(TJournalEntry::TKind::Sent, number, sent);
+}
+
+bool TGameJournal::Applied(qint32 number, const QByteArray &applied) {
+    return command(TJournalEntry::TKind::Applied, number, applied);
 }
 
 bool TGameJournal::Numbering(const QByteArray &epoch, const QByteArray &peerEpoch, qint32 sent, qint32 applied) {

@@ -55,6 +55,7 @@ public:
 private:
     bool openFile(const QString &path, const QByteArray &key, QIODevice::OpenMode mode);
     bool line(const QByteArray &plain);
+    bool command(TJournalEntry::TKind kind, qint32 number, const QByteArray &command);
 
     QFile file_;
     QByteArray key_;
