@@ -122,6 +122,37 @@ void readNumberingLines(const QList<QByteArray> &lines, qsizetype from, const QB
     game.JournalMark = mark;
 }
 // --- end of the autosave's numbering
+// --- The game's route: one enciphered line "Route|<kind>|<address>|<port>"
+// after "END", so that a table started again finds the other table where it
+// played it ("host": it listened on the port; "dial": it dialled the
+// address and port; "relay": through the central server).
+const QString RouteKey = QStringLiteral("Route|");
+
+void appendRouteLine(QList<QByteArray> &lines, const TSavedGame &game, const QByteArray &lineKey) {
+    if (!game.Route.isEmpty())
+        lines.append(
+            Encrypt((RouteKey + game.Route + "|" + game.RouteAddress + "|" + QString::number(game.RoutePort)).toUtf8(),
+                    lineKey));
+}
+
+// A route line that does not read is passed over, as a session line is.
+void readRouteLine(const QList<QByteArray> &lines, qsizetype from, const QByteArray &lineKey, TSavedGame &game) {
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const QString text = QString::fromUtf8(Decrypt(lines[i], lineKey));
+        if (!text.startsWith(RouteKey))
+            continue;
+        const QStringList f = text.mid(RouteKey.size()).split('|');
+        bool number = false;
+        const uint port = f.value(2).toUInt(&number);
+        if (f.size() != 3 || !QStringList{"host", "dial", "relay"}.contains(f[0]) || !number || port > 65535 ||
+            !BoundedText(f[1], 255, false))
+            continue;
+        game.Route = f[0];
+        game.RouteAddress = f[1];
+        game.RoutePort = quint16(port);
+    }
+}
+// --- end of the game's route
 
 QString escapeField(const QString &text) {
     return Replace(QStringLiteral("|"), PipeEscape, text);
@@ -389,6 +420,7 @@ QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineK
     appendGameNameLine(lines, game, lineKey);
     appendSessionLine(lines, game, lineKey);
     appendNumberingLines(lines, game, lineKey);
+    appendRouteLine(lines, game, lineKey);
     return lines;
 }
 
@@ -479,6 +511,7 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
         return false;
     readSessionLine(lines, in.lineNumber(), lineKey, g);
     readNumberingLines(lines, in.lineNumber(), lineKey, g);
+    readRouteLine(lines, in.lineNumber(), lineKey, g);
     game = g;
     return true;
 }

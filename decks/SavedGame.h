@@ -55,6 +55,11 @@ struct TSavedGame {
     // so that a table started again puts back the moves after it.
     TSessionState Numbering;
     QByteArray JournalMark;
+    // Where the other table was: "host" (this table listened on RoutePort),
+    // "dial" (it dialled RouteAddress at RoutePort) or "relay"; empty when
+    // unknown. A line after "END" too.
+    QString Route, RouteAddress;
+    quint16 RoutePort = 0;
 };
 
 // Why a saved game of gameName cannot be loaded while chosenGame is the game

@@ -4,13 +4,15 @@
 // hub, or the central server that relays the game; and keeps the game's
 // session over it (core/GameSession.h). A link that closes, or that stays
 // silent while the other table should be beating, is said in plain words;
-// the program then tries to get a link back, with growing pauses, for a
-// long while, saying each change once. Once a link is back, a table that
+// the program then tries every route back side by side, with growing pauses
+// and then at a slow steady pace, for as long as the game is on the table,
+// saying each change once (a link that keeps dropping folds into one line). Once a link is back, a table that
 // speaks the session resends what the other has not applied, so nothing
 // made on either side during the outage is lost; with an older copy the
 // dialling side asks for the other table ("ReconnectMePls") instead.
 #include "core/GameJournal.h"
 #include "core/GameSession.h"
+#include "core/RetryPace.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -92,7 +94,9 @@ public:
     bool DealHeld(std::function<void()> deal);
     // The players are being asked whether to play on from the game both
     // tables lost, or that game is being put back.
-    bool InterruptedGameOpen() const { return lastGame_ == TLastGame::Proving || lastGame_ == TLastGame::Asked; }
+    bool InterruptedGameOpen() const {
+        return interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked;
+    }
     // How long a deal waits for the other table's hello.
     int LastGameHelloWaitMs = 5000;
 
@@ -117,6 +121,15 @@ public:
     void ClientLost();
     void HubOpponentLost();
     void HubOpponentAccepted();
+    // Nothing has come from the other table for longer than its beats
+    // allow: a new connection to the hub is taken to be its return.
+    bool OpponentGoneQuiet() const;
+    // The other table's return is under way on a connection that has not
+    // answered yet: a further dial (an older try of that table, waiting
+    // since before this program woke) is turned away without a word.
+    bool PartnerReturning() const;
+    // The hub dropped the other table's old connection for a new one.
+    void HubOpponentReplaced();
     void CentralLost();
     void CentralBack();
     // The relay partner's account has a new connection at the central
@@ -134,6 +147,19 @@ public:
     // The other player ended the game on purpose; a new game starts.
     void Ended();
     void GameStarted();
+
+    // ---------------------------------------------------------------------
+    // A program started again (core/ui/lastgame.cpp)
+    // ---------------------------------------------------------------------
+    // The game the autosave holds is looked for where it was played, for
+    // the quick tries' time: a table that hosted it listens on its port
+    // again, one that dialled the host dials it again; the table that
+    // still holds the game then offers it (nothing is replaced unasked).
+    void ReturnToLastGame();
+    // Looking for the last game's other table.
+    bool Returning() const { return returning_; }
+    // The user set up another link: the last game is no longer looked for.
+    void StopReturning();
 
     // The user's menu commands.
     void ReconnectByHand();
@@ -161,12 +187,16 @@ public:
     int BeatMs = 3000;
     int SilentSayMs = 10000;
     int SilentLostMs = 25000;
-    // The first pause before a try, doubling to the longest; the tries go on
-    // this long after the loss; one try may take this long.
+    // The first pause before a try, doubling to the longest; the quick tries
+    // go on this long after the loss, then one every SlowRetryMs for as long
+    // as the game is on; one try may take AttemptWaitMs.
     int RetryMs = 2000;
     int RetryMaxMs = 30000;
-    int ReconnectForMs = 600000;
+    int QuickTriesMs = 600000;
+    int SlowRetryMs = 60000;
     int AttemptWaitMs = 5000;
+    // Drops this close together are one flapping link, said on one line.
+    int FlapWindowMs = 60000;
     // How long the side that does not dial waits for an older copy to ask
     // for the table, and for the table it asked for.
     int PartnerWaitMs = 60000;
@@ -179,6 +209,13 @@ public:
 
 private:
     enum class TStep { Dial, Central, Wait };
+    // One route of the plan, tried beside the others at its own pace.
+    struct TTry {
+        TStep Step = TStep::Wait;
+        TRetryPace Pace;
+        bool Running = false;
+        QElapsedTimer Clock;
+    };
     // --- seats (seatcheck.cpp): a new link to a game's other seat is taken
     // only by a table that proves it knows the game's seat secret.
     enum class TSeat { Open, Challenged, Asking };
@@ -191,6 +228,8 @@ private:
     void askAboutSeat();
     void seatProven();
     void refuseSeat();
+    // The link under check closed: the check ends without a refusal.
+    void dropSeatCheck();
     QString seatPlace() const;
     // --- a table started again (seatcheck.cpp)
     void peerRestarted(const TSessionHello &hello);
@@ -202,9 +241,16 @@ private:
     // not settled, or while its old game's commands still arrive.
     static bool keepsInTouch(const QByteArray &payload);
     // --- both tables started again (interruptedgame.cpp)
-    enum class TLastGame { None, Proving, Asked, Resuming, Declined };
+    enum class TInterrupted { None, Proving, Asked, Resuming, Declined };
+    // A new link: a question under way is kept, but the table on it proves
+    // again that it played the game; anything else starts afresh.
+    void interruptedNewLink();
+    // The first hello of a table's numbering.
+    void interruptedHello(const TSessionHello &hello);
     void interruptedGameMet();
+    void interruptedChallenge();
     void interruptedProof(const QByteArray &proof);
+    void sendInterruptedAnswer(bool yes);
     void askAboutInterruptedGame();
     void interruptedAnswered(bool yes);
     void receiveResume(const QStringList &F);
@@ -219,6 +265,11 @@ private:
     void journalApplied(qint32 number, const QByteArray &command);
     void journalNumbering();
     void journalWritten(bool ok);
+    // --- a program started again (lastgame.cpp)
+    void returnTick();
+    // The other table said hello: the return found the game, or not.
+    void returnHeard(const TSessionHello &hello);
+    void endReturn(const QString &line);
     // --- the session's side (gamesession.cpp)
     void beatTick();
     void receiveHello(const QStringList &F);
@@ -233,12 +284,17 @@ private:
     QByteArray helloGame();
     // --- the link's side (GameLinkWatch.cpp)
     void lost(TRoute route, const QString &what);
-    void startPlan();
+    void startPlan(bool now = false);
     void tick();
-    void nextStep();
-    // Starts the next try once the pause since the last one has passed.
-    bool beginTry();
-    void tryFailed();
+    void drive(TTry &route);
+    // Starts the route's next try once its pause has passed.
+    bool beginTry(TTry &route);
+    void tryFailed(TTry &route);
+    bool planHas(TStep step) const;
+    // A drop of a link that keeps dropping: true when it is said on the
+    // flapping line rather than on lines of its own.
+    bool flapping();
+    void sayFold(bool back);
     // A link is back; hello: this side says it first (not when the other
     // table's hello brought the news).
     void linkBack(TRoute route, const QString &how, bool hello = true);
@@ -261,14 +317,18 @@ private:
     bool holding_ = false;
     bool ended_ = false;
     TRoute route_ = TRoute::Dialled;
-    QList<TStep> plan_;
+    QList<TTry> plan_;
     // The steps said so far in this outage (a bit each).
     int stepsSaid_ = 0;
-    int step_ = 0;
-    int tries_ = 0;
-    int pause_ = 0;
-    bool tryRunning_ = false;
-    QElapsedTimer tryClock_, waitClock_, outageClock_;
+    // The slow pace was said in this outage.
+    bool slowSaid_ = false;
+    QElapsedTimer waitClock_, outageClock_;
+    // When the link dropped, within the last FlapWindowMs; whether this
+    // outage is said on the flapping line, and where that line is.
+    QList<qint64> drops_;
+    QElapsedTimer lifeClock_;
+    bool folded_ = false;
+    int foldLine_ = -1;
     bool centralDropped_ = false;
     bool gaveUp_ = false;
     // The dialling side has asked for the table; the other side expects it.
@@ -319,9 +379,9 @@ private:
     bool awaitingPeerSwitch_ = false;
     // Both tables started again: where the question stands, this side's
     // challenge, the other table's answer and progress, the deal that waits.
-    TLastGame lastGame_ = TLastGame::None;
+    TInterrupted interrupted_ = TInterrupted::None;
     QByteArray lastNonce_;
-    bool ownYes_ = false;
+    bool ownYes_ = false, ownAnswered_ = false, interruptedAsked_ = false, relinked_ = false;
     int peerAnswer_ = -1;
     qint64 peerProgress_ = 0;
     bool peerWhole_ = false;
@@ -336,4 +396,12 @@ private:
     TGameJournal journal_;
     bool journalFailSaid_ = false;
     bool journalFullAsked_ = false;
+    // Looking for the last game's other table after a restart.
+    bool returning_ = false;
+    bool returnDials_ = false;
+    bool returnTry_ = false;
+    TRetryPace returnPace_;
+    QElapsedTimer returnTryClock_;
+    QString returnOpponent_;
+    QTimer *returnTimer_ = nullptr;
 };

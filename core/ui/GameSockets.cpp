@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTcpSocket>
+#include <utility>
 
 namespace {
 
@@ -42,10 +43,22 @@ void TLTCPServer::Run(const QString &PortNumber) {
 
 void TLTCPServer::OnAc(TLTcp::Socket s) {
     const QString address = FCon.PeerAddress(s);
+    TGameLinkWatch *watch = form_.LinkWatch;
+    // The other player's table dialling again while its old connection
+    // still seems open here (its end went without a word, and nothing has
+    // come on it since): the old one is dead, the new one proves its seat.
+    if (FCon.Connections().indexOf(s) >= MaxConnections && watch && watch->OpponentGoneQuiet() &&
+        !opponents_.isEmpty()) {
+        const QList<TLTcp::Socket> old = std::exchange(opponents_, {});
+        for (TLTcp::Socket o : old)
+            FCon.Drop(o);
+        watch->HubOpponentReplaced();
+    }
     if (FCon.Connections().indexOf(s) >= MaxConnections) {
         FCon.Drop(s);
-        form_.AddChatLine("Refused a connection from " + address + ": this game already has its two players.",
-                          "Status");
+        if (!watch || !watch->PartnerReturning())
+            form_.AddChatLine("Refused a connection from " + address + ": this game already has its two players.",
+                              "Status");
         return;
     }
     // Every connection but this program's own loopback client is the other
@@ -60,11 +73,12 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
                           "Status");
         return;
     }
-    // The own client's greeting, once; another player on this machine is
-    // another player, not a second greeting.
+    // The own client is the hub coming up; another player on this machine
+    // is another player; the other player's table coming back to a game is
+    // said by the game's link watch.
     if (own)
         form_.AddChatLine("Ready and waiting for players to connect...", "Status");
-    else
+    else if (!watch || !watch->InGame())
         form_.AddChatLine("Connection accepted from " + address + ".", "Status");
     const QList<TLTcp::Socket> open = FCon.Connections();
     opponents_.removeIf([&open](TLTcp::Socket o) { return !open.contains(o); });
@@ -108,9 +122,13 @@ QString TLTCPServer::OpponentAddress() const {
 }
 
 void TLTCPServer::OnDs(TLTcp::Socket s) {
-    form_.AddChatLine("Lost connection.", "Status");
-    if (opponents_.removeAll(s) > 0 && form_.LinkWatch)
+    if (opponents_.removeAll(s) == 0)
+        return;
+    // A game's link says itself what the loss means.
+    if (form_.LinkWatch && form_.LinkWatch->InGame())
         form_.LinkWatch->HubOpponentLost();
+    else
+        form_.AddChatLine("The other table's connection to yours closed.", "Status");
 }
 
 TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
@@ -206,7 +224,10 @@ void TLTCPClient::OnRe() {
 }
 
 void TLTCPClient::OnDs() {
-    form_.AddChatLine("Client lost connection.", "Status");
+    // A game's link says itself what the loss means, once; its own dials
+    // that fail are its business.
+    if (!form_.LinkWatch || !(form_.LinkWatch->InGame() || form_.LinkWatch->Down()))
+        form_.AddChatLine("The connection to the other table closed.", "Status");
     ControlsUsableAgain();
 }
 
@@ -228,7 +249,9 @@ void TLTCPClient::OnEr(const QString &msg) {
         form_.AddChatLine("Could not connect directly.", "Status");
         if (OnDirectConnectTimerRunning && OnDirectConnectTimerRunning())
             form_.AddChatLine("Attempting to connect via the central server...", "Status");
+    } else if (msg == TLTcp::TimedOutMessage()) {
+        form_.AddChatLine("Could not connect directly: the other table did not answer.", "Status");
     } else {
-        form_.AddChatLine(msg, "Status");
+        form_.AddChatLine("Could not connect directly: " + msg, "Status");
     }
 }

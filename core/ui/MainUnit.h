@@ -42,7 +42,7 @@ class TCentralLink;
 class TGameLinkWatch;
 
 // What a table started again holds of its last game.
-struct TLastGameReport {
+struct TAutosavedGameReport {
     // The autosave reads; Whole: its journal holds every move since it, and
     // its numbering can be taken up with the other table.
     bool Readable = false, Whole = false;
@@ -140,8 +140,15 @@ public:
     // The other player's pile counts on their labels, from the records.
     void ShowOpponentPileCounts();
     void AddChatLine(const QString &line, const QString &lineType);
+    // A status line that is rewritten in place, while it is still in the
+    // pane, each time its fold is said again (a state that keeps changing
+    // is one line, not a flood); EndChatFold starts a new line next time.
+    void FoldChatLine(const QString &fold, const QString &text);
+    void EndChatFold(const QString &fold);
     // The local "Turn" line about a card that was not where it should be.
     void AddInconsistencyLine(const QString &routine);
+    // Where each fold's line is, and what it says.
+    QHash<QString, QPair<QTextCursor, QString>> ChatFolds;
     void OpenGameLog();
     void CloseGameLog();
     void CreateSockets();
@@ -271,6 +278,18 @@ public:
     // other player's name in it; false when it holds none
     // (decks/ui/savedgames.cpp).
     bool AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer);
+    // The game the autosave holds, as a table started again needs it: its
+    // identity and seat secret, the seat and other player, and where the
+    // other table was ("host": this one listened on Port; "dial": it
+    // dialled Address at Port; "relay"; empty: unknown).
+    struct TLastGame {
+        QByteArray Identity, Secret;
+        QString OtherPlayer;
+        qint32 Seat = 0;
+        QString Route, Address;
+        quint16 Port = 0;
+    };
+    bool AutosavedLastGame(TLastGame &game);
     // Sends the game as it lies on this table to the other table, which
     // asked for it (decks/ui/savedgametransfer.cpp).
     void SendCurrentTable();
@@ -917,14 +936,14 @@ public:
     // Rebuilds the table from a file; the table is kept when the file is bad.
     bool LoadGame(const QString &LoadedFileName);
     // The last game a table started again finds in its autosave and journal
-    // (decks/ui/lastgame.cpp): what it tells the other table to choose the
+    // (decks/ui/journalledgame.cpp): what it tells the other table to choose the
     // one further along, and putting it back on the table with every move of
     // the journal.
-    TLastGameReport ReportLastGame();
+    TAutosavedGameReport ReportAutosavedGame();
     // The table from the autosave and its journal; numbering: the game
     // session's as it stood when the program ended. False, said, when the
     // autosave cannot be read.
-    bool PutBackLastGame(struct TSessionState &numbering);
+    bool PutBackAutosavedGame(struct TSessionState &numbering);
     // The moves of the journal beside a saved game put into the file (not
     // the journal of the game being played): a load then finds them. The
     // table is left holding that game; false when there was nothing to add.

@@ -128,6 +128,35 @@ void TForm1::AddChatLine(const QString &text, const QString &lineType) {
     colourRange(start, int(line.size()), coloured(Qt::white));
 }
 
+void TForm1::FoldChatLine(const QString &fold, const QString &text) {
+    const QString line = ChatPaneLine(text);
+    auto it = ChatFolds.find(fold);
+    if (it != ChatFolds.end()) {
+        QTextCursor at = it->first;
+        // Still there, and still its own words (the pane may have dropped it).
+        if (!at.isNull() && at.block().isValid() && at.block().text() == it->second) {
+            at.movePosition(QTextCursor::StartOfBlock);
+            at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            at.insertText(line, coloured(lineColours[3].colour));
+            // Kept at the line's start, where lines added after it do not move it.
+            at.movePosition(QTextCursor::StartOfBlock);
+            at.setKeepPositionOnInsert(true);
+            *it = {at, line};
+            return;
+        }
+    }
+    AddChatLine(line, "Status");
+    QTextCursor at(reChat->document());
+    at.movePosition(QTextCursor::End);
+    at.movePosition(QTextCursor::StartOfBlock);
+    at.setKeepPositionOnInsert(true);
+    ChatFolds.insert(fold, {at, line});
+}
+
+void TForm1::EndChatFold(const QString &fold) {
+    ChatFolds.remove(fold);
+}
+
 void TForm1::SetUpChatInput() {
     Edit1->installEventFilter(new TChatInputFilter(*this));
     // The newest line stays whole in view while the reader follows the end:

@@ -83,6 +83,8 @@ void TForm1::ReceiveGameIdentity(const QStringList &F) {
 }
 
 void TGameLinkWatch::NewConversation() {
+    // A link the user set up: the last game is no longer looked for.
+    StopReturning();
     Session.Restart();
     // A new link to whoever comes is a new game; the last one stays in the
     // autosave, for a table that comes back to it.
@@ -94,14 +96,7 @@ void TGameLinkWatch::NewConversation() {
     heldHello_.clear();
     provenEpoch_.clear();
     restartedPeer_ = offered_ = rejoining_ = taking_ = awaitingPeerSwitch_ = false;
-    // A new link asks anew about a game both tables lost.
-    if (lastGame_ == TLastGame::Proving || lastGame_ == TLastGame::Asked)
-        f_.ClosePeerQuestion(QStringLiteral("InterruptedGame"));
-    lastGame_ = TLastGame::None;
-    heldDeal_ = nullptr;
-    ++dealEpoch_;
-    ownYes_ = awaitingRestoredHello_ = settlingRestart_ = false;
-    peerAnswer_ = -1;
+    interruptedNewLink();
     helloSaid_ = false;
     holding_ = catchingUp_ = false;
     saidSilent_ = false;
@@ -132,7 +127,7 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
     if ((down_ || holding_) && Session.PeerSpeaks() && inGame()) {
         // Kept, numbered, and resent once the other table says how far it got.
         journalSent(Session.Keep(command), command);
-        if (++keptInOutage_ == 1 && down_)
+        if (++keptInOutage_ == 1 && down_ && !folded_)
             say("Not sent yet: the link to " + opponent() + "'s table is down; this and what follows go to " +
                 opponent() + "'s table when the link is back.");
         return;
@@ -309,15 +304,9 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         say(other + "'s table still holds the game you last played with " + other + ".  Waiting for " + other +
             " to offer it...");
     }
-    if (outcome.NewPeerEpoch && lastGame_ == TLastGame::None) {
-        // Neither table holds a game, and both autosaves hold the same one:
-        // both were closed during it.
-        if (f_.GameIdentity.isEmpty() && !hello.HoldsGame && !hello.GameId.isEmpty() &&
-            hello.GameId == KnownGameIdentity())
-            interruptedGameMet();
-        else
-            releaseDeal();
-    }
+    returnHeard(hello);
+    if (outcome.NewPeerEpoch)
+        interruptedHello(hello);
     if (holding_) {
         holding_ = false;
         stop();
@@ -382,15 +371,15 @@ void TGameLinkWatch::caughtUp() {
         return;
     }
     const int received = qMax(0, catchUpPeerSent_ - caughtFrom_);
-    if (resent_ == 0 && received == 0)
+    if (folded_)
+        sayFold(true);
+    else if (resent_ == 0 && received == 0)
         say("Back in touch with " + opponent() + "'s table; nothing was missed on either side.");
     else
-        say(QString("Back in touch with %1's table: everything done on either table while the link was down is on "
-                    "both now (%2 command%3 sent, %4 received).")
-                .arg(opponent())
-                .arg(resent_)
-                .arg(resent_ == 1 ? "" : "s")
-                .arg(received));
+        // No counts: the commands include the tables' own bookkeeping, which
+        // no player could check against the moves made.
+        say("Back in touch with " + opponent() +
+            "'s table: everything done on either table while the link was down is on both now.");
     f_.SendStateDigest(false);
 }
 

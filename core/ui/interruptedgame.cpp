@@ -19,21 +19,23 @@
 namespace {
 
 const QString InterruptedQuestion = QStringLiteral("InterruptedGame");
+const QString KeptWords = QStringLiteral("The interrupted game is kept: Load Game from Autosave opens it until a new "
+                                         "game begins, Load Previous Game from Autosave after that.");
 
 } // namespace
 
 bool TGameLinkWatch::DealHeld(std::function<void()> deal) {
-    switch (lastGame_) {
-    case TLastGame::Resuming:
+    switch (interrupted_) {
+    case TInterrupted::Resuming:
         // The players play on: no game is dealt over it.
         return true;
-    case TLastGame::Proving:
-    case TLastGame::Asked:
+    case TInterrupted::Proving:
+    case TInterrupted::Asked:
         heldDeal_ = std::move(deal);
         return true;
-    case TLastGame::Declined:
+    case TInterrupted::Declined:
         return false;
-    case TLastGame::None:
+    case TInterrupted::None:
         break;
     }
     // Nobody to share a last game with, or the other table said hello and
@@ -45,7 +47,7 @@ bool TGameLinkWatch::DealHeld(std::function<void()> deal) {
     heldDeal_ = std::move(deal);
     const int epoch = ++dealEpoch_;
     QTimer::singleShot(LastGameHelloWaitMs, this, [this, epoch] {
-        if (epoch == dealEpoch_ && lastGame_ == TLastGame::None)
+        if (epoch == dealEpoch_ && interrupted_ == TInterrupted::None)
             releaseDeal();
     });
     return true;
@@ -60,19 +62,63 @@ void TGameLinkWatch::releaseDeal() {
     QTimer::singleShot(0, this, [this, deal] { f_.Guarded(deal); });
 }
 
+void TGameLinkWatch::interruptedNewLink() {
+    heldDeal_ = nullptr;
+    ++dealEpoch_;
+    awaitingRestoredHello_ = settlingRestart_ = false;
+    // The tables met twice over (through the central server, then in a
+    // lobby game): the players' answers stand for the game, once the table
+    // on the new link has proved its seat.
+    if (interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked) {
+        interrupted_ = TInterrupted::Proving;
+        relinked_ = true;
+        lastNonce_.clear();
+        return;
+    }
+    interrupted_ = TInterrupted::None;
+    ownYes_ = ownAnswered_ = interruptedAsked_ = relinked_ = false;
+    peerAnswer_ = -1;
+}
+
+void TGameLinkWatch::interruptedHello(const TSessionHello &hello) {
+    const bool lastGame = !hello.GameId.isEmpty() && hello.GameId == KnownGameIdentity();
+    if (relinked_) {
+        relinked_ = false;
+        // The table there may have put the game back already.
+        if (lastGame && (f_.GameIdentity.isEmpty() || hello.HoldsGame))
+            interruptedChallenge();
+        else
+            interruptedGameEnds();
+        return;
+    }
+    if (interrupted_ != TInterrupted::None)
+        return;
+    // Neither table holds a game, and both autosaves hold the same one: both
+    // were closed during it.
+    if (f_.GameIdentity.isEmpty() && !hello.HoldsGame && lastGame)
+        interruptedGameMet();
+    else
+        releaseDeal();
+}
+
 void TGameLinkWatch::interruptedGameMet() {
     // Before anything is said or asked, the other table proves that it sat
     // at that game; it has the same challenge for this one.
-    lastGame_ = TLastGame::Proving;
-    ownYes_ = false;
+    interrupted_ = TInterrupted::Proving;
+    ownYes_ = ownAnswered_ = interruptedAsked_ = false;
     peerAnswer_ = -1;
+    interruptedChallenge();
+}
+
+void TGameLinkWatch::interruptedChallenge() {
+    interrupted_ = TInterrupted::Proving;
     lastNonce_ = RandomHex(16);
     SendControl(PeerCommand({"SeatChallenge", QString::fromLatin1(lastGameId_), QString::fromLatin1(lastNonce_)}));
     // A table that does not answer in the time a link is given is not the
     // one that played it.
     const QByteArray nonce = lastNonce_;
     QTimer::singleShot(SilentLostMs, this, [this, nonce] {
-        if (lastGame_ == TLastGame::Proving && lastNonce_ == nonce)
+        if (interrupted_ == TInterrupted::Proving && lastNonce_ == nonce)
             f_.Guarded([this] { interruptedProof(QByteArray()); });
     });
 }
@@ -84,13 +130,28 @@ void TGameLinkWatch::interruptedProof(const QByteArray &proof) {
         interruptedGameEnds();
         return;
     }
-    lastGame_ = TLastGame::Asked;
-    askAboutInterruptedGame();
+    interrupted_ = TInterrupted::Asked;
+    if (!interruptedAsked_) {
+        interruptedAsked_ = true;
+        askAboutInterruptedGame();
+        return;
+    }
+    // Proved again on a new link: this side's answer goes again, and the
+    // other table's stands.
+    if (ownAnswered_)
+        sendInterruptedAnswer(ownYes_);
+    decideResume();
+}
+
+void TGameLinkWatch::sendInterruptedAnswer(bool yes) {
+    const TAutosavedGameReport mine = f_.ReportAutosavedGame();
+    SendControl(PeerCommand({"SessionResume", QString::fromLatin1(lastGameId_), yes ? "1" : "0",
+                             QString::number(mine.Progress), mine.Whole ? "1" : "0", mine.Seat}));
 }
 
 void TGameLinkWatch::askAboutInterruptedGame() {
     const QString other = opponent();
-    const TLastGameReport mine = f_.ReportLastGame();
+    const TAutosavedGameReport mine = f_.ReportAutosavedGame();
     say(other + "'s table holds the game you were playing with " + other +
         " too: both tables were closed during it.  Nothing is dealt until you have both answered whether to play "
         "on from it.");
@@ -99,22 +160,21 @@ void TGameLinkWatch::askAboutInterruptedGame() {
         "Your table and " + other + "'s were both closed during your game with " + other +
             (mine.Turn > 0 ? QString(" (turn %1)").arg(mine.Turn) : QString()) +
             ", and both still hold it.\n\nPlay on from it on both tables, with every move made before they "
-            "closed?  No starts a new game; the interrupted game stays in the Play menu as the previous game "
-            "(Load Previous Game from Autosave).",
+            "closed?  No keeps it aside: the Play menu loads it later.",
         [this](bool yes) { interruptedAnswered(yes); });
 }
 
 void TGameLinkWatch::interruptedAnswered(bool yes) {
-    if (lastGame_ != TLastGame::Asked)
+    if (interrupted_ != TInterrupted::Asked && interrupted_ != TInterrupted::Proving)
         return;
     const QString other = opponent();
-    const TLastGameReport mine = f_.ReportLastGame();
-    SendControl(PeerCommand({"SessionResume", QString::fromLatin1(lastGameId_), yes ? "1" : "0",
-                             QString::number(mine.Progress), mine.Whole ? "1" : "0", mine.Seat}));
+    ownAnswered_ = true;
+    // On a link not proven again yet a yes goes once it is; a no gives
+    // nothing away.
+    if (interrupted_ == TInterrupted::Asked || !yes)
+        sendInterruptedAnswer(yes);
     if (!yes) {
-        say("You start a new game with " + other +
-            "; the interrupted game stays in the Play menu as the previous game (Load Previous Game from "
-            "Autosave).");
+        say("You do not play on from the interrupted game with " + other + ".  " + KeptWords);
         interruptedGameEnds();
         return;
     }
@@ -134,13 +194,11 @@ void TGameLinkWatch::receiveResume(const QStringList &F) {
         throw EDroppedCommand("Ignored \"SessionResume\" from the other player: it is damaged or names another "
                               "game.");
     // Decided already (played on, or a new game).
-    if (lastGame_ != TLastGame::Proving && lastGame_ != TLastGame::Asked)
+    if (interrupted_ != TInterrupted::Proving && interrupted_ != TInterrupted::Asked)
         return;
     if (answer == "0") {
         f_.ClosePeerQuestion(InterruptedQuestion);
-        say(opponent() +
-            " does not want to play on from the interrupted game: a new game starts.  The interrupted game stays "
-            "in the Play menu as the previous game (Load Previous Game from Autosave).");
+        say(opponent() + " does not want to play on from the interrupted game.  " + KeptWords);
         interruptedGameEnds();
         return;
     }
@@ -152,12 +210,12 @@ void TGameLinkWatch::receiveResume(const QStringList &F) {
 }
 
 void TGameLinkWatch::decideResume() {
-    if (lastGame_ != TLastGame::Asked || !ownYes_ || peerAnswer_ != 1)
+    if (interrupted_ != TInterrupted::Asked || !ownYes_ || peerAnswer_ != 1)
         return;
-    lastGame_ = TLastGame::Resuming;
+    interrupted_ = TInterrupted::Resuming;
     heldDeal_ = nullptr;
     ++dealEpoch_;
-    const TLastGameReport mine = f_.ReportLastGame();
+    const TAutosavedGameReport mine = f_.ReportAutosavedGame();
     if (mine.Whole && peerWhole_) {
         playOnTogether();
         return;
@@ -170,7 +228,7 @@ void TGameLinkWatch::decideResume() {
 void TGameLinkWatch::playOnTogether() {
     const QString other = opponent();
     TSessionState numbering;
-    if (!f_.PutBackLastGame(numbering)) {
+    if (!f_.PutBackAutosavedGame(numbering)) {
         say("Your table could not put the interrupted game back; choose Connection > Resynchronise Tables to take "
             "it from " +
             other + "'s table.");
@@ -210,7 +268,7 @@ void TGameLinkWatch::playOnFromFurtherTable(bool mineFurther) {
         return;
     }
     TSessionState numbering;
-    if (!f_.PutBackLastGame(numbering))
+    if (!f_.PutBackAutosavedGame(numbering))
         return;
     // The other table asks for it ("SessionTake") and is sent it whole.
     restartedPeer_ = offered_ = true;
@@ -221,6 +279,17 @@ void TGameLinkWatch::playOnFromFurtherTable(bool mineFurther) {
 }
 
 void TGameLinkWatch::interruptedGameEnds() {
-    lastGame_ = TLastGame::Declined;
+    interrupted_ = TInterrupted::Declined;
+    if (!heldDeal_ && !inGame() && !f_.ServerBasedGame) {
+        // The tables met only to come back to that game (a table started
+        // again dialled the other, which listened for it): the link has no
+        // other use.
+        f_.ClientSocket->FCon.Disconnect(true);
+        if (!dialler())
+            f_.ServerSocket->FCon.Disconnect(true);
+        say("The link to " + opponent() + "'s table is closed; start a new game with " + opponent() +
+            " from the lobby or Direct Connect.");
+        return;
+    }
     releaseDeal();
 }

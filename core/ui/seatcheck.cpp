@@ -71,7 +71,7 @@ void TGameLinkWatch::receiveChallenge(const QStringList &F) {
 
 void TGameLinkWatch::receiveProof(const QStringList &F) {
     // The proof that a table met anew played the game both tables lost.
-    if (lastGame_ == TLastGame::Proving && !lastGameId_.isEmpty() && F.value(1).toLatin1() == lastGameId_) {
+    if (interrupted_ == TInterrupted::Proving && !lastGameId_.isEmpty() && F.value(1).toLatin1() == lastGameId_) {
         interruptedProof(F.value(2).toLatin1());
         return;
     }
@@ -130,8 +130,10 @@ void TGameLinkWatch::askAboutSeat() {
 void TGameLinkWatch::seatProven() {
     seat_ = TSeat::Open;
     f_.ClosePeerQuestion(SeatQuestion);
-    if (!backWhenProven_.isEmpty())
+    if (!backWhenProven_.isEmpty()) {
         say(std::exchange(backWhenProven_, QString()));
+        backSaid_ = true;
+    }
     const QStringList hello = heldHello_;
     const QList<QPair<qint32, QByteArray>> frames = heldFrames_;
     heldHello_.clear();
@@ -146,6 +148,18 @@ void TGameLinkWatch::seatProven() {
     // In the order they came, as if they came now.
     for (const auto &[packet, payload] : frames)
         f_.DispatchPayload(packet, payload);
+}
+
+void TGameLinkWatch::dropSeatCheck() {
+    // The link went before its table proved anything: nobody is refused (it
+    // may have been the other table's own older try, which no longer
+    // answers), and the next link is checked afresh.
+    if (seat_ == TSeat::Asking)
+        f_.ClosePeerQuestion(SeatQuestion);
+    seat_ = TSeat::Open;
+    heldFrames_.clear();
+    heldHello_.clear();
+    helloOnLink_ = false;
 }
 
 void TGameLinkWatch::refuseSeat() {

@@ -131,7 +131,7 @@ TSavedGame TForm1::AutosaveSnapshot() {
     return game;
 }
 
-bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer) {
+bool TForm1::AutosavedLastGame(TLastGame &last) {
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
@@ -139,9 +139,23 @@ bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QSt
                            game, error) ||
         game.GameIdentity.isEmpty())
         return false;
-    identity = game.GameIdentity;
-    secret = game.SeatSecret;
-    otherPlayer = game.Players.value(game.SaverNumber == 0 ? 1 : 0).Name;
+    last.Identity = game.GameIdentity;
+    last.Secret = game.SeatSecret;
+    last.Seat = game.SaverNumber;
+    last.OtherPlayer = game.Players.value(game.SaverNumber == 0 ? 1 : 0).Name;
+    last.Route = game.Route;
+    last.Address = game.RouteAddress;
+    last.Port = game.RoutePort;
+    return true;
+}
+
+bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer) {
+    TLastGame game;
+    if (!AutosavedLastGame(game))
+        return false;
+    identity = game.Identity;
+    secret = game.Secret;
+    otherPlayer = game.OtherPlayer;
     return true;
 }
 
@@ -166,6 +180,19 @@ TSavedGame TForm1::CurrentSavedGame() {
     game.GameName = GameName;
     game.GameIdentity = GameIdentity;
     game.SeatSecret = SeatSecret;
+    // Where the other table is, for a table started again.
+    if (!GameIdentity.isEmpty()) {
+        if (ServerBasedGame) {
+            game.Route = "relay";
+        } else if (ServerSocket && ServerSocket->FCon.Listening()) {
+            game.Route = "host";
+            game.RoutePort = ServerSocket->FCon.ListeningPort();
+        } else if (!LastDialAddress.isEmpty()) {
+            game.Route = "dial";
+            game.RouteAddress = LastDialAddress;
+            game.RoutePort = LastDialPort;
+        }
+    }
     for (qint32 p = 0; p < qMin(qint32(Player.size()), 2); ++p) {
         const TPlayer &record = Player[p];
         TSavedPlayer saved;

@@ -61,7 +61,11 @@ TLobbyGames::TLobbyGames(TInstance &app)
             OnCentralServerPrivacy();
     };
     CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
-    CentralServerSocket.OnLost = [&f] { f.LinkWatch->CentralLost(); };
+    CentralServerSocket.OnLost = [this, &f] {
+        if (CentralServerSocket.CanReconnect())
+            lobbyLine("The connection to the central server was lost; getting it back...");
+        f.LinkWatch->CentralLost();
+    };
     CentralServerSocket.OnPeerFrames = [this, &f](const QByteArray &chunk) {
         // Frames reach the table only in a game the lobby handed off and
         // not while that game runs over a direct connection; the server
@@ -179,10 +183,21 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
                 NameLastPartner();
             App.Form1->LinkWatch->CentralBack();
         }
+        if (!ok)
+            // A link that was refused carries nothing: it is closed, and its
+            // privacy shown as it is.
+            CentralServerSocket.Close();
         if (again) {
             // A lost link came back: the lobby's log-in is not repeated.
-            if (!ok)
+            if (!ok) {
                 App.Form1->AddChatLine("The central server did not let you in again: " + message, "Status");
+                lobbyLine("The central server did not let you in again: " + message);
+            } else {
+                lobbyLine("Logged in to the central server again.");
+                // A relayed game's watch says so with the game's return.
+                if (!(App.Form1->ServerBasedGame && App.Form1->LinkWatch->InGame()))
+                    App.Form1->AddChatLine("Connected to the central server again.", "Status");
+            }
             return;
         }
         if (OnCheckInReply)
@@ -196,11 +211,18 @@ void TLobbyGames::NameLastPartner() {
     // still wait for it, the game can be offered back through the relay
     // (the seat secret decides).
     TForm1 &f = *App.Form1;
-    QByteArray identity, secret;
-    QString other;
-    if (f.PlayerList.size() < 2 && f.AutosavedGameIdentity(identity, secret, other) && !other.isEmpty() &&
-        !SameChatName(other, OwnName))
-        SetPartner(other);
+    TForm1::TLastGame last;
+    if (f.PlayerList.size() >= 2 || !f.AutosavedLastGame(last) || last.OtherPlayer.isEmpty() ||
+        SameChatName(last.OtherPlayer, OwnName))
+        return;
+    SetPartner(last.OtherPlayer);
+    // A game that was relayed: this table says hello through the relay at
+    // once, rather than wait for the other table's next one.
+    if (last.Route == "relay" && !f.ClientConnected() && !f.ServerSocket->FCon.Listening()) {
+        f.ServerBasedGame = true;
+        f.DirectConnect = false;
+        f.LinkWatch->SayHello();
+    }
 }
 
 void TLobbyGames::SetPartner(const QString &name) {

@@ -18,13 +18,9 @@
 namespace {
 
 struct Hub : OneTableTest {
+    // Where nobody listens, until the hub does.
     quint16 port = FreePort();
-    void host() {
-        f->ServerTimer->start();
-        f->ServerSocket->Run(QString::number(port));
-        f->ClientTimer->start();
-        f->ClientSocket->Run("127.0.0.1", QString::number(port));
-    }
+    void host() { port = HostOnLoopback(*f); }
 };
 
 } // namespace
@@ -73,7 +69,7 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
     EXPECT_EQ(joiner.readAll(), CommandFrame(1, "Chat|Game|from the host|", f->Passphrases.PeerCommandPassphrase));
 
     joiner.disconnectFromHost();
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("Lost connection."); }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("The other table's connection to yours closed."); }));
     EXPECT_TRUE(f->ClientConnected()) << "the host's own client stays";
 }
 
@@ -138,7 +134,8 @@ TEST_F(Hub, DialFailuresAreStatusLinesAndTheProgramCarriesOn) {
 
 TEST_F(Hub, AHandshakeWithAnotherAddressCallsTheCompletion) {
     f->ServerTimer->start();
-    f->ServerSocket->Run(QString::number(port));
+    f->ServerSocket->Run("0");
+    port = f->ServerSocket->FCon.ListeningPort();
     int completions = 0;
     f->ClientSocket->OnHandshake = [&] { ++completions; };
     f->ClientSocket->Run("localhost", QString::number(port));
@@ -159,10 +156,11 @@ TEST_F(Hub, APortInUseIsReportedAndAPortBeyond16BitsWraps) {
     EXPECT_FALSE(ChatLines(*f).contains("Server starting..."));
     EXPECT_FALSE(f->ServerSocket->FCon.Listening());
 
-    const quint16 free = FreePort();
-    f->ServerSocket->Run(QString::number(65536 + free));
+    // 65536 wraps to 0: a port the system picks.
+    f->ServerSocket->Run(QString::number(65536));
     EXPECT_TRUE(f->ServerSocket->FCon.Listening());
-    f->ClientSocket->Run("127.0.0.1", QString::number(free));
+    EXPECT_NE(f->ServerSocket->FCon.ListeningPort(), squatter.serverPort());
+    f->ClientSocket->Run("127.0.0.1", QString::number(f->ServerSocket->FCon.ListeningPort()));
     EXPECT_TRUE(f->ClientConnected());
 }
 
@@ -223,12 +221,8 @@ TEST(HubReentry, AChunkArrivingWhileAHandlerYieldsWaitsForItInOrder) {
     TInstance app(folder.path(), &prompts);
     TForm1 &f = *app.Form1;
     f.InitializeAll();
-    const quint16 port = FreePort();
-    f.ServerTimer->start();
-    f.ServerSocket->Run(QString::number(port));
-    f.ClientTimer->start();
-    f.ClientSocket->Run("127.0.0.1", QString::number(port));
-    ASSERT_TRUE(WaitUntil([&] { return f.ClientConnected(); }));
+    const quint16 port = HostOnLoopback(f);
+    ASSERT_TRUE(WaitUntil([&] { return f.ClientConnected(); })) << ChatLines(f).join('\n').toStdString();
     QTcpSocket joiner;
     joiner.connectToHost("127.0.0.1", port);
     ASSERT_TRUE(joiner.waitForConnected(2000));

@@ -79,11 +79,10 @@ struct LinkFaultFixture : ::testing::Test {
     // The host hosts on its panel; the joiner dials the proxy in front of it.
     void StartDirect() {
         LoadDecks();
-        proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
-        // The panel takes ports of four digits.
-        ASSERT_TRUE(proxy->Listen());
         TForm2 &h = *t.host->Form2, &j = *t.joiner->Form2;
-        HostOnPanel(*t.host, t.port);
+        t.port = HostOnPanel(*t.host);
+        proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
+        ASSERT_TRUE(proxy->Listen());
         JoinerDials();
         ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
         if (h.isVisible())
@@ -172,6 +171,16 @@ struct LinkFaultFixture : ::testing::Test {
                 f.miIncrementPoisonClick();
             }
         }
+    }
+
+    // What the moves of MovesOnBothSides leave, on both tables.
+    void ExpectBothSidesMoves(qint32 hostLife, qint32 joinerLife, qint32 joinerPoison) {
+        for (TForm1 *f : {&t.H(), &t.J()}) {
+            EXPECT_EQ(f->Player[0].Life, hostLife) << "seat " << f->PlayerNumber << Trace();
+            EXPECT_EQ(f->Player[1].Life, joinerLife) << "seat " << f->PlayerNumber << Trace();
+            EXPECT_EQ(f->Player[1].Poison, joinerPoison) << "seat " << f->PlayerNumber << Trace();
+        }
+        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
     }
 
     // Both tables hold the same game, and are at rest.

@@ -176,7 +176,8 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
     for (auto [app, name] : {std::pair{t.host.get(), QString("Red")}, std::pair{t.joiner.get(), QString("Blue")}}) {
         app->xmppChatForm->ebUserName->setText(name);
         relayedLobby(*app).SetAccount(name + "@localhost");
-        ASSERT_TRUE(relayedLobby(*app).ConnectCentralServer("127.0.0.1", QString::number(proxy.port()), name, "pw", false));
+        ASSERT_TRUE(
+            relayedLobby(*app).ConnectCentralServer("127.0.0.1", QString::number(proxy.port()), name, "pw", false));
         // The check-in and its replies arrive in pieces.
         ASSERT_TRUE(WaitUntil([&] { return !relayedLobby(*app).IPAddress.isEmpty(); }, 10000)) << trace();
     }
@@ -203,11 +204,7 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
 }
 
 TEST_F(ScriptedGame, DialledDirectlyThroughAProxyThatCutsEverything) {
-    const QString port = QString::number(t.port);
-    t.H().ServerTimer->start();
-    t.H().ServerSocket->Run(port);
-    t.H().ClientTimer->start();
-    t.H().ClientSocket->Run("127.0.0.1", port);
+    t.port = HostOnLoopback(t.H());
     FaultProxy proxy("127.0.0.1", t.port);
     proxy.Cut(1, 40, 31);
     ASSERT_TRUE(proxy.Listen());

@@ -170,7 +170,7 @@ TEST_P(BothKilled, AndBothSayYesTheGameGoesOnWithEveryMove) {
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
     for (TScriptedPrompts *p : {&t.hostPrompts, &t.joinerPrompts}) {
         EXPECT_TRUE(p->Questions.contains(Question));
-        EXPECT_FALSE(p->Questions.contains("Tables Differ"));
+        EXPECT_FALSE(p->Questions.contains("Tables Differ")) << Trace();
     }
     EXPECT_EQ(t.H().GameIdentity, game);
     EXPECT_EQ(t.J().GameIdentity, game);

@@ -232,9 +232,9 @@ TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGameWhenAPlayerSaysSo) {
     t.joinerPrompts.YesNoAnswers = {TPrompts::Answer::No};
     PrepareSeat(0, false);
     PrepareSeat(1, false);
+    t.port = HostOnPanel(*t.host);
     proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
     ASSERT_TRUE(proxy->Listen());
-    HostOnPanel(*t.host, t.port);
     JoinerDials();
     ASSERT_TRUE(WaitUntil([&] { return !t.H().GameIdentity.isEmpty() && t.J().GameIdentity == t.H().GameIdentity; }))
         << Trace();

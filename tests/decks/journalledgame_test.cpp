@@ -5,7 +5,7 @@
 // other's every command once and in order.
 #include "core/GameJournal.h"
 #include "core/GameSession.h"
-#include "decks/LastGame.h"
+#include "decks/JournalledGame.h"
 #include "decks/SavedGame.h"
 #include "support/TempFolder.h"
 
@@ -88,9 +88,9 @@ struct Restarted {
     QList<QByteArray> made, taken;
 
     explicit Restarted(const Table &before) {
-        TLastGame last;
+        TJournalledGame last;
         QString error;
-        EXPECT_TRUE(ReadLastGame(before.save(), before.journalFile(), StreamKey, LineKey, last, error))
+        EXPECT_TRUE(ReadJournalledGame(before.save(), before.journalFile(), StreamKey, LineKey, last, error))
             << error.toStdString();
         EXPECT_TRUE(last.Whole);
         made = before.snapshotMade;
@@ -115,7 +115,7 @@ struct Restarted {
 
 } // namespace
 
-TEST(LastGame, TheJournalKeepsItsLinesAndIsCutAtTheAutosaveOnDisk) {
+TEST(JournalledGame, TheJournalKeepsItsLinesAndIsCutAtTheAutosaveOnDisk) {
     TempFolder folder;
     const QString path = folder.path() + "Saves/lastturn.jnl";
     TGameJournal journal;
@@ -164,7 +164,7 @@ TEST(LastGame, TheJournalKeepsItsLinesAndIsCutAtTheAutosaveOnDisk) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(LastGame, ReadsTheMovesAfterTheAutosavesMarkAndTheNumberingTheyLeave) {
+TEST(JournalledGame, ReadsTheMovesAfterTheAutosavesMarkAndTheNumberingTheyLeave) {
     Table red;
     red.session.TakeHello([] {
         TSessionHello h;
@@ -176,9 +176,10 @@ TEST(LastGame, ReadsTheMovesAfterTheAutosavesMarkAndTheNumberingTheyLeave) {
     red.receive({1, "Chat|Chat|Blue says: hi|"});
     red.send("TerminateConnection|Red|");
     red.send("Phase|Upkeep|");
-    TLastGame last;
+    TJournalledGame last;
     QString error;
-    ASSERT_TRUE(ReadLastGame(red.save(), red.journalFile(), StreamKey, LineKey, last, error)) << error.toStdString();
+    ASSERT_TRUE(ReadJournalledGame(red.save(), red.journalFile(), StreamKey, LineKey, last, error))
+        << error.toStdString();
     EXPECT_TRUE(last.Whole);
     EXPECT_EQ(last.Game.Turn, 3);
     ASSERT_EQ(last.Moves.size(), 3);
@@ -191,18 +192,18 @@ TEST(LastGame, ReadsTheMovesAfterTheAutosavesMarkAndTheNumberingTheyLeave) {
     ASSERT_EQ(last.Numbering.Kept.size(), 3);
     EXPECT_EQ(last.Numbering.Kept[1].Command, ExpiredCommand);
     EXPECT_EQ(last.Numbering.Kept[2].Command, "Phase|Upkeep|");
-    EXPECT_EQ(LastGameProgress(last), 4);
+    EXPECT_EQ(JournalledGameProgress(last), 4);
 
     // Without its journal, or with another autosave's, the game is read but
     // not whole.
     QFile::remove(red.journalFile());
-    ASSERT_TRUE(ReadLastGame(red.save(), red.journalFile(), StreamKey, LineKey, last, error));
+    ASSERT_TRUE(ReadJournalledGame(red.save(), red.journalFile(), StreamKey, LineKey, last, error));
     EXPECT_FALSE(last.Whole);
     EXPECT_TRUE(last.Moves.isEmpty());
     EXPECT_EQ(last.Numbering.Sent, 1);
 }
 
-TEST(LastGame, TwoTablesKilledAtRandomMomentsBringEachOtherEveryCommandOnceAndInOrder) {
+TEST(JournalledGame, TwoTablesKilledAtRandomMomentsBringEachOtherEveryCommandOnceAndInOrder) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 dice(seed);

@@ -1,4 +1,4 @@
-#include "LastGame.h"
+#include "JournalledGame.h"
 
 #include <QFileInfo>
 
@@ -15,9 +15,9 @@ void expireConversation(TSessionState &n) {
 
 } // namespace
 
-bool ReadLastGame(const QString &saveFile, const QString &journalFile, const QByteArray &streamKey,
-                  const QByteArray &lineKey, TLastGame &last, QString &error) {
-    last = TLastGame();
+bool ReadJournalledGame(const QString &saveFile, const QString &journalFile, const QByteArray &streamKey,
+                        const QByteArray &lineKey, TJournalledGame &last, QString &error) {
+    last = TJournalledGame();
     QList<QByteArray> lines;
     if (!ReadSavedGameFile(saveFile, streamKey, lineKey, lines, last.Game, error))
         return false;

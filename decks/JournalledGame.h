@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-struct TLastGame {
+struct TJournalledGame {
     TSavedGame Game;
     // The journal's sent and applied commands after the autosave's mark, in
     // the order this table made or took them.
@@ -28,11 +28,11 @@ struct TLastGame {
 // Reads the autosave at saveFile and the journal at journalFile. False, with
 // the reason, when the autosave cannot be read; a missing or damaged
 // journal only leaves the game not Whole.
-bool ReadLastGame(const QString &saveFile, const QString &journalFile, const QByteArray &streamKey,
-                  const QByteArray &lineKey, TLastGame &last, QString &error);
+bool ReadJournalledGame(const QString &saveFile, const QString &journalFile, const QByteArray &streamKey,
+                        const QByteArray &lineKey, TJournalledGame &last, QString &error);
 
 // What a table counts of its last game to choose the one further along: the
 // commands of both sides it holds (its own sent, the other's applied).
-inline qint64 LastGameProgress(const TLastGame &last) {
+inline qint64 JournalledGameProgress(const TJournalledGame &last) {
     return qint64(last.Numbering.Sent) + last.Numbering.Applied;
 }

@@ -4,7 +4,7 @@
 // own from the other seat, as the other table took them), and, at the start,
 // the journal's moves put into the autosave, so that every load of it finds
 // them.
-#include "decks/LastGame.h"
+#include "decks/JournalledGame.h"
 #include "core/GameJournal.h"
 #include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
@@ -18,16 +18,16 @@
 #include <QMenu>
 #include <QTextEdit>
 
-TLastGameReport TForm1::ReportLastGame() {
-    TLastGameReport report;
-    TLastGame last;
+TAutosavedGameReport TForm1::ReportAutosavedGame() {
+    TAutosavedGameReport report;
+    TJournalledGame last;
     QString error;
-    if (!ReadLastGame(AutosaveFileName(), JournalFileName(AutosaveFileName()), Passphrases.SaveStreamPassphrase,
-                      Passphrases.SaveLinePassphrase, last, error))
+    if (!ReadJournalledGame(AutosaveFileName(), JournalFileName(AutosaveFileName()), Passphrases.SaveStreamPassphrase,
+                            Passphrases.SaveLinePassphrase, last, error))
         return report;
     report.Readable = true;
     report.Whole = last.Whole;
-    report.Progress = LastGameProgress(last);
+    report.Progress = JournalledGameProgress(last);
     report.Seat = last.Game.SaverNumber;
     report.Turn = last.Game.Turn;
     return report;
@@ -88,11 +88,11 @@ int TForm1::ReplayMoves(const QList<TJournalEntry> &moves) {
     return refused;
 }
 
-bool TForm1::PutBackLastGame(TSessionState &numbering) {
-    TLastGame last;
+bool TForm1::PutBackAutosavedGame(TSessionState &numbering) {
+    TJournalledGame last;
     QString error;
-    if (!ReadLastGame(AutosaveFileName(), JournalFileName(AutosaveFileName()), Passphrases.SaveStreamPassphrase,
-                      Passphrases.SaveLinePassphrase, last, error)) {
+    if (!ReadJournalledGame(AutosaveFileName(), JournalFileName(AutosaveFileName()), Passphrases.SaveStreamPassphrase,
+                            Passphrases.SaveLinePassphrase, last, error)) {
         ReportUnloadableGame(AutosaveFileName(), error);
         return false;
     }
@@ -123,10 +123,10 @@ bool TForm1::FoldJournal(const QString &file) {
     const QString journalFile = JournalFileName(file);
     if (QFileInfo(journalFile).size() < 100 || LinkWatch->WritesJournal(journalFile))
         return false;
-    TLastGame last;
+    TJournalledGame last;
     QString error;
-    if (!ReadLastGame(file, journalFile, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, last,
-                      error) ||
+    if (!ReadJournalledGame(file, journalFile, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, last,
+                            error) ||
         !last.Whole || last.Moves.isEmpty())
         return false;
     // The table is put back and played forward unseen: the pane stays as it
