@@ -107,6 +107,15 @@ struct LinkFaultFixture : ::testing::Test {
     // Both check in at the central server through the proxy (accounts made
     // anew, or those they have), and the joiner joins the host's lobby game.
     void MeetInTheLobby(bool accountsMade) {
+        LogInBoth(accountsMade);
+        lobby(*t.host).IPAddress = "::1";
+        t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
+        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "faults", "");
+        ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
+        ASSERT_TRUE(lobby(*t.joiner).Join(0));
+        ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << Trace();
+    }
+    void LogInBoth(bool accountsMade) {
         QList<TLobbyGames *> lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         for (TLobbyGames *l : lobbies)
             l->GamePort = QString::number(t.port);
@@ -124,12 +133,6 @@ struct LinkFaultFixture : ::testing::Test {
             lobby(app).CentralServerSocket.SilentSayMs = 1000;
             lobby(app).CentralServerSocket.SilentLostMs = 2500;
         }
-        lobby(*t.host).IPAddress = "::1";
-        t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
-        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "faults", "");
-        ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
-        ASSERT_TRUE(lobby(*t.joiner).Join(0));
-        ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << Trace();
     }
 
     std::string Trace() const {

@@ -242,6 +242,35 @@ TEST_P(BothKilled, AndOneLostItsJournalTheTableFurtherAlongGoesWhole) {
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
 }
 
+// Both programs started again look for their last game by themselves (the
+// host listens on its game's port again and the joiner dials it; a relayed
+// game's players only log in): they find each other, and both players are
+// asked before anything is put back.
+TEST_P(BothKilled, AndFindEachOtherByThemselves) {
+    PlayThenKillBoth(GetParam());
+    if (GetParam()) {
+        LogInBoth(true);
+    } else {
+        t.H().LinkWatch->ReturnToLastGame();
+        t.J().LinkWatch->ReturnToLastGame();
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Said(t.H(), "Both tables are back in your game with Blue") &&
+                   Said(t.J(), "Both tables are back in your game with Red");
+        },
+        20000))
+        << Trace();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    for (TScriptedPrompts *p : {&t.hostPrompts, &t.joinerPrompts})
+        EXPECT_TRUE(p->Questions.contains(Question));
+    for (int s = 0; s < 2; ++s)
+        EXPECT_EQ(FirstDifference(SavedRecords(TableAsSavedBy(side(s))), before[s]), QString()) << s;
+    EXPECT_EQ(t.H().ServerBasedGame, GetParam());
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+}
+
 INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, BothKilled, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Relayed" : "Direct"; });
 
