@@ -160,13 +160,7 @@ struct BothKilled : RestartedGames, ::testing::WithParamInterface<bool> {};
 TEST_P(BothKilled, AndBothSayYesTheGameGoesOnWithEveryMove) {
     PlayThenKillBoth(GetParam());
     Meet(GetParam());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return Said(t.H(), "Both tables are back in your game with Blue") &&
-                   Said(t.J(), "Both tables are back in your game with Red");
-        },
-        20000))
-        << Trace();
+    ASSERT_TRUE(AwaitBothSay("Both tables are back in your game with %1", 20000)) << Trace();
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
     for (TScriptedPrompts *p : {&t.hostPrompts, &t.joinerPrompts}) {
         EXPECT_TRUE(p->Questions.contains(Question));
@@ -254,13 +248,7 @@ TEST_P(BothKilled, AndFindEachOtherByThemselves) {
         t.H().LinkWatch->ReturnToLastGame();
         t.J().LinkWatch->ReturnToLastGame();
     }
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return Said(t.H(), "Both tables are back in your game with Blue") &&
-                   Said(t.J(), "Both tables are back in your game with Red");
-        },
-        20000))
-        << Trace();
+    ASSERT_TRUE(AwaitBothSay("Both tables are back in your game with %1", 20000)) << Trace();
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
     for (TScriptedPrompts *p : {&t.hostPrompts, &t.joinerPrompts})
         EXPECT_TRUE(p->Questions.contains(Question));
