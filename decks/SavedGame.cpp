@@ -56,6 +56,10 @@ void appendSessionLine(QList<QByteArray> &lines, const TSavedGame &game, const Q
         lines.append(Encrypt((SessionKey + game.GameIdentity + "|" + game.SeatSecret).toUtf8(), lineKey));
 }
 
+bool isSessionLine(const QByteArray &line, const QByteArray &lineKey) {
+    return Decrypt(line, lineKey).startsWith(SessionKey.toUtf8());
+}
+
 // A session line that does not read is passed over: the game loads, and a
 // table started again only cannot find its seat in it.
 void readSessionLine(const QList<QByteArray> &lines, qsizetype from, const QByteArray &lineKey, TSavedGame &game) {
@@ -388,6 +392,18 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     // The rule the table holds every card to: a file holds nothing else.
     error = CardRecordProblem(card);
     return error.isEmpty();
+}
+
+QList<QByteArray> WithoutSeatSecret(const QList<QByteArray> &lines, const QByteArray &lineKey) {
+    QList<QByteArray> out;
+    out.reserve(lines.size());
+    // The session line comes after "END": the lines before it are the
+    // table's, whatever they decipher to.
+    const qsizetype end = lines.indexOf(EndLine);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (end < 0 || i <= end || !isSessionLine(lines[i], lineKey))
+            out.append(lines[i]);
+    return out;
 }
 
 QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineKey) {

@@ -84,6 +84,9 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error);
 
 // The line list as stored (enciphered lines in Base64), "END" last.
 QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineKey);
+// The stored lines as they go to the other table: the session line, which
+// holds the seat secret, stays behind.
+QList<QByteArray> WithoutSeatSecret(const QList<QByteArray> &lines, const QByteArray &lineKey);
 // Lines joined, each ended by a line feed, under the stream cipher.
 bool EncodeSavedGameFile(const QList<QByteArray> &lines, const QByteArray &streamKey, QByteArray &file);
 // The stored lines of a file's bytes; false with the reason when the bytes

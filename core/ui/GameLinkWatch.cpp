@@ -98,9 +98,11 @@ void TGameLinkWatch::lost(TRoute route, const QString &what) {
     if (!inGame() || down_)
         return;
     const bool again = holding_;
-    dropSeatCheck();
     down_ = true;
     holding_ = false;
+    // Nothing more is taken from that link, nor anything it had on its way.
+    seat_.Lost();
+    dropWhatTheLinkSent();
     catchingUp_ = false;
     route_ = route;
     askedForTable_ = false;
@@ -116,6 +118,7 @@ void TGameLinkWatch::lost(TRoute route, const QString &what) {
     unsent_ = 0;
     keptInOutage_ = 0;
     stepsSaid_ = 0;
+    saidTooFar_ = false;
     slowSaid_ = false;
     backSaid_ = false;
     gaveUp_ = false;
@@ -349,12 +352,12 @@ void TGameLinkWatch::drive(TTry &route) {
 
 bool TGameLinkWatch::OpponentGoneQuiet() const {
     // Only a table that beats can be heard to have gone quiet.
-    return inGame() && !f_.ServerBasedGame && Session.PeerSpeaks() && !holding_ && !seatGated() &&
+    return inGame() && !f_.ServerBasedGame && Session.PeerSpeaks() && !holding_ && !seat_.Checking() &&
            (down_ || heardClock_.elapsed() >= 2 * BeatMs);
 }
 
 bool TGameLinkWatch::PartnerReturning() const {
-    return inGame() && !f_.ServerBasedGame && (holding_ || seatGated());
+    return inGame() && !f_.ServerBasedGame && (holding_ || seat_.Checking());
 }
 
 void TGameLinkWatch::HubOpponentReplaced() {
@@ -424,11 +427,11 @@ void TGameLinkWatch::linkBack(TRoute route, const QString &how, bool hello) {
         centralDropped_ = false;
     // The table on the new link proves its seat before it is given or
     // told anything of the game, and before it is named.
-    armSeatCheck(seatPlace());
+    armSeatCheck(seatPlace(), heldSeatGame());
     // Said once in an outage: now, or once the table on the link proves
     // its seat (a link that fails before that says nothing of its return).
     if (!how.isEmpty() && !backSaid_) {
-        if (seat_ == TSeat::Open) {
+        if (seat_.Open()) {
             say(how);
             backSaid_ = true;
         } else {
@@ -488,9 +491,10 @@ void TGameLinkWatch::askForTable() {
 }
 
 bool TGameLinkWatch::PeerAskedForTable() {
-    if (!expectRequest_ && !down_)
+    // Expected only on a link that is up: nothing is taken from one that is
+    // down, and a request from a link that was lost went with it.
+    if (!expectRequest_ || down_)
         return false;
-    down_ = false;
     expectRequest_ = false;
     unsent_ = 0;
     stop();
@@ -505,6 +509,13 @@ void TGameLinkWatch::TableComing() {
 void TGameLinkWatch::TableLoaded() {
     if (taking_) {
         taking_ = rejoining_ = false;
+        // The table it was given carries no secret: it plays on under the
+        // identity and secret its autosave kept of that game.
+        if (f_.GameIdentity.isEmpty() && !lastGameId_.isEmpty()) {
+            f_.GameIdentity = lastGameId_;
+            f_.SeatSecret = lastGameSecret_;
+            GameAdopted();
+        }
         // A table started again took its seats from the game it was given.
         if (f_.PlayerList.size() < 2)
             f_.PlayerList = QStringList{f_.Player.value(0).Name, f_.Player.value(1).Name};

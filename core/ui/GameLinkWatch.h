@@ -13,6 +13,7 @@
 #include "core/GameJournal.h"
 #include "core/GameSession.h"
 #include "core/RetryPace.h"
+#include "core/SeatCheck.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -60,11 +61,9 @@ public:
     // A new game starts here: the hosting table makes its identity and seat
     // secret and gives them to the other table.
     void NewGameIdentity();
-    // The identity and seat secret of the game this table holds, or else of
-    // the last one it held (its autosave): what a table started again
-    // presents.
+    // The identity of the game this table holds, or else of the last one it
+    // held (its autosave): what a table started again presents.
     QByteArray KnownGameIdentity();
-    QByteArray KnownSeatSecret(const QByteArray &gameId);
     // The table took on a game (a new one, a loaded one, the other table's):
     // the player at the other table now is that game's other player.
     void GameAdopted();
@@ -77,6 +76,10 @@ public:
     // One of the two tables was started again and has not taken the game
     // back yet: their tables are not to be compared.
     bool RestartUnsettled() const { return rejoining_ || restartedPeer_ || InterruptedGameOpen(); }
+    // A game this table took from a saved game both tables now hold gets a
+    // new identity and seat secret from its host: the file's secret opens
+    // no seat of it.
+    void LoadedGameBothHold();
     // This table switched to a new game both agreed on: the other table's
     // commands of the old game still on their way are not taken until its
     // own switch arrives.
@@ -97,6 +100,8 @@ public:
     bool InterruptedGameOpen() const {
         return interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked;
     }
+    // ... or the players chose to play on from it.
+    bool InterruptedGameKept() const { return InterruptedGameOpen() || interrupted_ == TInterrupted::Resuming; }
     // How long a deal waits for the other table's hello.
     int LastGameHelloWaitMs = 5000;
 
@@ -168,6 +173,25 @@ public:
     // was being got back.
     bool StopTrying();
 
+    // ---------------------------------------------------------------------
+    // Seats (core/ui/seatcheck.cpp): one check per link decides what is
+    // taken from it and what goes to it.
+    // ---------------------------------------------------------------------
+    // The table on the link has proved its seat, or no seat is at stake:
+    // its commands are applied, and tables and commands go to it.
+    bool SeatOpen() const { return seat_.Open(); }
+    // Changes whenever the table on the link may have changed (a link lost
+    // or made, a seat checked again): a question the other table caused is
+    // acted on only while the serial it was asked under stands.
+    quint32 SeatSerial() const { return seat_.Serial(); }
+    // The hub may take a new connection for the other seat: false while
+    // the game runs through the central server and that link is up (the
+    // hub then refuses it before reading anything it sends).
+    bool HubTakesConnection() const;
+    // A frame numbered further ahead of what was applied than the session
+    // allows: the link is closed and made again, said once.
+    void FrameTooFarAhead(qint32 packet);
+
     // The game's link is lost and not back: commands are not written.
     bool Down() const { return down_; }
     // A link is back and the other table has not said where it got to yet:
@@ -201,8 +225,6 @@ public:
     // for the table, and for the table it asked for.
     int PartnerWaitMs = 60000;
     int LeaveCloseMs = 500;
-    // Acknowledged at once after this many received commands.
-    int AckEvery = 200;
     // False: this table plays as a copy from before the session did, which
     // says no hello and ignores the session's commands (a mixed game).
     bool Speaks = true;
@@ -216,21 +238,28 @@ private:
         bool Running = false;
         QElapsedTimer Clock;
     };
-    // --- seats (seatcheck.cpp): a new link to a game's other seat is taken
-    // only by a table that proves it knows the game's seat secret.
-    enum class TSeat { Open, Challenged, Asking };
-    void armSeatCheck(const QString &where);
-    void sendChallenge();
-    bool seatGated() const { return seat_ != TSeat::Open; }
+    // --- seats (seatcheck.cpp)
+    // The game held now, when it is at stake on a link: in a game, with a secret.
+    TSeatGame heldSeatGame() const;
+    // What this table can prove of the game named: the one it holds, or the
+    // last one its autosave holds; none else.
+    TSeatGame knownSeatGame(const QByteArray &gameId);
+    // The link (or a new table on it) is checked for game; what was held
+    // from the link before is dropped.
+    void armSeatCheck(const QString &where, const TSeatGame &game);
+    // Said with every hello while the check waits for the other table.
+    void sendSeatWords();
     void receiveChallenge(const QStringList &F);
+    void receiveChallengeWanted(const QStringList &F);
     void receiveProof(const QStringList &F);
+    void receiveCountersign(const QStringList &F);
     bool holdFromPeer(qint32 packet, const QByteArray &payload);
     void askAboutSeat();
     void seatProven();
     void refuseSeat();
-    // The link under check closed: the check ends without a refusal.
-    void dropSeatCheck();
     QString seatPlace() const;
+    // Whatever the lost link still had on its way is dropped with it.
+    void dropWhatTheLinkSent();
     // --- a table started again (seatcheck.cpp)
     void peerRestarted(const TSessionHello &hello);
     void receiveOffer(const QStringList &F);
@@ -249,7 +278,9 @@ private:
     void interruptedHello(const TSessionHello &hello);
     void interruptedGameMet();
     void interruptedChallenge();
-    void interruptedProof(const QByteArray &proof);
+    // The seat words of the last game while no table holds it: taken here.
+    bool interruptedSeatWords(const QStringList &F);
+    void interruptedProof(bool proven);
     void sendInterruptedAnswer(bool yes);
     void askAboutInterruptedGame();
     void interruptedAnswered(bool yes);
@@ -280,8 +311,15 @@ private:
     // must be sent whole.
     void cannotResume(const QString &why);
     void silenceLost();
+    // Closes the link the game runs on now and takes it for lost (what: the
+    // words for it; empty when they were said already).
+    void closeLink(const QString &what);
+    // The other table cannot resume this side's commands either.
+    void receiveResync(const QStringList &F);
     void caughtUp();
     QByteArray helloGame();
+    // Writes a numbered game command on the link.
+    void writeGameFrame(qint32 number, const QByteArray &command);
     // --- the link's side (GameLinkWatch.cpp)
     void lost(TRoute route, const QString &what);
     void startPlan(bool now = false);
@@ -354,14 +392,18 @@ private:
     // Where the other table's numbering stood when it last said hello.
     qint32 peerSent_ = 0;
     // The seat check of this link.
-    TSeat seat_ = TSeat::Open;
-    QByteArray nonce_;
+    TSeatCheck seat_;
     QString seatWhere_;
     // The link's return, said once the table on it proved its seat.
     QString backWhenProven_;
     QList<QPair<qint32, QByteArray>> heldFrames_;
     QStringList heldHello_;
     bool helloOnLink_ = false;
+    // The last game command written to a link: those kept while its seat
+    // was not proven go once it is.
+    qint32 lastWritten_ = 0;
+    // The protocol error of a frame far ahead was said in this outage.
+    bool saidTooFar_ = false;
     // Since the first command held from the link.
     QElapsedTimer seatClock_;
     // The numbering of the other table whose seat was proven, or that sat
@@ -370,6 +412,7 @@ private:
     // The game this table last held, from its autosave.
     bool lastGameRead_ = false;
     QByteArray lastGameId_, lastGameSecret_;
+    qint32 lastGameSeat_ = 0;
     QString lastGameOpponent_;
     // The other table was started again: its moves wait for the players.
     bool restartedPeer_ = false;
@@ -378,9 +421,10 @@ private:
     bool taking_ = false;
     bool awaitingPeerSwitch_ = false;
     // Both tables started again: where the question stands, this side's
-    // challenge, the other table's answer and progress, the deal that waits.
+    // seat check for that game, the other table's answer and progress, the
+    // deal that waits.
     TInterrupted interrupted_ = TInterrupted::None;
-    QByteArray lastNonce_;
+    TSeatCheck lastSeat_;
     bool ownYes_ = false, ownAnswered_ = false, interruptedAsked_ = false, relinked_ = false;
     int peerAnswer_ = -1;
     qint64 peerProgress_ = 0;

@@ -172,7 +172,8 @@ public:
     // at a time, never while received commands are being handled; at most
     // one of a kind waits or is open: a later one of that kind is dropped
     // and the one asked answers for it. answered runs outside the receive
-    // path.
+    // path, and only while the table on the link is the one that caused it
+    // (the link watch's seat serial stands).
     void AskPeerQuestion(const QString &kind, const QString &caption, const QString &text,
                          std::function<void(bool yes)> answered);
     // The question no longer applies: closed unanswered if open, dropped if waiting.
@@ -191,6 +192,9 @@ public:
     // Drops every question and forgets the refusals counted: the other
     // table they came from is gone.
     void ClearPeerQuestions();
+    // Drops the questions the table of a link that is gone caused (open or
+    // waiting), each said once.
+    void DropStalePeerQuestions();
     // One "Status" line for a refused received command; repeats in quick
     // succession fold into one line that counts them.
     void RefusedCommand(const QString &line);
@@ -1117,7 +1121,12 @@ private:
     struct TPeerQuestion {
         QString Kind, Caption, Text;
         std::function<void(bool)> Answered;
+        // The link watch's seat serial when it was asked.
+        quint32 Serial = 0;
     };
+    quint32 seatSerial() const;
+    // The question came from a link that is gone: said, and not acted on.
+    bool stalePeerQuestion(const TPeerQuestion &q);
     // Waiting questions, oldest first, and the one open (Number 0: none).
     QList<TPeerQuestion> PeerQuestions;
     TPeerQuestion OpenPeerQuestion;

@@ -27,21 +27,14 @@ QByteArray TGameLinkWatch::KnownGameIdentity() {
         return f_.GameIdentity;
     if (!lastGameRead_) {
         lastGameRead_ = true;
-        lastGameId_.clear();
-        lastGameSecret_.clear();
-        lastGameOpponent_.clear();
-        f_.AutosavedGameIdentity(lastGameId_, lastGameSecret_, lastGameOpponent_);
+        TForm1::TLastGame last;
+        f_.AutosavedLastGame(last);
+        lastGameId_ = last.Identity;
+        lastGameSecret_ = last.Secret;
+        lastGameSeat_ = last.Seat;
+        lastGameOpponent_ = last.OtherPlayer;
     }
     return lastGameId_;
-}
-
-QByteArray TGameLinkWatch::KnownSeatSecret(const QByteArray &gameId) {
-    if (gameId.isEmpty())
-        return QByteArray();
-    if (gameId == f_.GameIdentity)
-        return f_.SeatSecret;
-    KnownGameIdentity();
-    return gameId == lastGameId_ ? lastGameSecret_ : QByteArray();
 }
 
 void TGameLinkWatch::NewGameIdentity() {
@@ -55,6 +48,12 @@ void TGameLinkWatch::NewGameIdentity() {
             PeerCommand({"GameIdentity", QString::fromLatin1(f_.GameIdentity), QString::fromLatin1(f_.SeatSecret)}));
     GameAdopted();
     KeepGameForRestart();
+}
+
+void TGameLinkWatch::LoadedGameBothHold() {
+    // Whoever had the file, or a copy of it, knows its secret.
+    if (f_.PlayerNumber == 0 && inGame())
+        NewGameIdentity();
 }
 
 void TGameLinkWatch::KeepGameForRestart() {
@@ -91,9 +90,13 @@ void TGameLinkWatch::NewConversation() {
     f_.GameIdentity.clear();
     f_.SeatSecret.clear();
     lastGameRead_ = false;
-    seat_ = TSeat::Open;
+    // Whoever comes first takes the seat of a game that has none yet (a
+    // lobby's join is let through the hub by its token only).
+    seat_.Arm({});
     heldFrames_.clear();
     heldHello_.clear();
+    helloOnLink_ = false;
+    lastWritten_ = 0;
     provenEpoch_.clear();
     restartedPeer_ = offered_ = rejoining_ = taking_ = awaitingPeerSwitch_ = false;
     interruptedNewLink();
@@ -110,10 +113,9 @@ void TGameLinkWatch::SayHello() {
         return;
     helloSaid_ = true;
     helloClock_.restart();
-    // A challenge goes again with the hello: the first may have gone where
-    // nobody was yet (a relay whose other end was not back).
-    if (seat_ == TSeat::Challenged)
-        sendChallenge();
+    // The seat's words go again with the hello: the last ones may have gone
+    // where nobody was yet (a relay whose other end was not back).
+    sendSeatWords();
     SendControl(Session.HelloCommand(helloGame(), !f_.GameIdentity.isEmpty(), false, f_.ServerBasedGame));
 }
 
@@ -123,7 +125,18 @@ void TGameLinkWatch::SendControl(const QString &command) {
     f_.WriteFrame(0, command.toUtf8());
 }
 
+void TGameLinkWatch::writeGameFrame(qint32 number, const QByteArray &command) {
+    lastWritten_ = qMax(lastWritten_, number);
+    f_.WriteFrame(number, command);
+}
+
 void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
+    // Nothing of this table goes to a table that has not proved its seat:
+    // kept, and sent once it has.
+    if (!seat_.Open() && !down_) {
+        Session.Keep(command);
+        return;
+    }
     if ((down_ || holding_) && Session.PeerSpeaks() && inGame()) {
         // Kept, numbered, and resent once the other table says how far it got.
         journalSent(Session.Keep(command), command);
@@ -151,7 +164,7 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
     const qint32 number = Session.Keep(command);
     // In the journal before it leaves: a table killed next still knows it.
     journalSent(number, command);
-    f_.WriteFrame(number, command);
+    writeGameFrame(number, command);
 }
 
 void TGameLinkWatch::Heard() {
@@ -163,7 +176,7 @@ void TGameLinkWatch::Heard() {
 }
 
 bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
-    if (seatGated())
+    if (!seat_.Open())
         return holdFromPeer(packet, payload);
     // Sent before the other table put the interrupted game back, in the
     // numbering it had then.
@@ -179,6 +192,9 @@ bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
     switch (Session.Arrive(packet)) {
     case TGameSession::TArrival::Duplicate:
         return false;
+    case TGameSession::TArrival::TooFarAhead:
+        FrameTooFarAhead(packet);
+        return false;
     case TGameSession::TArrival::Gap:
         say(QString("%1 command%2 from %3's table did not arrive; Compare Tables in the Connection menu shows "
                     "whether the tables still agree.")
@@ -190,7 +206,7 @@ bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
         break;
     }
     // Caught up with what the other table resent: it hears so at once.
-    if (Session.UnacknowledgedArrivals() >= AckEvery || (catchingUp_ && packet == catchUpPeerSent_)) {
+    if (Session.UnacknowledgedArrivals() >= Session.AckWindow || (catchingUp_ && packet == catchUpPeerSent_)) {
         beatClock_.restart();
         SendControl(Session.BeatCommand());
     }
@@ -207,19 +223,27 @@ void TGameLinkWatch::ReceiveControl(const QStringList &F) {
     if (!Speaks)
         return;
     const QString keyword = F.value(0);
+    // The seat's own words, and the hello, which a table whose seat is not
+    // proven says first (it is heard once the seat is).
     if (keyword == "SessionHello")
         receiveHello(F);
     else if (keyword == "SeatChallenge")
         receiveChallenge(F);
+    else if (keyword == "SeatChallengeWanted")
+        receiveChallengeWanted(F);
     else if (keyword == "SeatProof")
         receiveProof(F);
+    else if (keyword == "SeatCountersign")
+        receiveCountersign(F);
+    else if (keyword == "SeatJoinNonce")
+        f_.ClientSocket->JoinNonce(F.value(1).toLatin1());
     // Nothing else is taken from a table whose seat is not proven.
-    else if (seatGated())
+    else if (!seat_.Open())
         return;
     else if (keyword == "SessionBeat")
         receiveBeat(F);
     else if (keyword == "SessionResync")
-        cannotResume(QString());
+        receiveResync(F);
     else if (keyword == "SessionOffer" || keyword == "SessionKeep")
         receiveOffer(F);
     else if (keyword == "SessionTake")
@@ -241,8 +265,6 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         // the table on it proves its seat first.
         const TRoute route = hello.Relayed ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
         linkBack(route, backWords(route), false);
-        if (seat_ == TSeat::Challenged)
-            sendChallenge();
     }
     if (awaitingRestoredHello_) {
         // Said before the other table put the game back: its numbering of
@@ -253,25 +275,29 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
     }
     // A table whose seat is not proven is heard once it has proved it. A
     // numbering new in the middle of a game (a relay partner who is
-    // somebody new, a table started again) is challenged first.
-    if (!seatGated() && inGame() && !f_.SeatSecret.isEmpty() && hello.Epoch != provenEpoch_ &&
-        hello.Epoch != Session.PeerEpoch()) {
-        armSeatCheck(seatPlace());
-        if (seat_ == TSeat::Challenged)
-            sendChallenge();
-    }
-    if (seatGated()) {
+    // somebody new, a table started again) is checked first.
+    if (seat_.Open() && hello.Epoch != provenEpoch_ && hello.Epoch != Session.PeerEpoch() && heldSeatGame().Known())
+        armSeatCheck(seatPlace(), heldSeatGame());
+    if (seat_.Checking()) {
         if (heldFrames_.isEmpty() && !helloOnLink_)
             seatClock_.restart();
         helloOnLink_ = true;
         heldHello_ = F;
-        // Every hello, an answer too, gets the challenge again: the last one
-        // may not have reached it, or its proof went nowhere (a table started
-        // again learns that the game is relayed from the hello it answers).
-        if (seat_ == TSeat::Challenged)
-            sendChallenge();
+        // A table with no link of its own heard this through the central
+        // server: that is where its seat's words go (a table started again
+        // learns so from the hello it is given).
+        if (hello.Relayed && !f_.ServerBasedGame && !f_.ClientConnected()) {
+            f_.ServerBasedGame = true;
+            f_.DirectConnect = false;
+            route_ = TRoute::Relay;
+        }
+        // Every hello, an answer too, gets the seat's words again: the last
+        // ones may not have reached it, or went nowhere.
+        sendSeatWords();
         return;
     }
+    if (!seat_.Open())
+        return;
     const TGameSession::THelloOutcome outcome = Session.TakeHello(hello);
     if (outcome.NewPeerEpoch)
         journalNumbering();
@@ -322,7 +348,7 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         hello.Applied != resentFrom_) {
         resentFrom_ = hello.Applied;
         for (const TKeptCommand &c : outcome.Resend)
-            f_.WriteFrame(c.Number, c.Command);
+            writeGameFrame(c.Number, c.Command);
     }
 }
 
@@ -345,7 +371,7 @@ void TGameLinkWatch::resume(const TGameSession::THelloOutcome &outcome) {
         return;
     }
     for (const TKeptCommand &c : outcome.Resend)
-        f_.WriteFrame(c.Number, c.Command);
+        writeGameFrame(c.Number, c.Command);
     resentFrom_ = outcome.Resend.isEmpty() ? -1 : outcome.Resend.first().Number - 1;
     resent_ = int(outcome.Resend.size());
     caughtFrom_ = f_.CurrentPacketNumber;
@@ -386,8 +412,10 @@ void TGameLinkWatch::caughtUp() {
 void TGameLinkWatch::cannotResume(const QString &why) {
     // The host's table goes across whole, as it always did.
     const bool takeOthers = dialler();
+    // The commands the other table cannot be given any more are skipped by
+    // its numbering: what follows here is numbered from where this side got.
     if (!why.isEmpty())
-        SendControl(PeerCommand({"SessionResync"}));
+        SendControl(PeerCommand({"SessionResync", f_.PacketCount}));
     const QString taken = takeOthers ? opponent() : f_.Player.value(f_.PlayerNumber).Name;
     const QString kept = takeOthers ? QString("your table") : opponent() + "'s table";
     say(QString("The moves made while the link was down cannot be brought across one by one%1.  %2's table is sent "
@@ -403,26 +431,53 @@ void TGameLinkWatch::cannotResume(const QString &why) {
     }
 }
 
-void TGameLinkWatch::silenceLost() {
-    const QString what =
-        "No answer from " + opponent() + "'s table for " + seconds(SilentLostMs) + ": the link is taken for lost.";
-    if (f_.ServerBasedGame) {
-        lost(TRoute::Relay, what);
-        return;
+void TGameLinkWatch::receiveResync(const QStringList &F) {
+    // An older version says no number: its commands then go on as before.
+    qint32 sent = 0;
+    if (F.size() > 1 && !F[1].isEmpty() && !TGameSession::ParseBeat(F, sent))
+        throw EDroppedCommand("Ignored \"SessionResync\" from the other player: it is damaged.");
+    Session.SkipTo(sent);
+    cannotResume(QString());
+}
+
+void TGameLinkWatch::FrameTooFarAhead(qint32 packet) {
+    // A table that numbers as this one does never sends past what it keeps
+    // for this side: the frame is refused, the applied count stays, and the
+    // link is made again so that the other table sends what follows from
+    // there.
+    const QString what = QString("A command numbered %1 came from %2's table while %3 was the last one applied (a "
+                                 "protocol error); it was not taken, and the link is made again.")
+                             .arg(packet)
+                             .arg(opponent())
+                             .arg(f_.CurrentPacketNumber);
+    if (!saidTooFar_) {
+        saidTooFar_ = true;
+        say(what);
     }
-    if (dialler()) {
+    closeLink(QString());
+}
+
+void TGameLinkWatch::closeLink(const QString &what) {
+    const TRoute route = f_.ServerBasedGame ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
+    if (route == TRoute::Dialled)
         f_.ClientSocket->FCon.Disconnect(true);
-        lost(TRoute::Dialled, what);
-        return;
-    }
-    f_.ServerSocket->DropOpponents();
-    lost(TRoute::Hub, what);
+    else if (route == TRoute::Hub)
+        f_.ServerSocket->DropOpponents();
+    // Said by the caller already: the outage goes on without a word more.
+    if (what.isEmpty() && !down_)
+        holding_ = true;
+    lost(route, what);
+}
+
+void TGameLinkWatch::silenceLost() {
+    closeLink("No answer from " + opponent() + "'s table for " + seconds(SilentLostMs) +
+              ": the link is taken for lost.");
 }
 
 void TGameLinkWatch::beatTick() {
     // Whoever is on the link and has not proved the seat in that time is
     // not the other player.
-    if (seat_ == TSeat::Challenged && (helloOnLink_ || !heldFrames_.isEmpty()) &&
+    if (seat_.Checking() && seat_.State() != TSeatCheck::TState::Asking && (helloOnLink_ || !heldFrames_.isEmpty()) &&
         seatClock_.elapsed() >= SilentLostMs) {
         refuseSeat();
         return;

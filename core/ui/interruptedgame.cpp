@@ -72,7 +72,7 @@ void TGameLinkWatch::interruptedNewLink() {
     if (interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked) {
         interrupted_ = TInterrupted::Proving;
         relinked_ = true;
-        lastNonce_.clear();
+        lastSeat_.Lost();
         return;
     }
     interrupted_ = TInterrupted::None;
@@ -112,19 +112,67 @@ void TGameLinkWatch::interruptedGameMet() {
 
 void TGameLinkWatch::interruptedChallenge() {
     interrupted_ = TInterrupted::Proving;
-    lastNonce_ = RandomHex(16);
-    SendControl(PeerCommand({"SeatChallenge", QString::fromLatin1(lastGameId_), QString::fromLatin1(lastNonce_)}));
+    // The tables prove the seats they had in that game to each other, as on
+    // any link of a game both hold: its host challenges, its joiner asks for
+    // the challenge.
+    const TSeatRole role = SeatRole(lastGameSeat_);
+    lastSeat_.Arm({lastGameId_, lastGameSecret_, role});
+    if (role == TSeatRole::Host)
+        SendControl(lastSeat_.ChallengeCommand());
+    else
+        SendControl(PeerCommand({"SeatChallengeWanted", QString::fromLatin1(lastGameId_)}));
     // A table that does not answer in the time a link is given is not the
     // one that played it.
-    const QByteArray nonce = lastNonce_;
-    QTimer::singleShot(SilentLostMs, this, [this, nonce] {
-        if (interrupted_ == TInterrupted::Proving && lastNonce_ == nonce)
-            f_.Guarded([this] { interruptedProof(QByteArray()); });
+    const quint32 serial = lastSeat_.Serial();
+    QTimer::singleShot(SilentLostMs, this, [this, serial] {
+        if (interrupted_ == TInterrupted::Proving && lastSeat_.Serial() == serial && !lastSeat_.Open())
+            f_.Guarded([this] { interruptedProof(false); });
     });
 }
 
-void TGameLinkWatch::interruptedProof(const QByteArray &proof) {
-    if (proof.isEmpty() || !SameProof(proof, SeatProof(lastGameSecret_, lastGameId_, lastNonce_))) {
+bool TGameLinkWatch::interruptedSeatWords(const QStringList &F) {
+    // The game on the table, or one it is about to take, has its own check.
+    if (lastGameId_.isEmpty() || F.value(1).toLatin1() != lastGameId_ || f_.GameIdentity == lastGameId_ ||
+        lastGameSecret_.isEmpty())
+        return false;
+    const bool asking = interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked;
+    const QString word = F.value(0);
+    TSeatCheck::TOutcome out;
+    if (word == "SeatChallenge") {
+        out = lastSeat_.TakeChallenge(F, {lastGameId_, lastGameSecret_, SeatRole(lastGameSeat_)});
+        if (out.Step == TSeatCheck::TStep::Damaged)
+            throw EDroppedCommand("Ignored \"SeatChallenge\" from the other player: it is damaged.");
+        if (out.Step == TSeatCheck::TStep::Reply)
+            SendControl(out.Reply);
+        return true;
+    }
+    if (word == "SeatChallengeWanted") {
+        if (SeatRole(lastGameSeat_) != TSeatRole::Host || !asking)
+            return true;
+        // The same challenge again while it is out; a new one to a joiner
+        // whose end of the link is new.
+        if (lastSeat_.State() == TSeatCheck::TState::Challenged)
+            SendControl(lastSeat_.ChallengeCommand());
+        else
+            interruptedChallenge();
+        return true;
+    }
+    if (word == "SeatProof")
+        out = lastSeat_.TakeProof(F);
+    else
+        out = lastSeat_.TakeCountersign(F);
+    if (out.Step == TSeatCheck::TStep::Proven && !out.Reply.isEmpty())
+        SendControl(out.Reply);
+    if (asking && out.Step == TSeatCheck::TStep::Refused)
+        interruptedProof(false);
+    else if (asking && out.Step == TSeatCheck::TStep::Proven)
+        interruptedProof(true);
+    return true;
+}
+
+void TGameLinkWatch::interruptedProof(bool proven) {
+    if (!proven) {
+        lastSeat_.Lost();
         say("The table that came in as " + opponent() +
             "'s names your last game but cannot prove that it played it: that game is not offered to it.");
         interruptedGameEnds();

@@ -224,7 +224,13 @@ bool TForm1::SaveGame(const QString &SaveFileName) {
                     "Status");
         return false;
     }
-    return WriteSavedGame(SaveFileName, CurrentSavedGame());
+    TSavedGame game = CurrentSavedGame();
+    // Only the autosave and the last game kept beside it, with which a table
+    // started again returns to its game, keep the seat secret: a save file
+    // may be given to others.
+    if (!sameFile(SaveFileName, AutosaveFileName()) && !sameFile(SaveFileName, PreviousGameFileName()))
+        game.SeatSecret.clear();
+    return WriteSavedGame(SaveFileName, game);
 }
 
 bool TForm1::WriteSavedGame(const QString &SaveFileName, const TSavedGame &game) {
@@ -516,8 +522,9 @@ void TForm1::RebuildTable(const TSavedGame &game) {
     // images of that seat.
     PlayerNumber = game.SaverNumber;
     InitializeAll();
-    // The game the file holds is the game both tables play now.
-    if (!game.GameIdentity.isEmpty()) {
+    // The game the file holds is the game this table plays now (a file
+    // read here; one received from the other table carries no secret).
+    if (!game.GameIdentity.isEmpty() && !game.SeatSecret.isEmpty()) {
         GameIdentity = game.GameIdentity;
         SeatSecret = game.SeatSecret;
         LinkWatch->GameAdopted();

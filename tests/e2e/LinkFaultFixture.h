@@ -111,6 +111,7 @@ struct LinkFaultFixture : ::testing::Test {
         lobby(*t.host).IPAddress = "::1";
         t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
         lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "faults", "");
+        t.port = t.H().ServerSocket->FCon.ListeningPort();
         ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
         ASSERT_TRUE(lobby(*t.joiner).Join(0));
         ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << Trace();
@@ -118,7 +119,7 @@ struct LinkFaultFixture : ::testing::Test {
     void LogInBoth(bool accountsMade) {
         QList<TLobbyGames *> lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         for (TLobbyGames *l : lobbies)
-            l->GamePort = QString::number(t.port);
+            l->GamePort = "0"; // the system picks the port as the game is hosted
         WireStandInChat(lobbies);
         for (int s = 0; s < 2; ++s) {
             TInstance &app = s ? *t.joiner : *t.host;

@@ -287,7 +287,7 @@ protected:
         Lobby(*t.host).SetAccount("Red@localhost");
         Lobby(*t.joiner).SetAccount("Blue@localhost");
         for (TLobbyGames *l : lobbies)
-            l->GamePort = QString::number(t.port);
+            l->GamePort = "0"; // the system picks the port as the game is hosted
         WireStandInChat(lobbies);
         const QString port = QString::number(central.port());
         ASSERT_TRUE(Lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", false));
@@ -307,6 +307,7 @@ protected:
     }
     void advertiseAndJoin() {
         Lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "relayed", "");
+        t.port = t.H().ServerSocket->FCon.ListeningPort();
         ASSERT_TRUE(WaitUntil([&] { return Lobby(*t.joiner).Games.Rows().size() == 1; }));
         ASSERT_TRUE(Lobby(*t.joiner).Join(0));
     }

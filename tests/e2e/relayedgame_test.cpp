@@ -162,7 +162,7 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
         QTimer::singleShot(0, to, [to, body, from] { to->ServerCommand(body, from); });
     };
     for (TLobbyGames *l : lobbies) {
-        l->GamePort = QString::number(t.port);
+        l->GamePort = "0"; // the system picks the port as the game is hosted
         l->SendRoom = [this, deliver, l](const QByteArray &body) {
             for (TLobbyGames *to : lobbies)
                 deliver(to, body, l->Account());
@@ -186,6 +186,7 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
     relayedLobby(*t.host).IPAddress = "::1";
 
     relayedLobby(*t.host).CreateGame("Magic", "Standard", "Casual", "scripted", "");
+    t.port = t.H().ServerSocket->FCon.ListeningPort();
     ASSERT_TRUE(WaitUntil([&] { return relayedLobby(*t.joiner).Games.Rows().size() == 1; }));
     ASSERT_TRUE(relayedLobby(*t.joiner).Join(0));
     ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << trace();

@@ -4,7 +4,7 @@
 // say so; the last game's autosave is kept when a new game starts; and a new
 // game after a game opened for viewing starts equal on both tables.
 #include "LinkFaultFixture.h"
-#include "support/RawTable.h"
+#include "RawPeer.h"
 #include "support/SavedRecords.h"
 
 #include <QFile>
@@ -203,7 +203,17 @@ TEST_P(BothKilled, AndOneSaysNoANewGameStartsAndTheOldOneIsKept) {
         QString error;
         ASSERT_TRUE(ReadSaveOf(f, f.PreviousGameFileName(), previous, error)) << error.toStdString();
         EXPECT_EQ(previous.GameIdentity, game);
+        // Kept beside as the autosave was, seat secret and all, so that the
+        // game can still come back to both tables.
+        EXPECT_FALSE(previous.SeatSecret.isEmpty());
     }
+    // A save the player makes holds none.
+    const QString mine = t.hostFolder.path() + "mine.sav";
+    ASSERT_TRUE(t.H().SaveGame(mine));
+    TSavedGame saved;
+    QString error;
+    ASSERT_TRUE(ReadSaveOf(t.H(), mine, saved, error)) << error.toStdString();
+    EXPECT_TRUE(saved.SeatSecret.isEmpty());
     // Red leaves the new game and opens the previous one: every move Red's
     // table made or took before the kill is there. (Blue's last move was on
     // its way, and Red's table never had it.)
@@ -305,16 +315,16 @@ TEST_F(RestartedGames, ALobbyGameWithAGameOnTheTableAsksFirst) {
 TEST_F(RestartedGames, AStrangerNamingTheLostGameIsNotOfferedIt) {
     PlayThenKillBoth(false);
     HostOnPanel(*t.host, t.port);
-    RawTable mallory;
+    RawPeer mallory;
     ASSERT_TRUE(mallory.connectTo(t.port));
     mallory.send(0, "SessionHello|1|" + RandomHex(8) + "||0|0|" + game + "|0|0|0|");
     mallory.send(1, "AddPlayer|Mallory|");
     mallory.send(2, "DontSendMeLoadedGamePls|");
     ASSERT_TRUE(WaitUntil([&] {
         mallory.read();
-        return mallory.got("SeatChallenge|" + game + "|");
+        return !mallory.first("SeatChallenge|" + game + "|").isEmpty();
     })) << Trace();
-    mallory.send(0, "SeatProof|" + game + "|" + QByteArray(64, 'a') + "|");
+    mallory.send(0, "SeatProof|" + game + "|" + RandomHex(16) + "|" + QByteArray(64, 'a') + "|");
     ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "cannot prove that it played it"); }, 10000)) << Trace();
     ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "Red is ready to play."); }, 10000)) << Trace();
     EXPECT_FALSE(t.hostPrompts.Questions.contains(Question));
@@ -326,6 +336,6 @@ TEST_F(RestartedGames, AStrangerNamingTheLostGameIsNotOfferedIt) {
     EXPECT_EQ(previous.GameIdentity, game);
     // Nothing of the lost game, nor its secret, went to the stranger.
     mallory.read();
-    EXPECT_FALSE(mallory.got("BeginSaveFileTrasmission"));
+    EXPECT_TRUE(mallory.first("BeginSaveFileTrasmission").isEmpty());
     EXPECT_FALSE(mallory.commands.join('\n').contains(previous.SeatSecret));
 }

@@ -132,7 +132,9 @@ void FaultProxy::accept() {
 void FaultProxy::readInto(Link *link, Direction &d) {
     if (link->dropped)
         return;
-    d.pending += d.from->readAll();
+    const QByteArray got = d.from->readAll();
+    (&d == &link->up ? towardTarget_ : fromTarget_) += got;
+    d.pending += got;
     schedule(link, d);
 }
 

@@ -226,6 +226,13 @@ void FeedCommand(TForm1 &f, const QString &command) {
     f.CurrentPacketNumber = applied;
 }
 
+QStringList CommandFields(const QString &command) {
+    QStringList out;
+    for (const QByteArray &f : SplitFields(command.toUtf8()))
+        out.append(QString::fromUtf8(f));
+    return out;
+}
+
 void PrepareBearTable(TForm1 &f, const TempFolder &folder) {
     folder.write("Pictures/M10/Bear.jpg", "cached");
     folder.write("Games/Magic/Database/Bear.card", "Name: Bear\nColor: Green\nType: Creature\nPower: 2/2\n");

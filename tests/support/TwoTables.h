@@ -41,6 +41,9 @@ QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317
 // table's next command as one applied before).
 void FeedCommand(TForm1 &f, const QString &command);
 
+// A command's fields as a handler is given them.
+QStringList CommandFields(const QString &command);
+
 // A "Bear" card file, a cached picture and equal zone sizes on a table, so
 // that two tables place its cards alike.
 void PrepareBearTable(TForm1 &f, const TempFolder &folder);
