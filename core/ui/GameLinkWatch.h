@@ -280,6 +280,10 @@ private:
     void interruptedChallenge();
     // The seat words of the last game while no table holds it: taken here.
     bool interruptedSeatWords(const QStringList &F);
+    void sendLastSeatWords();
+    void awaitLastSeat(quint32 serial, int round);
+    // How many link silences the last game's seat check waits, at most.
+    static constexpr int LastSeatRounds = 5;
     void interruptedProof(bool proven);
     void sendInterruptedAnswer(bool yes);
     void askAboutInterruptedGame();

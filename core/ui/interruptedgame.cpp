@@ -115,18 +115,35 @@ void TGameLinkWatch::interruptedChallenge() {
     // The tables prove the seats they had in that game to each other, as on
     // any link of a game both hold: its host challenges, its joiner asks for
     // the challenge.
-    const TSeatRole role = SeatRole(lastGameSeat_);
-    lastSeat_.Arm({lastGameId_, lastGameSecret_, role});
-    if (role == TSeatRole::Host)
-        SendControl(lastSeat_.ChallengeCommand());
-    else
+    lastSeat_.Arm({lastGameId_, lastGameSecret_, SeatRole(lastGameSeat_)});
+    sendLastSeatWords();
+    awaitLastSeat(lastSeat_.Serial(), 1);
+}
+
+void TGameLinkWatch::sendLastSeatWords() {
+    if (const QString challenge = lastSeat_.ChallengeCommand(); !challenge.isEmpty())
+        SendControl(challenge);
+    else if (const QString answer = lastSeat_.AnswerCommand(); !answer.isEmpty())
+        SendControl(answer);
+    else if (lastSeat_.State() == TSeatCheck::TState::AwaitingChallenge)
         SendControl(PeerCommand({"SeatChallengeWanted", QString::fromLatin1(lastGameId_)}));
-    // A table that does not answer in the time a link is given is not the
-    // one that played it.
-    const quint32 serial = lastSeat_.Serial();
-    QTimer::singleShot(SilentLostMs, this, [this, serial] {
-        if (interrupted_ == TInterrupted::Proving && lastSeat_.Serial() == serial && !lastSeat_.Open())
-            f_.Guarded([this] { interruptedProof(false); });
+}
+
+void TGameLinkWatch::awaitLastSeat(quint32 serial, int round) {
+    // Said again a few times, as a relay may have carried the last words
+    // nowhere (its other end was not back yet); a table that has not proved
+    // it by then is not the one that played it.
+    QTimer::singleShot(SilentLostMs, this, [this, serial, round] {
+        if (interrupted_ != TInterrupted::Proving || lastSeat_.Serial() != serial || lastSeat_.Open())
+            return;
+        f_.Guarded([this, serial, round] {
+            if (round >= LastSeatRounds) {
+                interruptedProof(false);
+                return;
+            }
+            sendLastSeatWords();
+            awaitLastSeat(serial, round + 1);
+        });
     });
 }
 

@@ -267,21 +267,13 @@ void TxmppChatForm::DirectConnectTimerTimer() {
         if (Lobby->JoiningHost.isEmpty() || Lobby->CentralServerSocket.Up())
             f.AddChatLine("Attempting to connect via the central server...", "Status");
     }
-    // Through the central server no join token is shown.
-    if (!f.DirectConnect)
-        f.ClientSocket->ShowJoinToken(QByteArray());
     if (!Lobby->JoiningHost.isEmpty()) {
         // A join from the lobby: no table is reset before a route is there.
         if (!f.DirectConnect && !Lobby->CentralServerSocket.Up()) {
             Lobby->StopJoin();
             return;
         }
-        // The two tables met already (through the central server) over the
-        // game both lost: the players decide on that one, or play on from it.
-        if (f.LinkWatch->InterruptedGameKept())
-            Lobby->JoiningHost.clear();
-        else
-            Lobby->StartJoinedGame();
+        Lobby->StartJoinedGame();
     }
     if (f.DirectConnect) {
         f.ServerBasedGame = false;
