@@ -248,7 +248,7 @@ private:
     // from the link before is dropped.
     void armSeatCheck(const QString &where, const TSeatGame &game);
     // Said with every hello while the check waits for the other table.
-    void sendSeatWords();
+    void sendSeatWords(const TSeatCheck &check, const QByteArray &gameId);
     void receiveChallenge(const QStringList &F);
     void receiveChallengeWanted(const QStringList &F);
     void receiveProof(const QStringList &F);
@@ -280,7 +280,6 @@ private:
     void interruptedChallenge();
     // The seat words of the last game while no table holds it: taken here.
     bool interruptedSeatWords(const QStringList &F);
-    void sendLastSeatWords();
     void awaitLastSeat(quint32 serial, int round);
     // How many link silences the last game's seat check waits, at most.
     static constexpr int LastSeatRounds = 5;

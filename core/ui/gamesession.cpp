@@ -115,7 +115,7 @@ void TGameLinkWatch::SayHello() {
     helloClock_.restart();
     // The seat's words go again with the hello: the last ones may have gone
     // where nobody was yet (a relay whose other end was not back).
-    sendSeatWords();
+    sendSeatWords(seat_, f_.GameIdentity);
     SendControl(Session.HelloCommand(helloGame(), !f_.GameIdentity.isEmpty(), false, f_.ServerBasedGame));
 }
 
@@ -293,7 +293,7 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         }
         // Every hello, an answer too, gets the seat's words again: the last
         // ones may not have reached it, or went nowhere.
-        sendSeatWords();
+        sendSeatWords(seat_, f_.GameIdentity);
         return;
     }
     if (!seat_.Open())

@@ -116,17 +116,8 @@ void TGameLinkWatch::interruptedChallenge() {
     // any link of a game both hold: its host challenges, its joiner asks for
     // the challenge.
     lastSeat_.Arm({lastGameId_, lastGameSecret_, SeatRole(lastGameSeat_)});
-    sendLastSeatWords();
+    sendSeatWords(lastSeat_, lastGameId_);
     awaitLastSeat(lastSeat_.Serial(), 1);
-}
-
-void TGameLinkWatch::sendLastSeatWords() {
-    if (const QString challenge = lastSeat_.ChallengeCommand(); !challenge.isEmpty())
-        SendControl(challenge);
-    else if (const QString answer = lastSeat_.AnswerCommand(); !answer.isEmpty())
-        SendControl(answer);
-    else if (lastSeat_.State() == TSeatCheck::TState::AwaitingChallenge)
-        SendControl(PeerCommand({"SeatChallengeWanted", QString::fromLatin1(lastGameId_)}));
 }
 
 void TGameLinkWatch::awaitLastSeat(quint32 serial, int round) {
@@ -141,7 +132,7 @@ void TGameLinkWatch::awaitLastSeat(quint32 serial, int round) {
                 interruptedProof(false);
                 return;
             }
-            sendLastSeatWords();
+            sendSeatWords(lastSeat_, lastGameId_);
             awaitLastSeat(serial, round + 1);
         });
     });

@@ -70,16 +70,16 @@ void TGameLinkWatch::armSeatCheck(const QString &where, const TSeatGame &game) {
     f_.DropStalePeerQuestions();
 }
 
-void TGameLinkWatch::sendSeatWords() {
+void TGameLinkWatch::sendSeatWords(const TSeatCheck &check, const QByteArray &gameId) {
     // The host's challenge, the joiner's request for one, or its answer
     // again: the last may have gone where nobody was yet (a relay whose
     // other end was not back).
-    if (const QString challenge = seat_.ChallengeCommand(); !challenge.isEmpty())
+    if (const QString challenge = check.ChallengeCommand(); !challenge.isEmpty())
         SendControl(challenge);
-    else if (const QString answer = seat_.AnswerCommand(); !answer.isEmpty())
+    else if (const QString answer = check.AnswerCommand(); !answer.isEmpty())
         SendControl(answer);
-    else if (seat_.State() == TSeatCheck::TState::AwaitingChallenge)
-        SendControl(PeerCommand({"SeatChallengeWanted", QString::fromLatin1(f_.GameIdentity)}));
+    else if (check.State() == TSeatCheck::TState::AwaitingChallenge)
+        SendControl(PeerCommand({"SeatChallengeWanted", QString::fromLatin1(gameId)}));
 }
 
 void TGameLinkWatch::receiveChallenge(const QStringList &F) {
