@@ -139,11 +139,13 @@ void TGameLinkWatch::awaitLastSeat(quint32 serial, int round) {
 }
 
 bool TGameLinkWatch::interruptedSeatWords(const QStringList &F) {
-    // The game on the table, or one it is about to take, has its own check.
-    if (lastGameId_.isEmpty() || F.value(1).toLatin1() != lastGameId_ || f_.GameIdentity == lastGameId_ ||
+    // The game on the table, or one it is about to take, has its own check;
+    // so has the last game while no question about it is under way (the
+    // other table may hold it).
+    const bool asking = interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked;
+    if (!asking || lastGameId_.isEmpty() || F.value(1).toLatin1() != lastGameId_ || f_.GameIdentity == lastGameId_ ||
         lastGameSecret_.isEmpty())
         return false;
-    const bool asking = interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked;
     const QString word = F.value(0);
     TSeatCheck::TOutcome out;
     if (word == "SeatChallenge") {
