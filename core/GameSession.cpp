@@ -52,6 +52,40 @@ void TGameSession::Restart() {
     trimmed_ = false;
 }
 
+TSessionState TGameSession::State() const {
+    return {epoch_, peerEpoch_, sent_, applied_, kept_};
+}
+
+void TGameSession::Resume(const TSessionState &state) {
+    epoch_ = state.Epoch;
+    peerEpoch_ = state.PeerEpoch;
+    sent_ = state.Sent;
+    applied_ = state.Applied;
+    kept_.clear();
+    keptBytes_ = 0;
+    for (const TKeptCommand &c : state.Kept) {
+        if (c.Number > sent_ || c.Number < 1 || (!kept_.isEmpty() && c.Number <= kept_.last().Number))
+            continue;
+        // After a gap only what follows it can be resent in order.
+        if (!kept_.isEmpty() && c.Number != kept_.last().Number + 1) {
+            kept_.clear();
+            keptBytes_ = 0;
+        }
+        kept_.append(c);
+        keptBytes_ += c.Command.size();
+    }
+    trimmed_ = false;
+    if (!kept_.isEmpty() && kept_.last().Number != sent_) {
+        // The last commands sent are missing: none can be resent.
+        kept_.clear();
+        keptBytes_ = 0;
+        trimmed_ = true;
+    }
+    acked_ = kept_.isEmpty() ? (trimmed_ ? 0 : sent_) : kept_.first().Number - 1;
+    // Unknown: the next beat says it.
+    ackSent_ = 0;
+}
+
 qint32 TGameSession::Keep(const QByteArray &command) {
     ++sent_;
     kept_.append({sent_, command});

@@ -42,6 +42,15 @@ struct TSessionHello {
     bool Relayed = false;
 };
 
+// Where a session stood: what an autosave keeps, so that a table started
+// again can take its numbering up where it left it.
+struct TSessionState {
+    QByteArray Epoch, PeerEpoch;
+    qint32 Sent = 0, Applied = 0;
+    // The commands sent and not yet acknowledged, in order.
+    QList<TKeptCommand> Kept;
+};
+
 class TGameSession {
 public:
     // sent and applied are the table's packet counters: the number of the
@@ -50,6 +59,11 @@ public:
 
     // A new numbering: nothing sent, applied or kept; the peer unknown.
     void Restart();
+    // The session as it stands, and taken up again from such a state (a
+    // table started again): the epochs, the counts and the kept commands
+    // (those beyond Sent are passed over).
+    TSessionState State() const;
+    void Resume(const TSessionState &state);
     const QByteArray &Epoch() const { return epoch_; }
     const QByteArray &PeerEpoch() const { return peerEpoch_; }
     // The peer has said hello in this numbering: it numbers, acknowledges

@@ -78,6 +78,55 @@ void readSessionLine(const QList<QByteArray> &lines, qsizetype from, const QByte
 }
 // --- end of the game session
 
+// --- The autosave's numbering: "Numbering|<epoch>|<peer epoch>|<sent>|
+// <applied>|<journal mark>|" and one "Kept|<number>|<command>" per command
+// the other table had not acknowledged, after "END".
+const QByteArray NumberingKey = "Numbering|";
+const QByteArray KeptKey = "Kept|";
+
+void appendNumberingLines(QList<QByteArray> &lines, const TSavedGame &game, const QByteArray &lineKey) {
+    const TSessionState &n = game.Numbering;
+    if (n.Epoch.isEmpty())
+        return;
+    lines.append(Encrypt(NumberingKey + n.Epoch + "|" + n.PeerEpoch + "|" + QByteArray::number(n.Sent) + "|" +
+                             QByteArray::number(n.Applied) + "|" + game.JournalMark + "|",
+                         lineKey));
+    for (const TKeptCommand &c : n.Kept)
+        lines.append(Encrypt(KeptKey + QByteArray::number(c.Number) + "|" + c.Command, lineKey));
+}
+
+// Numbering that does not read is passed over: the game loads, and a table
+// started again only cannot take its numbering up.
+void readNumberingLines(const QList<QByteArray> &lines, qsizetype from, const QByteArray &lineKey, TSavedGame &game) {
+    TSessionState n;
+    QByteArray mark;
+    bool damaged = false;
+    for (qsizetype i = from; i < lines.size() && !damaged; ++i) {
+        const QByteArray text = Decrypt(lines[i], lineKey);
+        if (text.startsWith(NumberingKey)) {
+            const QList<QByteArray> f = text.mid(NumberingKey.size()).split('|');
+            damaged = f.size() != 6 || !IsHexText(QString::fromLatin1(f[0]), 1, 64) ||
+                      !IsHexText(QString::fromLatin1(f[1]), 0, 64) || !TryStrToInt(QString::fromLatin1(f[2]), n.Sent) ||
+                      !TryStrToInt(QString::fromLatin1(f[3]), n.Applied) || n.Sent < 0 || n.Applied < 0 ||
+                      !IsHexText(QString::fromLatin1(f[4]), 0, 64);
+            n.Epoch = f.value(0);
+            n.PeerEpoch = f.value(1);
+            mark = f.value(4);
+        } else if (text.startsWith(KeptKey)) {
+            const QByteArray rest = text.mid(KeptKey.size());
+            const qsizetype bar = rest.indexOf('|');
+            TKeptCommand c;
+            damaged = bar <= 0 || !TryStrToInt(QString::fromLatin1(rest.left(bar)), c.Number) || c.Number < 1;
+            c.Command = rest.mid(bar + 1);
+            n.Kept.append(c);
+        }
+    }
+    if (damaged || n.Epoch.isEmpty())
+        return;
+    game.Numbering = n;
+    game.JournalMark = mark;
+}
+// --- end of the autosave's numbering
 // --- The game's route: one enciphered line "Route|<kind>|<address>|<port>"
 // after "END", so that a table started again finds the other table where it
 // played it ("host": it listened on the port; "dial": it dialled the
@@ -394,6 +443,7 @@ QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineK
     lines.append(EndLine);
     appendGameNameLine(lines, game, lineKey);
     appendSessionLine(lines, game, lineKey);
+    appendNumberingLines(lines, game, lineKey);
     appendRouteLine(lines, game, lineKey);
     return lines;
 }
@@ -485,6 +535,7 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
     if (!readGameNameLine(lines, in.lineNumber(), lineKey, g, error))
         return false;
     readSessionLine(lines, in.lineNumber(), lineKey, g);
+    readNumberingLines(lines, in.lineNumber(), lineKey, g);
     readRouteLine(lines, in.lineNumber(), lineKey, g);
     game = g;
     return true;

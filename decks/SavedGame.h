@@ -6,6 +6,7 @@
 // is touched.
 #include "GameFolder.h"
 #include "core/CardRules.h"
+#include "core/GameSession.h"
 #include "core/TableRecords.h"
 
 #include <QByteArray>
@@ -49,6 +50,11 @@ struct TSavedGame {
     // started again knows its game and can prove its seat: a line after
     // "END" too; empty in older files.
     QByteArray GameIdentity, SeatSecret;
+    // The autosave's own (empty in every other save): the game session as it
+    // stood when the autosave was taken, and the mark it put in the journal,
+    // so that a table started again puts back the moves after it.
+    TSessionState Numbering;
+    QByteArray JournalMark;
     // Where the other table was: "host" (this table listened on RoutePort),
     // "dial" (it dialled RouteAddress at RoutePort) or "relay"; empty when
     // unknown. A line after "END" too.

@@ -4,8 +4,10 @@
 #include "actions/TurnFlow.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/SavedGame.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
@@ -31,11 +33,22 @@ void TForm1::SetUpTurnFlowAndCreation() {
 }
 
 bool TForm1::WriteAutosave() {
+    // A game opened for viewing is not the game played, and a table being
+    // built holds no game yet: the autosave keeps the game last played.
+    if (ViewingLoadedGame || LoadingSavedGame || ReplayingJournal)
+        return true;
     // A save that cannot be written must not hold the game up: the other
     // table has moved on (or will), so the phase change goes ahead.
     const QString file = AutosaveFileName();
     try {
-        return SaveGame(file);
+        if (Player.size() < 2 || !KeepPreviousGame())
+            return false;
+        const TSavedGame game = AutosaveSnapshot();
+        if (!WriteSavedGame(file, game))
+            return false;
+        // The journal keeps only what came after this autosave.
+        LinkWatch->AutosaveWritten(game.JournalMark);
+        return true;
     } catch (const std::exception &e) {
         AddChatLine("The autosave " + file + " could not be written: " + QString::fromUtf8(e.what()), "Status");
     }

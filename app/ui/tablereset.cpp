@@ -85,6 +85,11 @@ void TForm1::InitializeAll() {
 
     Turn = 0;
     Passed = true;
+    // No phase of a game shown before (one opened for viewing among them)
+    // stays lit: the other table starts from none.
+    if (CurrentPhase != QLatin1String("None") ||
+        std::any_of(PhaseList.cbegin(), PhaseList.cend(), [](const TImageControl *b) { return b->Tag != 0; }))
+        ResetPhaseBar();
 
     iGrave->Tag = 3;
     iExile->Tag = 4;

@@ -612,6 +612,7 @@ void TGameLinkWatch::LeaveGame() {
     ended_ = true;
     f_.ReceivingLoadedGame = false;
     f_.PlayerList.clear();
+    f_.GameLeftOnPurpose();
     say("You left the game with " + other + ".  Your table stays as it is.");
     // The farewell goes out first (a host's through its own hub); then the
     // game's sockets close.

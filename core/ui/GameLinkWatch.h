@@ -10,6 +10,7 @@
 // speaks the session resends what the other has not applied, so nothing
 // made on either side during the outage is lost; with an older copy the
 // dialling side asks for the other table ("ReconnectMePls") instead.
+#include "core/GameJournal.h"
 #include "core/GameSession.h"
 #include "core/RetryPace.h"
 #include "core/SeatCheck.h"
@@ -18,6 +19,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QTimer;
 class TForm1;
@@ -72,7 +75,7 @@ public:
     bool Rejoining() const { return rejoining_; }
     // One of the two tables was started again and has not taken the game
     // back yet: their tables are not to be compared.
-    bool RestartUnsettled() const { return rejoining_ || restartedPeer_; }
+    bool RestartUnsettled() const { return rejoining_ || restartedPeer_ || InterruptedGameOpen(); }
     // A game this table took from a saved game both tables now hold gets a
     // new identity and seat secret from its host: the file's secret opens
     // no seat of it.
@@ -82,6 +85,40 @@ public:
     // own switch arrives.
     void SwitchedToNewGame() { awaitingPeerSwitch_ = true; }
     void PeerSwitchedToNewGame() { awaitingPeerSwitch_ = false; }
+
+    // ---------------------------------------------------------------------
+    // Both tables started again (core/ui/interruptedgame.cpp)
+    // ---------------------------------------------------------------------
+    // A game is to be dealt on a new link (the host's answer to a joiner,
+    // the joiner's list of players, the lobby's hand-off). True when it
+    // waits: the other table may hold this table's last game too, and the
+    // players are asked first; the deal runs later if they start anew, and
+    // never if they play on.
+    bool DealHeld(std::function<void()> deal);
+    // The players are being asked whether to play on from the game both
+    // tables lost, or that game is being put back.
+    bool InterruptedGameOpen() const {
+        return interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked;
+    }
+    // ... or the players chose to play on from it.
+    bool InterruptedGameKept() const { return InterruptedGameOpen() || interrupted_ == TInterrupted::Resuming; }
+    // How long a deal waits for the other table's hello.
+    int LastGameHelloWaitMs = 5000;
+
+    // ---------------------------------------------------------------------
+    // The journal beside the autosave (core/ui/autosavejournal.cpp)
+    // ---------------------------------------------------------------------
+    // The mark of an autosave being taken now, put in the journal (started
+    // afresh when it is not open) while a game with another table that
+    // speaks the session is on; empty otherwise: no journal then.
+    QByteArray AutosaveMark();
+    // That autosave is on disk: the journal keeps only what came after it.
+    void AutosaveWritten(const QByteArray &mark);
+    // The table's game was replaced or set aside: nothing more goes in the
+    // journal until the next autosave starts it again.
+    void JournalStops();
+    // The journal at path is the one being written now.
+    bool WritesJournal(const QString &path) const { return journal_.IsOpen() && journal_.FileName() == path; }
 
     // ---------------------------------------------------------------------
     // Events of the sockets and the central-server link (GameLinkWatch.cpp)
@@ -211,7 +248,7 @@ private:
     // from the link before is dropped.
     void armSeatCheck(const QString &where, const TSeatGame &game);
     // Said with every hello while the check waits for the other table.
-    void sendSeatWords();
+    void sendSeatWords(const TSeatCheck &check, const QByteArray &gameId);
     void receiveChallenge(const QStringList &F);
     void receiveChallengeWanted(const QStringList &F);
     void receiveProof(const QStringList &F);
@@ -232,6 +269,36 @@ private:
     // table: all that is taken from the other table while its restart is
     // not settled, or while its old game's commands still arrive.
     static bool keepsInTouch(const QByteArray &payload);
+    // --- both tables started again (interruptedgame.cpp)
+    enum class TInterrupted { None, Proving, Asked, Resuming, Declined };
+    // A new link: a question under way is kept, but the table on it proves
+    // again that it played the game; anything else starts afresh.
+    void interruptedNewLink();
+    // The first hello of a table's numbering.
+    void interruptedHello(const TSessionHello &hello);
+    void interruptedGameMet();
+    void interruptedChallenge();
+    // The seat words of the last game while no table holds it: taken here.
+    bool interruptedSeatWords(const QStringList &F);
+    void awaitLastSeat(quint32 serial, int round);
+    // How many link silences the last game's seat check waits, at most.
+    static constexpr int LastSeatRounds = 5;
+    void interruptedProof(bool proven);
+    void sendInterruptedAnswer(bool yes);
+    void askAboutInterruptedGame();
+    void interruptedAnswered(bool yes);
+    void receiveResume(const QStringList &F);
+    void decideResume();
+    void playOnTogether();
+    void playOnFromFurtherTable(bool mineFurther);
+    void releaseDeal();
+    void interruptedGameEnds();
+    // --- the journal (autosavejournal.cpp)
+    bool journalling() const;
+    void journalSent(qint32 number, const QByteArray &command);
+    void journalApplied(qint32 number, const QByteArray &command);
+    void journalNumbering();
+    void journalWritten(bool ok);
     // --- a program started again (lastgame.cpp)
     void returnTick();
     // The other table said hello: the return found the game, or not.
@@ -356,6 +423,26 @@ private:
     bool rejoining_ = false;
     bool taking_ = false;
     bool awaitingPeerSwitch_ = false;
+    // Both tables started again: where the question stands, this side's
+    // seat check for that game, the other table's answer and progress, the
+    // deal that waits.
+    TInterrupted interrupted_ = TInterrupted::None;
+    TSeatCheck lastSeat_;
+    bool ownYes_ = false, ownAnswered_ = false, interruptedAsked_ = false, relinked_ = false;
+    int peerAnswer_ = -1;
+    qint64 peerProgress_ = 0;
+    bool peerWhole_ = false;
+    qint32 peerSeat_ = 0;
+    std::function<void()> heldDeal_;
+    int dealEpoch_ = 0;
+    // Put back with its numbering: the other table's commands count from its
+    // own hello in that numbering, not from before.
+    bool awaitingRestoredHello_ = false;
+    bool settlingRestart_ = false;
+    // The journal, and whether its trouble was said / an autosave asked for.
+    TGameJournal journal_;
+    bool journalFailSaid_ = false;
+    bool journalFullAsked_ = false;
     // Looking for the last game's other table after a restart.
     bool returning_ = false;
     bool returnDials_ = false;

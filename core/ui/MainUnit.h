@@ -40,6 +40,17 @@ class TLTCPClient;
 class TCardBitmapCache;
 class TCentralLink;
 class TGameLinkWatch;
+
+// What a table started again holds of its last game.
+struct TAutosavedGameReport {
+    // The autosave reads; Whole: its journal holds every move since it, and
+    // its numbering can be taken up with the other table.
+    bool Readable = false, Whole = false;
+    // The commands of both sides it holds (its own sent, the other's applied).
+    qint64 Progress = 0;
+    // Its seat in that game, and the game's turn.
+    qint32 Seat = 0, Turn = 0;
+};
 class TVirtualScreen;
 struct TColumnScan;
 struct TFirstWindow;
@@ -123,6 +134,11 @@ public:
     // One received frame's command: the session's own, or a game command
     // the session admits, logged and handed to its receiver.
     void DispatchPayload(qint32 packet, const QByteArray &payload);
+    // Runs a received command's handler (or the session's); false when the
+    // handler refused it, which is said as a refusal.
+    bool RunPeerCommand(const QStringList &F, bool control);
+    // The other player's pile counts on their labels, from the records.
+    void ShowOpponentPileCounts();
     void AddChatLine(const QString &line, const QString &lineType);
     // A status line that is rewritten in place, while it is still in the
     // pane, each time its fold is said again (a state that keeps changing
@@ -898,12 +914,56 @@ public:
     // Games\<GameName>\Saves\ and its lastturn.sav, in the data folder.
     QString SavesFolder() const;
     QString AutosaveFileName() const;
+    // lastgame.sav: the game the autosave held before another game began on
+    // the table, kept until the next one begins.
+    QString PreviousGameFileName() const;
+    // The journal kept beside a saved game (".jnl" for ".sav").
+    static QString JournalFileName(const QString &saveFile);
+    // Writes a game to a file; a failure is a "Status" line and false.
+    bool WriteSavedGame(const QString &SaveFileName, const struct TSavedGame &game);
+    // The table now holds another game than its autosave: a new one, or one
+    // loaded or received (sameGame: the autosave's own game again). Its first
+    // autosave keeps the last game as the previous one, and the journal
+    // starts afresh with it.
+    void NewTableGame(bool sameGame = false);
+    // The player left the game on purpose (Leave Game, Disconnect).
+    void GameLeftOnPurpose();
+    // Before that first autosave: the autosave of the last game (and its
+    // journal) moved aside as the previous game. False, said, when it could
+    // not be: the last game is not overwritten.
+    bool KeepPreviousGame();
+    // The table as the autosave keeps it: with the game session's numbering
+    // and the journal's mark while a game with another table is on.
+    struct TSavedGame AutosaveSnapshot();
+    // The next autosave moves the last game aside first.
+    bool KeepPreviousAutosave = false;
     void SaveGame1Click();
     static bool IntToBool(qint32 Value) { return Value != 0; }
     void LoadGame1Click();
     void miResumeGameClick();
+    void miResumePreviousGameClick();
     // Rebuilds the table from a file; the table is kept when the file is bad.
     bool LoadGame(const QString &LoadedFileName);
+    // The last game a table started again finds in its autosave and journal
+    // (decks/ui/journalledgame.cpp): what it tells the other table to choose the
+    // one further along, and putting it back on the table with every move of
+    // the journal.
+    TAutosavedGameReport ReportAutosavedGame();
+    // The table from the autosave and its journal; numbering: the game
+    // session's as it stood when the program ended. False, said, when the
+    // autosave cannot be read.
+    bool PutBackAutosavedGame(struct TSessionState &numbering);
+    // The moves of the journal beside a saved game put into the file (not
+    // the journal of the game being played): a load then finds them. The
+    // table is left holding that game; false when there was nothing to add.
+    bool FoldJournal(const QString &file);
+    // Replays journalled commands on the table: the other table's as they
+    // came, this table's own from the other seat, as the other table took
+    // them. Returns how many were refused.
+    int ReplayMoves(const QList<struct TJournalEntry> &moves);
+    // Cards lie on the table, or a game with another player is on: a load
+    // that replaces it asks first.
+    bool TableHoldsAGame() const;
     // Checks a parsed game's codes and loads, asks the peer, or refuses.
     void ChooseLoadedGame(const QString &FileName, bool resume);
     // A file that is no readable saved game: a "Status" line naming it, the
@@ -911,6 +971,9 @@ public:
     QString ReportUnloadableGame(const QString &FileName, const QString &detail);
     // The table from a parsed game (already checked in full).
     void RebuildFromSavedGame(const struct TSavedGame &game);
+    // RebuildFromSavedGame's work on the table alone: the autosave and its
+    // journal are not touched.
+    void RebuildTable(const struct TSavedGame &game);
     // RebuildFromSavedGame's steps.
     void RestoreSavedZone(qint32 p, qint32 d, const TDeck &from);
     void RestoreSavedCard(TLayeredImage *image, TDeck &zone, const TCard &card);
@@ -927,6 +990,11 @@ public:
     void ReceiveDontSendMeLoadedGamePls(const QStringList &F);
     void ReceiveShouldIKeepTheSaveGame(const QStringList &F);
     void ReceiveYeahKeepIt(const QStringList &F);
+    // The other table's answer to this table's saved game when it is no, or
+    // when the question was not shown ("asked": still open; "quiet": said no
+    // a moment ago). This program's own: an older copy ignores it.
+    void ReceiveLoadGameAnswer(const QStringList &F);
+    void AnswerLoadOffer(const QString &answer);
     // Sends the stored lines of LoadedFileName to the peer and loads it here;
     // a game sent again ("ReconnectMePls") is this pane's own, whose chat log
     // is not posted again.
@@ -937,10 +1005,15 @@ public:
     // True while the table is rebuilt from a saved game: received commands
     // wait in the buffer until it is done.
     bool LoadingSavedGame = false;
+    // True while a table started again puts back the moves of its journal:
+    // nothing is sent, logged, journalled or autosaved meanwhile.
+    bool ReplayingJournal = false;
     // The card files and pictures looked up during that rebuild.
     const std::unique_ptr<TDiskAnswers> LoadAnswers;
     // "IWantToLoadAGame" sent, no answer yet: only then is the file sent.
     bool AwaitingLoadAnswer = false;
+    // The file name of that offer, for the lines about its answer.
+    QString OfferedGameName;
     // This table hosts a game nobody has joined yet (the New Game dialog's
     // Host, a lobby game whose joiner has connected): the joiner's
     // "DontSendMeLoadedGamePls" sets it up, once.
@@ -1022,7 +1095,7 @@ public:
     QMenu *Play1, *miGame, *Action1, *View1, *Show1, *Macros1, *miSocial, *Options1, *Connection1, *miDebugMenu,
         *About1, *miLifeMenu, *miPoisonMenu, *miWallpaper, *miIcons, *miButtons;
     QAction *miFindGames, *miNewGameWithSideboard, *miNewGameNoSideboard, *miNewSoloGame, *miNewGame, *miQuillmarch,
-        *SaveGame1, *LoadGame1, *miResumeGame, *miQuit;
+        *SaveGame1, *LoadGame1, *miResumeGame, *miResumePreviousGame, *miQuit;
     QAction *miShuffle, *miDrawSeven, *miDrawX, *miMulligan, *miDraw, *miUndoDraw, *miUntap, *miFlip, *miRoll, *miLife,
         *miLifeDown, *miLifeUp, *miSetPoison, *miDecrementPoison, *miIncrementPoison, *BuryRandomCardsFromHand1,
         *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap, *miEndPhaseAndTurn,

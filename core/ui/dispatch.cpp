@@ -98,6 +98,8 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"DontSendMeLoadedGamePls", &TForm1::ReceiveDontSendMeLoadedGamePls},
         {"ShouldIKeepTheSaveGame", &TForm1::ReceiveShouldIKeepTheSaveGame},
         {"YeahKeepIt", &TForm1::ReceiveYeahKeepIt},
+        // This program's own: a copy without it ignores the keyword.
+        {"LoadGameAnswer", &TForm1::ReceiveLoadGameAnswer},
         // decks/ui/agreedgame.cpp. This program's own: a copy without them
         // ignores the keywords.
         {"NewGameOffer", &TForm1::ReceiveNewGameOffer},
@@ -267,7 +269,12 @@ void TForm1::DispatchPayload(qint32 packet, const QByteArray &payload) {
     QStringList F;
     for (const QByteArray &f : SplitFields(payload))
         F.append(QString::fromUtf8(f));
+    RunPeerCommand(F, control);
+    // The other player's pile counts follow every command it sends.
+    ShowOpponentPileCounts();
+}
 
+bool TForm1::RunPeerCommand(const QStringList &F, bool control) {
     // A handler's failure ends that command only.
     try {
         if (control) {
@@ -277,6 +284,7 @@ void TForm1::DispatchPayload(qint32 packet, const QByteArray &payload) {
             if (handler)
                 (this->*handler)(F);
         }
+        return true;
     } catch (const EDroppedCommand &e) {
         RefusedCommand(QString::fromStdString(e.what()));
     } catch (const EConvertError &e) {
@@ -284,7 +292,10 @@ void TForm1::DispatchPayload(qint32 packet, const QByteArray &payload) {
     } catch (const std::exception &e) {
         RefusedCommand(MalformedLine(F.value(0), QString::fromUtf8(e.what())));
     }
-    // The other player's pile counts follow every command it sends.
+    return false;
+}
+
+void TForm1::ShowOpponentPileCounts() {
     const qint32 opponent = PlayerLimit - 1 - PlayerNumber;
     for (auto [label, zone] : {std::pair{lboHand, ZoneHand}, std::pair{lboLibrary, ZoneLibrary},
                                std::pair{lboGraveyard, ZoneGraveyard}, std::pair{lboExile, ZoneExile}})

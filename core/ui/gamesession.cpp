@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QString seconds(int ms) {
@@ -97,6 +99,7 @@ void TGameLinkWatch::NewConversation() {
     lastWritten_ = 0;
     provenEpoch_.clear();
     restartedPeer_ = offered_ = rejoining_ = taking_ = awaitingPeerSwitch_ = false;
+    interruptedNewLink();
     helloSaid_ = false;
     holding_ = catchingUp_ = false;
     saidSilent_ = false;
@@ -112,7 +115,7 @@ void TGameLinkWatch::SayHello() {
     helloClock_.restart();
     // The seat's words go again with the hello: the last ones may have gone
     // where nobody was yet (a relay whose other end was not back).
-    sendSeatWords();
+    sendSeatWords(seat_, f_.GameIdentity);
     SendControl(Session.HelloCommand(helloGame(), !f_.GameIdentity.isEmpty(), false, f_.ServerBasedGame));
 }
 
@@ -136,7 +139,7 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
     }
     if ((down_ || holding_) && Session.PeerSpeaks() && inGame()) {
         // Kept, numbered, and resent once the other table says how far it got.
-        Session.Keep(command);
+        journalSent(Session.Keep(command), command);
         if (++keptInOutage_ == 1 && down_ && !folded_)
             say("Not sent yet: the link to " + opponent() + "'s table is down; this and what follows go to " +
                 opponent() + "'s table when the link is back.");
@@ -151,7 +154,7 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
         // The socket closed and the watch has not heard yet: kept for the
         // link's return like any command of the outage.
         if (Session.PeerSpeaks() && inGame())
-            Session.Keep(command);
+            journalSent(Session.Keep(command), command);
         return;
     }
     // The hello goes first on a new conversation, so that a table that
@@ -159,6 +162,8 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
     if (!helloSaid_ && !Session.PeerSpeaks())
         SayHello();
     const qint32 number = Session.Keep(command);
+    // In the journal before it leaves: a table killed next still knows it.
+    journalSent(number, command);
     writeGameFrame(number, command);
 }
 
@@ -173,6 +178,10 @@ void TGameLinkWatch::Heard() {
 bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
     if (!seat_.Open())
         return holdFromPeer(packet, payload);
+    // Sent before the other table put the interrupted game back, in the
+    // numbering it had then.
+    if (awaitingRestoredHello_)
+        return false;
     f_.PreviousPacketNumber = f_.CurrentPacketNumber;
     if (!Session.PeerSpeaks()) {
         // An older copy's numbers, or what comes before the hello: as they come.
@@ -203,7 +212,11 @@ bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
     }
     if (catchingUp_)
         QTimer::singleShot(0, this, [this] { caughtUp(); });
-    return !(restartedPeer_ || awaitingPeerSwitch_) || keepsInTouch(payload);
+    const bool take = !(restartedPeer_ || awaitingPeerSwitch_) || keepsInTouch(payload);
+    // In the journal before it takes effect.
+    if (take)
+        journalApplied(packet, payload);
+    return take;
 }
 
 void TGameLinkWatch::ReceiveControl(const QStringList &F) {
@@ -237,6 +250,8 @@ void TGameLinkWatch::ReceiveControl(const QStringList &F) {
         receiveTake(F);
     else if (keyword == "SessionDecline")
         receiveDecline(F);
+    else if (keyword == "SessionResume")
+        receiveResume(F);
     // A later version's control commands are not this copy's business.
 }
 
@@ -250,6 +265,13 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         // the table on it proves its seat first.
         const TRoute route = hello.Relayed ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
         linkBack(route, backWords(route), false);
+    }
+    if (awaitingRestoredHello_) {
+        // Said before the other table put the game back: its numbering of
+        // before is not the one both now go on in.
+        if (hello.Epoch != Session.PeerEpoch())
+            return;
+        awaitingRestoredHello_ = false;
     }
     // A table whose seat is not proven is heard once it has proved it. A
     // numbering new in the middle of a game (a relay partner who is
@@ -271,12 +293,14 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         }
         // Every hello, an answer too, gets the seat's words again: the last
         // ones may not have reached it, or went nowhere.
-        sendSeatWords();
+        sendSeatWords(seat_, f_.GameIdentity);
         return;
     }
     if (!seat_.Open())
         return;
     const TGameSession::THelloOutcome outcome = Session.TakeHello(hello);
+    if (outcome.NewPeerEpoch)
+        journalNumbering();
     peerSent_ = hello.Sent;
     heardClock_.restart();
     beatClock_.restart();
@@ -307,6 +331,8 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
             " to offer it...");
     }
     returnHeard(hello);
+    if (outcome.NewPeerEpoch)
+        interruptedHello(hello);
     if (holding_) {
         holding_ = false;
         stop();
@@ -365,6 +391,11 @@ void TGameLinkWatch::caughtUp() {
     // Nothing to catch up with a table that holds no part of the game yet.
     if (RestartUnsettled())
         return;
+    if (std::exchange(settlingRestart_, false)) {
+        say("Both tables are back in your game with " + opponent() + ", with every move made before they closed.");
+        f_.SendStateDigest(false);
+        return;
+    }
     const int received = qMax(0, catchUpPeerSent_ - caughtFrom_);
     if (folded_)
         sayFold(true);

@@ -73,7 +73,7 @@ void TGameLinkWatch::returnTick() {
         return;
     }
     // Found: the players decide from here.
-    if (rejoining_ || inGame()) {
+    if (rejoining_ || inGame() || interrupted_ != TInterrupted::None) {
         endReturn(QString());
         return;
     }
@@ -116,8 +116,10 @@ void TGameLinkWatch::returnHeard(const TSessionHello &hello) {
     // A table that listens again takes whoever comes as any host does.
     if (!returning_ || !returnDials_)
         return;
-    // Found: the players decide from here.
-    if (rejoining_ || inGame() || (hello.HoldsGame && !hello.GameId.isEmpty() && hello.GameId == KnownGameIdentity())) {
+    // Found: the players decide from here. The other table may have been
+    // started again too: then both hold the game in their autosaves only.
+    const bool sameGame = !hello.GameId.isEmpty() && hello.GameId == KnownGameIdentity();
+    if (rejoining_ || inGame() || (sameGame && (hello.HoldsGame || f_.GameIdentity.isEmpty()))) {
         endReturn(QString());
         return;
     }

@@ -45,6 +45,7 @@ void TForm1::BuildMenus() {
     SaveGame1 = item(Play1, "SaveGame1", "Save Game...");
     LoadGame1 = item(Play1, "LoadGame1", "Load Game...");
     miResumeGame = item(Play1, "miResumeGame", "Load Game from Autosave");
+    miResumePreviousGame = item(Play1, "miResumePreviousGame", "Load Previous Game from Autosave");
     Play1->addSeparator();
     miQuit = item(Play1, "miQuit", "Quit");
     miQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

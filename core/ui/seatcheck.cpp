@@ -70,19 +70,21 @@ void TGameLinkWatch::armSeatCheck(const QString &where, const TSeatGame &game) {
     f_.DropStalePeerQuestions();
 }
 
-void TGameLinkWatch::sendSeatWords() {
+void TGameLinkWatch::sendSeatWords(const TSeatCheck &check, const QByteArray &gameId) {
     // The host's challenge, the joiner's request for one, or its answer
     // again: the last may have gone where nobody was yet (a relay whose
     // other end was not back).
-    if (const QString challenge = seat_.ChallengeCommand(); !challenge.isEmpty())
+    if (const QString challenge = check.ChallengeCommand(); !challenge.isEmpty())
         SendControl(challenge);
-    else if (const QString answer = seat_.AnswerCommand(); !answer.isEmpty())
+    else if (const QString answer = check.AnswerCommand(); !answer.isEmpty())
         SendControl(answer);
-    else if (seat_.State() == TSeatCheck::TState::AwaitingChallenge)
-        SendControl(PeerCommand({"SeatChallengeWanted", QString::fromLatin1(f_.GameIdentity)}));
+    else if (check.State() == TSeatCheck::TState::AwaitingChallenge)
+        SendControl(PeerCommand({"SeatChallengeWanted", QString::fromLatin1(gameId)}));
 }
 
 void TGameLinkWatch::receiveChallenge(const QStringList &F) {
+    if (interruptedSeatWords(F))
+        return;
     const bool wasOpen = seat_.Open();
     const quint32 serial = seat_.Serial();
     const QString answered = seat_.AnswerCommand();
@@ -107,6 +109,8 @@ void TGameLinkWatch::receiveChallenge(const QStringList &F) {
 }
 
 void TGameLinkWatch::receiveChallengeWanted(const QStringList &F) {
+    if (interruptedSeatWords(F))
+        return;
     // The joiner's end of the link is new: it waits for this side's
     // challenge. A host whose check is open checks that link again.
     const TSeatGame game = knownSeatGame(F.value(1).toLatin1());
@@ -119,6 +123,8 @@ void TGameLinkWatch::receiveChallengeWanted(const QStringList &F) {
 }
 
 void TGameLinkWatch::receiveProof(const QStringList &F) {
+    if (interruptedSeatWords(F))
+        return;
     const TSeatCheck::TOutcome out = seat_.TakeProof(F, route_ == TRoute::Relay);
     if (out.Step == TSeatCheck::TStep::Refused) {
         refuseSeat();
@@ -130,6 +136,8 @@ void TGameLinkWatch::receiveProof(const QStringList &F) {
 }
 
 void TGameLinkWatch::receiveCountersign(const QStringList &F) {
+    if (interruptedSeatWords(F))
+        return;
     const TSeatCheck::TOutcome out = seat_.TakeCountersign(F);
     if (out.Step == TSeatCheck::TStep::Refused)
         refuseSeat();

@@ -20,6 +20,10 @@ void TForm1::CloseGameLog() {
 }
 
 void TForm1::SendData(const QString &data) {
+    // A table putting back its own moves answers nobody: the other table
+    // had these answers long ago.
+    if (ReplayingJournal)
+        return;
     const QByteArray command = data.toUtf8();
     LogFile.WriteLine(LoggedCommand(command));
     const qint32 before = PacketCount;

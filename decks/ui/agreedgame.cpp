@@ -125,6 +125,7 @@ void TForm1::ResetForNewGame() {
     ReceivingLoadedGame = ReceivingCurrentGame = false;
     SaveGameList.clear();
     SaveGameListBytes = 0;
+    NewTableGame();
     InitializeAll();
     for (qint32 p = 0; p < 2 && p < Player.size(); ++p)
         Player[p].Name = names[p];

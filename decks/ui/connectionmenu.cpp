@@ -92,6 +92,7 @@ void TForm1::Disconnect1Click() {
             TPrompts::Answer::Yes)
         return;
     SendDisconnect();
+    GameLeftOnPurpose();
     App.Form2->rbHost->setEnabled(true);
     App.Form2->rbDial->setEnabled(true);
     App.Form2->bHost->setEnabled(true);

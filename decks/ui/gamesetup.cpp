@@ -176,6 +176,12 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
 
 void TForm2::bPlayClick() {
     TForm1 &f = *App.Form1;
+    // The players are asked about a game both tables lost: Play deals once
+    // they start anew, and not at all if they play on.
+    if (f.LinkWatch->DealHeld([this] { SetUpNewGame(); })) {
+        hide();
+        return;
+    }
     // A game under way at both tables: a new one starts on both or neither.
     if (f.NewGameNeedsAgreement()) {
         hide();
@@ -193,6 +199,7 @@ void TForm2::SetUpNewGame() {
     if ((isVisible() && rbSolitaire->isChecked()) || (lobby && lobby->isVisible() && lobby->rbSolo->isChecked()))
         f.InitializeAll();
     f.LinkWatch->GameStarted();
+    f.NewTableGame();
     f.DoneOnce = false;
     f.ViewingLoadedGame = false;
     f.MorphList.clear();

@@ -88,7 +88,12 @@ void TForm1::ReceiveSetPlayers(const QStringList &F) {
     if (!SetPlayerList(Field(F, 1)))
         return;
     AwaitingPlayerList = false;
-    // A table that came back to its last game waits for it to be offered.
-    if (App.Form2->isVisible() && App.Form2->bPlay->isEnabled() && !LinkWatch->Rejoining())
-        App.Form2->bPlay->click();
+    // A table that came back to its last game waits for it to be offered,
+    // and one that lost it together with the other table for the players.
+    const auto play = [this] {
+        if (App.Form2->isVisible() && App.Form2->bPlay->isEnabled() && !LinkWatch->Rejoining())
+            App.Form2->bPlay->click();
+    };
+    if (!LinkWatch->DealHeld(play))
+        play();
 }

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -57,10 +58,78 @@ QString TForm1::AutosaveFileName() const {
     return SavesFolder() + "lastturn.sav";
 }
 
+QString TForm1::PreviousGameFileName() const {
+    return SavesFolder() + "lastgame.sav";
+}
+
+QString TForm1::JournalFileName(const QString &saveFile) {
+    const QFileInfo info(saveFile);
+    return info.path() + "/" + info.completeBaseName() + ".jnl";
+}
+
 void TForm1::ConnectSavedGameMenus() {
     connect(SaveGame1, &QAction::triggered, this, [this] { Guarded([this] { SaveGame1Click(); }); });
     connect(LoadGame1, &QAction::triggered, this, [this] { Guarded([this] { LoadGame1Click(); }); });
     connect(miResumeGame, &QAction::triggered, this, [this] { Guarded([this] { miResumeGameClick(); }); });
+    connect(miResumePreviousGame, &QAction::triggered, this,
+            [this] { Guarded([this] { miResumePreviousGameClick(); }); });
+    // Offered only while there is a previous game to load.
+    connect(Play1, &QMenu::aboutToShow, this,
+            [this] { miResumePreviousGame->setVisible(QFileInfo::exists(PreviousGameFileName())); });
+    miResumePreviousGame->setVisible(false);
+}
+
+void TForm1::NewTableGame(bool sameGame) {
+    KeepPreviousAutosave = !sameGame;
+    LinkWatch->JournalStops();
+}
+
+bool TForm1::KeepPreviousGame() {
+    if (!KeepPreviousAutosave)
+        return true;
+    const QString last = AutosaveFileName(), previous = PreviousGameFileName();
+    // Nothing more goes into the last game's journal: it goes with its game.
+    LinkWatch->JournalStops();
+    if (QFileInfo::exists(last)) {
+        for (const QString &file : {previous, JournalFileName(previous)})
+            if (QFileInfo::exists(file) && !QFile::remove(file)) {
+                AddChatLine("The autosave of your last game could not be kept: " + QDir::toNativeSeparators(file) +
+                                " cannot be replaced.  The last game stays in " + QDir::toNativeSeparators(last) +
+                                " and the game on the table is not autosaved.",
+                            "Status");
+                return false;
+            }
+        if (!QFile::rename(last, previous)) {
+            AddChatLine("The autosave of your last game could not be kept as " + QDir::toNativeSeparators(previous) +
+                            ".  It stays in " + QDir::toNativeSeparators(last) +
+                            " and the game on the table is not autosaved.",
+                        "Status");
+            return false;
+        }
+        if (QFileInfo::exists(JournalFileName(last)))
+            QFile::rename(JournalFileName(last), JournalFileName(previous));
+    }
+    KeepPreviousAutosave = false;
+    return true;
+}
+
+void TForm1::GameLeftOnPurpose() {
+    // The autosave keeps the table, but no longer names the game: a table
+    // met again is not asked to play on from a game its player left.
+    if (GameIdentity.isEmpty())
+        return;
+    GameIdentity.clear();
+    SeatSecret.clear();
+    LinkWatch->GameAdopted();
+    WriteAutosave();
+}
+
+TSavedGame TForm1::AutosaveSnapshot() {
+    TSavedGame game = CurrentSavedGame();
+    game.JournalMark = LinkWatch->AutosaveMark();
+    if (!game.JournalMark.isEmpty())
+        game.Numbering = LinkWatch->Session.State();
+    return game;
 }
 
 bool TForm1::AutosavedLastGame(TLastGame &last) {
@@ -89,6 +158,16 @@ bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QSt
     secret = game.Secret;
     otherPlayer = game.OtherPlayer;
     return true;
+}
+
+bool TForm1::TableHoldsAGame() const {
+    if (PlayerList.size() >= 2)
+        return true;
+    for (const TPlayer &p : Player)
+        for (const TDeck &zone : p.Tabletop.Deck)
+            if (!zone.Self.isEmpty())
+                return true;
+    return false;
 }
 
 TSavedGame TForm1::CurrentSavedGame() {
@@ -140,22 +219,29 @@ bool TForm1::SaveGame(const QString &SaveFileName) {
     // over the very autosave being loaded.
     if (LoadingSavedGame && sameFile(SaveFileName, AutosaveFileName()))
         return true;
-    QString error;
     if (Player.size() < 2) {
-        error = "there is no game on the table";
-    } else {
-        TSavedGame game = CurrentSavedGame();
-        // Only the autosave, with which a table started again returns to its
-        // game, keeps the seat secret: a save file may be given to others.
-        if (!sameFile(SaveFileName, AutosaveFileName()))
-            game.SeatSecret.clear();
-        QByteArray bytes;
-        if (!EncodeSavedGameFile(SavedGameLines(game, Passphrases.SaveLinePassphrase),
-                                 Passphrases.SaveStreamPassphrase, bytes))
-            error = "the game could not be enciphered";
-        else if (WriteSavedGameFile(SaveFileName, bytes, error))
-            return true;
+        AddChatLine("The game could not be saved to " + QDir::toNativeSeparators(SaveFileName) +
+                        ": there is no game on the table.",
+                    "Status");
+        return false;
     }
+    TSavedGame game = CurrentSavedGame();
+    // Only the autosave and the last game kept beside it, with which a table
+    // started again returns to its game, keep the seat secret: a save file
+    // may be given to others.
+    if (!sameFile(SaveFileName, AutosaveFileName()) && !sameFile(SaveFileName, PreviousGameFileName()))
+        game.SeatSecret.clear();
+    return WriteSavedGame(SaveFileName, game);
+}
+
+bool TForm1::WriteSavedGame(const QString &SaveFileName, const TSavedGame &game) {
+    QString error;
+    QByteArray bytes;
+    if (!EncodeSavedGameFile(SavedGameLines(game, Passphrases.SaveLinePassphrase), Passphrases.SaveStreamPassphrase,
+                             bytes))
+        error = "the game could not be enciphered";
+    else if (WriteSavedGameFile(SaveFileName, bytes, error))
+        return true;
     AddChatLine("The game could not be saved to " + QDir::toNativeSeparators(SaveFileName) + ": " + error + ".",
                 "Status");
     return false;
@@ -203,6 +289,14 @@ void TForm1::miResumeGameClick() {
     ChooseLoadedGame(AutosaveFileName(), true);
 }
 
+void TForm1::miResumePreviousGameClick() {
+    if (!QFileInfo::exists(PreviousGameFileName())) {
+        AddChatLine("There is no previous game in " + QDir::toNativeSeparators(SavesFolder()) + ".", "Status");
+        return;
+    }
+    ChooseLoadedGame(PreviousGameFileName(), true);
+}
+
 void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
     LoadedFileName = FileName;
     QList<QByteArray> lines;
@@ -228,16 +322,42 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
     const bool match1 = game.Code1 == Player.value(1).SecurityCode;
     switch (DecideLoad(debugShown, connected, match0, match1, resume)) {
     case TLoadDecision::LoadNow:
-        RebuildFromSavedGame(game);
+        if (FoldJournal(FileName))
+            LoadGame(FileName);
+        else
+            RebuildFromSavedGame(game);
         break;
-    case TLoadDecision::Request:
+    case TLoadDecision::Request: {
+        const QString other = PeerName();
+        if (AwaitingLoadAnswer) {
+            AddChatLine("A saved game is offered to " + other + " already; its answer is awaited.", "Status");
+            break;
+        }
         AwaitingLoadAnswer = true;
+        OfferedGameName = QFileInfo(FileName).fileName();
         SendData(PeerCommand({"IWantToLoadAGame"}));
+        AddChatLine("Offering " + other + " the saved game " + OfferedGameName + "; both tables hold it if " + other +
+                        " agrees.  Until then the game on the table goes on.",
+                    "Status");
         break;
-    case TLoadDecision::ViewOnly:
+    }
+    case TLoadDecision::ViewOnly: {
+        const QString name = QFileInfo(FileName).fileName();
+        const QString limits = "drawing, looking at the library and saving are refused until a new game is set up";
+        if (TableHoldsAGame() &&
+            App.Prompts.AskYesNo(this, resume ? "Load Game from Autosave" : "Load Game",
+                                 "No opponent is connected, so " + name + " opens for viewing only: " + limits +
+                                     ".\n\nIt replaces what your table shows now.  Open it?") != TPrompts::Answer::Yes)
+            break;
         ViewingLoadedGame = true;
-        RebuildFromSavedGame(game);
+        // The moves made after its last autosave are shown too.
+        if (FoldJournal(FileName))
+            LoadGame(FileName);
+        else
+            RebuildFromSavedGame(game);
+        AddChatLine("Viewing " + name + " without its opponent, for viewing only: " + limits + ".", "Status");
         break;
+    }
     case TLoadDecision::CodesDiffer: {
         const QString text =
             CodeCheckFailure(Player.value(0).Name, Player.value(1).Name, game.Code0, game.Code1, match0, match1);
@@ -361,6 +481,22 @@ void TForm1::ShowRestoredCounts() {
 }
 
 void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
+    if (!ReplayingJournal) {
+        // The autosave's own game again keeps its place; any other game puts
+        // the last one aside at its first autosave.
+        QByteArray autosaved, secret;
+        QString other;
+        NewTableGame(!game.GameIdentity.isEmpty() && AutosavedGameIdentity(autosaved, secret, other) &&
+                     autosaved == game.GameIdentity);
+    }
+    RebuildTable(game);
+    // A game both tables play now is autosaved at once: a table started
+    // again finds this game, not the one before it.
+    if (!ReplayingJournal && !ViewingLoadedGame && LinkWatch->InGame())
+        WriteAutosave();
+}
+
+void TForm1::RebuildTable(const TSavedGame &game) {
     // Nothing else runs on the table while it is rebuilt: received commands
     // wait in the buffer, and no events are processed on the way.
     struct TLoading {

@@ -26,8 +26,12 @@ bool sendableLine(const QByteArray &line) {
 
 void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
     const QString other = PeerName();
-    if (PeerQuestionRefused(LoadOfferQuestion, "Ignored another offer of a saved game from " + other))
+    // The offering table hears why no question is shown to this player.
+    const bool stillAsked = PeerQuestionAsked(LoadOfferQuestion);
+    if (PeerQuestionRefused(LoadOfferQuestion, "Ignored another offer of a saved game from " + other)) {
+        AnswerLoadOffer(stillAsked ? "asked" : "quiet");
         return;
+    }
     AddChatLine(other + " is attempting to load a game.", "Status");
     AskPeerQuestion(LoadOfferQuestion, "Load Saved Game",
                     other + " has loaded a saved game.  Do you want to play from the saved game?  It replaces the "
@@ -35,6 +39,7 @@ void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
                     [this](bool yes) {
                         if (!yes) {
                             SendAndShowLine("Loaded game dismissed.", "Status");
+                            AnswerLoadOffer("0");
                             return;
                         }
                         AwaitSavedGame(false);
@@ -42,6 +47,37 @@ void TForm1::ReceiveIWantToLoadAGame(const QStringList &) {
                         SendData(PeerCommand({"SendMeLoadedGamePls"}));
                         AddChatLine("Receiving loaded game...", "Status");
                     });
+}
+
+void TForm1::AnswerLoadOffer(const QString &answer) {
+    // An older copy knows only the chat line; it ignores the keyword.
+    if (LinkWatch && LinkWatch->Session.PeerSpeaks())
+        SendData(PeerCommand({"LoadGameAnswer", answer}));
+}
+
+void TForm1::ReceiveLoadGameAnswer(const QStringList &F) {
+    const QString answer = Field(F, 1), other = PeerName();
+    if (answer != "0" && answer != "asked" && answer != "quiet")
+        throw EDroppedCommand("Ignored \"LoadGameAnswer\" from the other player: it is damaged.");
+    if (!AwaitingLoadAnswer) {
+        RefusedCommand("Ignored an answer from " + other + " about a saved game: this table offered none.");
+        return;
+    }
+    if (answer == "asked") {
+        AddChatLine(other + " is still being asked about a saved game you offered before; this offer was not shown "
+                            "again.",
+                    "Status");
+        return;
+    }
+    AwaitingLoadAnswer = false;
+    if (answer == "quiet")
+        AddChatLine(other + " said no to a saved game a moment ago, so your offer of " + OfferedGameName +
+                        " was not shown; offer it again in a little while.  The game on both tables goes on.",
+                    "Status");
+    else
+        AddChatLine(other + " does not want to play from the saved game " + OfferedGameName +
+                        "; the game on both tables goes on.",
+                    "Status");
 }
 
 void TForm1::AwaitSavedGame(bool currentGame) {
@@ -57,6 +93,10 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
         return;
     }
     AwaitingLoadAnswer = false;
+    AddChatLine(PeerName() + " agreed: sending the saved game " + OfferedGameName + " to both tables...", "Status");
+    // This table is replaced by it next: the moves made after its last
+    // autosave go into the file first.
+    FoldJournal(LoadedFileName);
     TransmitLoadedGame(false);
 }
 
@@ -250,7 +290,10 @@ void TForm1::ReceiveDontSendMeLoadedGamePls(const QStringList &) {
     ReceivingCurrentGame = false;
     SaveGameList.clear();
     SaveGameListBytes = 0;
-    App.Form2->SetUpNewGame();
+    // Not while the players are asked about a game both tables lost.
+    const auto deal = [this] { App.Form2->SetUpNewGame(); };
+    if (!LinkWatch->DealHeld(deal))
+        deal();
 }
 
 void TForm1::ReceiveShouldIKeepTheSaveGame(const QStringList &) {

@@ -362,6 +362,10 @@ void TLobbyGames::receiveCancel(const QList<QByteArray> &f, const QString &sende
 
 void TLobbyGames::resetTable(const QString &host, const QString &joiner, qint32 own) {
     TForm1 &f = *App.Form1;
+    // The two tables met already (through the central server) over the game
+    // both lost: the players decide on that one, or play on from it.
+    if (f.LinkWatch->InterruptedGameKept())
+        return;
     f.PlayerList.clear();
     App.Form2->lbPlayers->clear();
     // The reset binds the zone images to the seats, so the seat comes first.

@@ -6,6 +6,7 @@
 #include "LobbyGames.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -194,11 +195,16 @@ void TxmppChatForm::miNewGameWithSideboardClick() {
     OpenInFront();
 }
 
-void TxmppChatForm::miNewGameNoSideboardClick() {
+bool TxmppChatForm::TableGameMayEnd() {
     TForm1 &f = *App.Form1;
+    return !f.Action1->menuAction()->isVisible() ||
+           App.Prompts.AskYesNo(&f, "New Game", "End the game on the table and start a new one?") ==
+               TPrompts::Answer::Yes;
+}
+
+void TxmppChatForm::miNewGameNoSideboardClick() {
     // One click would clear the table of a game under way: the player says so first.
-    if (f.Action1->menuAction()->isVisible() &&
-        App.Prompts.AskYesNo(&f, "New Game", "End the game on the table and start a new one?") != TPrompts::Answer::Yes)
+    if (!TableGameMayEnd())
         return;
     rbMultiplayer->setChecked(true);
     App.Form2->bPlayClick();
@@ -260,9 +266,6 @@ void TxmppChatForm::DirectConnectTimerTimer() {
         if (Lobby->JoiningHost.isEmpty() || Lobby->CentralServerSocket.Up())
             f.AddChatLine("Attempting to connect via the central server...", "Status");
     }
-    // Through the central server no join token is shown.
-    if (!f.DirectConnect)
-        f.ClientSocket->ShowJoinToken(QByteArray());
     if (!Lobby->JoiningHost.isEmpty()) {
         // A join from the lobby: no table is reset before a route is there.
         if (!f.DirectConnect && !Lobby->CentralServerSocket.Up()) {
@@ -279,5 +282,8 @@ void TxmppChatForm::DirectConnectTimerTimer() {
         f.SendData(PeerCommand({"ServerBasedGame", "-1"}));
     }
     f.SendData(PeerCommand({"DontSendMeLoadedGamePls"}));
-    App.Form2->SetUpNewGame();
+    // Not before the host's table has said which game it last held.
+    const auto deal = [this] { App.Form2->SetUpNewGame(); };
+    if (!f.LinkWatch->DealHeld(deal))
+        deal();
 }

@@ -138,6 +138,9 @@ public:
     void miFindGamesClick();
     void miNewGameWithSideboardClick();
     void miNewGameNoSideboardClick();
+    // A game on the table ends only when the player says so: true when there
+    // is none, or the player agreed to end it.
+    bool TableGameMayEnd();
     void miNewSoloGameClick();
     void miChatClick();
     void rbMultiplayerClick();

@@ -81,6 +81,9 @@ void TxmppChatForm::ShowGamesList() {
 }
 
 void TxmppChatForm::bCreateGameClick() {
+    // The game's joiner clears the table: a game on it ends only if the player says so.
+    if (!TableGameMayEnd())
+        return;
     bJoin->setEnabled(false);
     bNewGame->hide();
     Lobby->CreateGame(cbGame->currentText(), cbFormat->currentText(), cbType->currentText(), ebDescription->text(),
@@ -105,6 +108,8 @@ void TxmppChatForm::bJoinClick() {
     if (row < 0 || !list->item(row, 0) || list->selectionModel()->selectedRows().isEmpty())
         return;
     const QString creator = list->item(row, 0)->text();
+    if (!TableGameMayEnd())
+        return;
     const QList<QStringList> &rows = Lobby->Games.Rows();
     for (int r = 0; r < rows.size(); ++r)
         if (rows[r].value(0) == creator) {

@@ -393,3 +393,78 @@ TEST_F(SavedGames, CommandsWaitWhileTheTableIsRebuilt) {
     f->TessaroldeCommand(QByteArray());
     EXPECT_TRUE(ChatLines(*f).contains("Blue says: wait"));
 }
+
+// Without an opponent a saved game opens for viewing only: a game on the table
+// is not replaced without a question, and the player is told what viewing is.
+TEST_F(SavedGames, AnAutosaveOpenedWithoutAnOpponentAsksFirstAndSaysItIsForViewing) {
+    fillTable();
+    ASSERT_TRUE(f->SaveGame(f->AutosaveFileName()));
+    const QStringList saved = TableRecords(*f);
+    f->InitializeAll();
+    create(f->PlayerNumber, ZoneTable, "Forest", 900, 10, 10);
+    const QStringList another = TableRecords(*f);
+
+    prompts.YesNoAnswers = {TPrompts::Answer::No};
+    f->miResumeGame->trigger();
+    ASSERT_TRUE(prompts.Questions.contains("Load Game from Autosave"));
+    EXPECT_TRUE(prompts.QuestionTexts.last().contains("opens for viewing only"))
+        << prompts.QuestionTexts.last().toStdString();
+    EXPECT_EQ(TableRecords(*f), another);
+    EXPECT_FALSE(f->ViewingLoadedGame);
+
+    prompts.YesNoAnswers = {TPrompts::Answer::Yes};
+    f->miResumeGame->trigger();
+    EXPECT_EQ(TableRecords(*f), saved);
+    EXPECT_TRUE(f->ViewingLoadedGame);
+    EXPECT_EQ(ChatLines(*f).last(), "Viewing lastturn.sav without its opponent, for viewing only: drawing, looking at "
+                                    "the library and saving are refused until a new game is set up.");
+
+    // An empty table is no game to lose: nothing is asked.
+    f->InitializeAll();
+    const qsizetype asked = prompts.Questions.size();
+    f->miResumeGame->trigger();
+    EXPECT_EQ(prompts.Questions.size(), asked);
+    EXPECT_EQ(TableRecords(*f), saved);
+}
+
+// A new game keeps the last game's autosave beside it as the previous game,
+// offered in the Play menu; the same game autosaved again does not, and a
+// game opened for viewing writes no autosave at all.
+TEST_F(SavedGames, ANewGameKeepsTheLastGameAsThePreviousOne) {
+    const QString previous = "Games/Magic/Saves/lastgame.sav";
+    fillTable();
+    f->NewTableGame();
+    ASSERT_TRUE(f->WriteAutosave());
+    EXPECT_FALSE(folder.exists(previous));
+    // The same game, a turn later: its autosave is written over.
+    f->Turn = 13;
+    ASSERT_TRUE(f->WriteAutosave());
+    EXPECT_FALSE(folder.exists(previous));
+    const QByteArray later = folder.read("Games/Magic/Saves/lastturn.sav");
+
+    // Another game: the last one is kept as it was last autosaved.
+    f->InitializeAll();
+    create(f->PlayerNumber, ZoneTable, "Forest", 900, 10, 10);
+    f->NewTableGame();
+    ASSERT_TRUE(f->WriteAutosave());
+    EXPECT_EQ(folder.read(previous), later);
+    ASSERT_TRUE(f->WriteAutosave());
+    EXPECT_EQ(folder.read(previous), later);
+
+    // Offered in the Play menu while it is there, and loaded from it.
+    emit f->Play1->aboutToShow();
+    EXPECT_TRUE(f->miResumePreviousGame->isVisible());
+    prompts.YesNoAnswers = {TPrompts::Answer::Yes};
+    f->miResumePreviousGame->trigger();
+    EXPECT_TRUE(f->ViewingLoadedGame);
+    EXPECT_EQ(f->Turn, 13);
+    // Viewed, it writes no autosave: the game played stays there.
+    const QByteArray autosave = folder.read("Games/Magic/Saves/lastturn.sav");
+    EXPECT_TRUE(f->WriteAutosave());
+    EXPECT_EQ(folder.read("Games/Magic/Saves/lastturn.sav"), autosave);
+    EXPECT_EQ(folder.read(previous), later);
+
+    QFile::remove(f->PreviousGameFileName());
+    emit f->Play1->aboutToShow();
+    EXPECT_FALSE(f->miResumePreviousGame->isVisible());
+}

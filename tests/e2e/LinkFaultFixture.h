@@ -110,6 +110,22 @@ struct LinkFaultFixture : ::testing::Test {
             hostRoute = std::make_unique<FaultProxy>("127.0.0.1", central->port());
             ASSERT_TRUE(hostRoute->Listen());
         }
+        MeetInTheLobby(false);
+        AwaitStartedGame();
+    }
+    // Both check in at the central server through the proxy (accounts made
+    // anew, or those they have), and the joiner joins the host's lobby game.
+    void MeetInTheLobby(bool accountsMade) {
+        LogInBoth(accountsMade);
+        lobby(*t.host).IPAddress = "::1";
+        t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
+        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "faults", "");
+        t.port = t.H().ServerSocket->FCon.ListeningPort();
+        ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
+        ASSERT_TRUE(lobby(*t.joiner).Join(0));
+        ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << Trace();
+    }
+    void LogInBoth(bool accountsMade) {
         QList<TLobbyGames *> lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         for (TLobbyGames *l : lobbies)
             l->GamePort = "0"; // the system picks the port as the game is hosted
@@ -120,21 +136,13 @@ struct LinkFaultFixture : ::testing::Test {
             const quint16 route = s == 0 && hostRoute ? hostRoute->port() : proxy->port();
             app.xmppChatForm->ebUserName->setText(name);
             lobby(app).SetAccount(name + "@localhost");
-            ASSERT_TRUE(lobby(app).ConnectCentralServer("127.0.0.1", QString::number(route), name, "pw", false));
+            ASSERT_TRUE(lobby(app).ConnectCentralServer("127.0.0.1", QString::number(route), name, "pw", accountsMade));
             ASSERT_TRUE(WaitUntil([&] { return lobby(app).CentralServerSocket.Up(); }, 10000)) << Trace();
             lobby(app).CentralServerSocket.tiCentralServerConnect.setInterval(1000);
             lobby(app).CentralServerSocket.HeartbeatMs = 300;
             lobby(app).CentralServerSocket.SilentSayMs = 1000;
             lobby(app).CentralServerSocket.SilentLostMs = 2500;
         }
-        lobby(*t.host).IPAddress = "::1";
-        t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
-        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "faults", "");
-        t.port = t.H().ServerSocket->FCon.ListeningPort();
-        ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
-        ASSERT_TRUE(lobby(*t.joiner).Join(0));
-        ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << Trace();
-        AwaitStartedGame();
     }
 
     std::string Trace() const {

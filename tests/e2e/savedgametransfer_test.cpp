@@ -72,6 +72,11 @@ TEST_F(SavedGameTransfer, BothTablesEndWithTheSameGame) {
     t.hostPrompts.FileAnswers = {savePath()};
     t.H().LoadGame1Click();
     ASSERT_TRUE(WaitUntil([&] { return finished(t.J()) && finished(t.H()); }, 10000));
+    // The asker is told at once what it offered, and then the answer.
+    EXPECT_TRUE(ChatLines(t.H()).contains(
+        "Offering Blue the saved game shared.sav; both tables hold it if Blue agrees.  Until then the game on the "
+        "table goes on."));
+    EXPECT_TRUE(ChatLines(t.H()).contains("Blue agreed: sending the saved game shared.sav to both tables..."));
     EXPECT_TRUE(t.joinerPrompts.Questions.contains("Load Saved Game"));
     EXPECT_TRUE(ChatLines(t.H()).contains("Blue is attempting to load a game.") ||
                 ChatLines(t.J()).contains("Red is attempting to load a game."));
@@ -103,11 +108,50 @@ TEST_F(SavedGameTransfer, ADeclinedGameChangesNothing) {
     t.joinerPrompts.YesNoAnswers = {TPrompts::Answer::No};
     t.hostPrompts.FileAnswers = {savePath()};
     t.H().LoadGame1Click();
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains("Loaded game dismissed."); }));
+    const QString declined =
+        "Blue does not want to play from the saved game shared.sav; the game on both tables goes on.";
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains(declined); }));
+    EXPECT_TRUE(ChatLines(t.H()).contains("Loaded game dismissed."));
     EXPECT_TRUE(ChatLines(t.J()).contains("Loaded game dismissed."));
+    EXPECT_FALSE(t.H().AwaitingLoadAnswer);
     PumpEvents(100);
     EXPECT_EQ(TableRecords(t.H()), host);
     EXPECT_EQ(TableRecords(t.J()), joiner);
+
+    // Offered again at once: Blue is not asked again, and Red hears why.
+    const qsizetype asked = t.joinerPrompts.Questions.size();
+    t.hostPrompts.FileAnswers = {savePath()};
+    t.H().LoadGame1Click();
+    ASSERT_TRUE(WaitUntil([&] { return !t.H().AwaitingLoadAnswer; })) << ChatLines(t.H()).join('\n').toStdString();
+    EXPECT_TRUE(ChatLines(t.H()).contains("Blue said no to a saved game a moment ago, so your offer of shared.sav was "
+                                          "not shown; offer it again in a little while.  The game on both tables "
+                                          "goes on."))
+        << ChatLines(t.H()).join('\n').toStdString();
+    EXPECT_EQ(t.joinerPrompts.Questions.size(), asked);
+    EXPECT_EQ(TableRecords(t.H()), host);
+    EXPECT_EQ(TableRecords(t.J()), joiner);
+}
+
+// While Blue is still being asked, a second offer is not put; Red hears so
+// and waits for the answer to the first.
+TEST_F(SavedGameTransfer, AnOfferWhileTheFirstIsAskedIsSaidToTheAsker) {
+    fillHostTable();
+    ASSERT_TRUE(t.H().SaveGame(savePath()));
+    t.joinerPrompts.HoldQuestions = true;
+    t.hostPrompts.FileAnswers = {savePath()};
+    t.H().LoadGame1Click();
+    ASSERT_TRUE(WaitUntil([&] { return !t.joinerPrompts.OpenQuestions.isEmpty(); }));
+    // This table's own second offer waits for the first.
+    t.hostPrompts.FileAnswers = {savePath()};
+    t.H().LoadGame1Click();
+    EXPECT_TRUE(ChatLines(t.H()).contains("A saved game is offered to Blue already; its answer is awaited."));
+    // An older copy's repeat, which does not wait, gets the reason back.
+    t.H().SendData("IWantToLoadAGame|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).join('\n').contains("Blue is still being asked"); }));
+    EXPECT_TRUE(t.H().AwaitingLoadAnswer);
+    EXPECT_EQ(t.joinerPrompts.OpenQuestions.size(), 1);
+    ASSERT_TRUE(t.joinerPrompts.AnswerOpenQuestion(TPrompts::Answer::Yes));
+    ASSERT_TRUE(WaitUntil([&] { return finished(t.J()) && finished(t.H()); }, 10000));
 }
 
 // A table whose player chose another game keeps its own and says why; the

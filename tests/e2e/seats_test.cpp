@@ -220,12 +220,14 @@ TEST_F(Seats, AJoinerOfARelayedGameStartedAgainLogsInAndIsOfferedItsGame) {
     ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
 }
 
-TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGame) {
+TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGameWhenAPlayerSaysSo) {
     PlayALittle();
     const QByteArray oldGame = t.H().GameIdentity;
     // Both programs closed and started again: each autosave holds the old
-    // game, neither table holds it; they meet for a new one.
+    // game, neither table holds it; both players are asked, and Blue's no
+    // makes it a new one.
     t.Restart();
+    t.joinerPrompts.YesNoAnswers = {TPrompts::Answer::No};
     PrepareSeat(0, false);
     PrepareSeat(1, false);
     t.port = HostOnPanel(*t.host);
@@ -238,6 +240,7 @@ TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGame) {
     for (TForm1 *f : {&t.H(), &t.J()})
         EXPECT_FALSE(Said(*f, "still holds the game you last played")) << Trace();
     EXPECT_FALSE(t.hostPrompts.Questions.contains("Resume the Game"));
+    EXPECT_TRUE(t.joinerPrompts.Questions.contains("Play On from the Interrupted Game"));
 }
 
 // The host of a relayed game says hello, with its challenge, at growing
