@@ -148,6 +148,17 @@ void TForm6::bCreateClick() {
         const QString kind = ebType->text();
         const QString points = ebPT->text();
         const QString text = ebText->text();
+        TCard token;
+        token.Name = name;
+        token.Cost = cost;
+        token.Color = color;
+        token.Kind = kind;
+        token.Points = points;
+        token.Text = text;
+        token.CardSet = "TK";
+        // The copies made so far stay; the table's budget says why no more come.
+        if (!f.TableHasRoom(CardLoad(token)))
+            break;
         QString error;
         if (!WriteTokenCardFile(game, name, color, cost, kind, points, text, &error)) {
             // Tokens already made stay; the dialog stays open.
@@ -214,6 +225,8 @@ void TForm1::ReceiveCreateToken(const QStringList &F) {
                                   .arg(zone)
                                   .toStdString());
     RequireRoom(F, Player[PlayerNumber].Tabletop.Deck[t], 1);
+    if (!TableHasRoom(CardLoad(token)))
+        return;
     CreateToken(image, x, y, Field(F, 5), Field(F, 6), Field(F, 7), Field(F, 8), Field(F, 9), Field(F, 10), id, turned,
                 flipped, untaps, QString(), owner, Player[PlayerNumber].Tabletop.Deck[t]);
 }

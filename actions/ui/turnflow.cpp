@@ -30,18 +30,6 @@ void TForm1::SetUpTurnFlowAndCreation() {
     bind(miShowDataStructures, &TForm1::miShowDataStructuresClick);
 }
 
-bool TForm1::WriteAutosave() {
-    // A save that cannot be written must not hold the game up: the other
-    // table has moved on (or will), so the phase change goes ahead.
-    const QString file = AutosaveFileName();
-    try {
-        return SaveGame(file);
-    } catch (const std::exception &e) {
-        AddChatLine("The autosave " + file + " could not be written: " + QString::fromUtf8(e.what()), "Status");
-    }
-    return false;
-}
-
 void TForm1::ResetPhaseBar() {
     CurrentPhase = QStringLiteral("None");
     ShowPhasePictures(-1, true);

@@ -11,6 +11,7 @@
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/AutosaveWriter.h"
 #include "platform/IniFile.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
@@ -37,6 +38,9 @@ QList<TLayeredImage *> TForm1::ZoneImages() const {
 }
 
 void TForm1::InitializeAll() {
+    // An autosave still waiting holds the table about to go: it is written.
+    Autosaver->Flush();
+    TableFullSaid = false;
     Phase = TPhase::PassTurn;
     MorphList.clear();
     ReportedCardFiles.clear();

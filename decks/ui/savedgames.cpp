@@ -7,6 +7,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/AutosaveWriter.h"
 #include "decks/CardDatabase.h"
 #include "decks/GameFolder.h"
 #include "decks/SavedGame.h"
@@ -28,17 +29,20 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString SaveFilter = QStringLiteral("Savegame Files (*.sav)|*.sav|");
 
-QStringList paneLines(const QTextEdit *pane) {
+// The last `count` lines of the pane, oldest first: all a save keeps of it.
+QStringList lastPaneLines(const QTextEdit *pane, int count) {
     QStringList lines;
     const QTextDocument *doc = pane->document();
     if (doc->isEmpty())
         return lines;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines.append(b.text());
+    for (QTextBlock b = doc->lastBlock(); b.isValid() && lines.size() < count; b = b.previous())
+        lines.prepend(b.text());
     return lines;
 }
 
@@ -63,6 +67,7 @@ void TForm1::ConnectSavedGameMenus() {
 }
 
 bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer) {
+    SettleAutosave();
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
@@ -76,12 +81,15 @@ bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QSt
     return true;
 }
 
-TSavedGame TForm1::CurrentSavedGame() {
-    TSavedGame game;
+bool TForm1::SaveJob(const QString &path, TSaveJob &job) {
+    if (Player.size() < 2)
+        return false;
+    TSavedGame &game = job.Game;
+    game = TSavedGame();
     game.Code0 = Player.value(0).SecurityCode;
     game.Code1 = Player.value(1).SecurityCode;
     game.PhaseName = CurrentPhase.isEmpty() ? QStringLiteral("None") : CurrentPhase;
-    game.ChatLines = SavedChatLines(paneLines(reChat));
+    game.ChatLines = SavedChatLines(lastPaneLines(reChat, SavedChatLineCount));
     game.Turn = Turn;
     game.SaverNumber = PlayerNumber;
     game.GameName = GameName;
@@ -94,17 +102,24 @@ TSavedGame TForm1::CurrentSavedGame() {
         saved.Life = record.Life;
         saved.Poison = record.Poison;
         saved.Turn = record.Turn;
+        // Shared with the table until either changes: taking it costs little.
         saved.Zones = record.Tabletop.Deck;
         // A rubber band being drawn is this table's drawing: a game sent
         // again with its markers showed them as cards on both tables.
         for (TDeck &zone : saved.Zones)
-            zone.Self.removeIf([](const TCard &card) { return IsBandMarker(card.Name); });
+            if (std::any_of(zone.Self.cbegin(), zone.Self.cend(), [](const TCard &c) { return IsBandMarker(c.Name); }))
+                zone.Self.removeIf([](const TCard &card) { return IsBandMarker(card.Name); });
         game.Players.append(saved);
     }
+    job.Path = path;
     // In the file only: the other table holds the opponent's hand as this
     // one does and would never learn of a change made to it here.
-    FixOpponentHand(game, CurrentGameFolder());
-    return game;
+    job.Folder = CurrentGameFolder();
+    job.Folder.Answers = nullptr;
+    job.TokenCards = TokenCards;
+    job.LineKey = Passphrases.SaveLinePassphrase;
+    job.StreamKey = Passphrases.SaveStreamPassphrase;
+    return true;
 }
 
 bool TForm1::SaveGame(const QString &SaveFileName) {
@@ -113,19 +128,41 @@ bool TForm1::SaveGame(const QString &SaveFileName) {
     if (LoadingSavedGame && sameFile(SaveFileName, AutosaveFileName()))
         return true;
     QString error;
-    if (Player.size() < 2) {
+    TSaveJob job;
+    if (!SaveJob(SaveFileName, job)) {
         error = "there is no game on the table";
     } else {
-        QByteArray bytes;
-        if (!EncodeSavedGameFile(SavedGameLines(CurrentSavedGame(), Passphrases.SaveLinePassphrase),
-                                 Passphrases.SaveStreamPassphrase, bytes))
-            error = "the game could not be enciphered";
-        else if (WriteSavedGameFile(SaveFileName, bytes, error))
+        // A file the autosave writes as well is written after it.
+        if (sameFile(SaveFileName, AutosaveFileName()))
+            SettleAutosave();
+        if (WriteSaveJob(job, error))
             return true;
     }
-    AddChatLine("The game could not be saved to " + QDir::toNativeSeparators(SaveFileName) + ": " + error + ".",
-                "Status");
+    ReportUnsavedGame(SaveFileName, error);
     return false;
+}
+
+void TForm1::ReportUnsavedGame(const QString &FileName, const QString &error) {
+    AddChatLine("The game could not be saved to " + QDir::toNativeSeparators(FileName) + ": " + error + ".", "Status");
+}
+
+bool TForm1::WriteAutosave(bool wait) {
+    // A load's phase replay would write a half-built table; the loaded one
+    // is written at its next phase change.
+    if (LoadingSavedGame)
+        return true;
+    TSaveJob job;
+    if (!SaveJob(AutosaveFileName(), job)) {
+        if (wait)
+            ReportUnsavedGame(AutosaveFileName(), "there is no game on the table");
+        return false;
+    }
+    Autosaver->Request(std::move(job));
+    return !wait || Autosaver->Finish();
+}
+
+void TForm1::SettleAutosave() {
+    Autosaver->Finish();
 }
 
 void TForm1::SaveGame1Click() {
@@ -170,6 +207,9 @@ void TForm1::miResumeGameClick() {
 
 void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
     LoadedFileName = FileName;
+    // The autosave read is the one last asked for.
+    if (sameFile(FileName, AutosaveFileName()))
+        SettleAutosave();
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
@@ -214,6 +254,8 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
 }
 
 bool TForm1::LoadGame(const QString &LoadedFileName) {
+    if (sameFile(LoadedFileName, AutosaveFileName()))
+        SettleAutosave();
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
