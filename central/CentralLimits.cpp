@@ -16,6 +16,7 @@ TCentralLimits ReadCentralLimits(const TIniFile &ini) {
     };
     count("MaxConnections", l.MaxConnections, 1);
     count("MaxConnectionsPerAddress", l.MaxConnectionsPerAddress, 1);
+    count("MaxConnectionsPerNetwork", l.MaxConnectionsPerNetwork, 1);
     scaled("CheckInTimeoutSeconds", l.CheckInTimeoutMs, 1000, 1);
     scaled("IdleTimeoutSeconds", l.IdleTimeoutMs, 1000, 1);
     count("PasswordWorkers", l.PasswordWorkers, 1);

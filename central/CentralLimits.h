@@ -4,10 +4,16 @@
 #include <QtGlobal>
 
 struct TCentralLimits {
+    // At it, a new connection takes the place of the one that has not
+    // checked in and has been idle longest; only when every connection has
+    // checked in is the newcomer refused.
     int MaxConnections = 5000;
     // Per address: an IPv4 address, or the /64 network of an IPv6 one (one
     // host commonly owns a whole /64). Also the key of the back-offs.
     int MaxConnectionsPerAddress = 20;
+    // Per IPv6 /56 network (one home line's, commonly): its /64 networks
+    // together (see NetworkKey).
+    int MaxConnectionsPerNetwork = 80;
     // A connection must check in this soon after it opens.
     qint64 CheckInTimeoutMs = 30000;
     // A checked-in connection that sends nothing (the lobby pings every
@@ -43,7 +49,7 @@ struct TCentralLimits {
 
 class TIniFile;
 // The limits from [Limits] of central.ini; missing or bad values keep the
-// defaults. Keys: MaxConnections, MaxConnectionsPerAddress,
+// defaults. Keys: MaxConnections, MaxConnectionsPerAddress, MaxConnectionsPerNetwork,
 // CheckInTimeoutSeconds, IdleTimeoutSeconds, PasswordWorkers, PasswordQueue,
 // RegistrationQueue, FreeLogInFailures, FirstBackOffSeconds,
 // MaxBackOffSeconds, FreeRegistrations, MaxMessageKiB, MessagesPerSecond,

@@ -40,6 +40,12 @@ inline constexpr qint64 MaxCardTextOnTable = 4000000;
 // A card moved between zones is put in its new place before it leaves the
 // old one: moves may hold this many cards more for a moment.
 inline constexpr int MaxCardsInMotion = 100;
+// What may wait unsent on the game link to the other table, in bytes (as the
+// central server's MaxOutputKiB does for its clients): room for the largest
+// table the budget allows to go across whole, and for the session's resend
+// of what the other table has not applied. A table that takes none of it
+// loses its link as a lost one, which the session resumes when it is back.
+inline constexpr qint64 MaxLinkOutputBytes = 32 * 1024 * 1024;
 // The widest a pile's window is laid out: what a screen can show.
 inline constexpr qint32 MaxPileWidth = 32767;
 // The arrows a table shows at once: each holds a picture of every table.

@@ -133,11 +133,11 @@ int main(int argc, char *argv[]) {
     if (allowPlain)
         printLine(QStringLiteral("warning: plain connections are allowed: their passwords and games cross the "
                                  "network readable by anyone on the way"));
-    printLine(QStringLiteral("limits: %1 connections, %2 per address, check-in within %3 s, idle %4 s, %5 password "
-                             "workers with %6 waiting (%7 new accounts), back-off after %8 failures from %9 s to %10 "
-                             "s, after %11 new accounts per address; per connection %12 messages/s, %13 KiB per "
-                             "message, %14 bytes outside messages, %15 KiB unsent, %16 KiB read per turn; %17 relay "
-                             "threads")
+    printLine(QStringLiteral("limits: %1 connections, %2 per address, %18 per IPv6 /56 network, check-in within %3 "
+                             "s, idle %4 s, %5 password workers with %6 waiting (%7 new accounts), back-off after %8 "
+                             "failures from %9 s to %10 s, after %11 new accounts per address; per connection %12 "
+                             "messages/s, %13 KiB per message, %14 bytes outside messages, %15 KiB unsent, %16 KiB "
+                             "read per turn; %17 relay threads")
                   .arg(limits.MaxConnections)
                   .arg(limits.MaxConnectionsPerAddress)
                   .arg(limits.CheckInTimeoutMs / 1000)
@@ -154,7 +154,8 @@ int main(int argc, char *argv[]) {
                   .arg(limits.MaxJunkBytes)
                   .arg(limits.MaxOutputBytes / 1024)
                   .arg(limits.ReadBytesPerTurn / 1024)
-                  .arg(limits.RelayThreads));
+                  .arg(limits.RelayThreads)
+                  .arg(limits.MaxConnectionsPerNetwork));
     if (!server.Listen(address, quint16(port))) {
         printLine("TessaroldeCentral: cannot listen on port " + QString::number(port) + ": " + server.errorString());
         return 1;

@@ -2,6 +2,7 @@
 
 #include "GameLinkWatch.h"
 #include "MainUnit.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
 
@@ -22,9 +23,31 @@ bool portOf(TForm1 &form, const QString &text, quint16 &port) {
     }
 }
 
+// A link that took none of what waits for it is closed as a lost one.
+void bound(TLTcp &link, TForm1 &form) {
+    link.MaxUnsentBytes = MaxLinkOutputBytes;
+    link.OnOverflow = [&form](TLTcp::Socket) {
+        form.AddChatLine(QString("%1's table has not taken the last %2 MiB sent to it: the link is closed as a lost "
+                                 "one, and the game goes on once it is back.")
+                             .arg(form.PeerName())
+                             .arg(MaxLinkOutputBytes / (1024 * 1024)),
+                         "Status");
+    };
+}
+
 } // namespace
 
+qint64 GameLinkUnsentBytes(const TForm1 &form) {
+    qint64 n = 0;
+    if (form.ClientSocket)
+        n += form.ClientSocket->FCon.UnsentBytes();
+    if (form.ServerSocket)
+        n += form.ServerSocket->FCon.UnsentBytes();
+    return n;
+}
+
 TLTCPServer::TLTCPServer(TForm1 &form) : form_(form) {
+    bound(FCon, form);
     FCon.OnAccept = [this](TLTcp::Socket s) { OnAc(s); };
     FCon.OnReceive = [this](TLTcp::Socket s) { OnRe(s); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
@@ -68,6 +91,7 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
     opponents_.removeIf([&open](TLTcp::Socket o) { return !open.contains(o); });
     if (own)
         return;
+    ++form_.GameLinkGeneration;
     opponents_.append(s);
     if (form_.LinkWatch)
         form_.LinkWatch->HubOpponentAccepted();
@@ -81,7 +105,8 @@ void TLTCPServer::OnRe(TLTcp::Socket s) {
         if (other == s)
             continue;
         const qint64 got = FCon.SendMessage(m, other);
-        if (got < m.size())
+        // A connection closed for what it left unread says so itself.
+        if (got < m.size() && other->state() == QAbstractSocket::ConnectedState)
             form_.AddChatLine(
                 "Unsuccessful send, wanted: " + QString::number(m.size()) + " got: " + QString::number(got), "Status");
     }
@@ -107,11 +132,15 @@ QString TLTCPServer::OpponentAddress() const {
 
 void TLTCPServer::OnDs(TLTcp::Socket s) {
     form_.AddChatLine("Lost connection", "Status");
-    if (opponents_.removeAll(s) > 0 && form_.LinkWatch)
-        form_.LinkWatch->HubOpponentLost();
+    if (opponents_.removeAll(s) > 0) {
+        ++form_.GameLinkGeneration;
+        if (form_.LinkWatch)
+            form_.LinkWatch->HubOpponentLost();
+    }
 }
 
 TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
+    bound(FCon, form);
     FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
     FCon.OnDisconnect = [this](TLTcp::Socket) {
@@ -166,6 +195,7 @@ void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
 }
 
 void TLTCPClient::Connected() {
+    ++form_.GameLinkGeneration;
     // A dial of the watch's own says hello once the watch takes the link back.
     if (form_.LinkWatch && !form_.LinkWatch->Down() && !form_.ServerSocket->FCon.Listening())
         form_.LinkWatch->SayHello();
@@ -204,6 +234,7 @@ void TLTCPClient::OnRe() {
 }
 
 void TLTCPClient::OnDs() {
+    ++form_.GameLinkGeneration;
     form_.AddChatLine("Client lost connection.", "Status");
     ControlsUsableAgain();
 }

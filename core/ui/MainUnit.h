@@ -244,8 +244,19 @@ public:
     // (decks/ui/savedgames.cpp).
     bool AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer);
     // Sends the game as it lies on this table to the other table, which
-    // asked for it (decks/ui/savedgametransfer.cpp).
-    void SendCurrentTable();
+    // asked for it (decks/ui/savedgametransfer.cpp). Unless the user was
+    // asked, not while a table sent before has not reached that table yet.
+    void SendCurrentTable(bool asked = false);
+    // Something still waits on the link to the other table, or that table
+    // has not acknowledged the last table sent to it unasked.
+    bool UnaskedTableUnsent() const;
+    // The number of the last command of the last table sent unasked, the
+    // numbering it belongs to and the link it went on.
+    qint32 UnaskedTableEnd = 0;
+    QByteArray UnaskedTableEpoch;
+    qint32 UnaskedTableLink = 0;
+    // Counts the game links made and lost (core/ui/GameSockets.cpp).
+    qint32 GameLinkGeneration = 0;
 
     // ---------------------------------------------------------------------
     // Transitions both tables agree on (decks/ui/agreedgame.cpp)

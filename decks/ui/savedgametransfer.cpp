@@ -3,6 +3,7 @@
 // when this side offered it, and only kept when this side's user accepted it.
 #include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/SavedGame.h"
@@ -58,20 +59,44 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
     TransmitLoadedGame(false);
 }
 
-void TForm1::SendCurrentTable() {
+bool TForm1::UnaskedTableUnsent() const {
+    if (GameLinkUnsentBytes(*this) > 0)
+        return true;
+    if (!LinkWatch || UnaskedTableEnd <= 0)
+        return false;
+    // A table that speaks the session says what it has applied; one that
+    // does not gets one table per link.
+    const TGameSession &session = LinkWatch->Session;
+    if (!session.PeerSpeaks())
+        return GameLinkGeneration == UnaskedTableLink;
+    return session.Epoch() == UnaskedTableEpoch && session.AcknowledgedUpTo() < UnaskedTableEnd;
+}
+
+void TForm1::SendCurrentTable(bool asked) {
+    // A table that asks again and again and reads nothing would pile whole
+    // tables up here: one goes at a time.
+    if (!asked && UnaskedTableUnsent()) {
+        RefusedCommand("Did not send your table to " + PeerName() +
+                       " again: the one sent before has not reached that table yet.");
+        return;
+    }
     const QString copy = SavesFolder() + "reconnect.bak";
     if (!SaveGame(copy))
         return;
     LoadedFileName = copy;
     TransmitLoadedGame(true);
+    if (!asked) {
+        UnaskedTableEnd = PacketCount;
+        UnaskedTableEpoch = LinkWatch ? LinkWatch->Session.Epoch() : QByteArray();
+        UnaskedTableLink = GameLinkGeneration;
+    }
 }
 
 void TForm1::ReceiveReconnectMePls(const QStringList &) {
     // It sends the whole table, hand and library order included: the user
     // decides, unless this side lost the link too and waits for the request.
-    const auto sendTable = [this] { SendCurrentTable(); };
     if (LinkWatch && LinkWatch->PeerAskedForTable()) {
-        sendTable();
+        SendCurrentTable();
         return;
     }
     const QString other = PeerName();
@@ -80,9 +105,9 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
     AskPeerQuestion(ResyncQuestion, "Resynchronise Tables",
                     other + " asks you to send the game as it lies on your table, to play on from it on both "
                             "tables.  Your hand and the order of your library go with it.  Do you want to send it?",
-                    [this, sendTable](bool yes) {
+                    [this](bool yes) {
                         if (yes) {
-                            sendTable();
+                            SendCurrentTable(true);
                             return;
                         }
                         AddChatLine("Ignored a request to send the current game again.", "Status");

@@ -107,6 +107,8 @@ void FaultProxy::accept() {
         s->setParent(link);
         link->in = s;
         link->out = new QTcpSocket(link);
+        // Left unread, the target's bytes stay with the system, not here.
+        link->out->setReadBufferSize(64 * 1024);
         link->up = {link->in, link->out};
         link->down = {link->out, link->in};
         links_.append(link);
@@ -129,8 +131,15 @@ void FaultProxy::accept() {
     }
 }
 
+void FaultProxy::Deaf(bool deaf) {
+    deaf_ = deaf;
+    if (!deaf)
+        for (Link *link : QList<Link *>(links_))
+            readInto(link, link->down);
+}
+
 void FaultProxy::readInto(Link *link, Direction &d) {
-    if (link->dropped)
+    if (link->dropped || (deaf_ && &d == &link->down))
         return;
     d.pending += d.from->readAll();
     schedule(link, d);
