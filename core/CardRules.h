@@ -43,9 +43,10 @@ inline constexpr int MaxCardsInMotion = 100;
 // What may wait unsent on the game link to the other table, in bytes (as the
 // central server's MaxOutputKiB does for its clients): room for the largest
 // table the budget allows to go across whole, and for the session's resend
-// of what the other table has not applied. A table that takes none of it
-// loses its link as a lost one, which the session resumes when it is back.
-inline constexpr qint64 MaxLinkOutputBytes = 32 * 1024 * 1024;
+// of all it keeps (32 MiB of commands, about 43 MiB as frames), so that a
+// link that is back is never closed by its own resend. A table that takes
+// none of it loses its link as a lost one, resumed when it is back.
+inline constexpr qint64 MaxLinkOutputBytes = 48 * 1024 * 1024;
 // The widest a pile's window is laid out: what a screen can show.
 inline constexpr qint32 MaxPileWidth = 32767;
 // The arrows a table shows at once: each holds a picture of every table.

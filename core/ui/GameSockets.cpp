@@ -26,11 +26,11 @@ bool portOf(TForm1 &form, const QString &text, quint16 &port) {
 // A link that took none of what waits for it is closed as a lost one.
 void bound(TLTcp &link, TForm1 &form) {
     link.MaxUnsentBytes = MaxLinkOutputBytes;
-    link.OnOverflow = [&form](TLTcp::Socket) {
+    link.OnOverflow = [&form, &link](TLTcp::Socket) {
         form.AddChatLine(QString("%1's table has not taken the last %2 MiB sent to it: the link is closed as a lost "
                                  "one, and the game goes on once it is back.")
                              .arg(form.PeerName())
-                             .arg(MaxLinkOutputBytes / (1024 * 1024)),
+                             .arg(qMax<qint64>(1, link.MaxUnsentBytes >> 20)),
                          "Status");
     };
 }

@@ -255,6 +255,7 @@ public:
     qint32 UnaskedTableEnd = 0;
     QByteArray UnaskedTableEpoch;
     qint32 UnaskedTableLink = 0;
+    bool UnaskedTableRefusalSaid = false;
     // Counts the game links made and lost (core/ui/GameSockets.cpp).
     qint32 GameLinkGeneration = 0;
 

@@ -76,8 +76,12 @@ void TForm1::SendCurrentTable(bool asked) {
     // A table that asks again and again and reads nothing would pile whole
     // tables up here: one goes at a time.
     if (!asked && UnaskedTableUnsent()) {
-        RefusedCommand("Did not send your table to " + PeerName() +
-                       " again: the one sent before has not reached that table yet.");
+        // Said once for each table that waits.
+        if (!UnaskedTableRefusalSaid)
+            AddChatLine("Did not send your table to " + PeerName() +
+                            " again: the one sent before has not reached that table yet.",
+                        "Status");
+        UnaskedTableRefusalSaid = true;
         return;
     }
     const QString copy = SavesFolder() + "reconnect.bak";
@@ -86,6 +90,7 @@ void TForm1::SendCurrentTable(bool asked) {
     LoadedFileName = copy;
     TransmitLoadedGame(true);
     if (!asked) {
+        UnaskedTableRefusalSaid = false;
         UnaskedTableEnd = PacketCount;
         UnaskedTableEpoch = LinkWatch ? LinkWatch->Session.Epoch() : QByteArray();
         UnaskedTableLink = GameLinkGeneration;
