@@ -55,7 +55,7 @@ void SaveGridDeck(benchmark::State &state) {
     const QString path = f.dir.path() + "/Decks/saved.deck";
     for (auto _ : state) {
         QString error;
-        if (!WriteDeckFile(path, f.rows, error)) {
+        if (!WriteDeckFile(path, DeckFileBytes(f.rows), error)) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }

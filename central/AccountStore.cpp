@@ -32,6 +32,34 @@ TAccountStore::~TAccountStore() {
     }
 }
 
+void TAccountStore::tightenFolder(const QByteArray &dir, const QByteArray &file) {
+    notice_.clear();
+    struct stat st = {};
+    if (::stat(dir.constData(), &st) != 0 || (st.st_mode & 077) == 0)
+        return;
+    const QString shown = QFile::decodeName(dir);
+    const QString mode = QString::number(st.st_mode & 07777, 8).rightJustified(4, '0');
+    // Only a folder of the server's own (its database, its settings and
+    // certificate files, nothing else): a shared one given by mistake would
+    // break whatever else uses it.
+    static const QStringList serverFiles = {QStringLiteral("accounts.sqlite*"), QStringLiteral("central.ini"),
+                                            QStringLiteral("*.crt"), QStringLiteral("*.key"), QStringLiteral("*.pem")};
+    const QDir folder(shown);
+    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const bool own = QFileInfo::exists(QFile::decodeName(file)) ||
+                     folder.entryList(filters).size() == folder.entryList(serverFiles, filters).size();
+    if (own && (st.st_uid == ::geteuid() || ::geteuid() == 0) && ::chmod(dir.constData(), 0700) == 0) {
+        notice_ = QStringLiteral("the data folder %1 was open to other users (mode %2); it is private (0700) now")
+                      .arg(shown, mode);
+        return;
+    }
+    notice_ = QStringLiteral("warning: the data folder %1 is open to other users (mode %2) and was left so, as it %3; "
+                             "make it private (chmod 700) or give the server a folder of its own")
+                  .arg(shown, mode,
+                       own ? QStringLiteral("is not the server's user's")
+                           : QStringLiteral("holds files other than the server's"));
+}
+
 bool TAccountStore::Open(const QString &folder) {
     // Only the server's user may read the hashes: a folder made here is
     // private, and the file is made (or, from older versions, set) private
@@ -43,6 +71,7 @@ bool TAccountStore::Open(const QString &folder) {
         return false;
     }
     const QByteArray file = QFile::encodeName(QDir(folder).filePath("accounts.sqlite"));
+    tightenFolder(dir, file);
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 || ::fchmod(fd, 0600) != 0) {
         if (fd >= 0)

@@ -22,10 +22,13 @@ public:
     TAccountStore &operator=(const TAccountStore &) = delete;
 
     // Opens (or creates) folder/accounts.sqlite, readable by this user only
-    // (a new folder too). False with error() set when the folder or the
-    // database cannot be used.
+    // (a new folder too; an existing one of the server's own, empty or
+    // holding the database, is made so). False with error() set when the
+    // folder or the database cannot be used.
     bool Open(const QString &folder);
     QString error() const { return error_; }
+    // What Open found or changed about the folder, for the log ("" for nothing).
+    QString notice() const { return notice_; }
     // Every name is taken as the chat server takes it (ChatNameKey): "Red"
     // and "red" are one account, kept under "red".
 
@@ -57,7 +60,11 @@ private:
     // Rows of older versions, kept under the name as typed, move to their
     // key, unless another row already holds it.
     bool moveToKeys(QSqlDatabase &db);
+    // An existing folder open to other users is made private when it is the
+    // server's own (empty, or holding the database); notice_ tells.
+    void tightenFolder(const QByteArray &dir, const QByteArray &file);
     QString connection_;
+    QString notice_;
     TCost cost_;
     QString error_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The bounds the central game server keeps under load and abuse;
 // FOLDER/central.ini section [Limits] may set each (see ReadCentralLimits).
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 struct TCentralLimits {
@@ -48,10 +50,22 @@ struct TCentralLimits {
 };
 
 class TIniFile;
-// The limits from [Limits] of central.ini; missing or bad values keep the
-// defaults. Keys: MaxConnections, MaxConnectionsPerAddress, MaxConnectionsPerNetwork,
-// CheckInTimeoutSeconds, IdleTimeoutSeconds, PasswordWorkers, PasswordQueue,
-// RegistrationQueue, FreeLogInFailures, FirstBackOffSeconds,
-// MaxBackOffSeconds, FreeRegistrations, MaxMessageKiB, MessagesPerSecond,
-// MaxJunkBytes, MaxOutputKiB, ReadKiBPerTurn, RelayThreads.
-TCentralLimits ReadCentralLimits(const TIniFile &ini);
+
+// The section of central.ini that sets them.
+inline constexpr char LimitsSection[] = "Limits";
+
+// The [Limits] keys, in the order the start log names them: MaxConnections,
+// MaxConnectionsPerAddress, MaxConnectionsPerNetwork, CheckInTimeoutSeconds, IdleTimeoutSeconds,
+// PasswordWorkers, PasswordQueue, RegistrationQueue, FreeLogInFailures,
+// FirstBackOffSeconds, MaxBackOffSeconds, FreeRegistrations,
+// MessagesPerSecond, MaxMessageKiB, MaxJunkBytes, MaxOutputKiB,
+// ReadKiBPerTurn, RelayThreads.
+QStringList CentralLimitKeys();
+
+// The limits from [Limits] of central.ini; missing values keep the
+// defaults, and so do bad ones, each told in notes (for the start log).
+TCentralLimits ReadCentralLimits(const TIniFile &ini, QStringList *notes = nullptr);
+
+// "limits: MaxConnections=5000, MaxConnectionsPerAddress=20, ...": every
+// limit the server runs with, as central.ini would set it.
+QString DescribeCentralLimits(const TCentralLimits &limits);

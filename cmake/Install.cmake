@@ -2,10 +2,11 @@
 # Two components: "tessarolde" (both desktop programs, their data and desktop
 # files) and "central" (the central game server as a system service).
 #
-#   bin/                              the programs
-#   lib/<multiarch>/tessarolde/       the project's shared libraries the desktop programs need
-#   lib/<multiarch>/tessarolde-central/  those the server needs (apart, so both packages install)
+#   bin/                              the programs (the desktop programs link the project's
+#                                     libraries in and need no folder of them)
+#   lib/<multiarch>/tessarolde-central/  the project's shared libraries the server needs
 #   share/tessarolde/                 the bundled data, read only; the programs find it from bin/
+#   lib/systemd/system/, etc/tessarolde-central/  the server's unit and settings (see below)
 #
 # The programs find their libraries through a RUNPATH relative to themselves
 # ($ORIGIN), and their data as ../share/tessarolde, so an extracted or moved
@@ -97,8 +98,8 @@ install(DIRECTORY ${TESS_BUNDLED_DIR}/AppIcons/hicolor DESTINATION ${CMAKE_INSTA
 install(FILES ${TESS_PACKAGING_DIR}/org.tessarolde.Tessarolde.desktop
               ${TESS_PACKAGING_DIR}/org.tessarolde.Quillmarch.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT tessarolde)
-install(FILES ${TESS_PACKAGING_DIR}/org.tessarolde.Tessarolde.metainfo.xml
-              ${TESS_PACKAGING_DIR}/org.tessarolde.Quillmarch.metainfo.xml
+install(FILES ${TESS_PACKAGING_DIR}/org.tessarolde.tessarolde.metainfo.xml
+              ${TESS_PACKAGING_DIR}/org.tessarolde.quillmarch.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT tessarolde)
 
 # Manual pages and the documentation files Debian asks of a package,
@@ -132,10 +133,30 @@ foreach(component tessarolde central)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
-# The server's service: its unit and its settings file. The packages' prefix
-# is /usr, so these land in /lib/systemd/system and /etc/tessarolde-central.
-install(FILES ${TESS_PACKAGING_DIR}/tessarolde-central.service DESTINATION ../lib/systemd/system
-        COMPONENT central)
-install(FILES ${TESS_PACKAGING_DIR}/central.ini DESTINATION ../etc/tessarolde-central COMPONENT central)
+# The server's service: its unit and its settings file. The package puts them
+# where Debian keeps them, /lib/systemd/system and /etc/tessarolde-central
+# (Package.cmake sets TESS_PACKAGING for its install), and so does an install
+# into /usr; any other prefix keeps them inside it, PREFIX/lib/systemd/system
+# and PREFIX/etc/tessarolde-central. The unit names the program and the
+# settings file of its own tree, so it is made at install time.
+install(CODE "set(TESS_UNIT_TEMPLATE \"${TESS_PACKAGING_DIR}/tessarolde-central.service.in\")
+    set(TESS_SETTINGS_FILE \"${TESS_PACKAGING_DIR}/central.ini\")
+    set(TESS_UNIT_WORK \"${CMAKE_BINARY_DIR}/packaging\")
+    set(TESS_BINDIR \"${CMAKE_INSTALL_BINDIR}\")" COMPONENT central)
+install(CODE [[
+    if(TESS_PACKAGING OR CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+        set(root "")
+        set(TESS_UNIT_SETTINGS "/etc/tessarolde-central/central.ini")
+    else()
+        set(root "${CMAKE_INSTALL_PREFIX}")
+        set(TESS_UNIT_SETTINGS "${CMAKE_INSTALL_PREFIX}/etc/tessarolde-central/central.ini")
+    endif()
+    set(TESS_UNIT_PROGRAM "${CMAKE_INSTALL_PREFIX}/${TESS_BINDIR}/TessaroldeCentral")
+    # A folder of its own per tree: a package and a tree may be made at once.
+    string(MD5 tree "${TESS_UNIT_PROGRAM}${TESS_UNIT_SETTINGS}")
+    configure_file("${TESS_UNIT_TEMPLATE}" "${TESS_UNIT_WORK}/${tree}/tessarolde-central.service" @ONLY)
+    file(INSTALL "${TESS_UNIT_WORK}/${tree}/tessarolde-central.service" DESTINATION "${root}/lib/systemd/system")
+    file(INSTALL "${TESS_SETTINGS_FILE}" DESTINATION "${root}/etc/tessarolde-central")
+]] COMPONENT central)
 
 include(cmake/Package.cmake)

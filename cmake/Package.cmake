@@ -16,6 +16,8 @@ set(CPACK_PACKAGE_VENDOR "The Tessarolde developers")
 set(CPACK_PACKAGE_CONTACT "Tessarolde developers <developers@tessarolde.example.org>")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The service's unit and settings go to Debian's places (Install.cmake).
+set(CPACK_CUSTOM_INSTALL_VARIABLES "TESS_PACKAGING=1")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL tessarolde central)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -1,5 +1,7 @@
 #include "PlayerList.h"
 
+#include "CardRules.h"
+
 #include <QSet>
 
 QStringList ParsePlayerList(const QString &wire) {
@@ -33,4 +35,11 @@ void RenameDuplicates(QStringList &names) {
             name += "1";
         taken.insert(name);
     }
+}
+
+QString DefaultPlayerName(const QString &lobbyUser, const QString &systemUser) {
+    for (const QString &name : {lobbyUser.trimmed(), systemUser.trimmed()})
+        if (!name.isEmpty() && PlayerNameProblem(name).isEmpty())
+            return name;
+    return QStringLiteral("Player");
 }

@@ -22,3 +22,7 @@ QString Replace(const QString &find, const QString &replacement, const QString &
 QString LinSafe(const QString &path) {
     return Replace("\\", "/", path);
 }
+
+QString CountOf(qint64 n, const QString &noun, const QString &plural) {
+    return QString::number(n) + ' ' + (n == 1 || n == -1 ? noun : plural.isEmpty() ? noun + 's' : plural);
+}

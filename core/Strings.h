@@ -9,3 +9,7 @@ QString Replace(const QString &find, const QString &replacement, const QString &
 
 // A backslash path as the data files and settings write it, with "/".
 QString LinSafe(const QString &path);
+
+// A count and its noun as a person says it: "1 card", "7 cards"; plural
+// defaults to the noun with an "s".
+QString CountOf(qint64 n, const QString &noun, const QString &plural = QString());

@@ -112,6 +112,11 @@ enum TZone : qint32 {
     ZoneCount = 8
 };
 
+// The own hand shows whole cards (80 x 111): its row of cards runs along
+// HandRowY of an image HandHeight high.
+constexpr qint32 HandHeight = 116;
+constexpr qint32 HandRowY = 58;
+
 // A zone whose image lays cards out freely (the hand and the tables), not
 // in a pile.
 inline bool IsTableZone(qint32 tag) {

@@ -133,8 +133,14 @@ bool ReadTessarolde2GridDeck(const TGameFolder &folder, const QString &path, TGr
     }
     TGridDeck read;
     read.Rows.clear();
-    for (const QString &line : SplitLines(DecodeText(bytes)))
-        read.Rows.append(Tessarolde2Row(line));
+    const QStringList lines = SplitLines(DecodeText(bytes));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TDeckRow row = Tessarolde2Row(lines[i]);
+        // An export renamed to .deck reads as the deck it holds.
+        if ((i == 0 && row == ExportHeaderRow()) || IsDeckNameRow(row, &read.DeckName))
+            continue;
+        read.Rows.append(row);
+    }
     if (read.Rows.isEmpty())
         read.Rows.append(TDeckRow());
     noteDeck(folder, path, read, true);
@@ -231,11 +237,23 @@ bool ReadCockatriceGridDeck(const TGameFolder &folder, const QString &path, TGri
     return true;
 }
 
-QByteArray DeckFileBytes(const QList<TDeckRow> &rows) {
+namespace {
+QByteArray rowLine(const TDeckRow &row) {
+    return WriteCommaText({row.Code, row.Quantity, row.Name, row.SetCode}).toUtf8() + '\n';
+}
+} // namespace
+
+QByteArray DeckFileBytes(const QList<TDeckRow> &rows, const QString &deckName) {
     QByteArray bytes;
+    if (!deckName.isEmpty())
+        bytes += rowLine(DeckNameRow(deckName));
     for (const TDeckRow &row : rows)
-        bytes += WriteCommaText({row.Code, row.Quantity, row.Name, row.SetCode}).toUtf8() + '\n';
+        bytes += rowLine(row);
     return bytes;
+}
+
+QByteArray DeckExportBytes(const QList<TDeckRow> &rows) {
+    return rowLine(ExportHeaderRow()) + DeckFileBytes(rows);
 }
 
 QString DeckPathWithExtension(const QString &path, const QString &extension) {
@@ -255,15 +273,28 @@ QString DeckDialogStart(const QString &deckInHand, const QString &lastDeck, cons
     return folder + fileName;
 }
 
-bool WriteDeckFile(const QString &path, const QList<TDeckRow> &rows, QString &error) {
+bool WriteDeckFile(const QString &path, const QByteArray &content, QString &error) {
     // Written beside the old file and renamed over it, so a failed write
     // leaves the old deck whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(DeckFileBytes(rows)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0 || !file.commit()) {
         error = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
         return false;
     }
     return true;
+}
+
+QString DeckWindowTitle(const QString &deckName, const QString &path) {
+    const QFileInfo file(path);
+    QString name = deckName.trimmed();
+    QString beside;
+    if (name.isEmpty())
+        name = path.isEmpty() ? QStringLiteral("New Deck") : file.fileName();
+    else if (!path.isEmpty() && name != file.completeBaseName())
+        beside = QStringLiteral(" (%1)").arg(ShownDeckText(file.fileName()));
+    // "[*]" in a name is shown as it is, not taken for the mark.
+    const QString shown = ShownDeckText(name).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return shown + QStringLiteral("[*]") + beside + QStringLiteral(" - Quillmarch");
 }
 
 } // namespace quillmarch

@@ -19,7 +19,8 @@ enum class TGridDeckReader { None, MagicWorkstation, Cockatrice, Tessarolde2, Ol
 // program reads it) and ".csv"; None when the path holds none of them.
 TGridDeckReader GridDeckReader(const QString &path);
 
-// A deck read for the grid: its rows (at least one) and its name.
+// A deck read for the grid: its rows (at least one) and its name (a .deck
+// file's deck-name row, and the export's header row, give no row).
 struct TGridDeck {
     QList<TDeckRow> Rows{TDeckRow()};
     QString DeckName;
@@ -40,8 +41,12 @@ bool ReadCockatriceGridDeck(const TGameFolder &folder, const QString &path, TGri
 // "MI" for a Mission, "DI" for a Dilemma, "MD" for any other card (or none).
 QString ZoneOfCard(const TGameFolder &folder, const QString &cardName);
 
-// One line per row: four comma-text cells, LF after each line, UTF-8.
-QByteArray DeckFileBytes(const QList<TDeckRow> &rows);
+// A .deck file: the deck-name row first when the deck has a name, then one
+// line per row: four comma-text cells, LF after each line, UTF-8.
+QByteArray DeckFileBytes(const QList<TDeckRow> &rows, const QString &deckName = QString());
+// The .csv export: a header row of plain column names, then the rows as a
+// .deck file writes them (without the deck's name, which is no column).
+QByteArray DeckExportBytes(const QList<TDeckRow> &rows);
 // The path with extension (".deck", ".csv") appended unless the path, in
 // lower case, already holds it somewhere.
 QString DeckPathWithExtension(const QString &path, const QString &extension);
@@ -52,6 +57,11 @@ QString DeckDialogStart(const QString &deckInHand, const QString &lastDeck, cons
                         const QString &fileName);
 
 // Replaces the file at once or not at all. False and a message on failure.
-bool WriteDeckFile(const QString &path, const QList<TDeckRow> &rows, QString &error);
+bool WriteDeckFile(const QString &path, const QByteArray &content, QString &error);
+
+// The deck builder's window title: the deck's name, else its file's name,
+// else "New Deck", then "[*]" where the unsaved mark goes, then the file's
+// name beside a deck name it differs from: "Fire[*] (Burn.cod) - Quillmarch".
+QString DeckWindowTitle(const QString &deckName, const QString &path);
 
 } // namespace quillmarch

@@ -44,7 +44,25 @@ int PlaceDeckRow(QList<TDeckRow> &rows, const TDeckRow &row) {
     return int(rows.size()) - 1;
 }
 
-TDeckModel::TDeckModel(QObject *parent) : QAbstractTableModel(parent), rows_(1) {}
+TDeckModel::TDeckModel(QObject *parent) : QAbstractTableModel(parent), rows_(1) {
+    for (auto rowsSignal : {&TDeckModel::rowsInserted, &TDeckModel::rowsRemoved})
+        connect(this, rowsSignal, this, &TDeckModel::DeckChanged);
+    connect(this, &TDeckModel::dataChanged, this, &TDeckModel::DeckChanged);
+    connect(this, &TDeckModel::modelReset, this, &TDeckModel::DeckChanged);
+}
+
+void TDeckModel::SetDeckName(const QString &name) {
+    if (name == deckName_)
+        return;
+    deckName_ = name;
+    emit DeckChanged();
+}
+
+void TDeckModel::MarkSaved() {
+    saved_ = rows_;
+    savedName_ = deckName_;
+    emit DeckChanged();
+}
 
 int TDeckModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(rows_.size());

@@ -1,7 +1,7 @@
 #pragma once
-// The deck being edited: nothing but the rows of the deck grid (zone code,
-// quantity, card name, set code), never fewer than one row. Every operation
-// that changes the rows lives here, so it runs without a window.
+// The deck being edited: the rows of the deck grid (zone code, quantity, card
+// name, set code), never fewer than one row, and the deck's name. Every
+// operation that changes them lives here, so it runs without a window.
 #include "decks/DeckRows.h"
 
 #include <QAbstractTableModel>
@@ -48,12 +48,16 @@ public:
     // The deck counts as empty while its first row has no zone code.
     bool IsEmptyDeck() const { return rows_.first().Code.isEmpty(); }
 
-    // The rows as they now stand are in a file (loaded or saved), or are the
-    // empty deck of New Deck.
-    void MarkSaved() { saved_ = rows_; }
-    // The rows differ from those last marked saved (an edit undone by hand
-    // counts as no change).
-    bool HasUnsavedChanges() const { return rows_ != saved_; }
+    // The name the deck name box shows; saved with the deck.
+    const QString &DeckName() const { return deckName_; }
+    void SetDeckName(const QString &name);
+
+    // The rows and the name as they now stand are in a file (loaded or
+    // saved), or are the empty deck of New Deck.
+    void MarkSaved();
+    // The rows or the name differ from those last marked saved (an edit
+    // undone by hand counts as no change).
+    bool HasUnsavedChanges() const { return rows_ != saved_ || deckName_ != savedName_; }
 
     // PlaceDeckRow on the grid's rows.
     int PlaceRow(const TDeckRow &row);
@@ -82,12 +86,17 @@ public:
 signals:
     // The user finished editing a cell in place.
     void CellEdited(int row, int column);
+    // The rows, the name or what counts as saved changed: the window's title
+    // follows.
+    void DeckChanged();
 
 private:
     void changedRow(int row);
 
     QList<TDeckRow> rows_;
     QList<TDeckRow> saved_{TDeckRow()};
+    QString deckName_;
+    QString savedName_;
 };
 
 } // namespace quillmarch

@@ -65,6 +65,23 @@ void WriteDisplayCardSize(TIniFile &ini, int width, int height) {
 
 namespace quillmarch {
 
+QRect ReadWindowPlace(const TIniFile &ini) {
+    const TIniFile read = ini.Snapshot();
+    int values[4];
+    const char *const keys[] = {"WindowLeft", "WindowTop", "WindowWidth", "WindowHeight"};
+    for (int i = 0; i < 4; ++i)
+        if (!TryStrToInt(read.ReadString(SettingsSection, keys[i], QString()), values[i]))
+            return {};
+    return {values[0], values[1], values[2], values[3]};
+}
+
+void WriteWindowPlace(TIniFile &ini, const QRect &place) {
+    ini.WriteInteger(SettingsSection, "WindowLeft", place.x());
+    ini.WriteInteger(SettingsSection, "WindowTop", place.y());
+    ini.WriteInteger(SettingsSection, "WindowWidth", place.width());
+    ini.WriteInteger(SettingsSection, "WindowHeight", place.height());
+}
+
 void WriteLastDeck(TIniFile &ini, const QString &path) {
     ini.WriteString(SettingsSection, "LastDeck", path);
 }

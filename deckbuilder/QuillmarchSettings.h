@@ -3,6 +3,7 @@
 // given where a value is read and never written back.
 #include "platform/IniFile.h"
 
+#include <QRect>
 #include <QString>
 
 namespace quillmarch {
@@ -34,6 +35,12 @@ void WriteCustomPicturesDirectory(TIniFile &ini, const QString &gameName, const 
 int ReadDisplayCardWidth(const TIniFile &ini, int fallback);
 int ReadDisplayCardHeight(const TIniFile &ini, int fallback);
 void WriteDisplayCardSize(TIniFile &ini, int width, int height);
+
+// "WindowLeft", "WindowTop", "WindowWidth", "WindowHeight": where the main
+// window was when it closed (its frame's corner, its size); an empty
+// rectangle when they are missing or no numbers.
+QRect ReadWindowPlace(const TIniFile &ini);
+void WriteWindowPlace(TIniFile &ini, const QRect &place);
 
 // "LastDeck": the path of the deck loaded last.
 void WriteLastDeck(TIniFile &ini, const QString &path);

@@ -102,4 +102,23 @@ TWindowLayout Stretched(const TWindowLayout &layout, int clientWidth) {
     return l;
 }
 
+QRect PlaceKeptWindow(const QRect &stored, const QList<QRect> &screens, const QSize &minimum) {
+    if (stored.isEmpty() || screens.isEmpty())
+        return {};
+    QRect screen = screens.first();
+    qint64 most = 0;
+    for (const QRect &candidate : screens) {
+        const QRect common = candidate.intersected(stored);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > most) {
+            most = area;
+            screen = candidate;
+        }
+    }
+    const QSize size = stored.size().expandedTo(minimum).boundedTo(screen.size());
+    const int x = std::clamp(stored.x(), screen.left(), screen.left() + screen.width() - size.width());
+    const int y = std::clamp(stored.y(), screen.top(), screen.top() + screen.height() - size.height());
+    return {QPoint(x, y), size};
+}
+
 } // namespace quillmarch

@@ -3,6 +3,7 @@
 // splitter and the window's resize rules. Coordinates are those of the
 // window's client area (below the menu bar); the splitter image sits inside
 // card slot 1 and has slot-relative coordinates.
+#include <QList>
 #include <QRect>
 
 namespace quillmarch {
@@ -61,5 +62,12 @@ int MinimumHeight(const TWindowLayout &layout);
 // deck grid, the controls right of each follow, and the search boxes stay
 // centred between the button groups. Narrower: the layout as it is.
 TWindowLayout Stretched(const TWindowLayout &layout, int clientWidth);
+
+// Where a window kept at `stored` (frame corner and size) opens again among
+// the screens' available areas: on the screen it overlaps most (else the
+// first), no larger than that screen and no smaller than `minimum`, moved
+// just far enough to lie wholly on it. An empty `stored`, or no screen,
+// gives an empty rectangle: the window opens where it would the first time.
+QRect PlaceKeptWindow(const QRect &stored, const QList<QRect> &screens, const QSize &minimum);
 
 } // namespace quillmarch

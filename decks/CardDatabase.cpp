@@ -152,9 +152,9 @@ QString DeckTextProblem(const QByteArray &bytes) {
         if (u == '\n')
             ++line;
         else if (u < 0x20 && u != '\t' && u != '\r' && u != '\f' && u != 0x1A)
-            return QStringLiteral("line %1 holds the control byte %2, so this is no text file")
-                .arg(line)
-                .arg(u, 2, 16, QLatin1Char('0'));
+            return QStringLiteral("it holds a control character (code %1) on line %2, so it is no text file")
+                .arg(u)
+                .arg(line);
     }
     return {};
 }

@@ -101,9 +101,9 @@ QString ByteToSet(const TGameFolder &folder, quint8 expansion, const QString &ca
 // Text files in the database and deck files are UTF-8; a file that is not
 // valid UTF-8 is taken as Latin-1 (older tools wrote that).
 QString DecodeText(const QByteArray &bytes);
-// Why bytes are no deck text, or "": a control byte other than line ends
-// and tabs (the line is named), as a picture, an archive or a saved game
-// holds.
+// Why bytes are no deck text, or "": a control character other than line
+// ends and tabs, named by its code and line ("it holds a control character
+// (code 11) on line 3, ..."), as a picture, an archive or a saved game holds.
 QString DeckTextProblem(const QByteArray &bytes);
 // A whole file; false and a message when it cannot be read.
 bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error = nullptr);

@@ -147,6 +147,12 @@ bool LoadTessarolde2Deck(const QString &path, TDeckContents &deck, QString &erro
     TDeckContents read;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const TDeckRow row = Tessarolde2Row(lines[i]);
+        if (i == 0 && row == ExportHeaderRow())
+            continue;
+        if (IsDeckNameRow(row, &read.DeckName)) {
+            read.HasDeckName = true;
+            continue;
+        }
         if (AcceptableDeckRow(row, path, lineNumber(i), read.Messages))
             (lines[i].startsWith(QLatin1String("SB")) ? read.SideRows : read.MainRows).append(row);
     }

@@ -33,7 +33,8 @@ bool AcceptableDeckRow(const TDeckRow &row, const QString &path, const QString &
 // game's database lacks, and a deck without cards, are told in Messages.
 bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
 
-// .deck: comma-text rows; lines starting "SB" go to the sideboard. Nothing is
+// .deck: comma-text rows; lines starting "SB" go to the sideboard, a deck-name
+// row names the deck, and the .csv export's header row is skipped. Nothing is
 // looked up in the card database.
 bool LoadTessarolde2Deck(const QString &path, TDeckContents &deck, QString &error);
 // The four cells of one .deck line.

@@ -36,6 +36,26 @@ void TDeckRow::SetCell(int column, const QString &value) {
     }
 }
 
+namespace {
+const QString kDeckNamePrefix = QStringLiteral("NAME: ");
+}
+
+TDeckRow DeckNameRow(const QString &deckName) {
+    return TDeckRow::Comment(kDeckNamePrefix + deckName);
+}
+
+bool IsDeckNameRow(const TDeckRow &row, QString *deckName) {
+    if (row != TDeckRow::Comment(row.Name) || !row.Name.startsWith(kDeckNamePrefix))
+        return false;
+    if (deckName)
+        *deckName = row.Name.mid(kDeckNamePrefix.size());
+    return true;
+}
+
+TDeckRow ExportHeaderRow() {
+    return {QStringLiteral("Zone"), QStringLiteral("Quantity"), QStringLiteral("Card"), QStringLiteral("Set")};
+}
+
 quint32 SecurityCodeTerm(const QString &name, qint32 quantity, quint32 weight) {
     quint32 sum = 0;
     const QByteArray bytes = name.toUtf8();

@@ -19,6 +19,16 @@ struct TDeckRow {
     bool operator==(const TDeckRow &) const = default;
 };
 
+// A .deck file keeps its deck's name in a comment row "CM", "//",
+// "NAME: <name>", "//", as the text form does in a "//NAME: " line; a copy
+// that does not know it shows a comment.
+TDeckRow DeckNameRow(const QString &deckName);
+// True for such a row, with the name it holds.
+bool IsDeckNameRow(const TDeckRow &row, QString *deckName = nullptr);
+
+// The first row of the deck builder's .csv export names its columns.
+TDeckRow ExportHeaderRow();
+
 // What a deck reader produces; the caller commits it to the grids at once, so
 // a failed read leaves the previous deck, its name and code in place.
 struct TDeckContents {

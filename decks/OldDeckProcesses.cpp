@@ -31,6 +31,25 @@ bool splitCardLine(const QString &text, qint16 &qty, QString &name, QString *err
     return true;
 }
 
+// A header line other programs write above a list: "Deck", "Main",
+// "Mainboard" or "Sideboard", in any letter case, with or without a colon.
+// Sets sideboard for the cards below it.
+bool isSectionHeader(const QString &line, bool &sideboard) {
+    QString word = line;
+    if (word.endsWith(QLatin1Char(':')))
+        word = TrimString(word.chopped(1));
+    for (const char *main : {"deck", "main", "mainboard"})
+        if (word.compare(QLatin1String(main), Qt::CaseInsensitive) == 0) {
+            sideboard = false;
+            return true;
+        }
+    if (word.compare(QLatin1String("sideboard"), Qt::CaseInsensitive) == 0) {
+        sideboard = true;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray ShortDeckText(const QByteArray &utf8) {
@@ -96,9 +115,10 @@ bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
         return false;
     }
     const QStringList lines = SplitLines(DecodeText(content));
+    bool sideboard = false; // below a "Sideboard" header
     for (int number = 1; number <= lines.size(); ++number) {
         const QString line = TrimString(lines[number - 1]);
-        if (line.isEmpty())
+        if (line.isEmpty() || isSectionHeader(line, sideboard))
             continue;
         qint16 qty = 0;
         QString name;
@@ -115,7 +135,7 @@ bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {
         } else {
             read = splitCardLine(line, qty, name, error);
             if (read)
-                AddLine(dltCard, qty, name, 0, number);
+                AddLine(sideboard ? dltSideboard : dltCard, qty, name, 0, number);
         }
         if (!read) {
             ErrorLine = number;

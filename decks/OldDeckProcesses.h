@@ -29,7 +29,10 @@ public:
     // form. False and a message for the user when the file is no deck.
     bool LoadFromFile(const QString &fileName, QString *error = nullptr);
     // Reads the text form, appending lines; a control byte other than line
-    // ends and tabs refuses the whole file.
+    // ends and tabs refuses the whole file. Blank lines and the section
+    // headers other programs write ("Deck", "Main", "Mainboard",
+    // "Sideboard", a colon or none) give no line; cards below "Sideboard"
+    // are sideboard cards.
     bool OldLoadFromFile(const QString &fileName, QString *error = nullptr);
     bool OldLoadFromBytes(const QByteArray &content, QString *error = nullptr);
 

@@ -54,3 +54,14 @@ QString PlacePath(const TDataPlaces &places, const QString &path) {
     const QString bundled = places.Data + path;
     return QFileInfo::exists(bundled) ? bundled : own;
 }
+
+QString NearestExistingFolder(const QString &folder) {
+    QString at = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo(at).isDir()) {
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            return QDir::homePath();
+        at = up;
+    }
+    return at;
+}

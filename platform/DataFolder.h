@@ -44,3 +44,7 @@ TDataPlaces ProgramPlaces(const QString &programFolder = ExecutableFolder());
 // below the data folder when it is there, else below the user's folder (where
 // a new file is written). path uses "/".
 QString PlacePath(const TDataPlaces &places, const QString &path);
+
+// The folder itself when it exists, else the nearest folder above it that
+// does (the home folder when none does): where a folder dialog opens.
+QString NearestExistingFolder(const QString &folder);

@@ -244,6 +244,33 @@ QStringList TIniFile::ReadSection(const QString &section) const {
     return keys;
 }
 
+QList<TIniLine> TIniFile::Lines() const {
+    QList<TIniLine> out;
+    QString section;
+    int number = 0;
+    for (const QString &text : load()) {
+        TIniLine line;
+        line.Number = ++number;
+        line.Text = text;
+        QString name, value;
+        if (text.trimmed().isEmpty()) {
+            line.LineKind = TIniLine::BlankLine;
+        } else if (isComment(text)) {
+            line.LineKind = TIniLine::CommentLine;
+        } else if (isSectionLine(text, &name)) {
+            line.LineKind = TIniLine::SectionLine;
+            section = name;
+        } else if (splitEntry(text, &line.Key, &value)) {
+            line.LineKind = TIniLine::EntryLine;
+        } else {
+            line.LineKind = TIniLine::OtherLine;
+        }
+        line.Section = section;
+        out.append(line);
+    }
+    return out;
+}
+
 bool TIniFile::DeleteKey(const QString &section, const QString &key) {
     QStringList lines = readFile();
     bool inSection = false;

@@ -5,8 +5,18 @@
 // caller's default, and the file is read or rewritten at every call so that
 // several windows and programs may share it.
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// One line of the file as the reader takes it.
+struct TIniLine {
+    enum Kind { BlankLine, CommentLine, SectionLine, EntryLine, OtherLine } LineKind = BlankLine;
+    int Number = 0;  // 1 is the first
+    QString Section; // the section it is in ("" above the first); a SectionLine's own name
+    QString Key;     // an EntryLine's
+    QString Text;    // the whole line
+};
 
 class TIniFile {
 public:
@@ -34,6 +44,10 @@ public:
     bool ValueExists(const QString &section, const QString &key) const;
     QStringList ReadSections() const;
     QStringList ReadSection(const QString &section) const; // key names in file order
+    // Every line, for a caller that tells the user what the reader passes
+    // over: OtherLine lines (no [section], no key=value), entries above every
+    // section, keys no one reads.
+    QList<TIniLine> Lines() const;
     bool DeleteKey(const QString &section, const QString &key);
     bool EraseSection(const QString &section);
 

@@ -81,7 +81,7 @@ bool TLTcp::Listen(quint16 port) {
                 post(Kind::Receive, s);
         }
     });
-    if (server_->listen(QHostAddress::AnyIPv4, port))
+    if (server_->listen(ListenAddress, port))
         return true;
     post(Kind::Error, nullptr, server_->errorString());
     delete server_;
@@ -229,6 +229,10 @@ bool TLTcp::Connected() const {
 
 bool TLTcp::Listening() const {
     return server_ && server_->isListening();
+}
+
+quint16 TLTcp::ListeningPort() const {
+    return Listening() ? server_->serverPort() : 0;
 }
 
 quint16 TLTcp::LocalPort() const {

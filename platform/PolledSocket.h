@@ -4,6 +4,7 @@
 // or a wait loop, or when OnArrival asks the owner to poll at once. One
 // object either listens (and holds the connections it accepted) or dials out.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -50,9 +51,13 @@ public:
     // owner polls now instead of on its next timer tick.
     std::function<void()> OnArrival;
 
-    // Listens on every local interface. False (and OnError on the next poll)
-    // when it cannot.
+    // Listens on ListenAddress: every local interface. False (and OnError on
+    // the next poll) when it cannot. Port 0 lets the system pick one.
     bool Listen(quint16 port);
+    // Tests keep their listeners to the loopback interface.
+    QHostAddress ListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // The port the listener listens on (0 when it does not).
+    quint16 ListeningPort() const;
     // Dials out and waits up to waitMs for the connection, delivering only
     // this connection's events meanwhile. True when it is up.
     bool Connect(const QString &address, quint16 port, int waitMs);

@@ -1,6 +1,9 @@
 #include "MainLayout.h"
 
+#include "core/TableRecords.h"
 #include "platform/Compat.h"
+
+#include <QSize>
 
 namespace {
 
@@ -40,7 +43,9 @@ void LayOutMainWindow(int w, int h, TMainLayout &layout) {
     // The hand and the bar reach the right edge like the tables: no strip is
     // kept free for a resize grip, so no bare window shows there.
     hand.setWidth(w - left);
-    const int tableHeight = h / 2 - hand.height() - 22 + 37;
+    // The two tables share what the bar (49 between them) and the hand
+    // leave; with the old 79-pixel hand this is h div 2 - 79 + 15.
+    const int tableHeight = (h - 49 - hand.height()) / 2;
     net.setHeight(tableHeight);
     net.moveTop(0);
     own.setHeight(tableHeight);
@@ -89,4 +94,26 @@ void LayOutMainWindow(int w, int h, TMainLayout &layout) {
     placeCount(g["oLibraryImage"], g["lboLibrary"]);
     placeCount(g["oGraveyard"], g["lboGraveyard"]);
     placeCount(g["oExileImage"], g["lboExile"]);
+}
+
+TFirstWindow FirstWindowLayout(QSize screen, QSize chrome, int phaseBarWidth) {
+    // The preview column of the window's design, and the width at which a
+    // chat line of some forty characters fits its pane.
+    constexpr int designPreview = 208, readablePreview = 320;
+    // Tables a card fits on with room to move it, under the hand's height.
+    constexpr int tableHeight = 200, barHeight = 50;
+    const QSize room(qMax(160, screen.width() - chrome.width()), qMax(31, screen.height() - chrome.height()));
+    TFirstWindow first;
+    // Most of the screen, as a table wants it, but not a wall of it.
+    int width = qMin(room.width() * 85 / 100, 1440);
+    int height = qMin(room.height() * 90 / 100, 960);
+    first.PreviewWidth = qBound(designPreview, width / 4, readablePreview);
+    // Never less than the whole phase bar and two tables over a hand of
+    // whole cards, where the screen holds that much.
+    width = qMax(width, first.PreviewWidth + phaseBarWidth + 16);
+    height = qMax(height, 2 * tableHeight + barHeight + HandHeight);
+    first.Client = QSize(qMin(width, room.width()), qMin(height, room.height()));
+    // The splitter keeps the preview within two fifths of the window.
+    first.PreviewWidth = qMin(first.PreviewWidth, qMax(designPreview, first.Client.width() * 2 / 5));
+    return first;
 }

@@ -3,6 +3,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
+#include "platform/ui/Prompts.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -59,15 +60,22 @@ static QString article(const QString &number) {
 void TForm4::Button1Click() {
     TForm1 &f = *App.Form1;
     const QString sides = eSides->text();
-    const qint32 n = StrToIntDef(sides, -1);
-    if (n > 0) {
-        const QString result = QString::number(f.Random(n) + 1);
-        // Both tables show the same line, full stop included.
-        const QString line =
-            f.Player[f.PlayerNumber].Name + " rolls " + article(sides) + " " + sides + " sided die: " + result + ".";
-        f.SendData(ChatCommand("Status", line));
-        f.AddChatLine(line, "Status");
+    const qint32 n = StrToIntDef(sides.trimmed(), -1);
+    if (n <= 0) {
+        // The dialog stays open with what was typed, to be put right.
+        App.Prompts.ShowMessage(this,
+                                "\"" + sides.left(20) + "\" is not a number of sides: type a whole number from 1 up.");
+        eSides->setFocus();
+        eSides->selectAll();
+        return;
     }
+    const QString count = QString::number(n);
+    const QString result = QString::number(f.Random(n) + 1);
+    // Both tables show the same line, full stop included.
+    const QString line =
+        f.Player[f.PlayerNumber].Name + " rolls " + article(count) + " " + count + "-sided die: " + result + ".";
+    f.SendData(ChatCommand("Status", line));
+    f.AddChatLine(line, "Status");
     hide();
     f.Edit1->setFocus();
     f.Edit1->deselect();

@@ -75,12 +75,12 @@ QPoint TForm1::FreeHandPoint(qint32 run, qint32 shift) {
     for (qint32 x = 0; x <= width; ++x) {
         bool occupied = false;
         for (int i = 0; i < ttHand->LayerCount() && !occupied; ++i)
-            occupied = ttHand->HitTest(i, QPointF(x, 15));
+            occupied = ttHand->HitTest(i, QPointF(x, HandRowY - 25));
         free = occupied ? 0 : free + 1;
         if (free > run && x > 99)
-            return QPoint(x - shift, 40);
+            return QPoint(x - shift, HandRowY);
     }
-    return QPoint(width - 27, 40);
+    return QPoint(width - 27, HandRowY);
 }
 
 void TForm1::DrawCard() {
@@ -88,7 +88,7 @@ void TForm1::DrawCard() {
         return;
     if (Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty())
         return;
-    const QPoint at = miAutoarrangeHand->isChecked() ? QPoint(0, 40) : FreeHandPoint(60, 26);
+    const QPoint at = miAutoarrangeHand->isChecked() ? QPoint(0, HandRowY) : FreeHandPoint(60, 26);
     TTabletop &mine = Player[PlayerNumber].Tabletop;
     LastDrawnUID = mine.Deck[ZoneLibrary].Self.last().UniqueID;
     SpawnCard(ttHand, at.x(), at.y(), mine.Deck[ZoneLibrary], mine.Deck[ZoneHand], LastDrawnUID, true);
@@ -108,11 +108,11 @@ void TForm1::miDrawClick() {
 // Draws n cards (n already lowered to the library size), or tells that the library is empty.
 static void drawCount(TForm1 &f, qint32 n) {
     if (n > 0) {
-        f.SendAndShowLine(f.Player[f.PlayerNumber].Name + " draws " + QString::number(n) + " card(s).", "Game");
+        f.SendAndShowLine(f.Player[f.PlayerNumber].Name + " draws " + CountOf(n, "card") + ".", "Game");
         for (qint32 i = 0; i < n; ++i)
             f.DrawCard();
     } else if (f.Player[f.PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.isEmpty()) {
-        f.App.Prompts.ShowMessage(&f, "Your library is empty");
+        f.App.Prompts.ShowMessage(&f, "Your library is empty.");
     }
 }
 
@@ -125,10 +125,17 @@ void TForm1::miDrawSevenClick() {
 void TForm1::miDrawXClick() {
     if (RefusedInViewMode(LibraryRefusal))
         return;
-    QString answer;
-    if (!App.Prompts.InputQuery(this, "Draw Cards", "How many?", answer))
+    TNumberQuestion question;
+    question.Caption = "Draw Cards";
+    question.Prompt = "How many?";
+    question.What = "The number of cards to draw";
+    question.Kept = "no card is drawn";
+    question.Low = 0;
+    question.EmptyIsZero = true;
+    qint32 n = 0;
+    QString shown;
+    if (!AskWholeNumber(question, n, shown))
         return;
-    const qint32 n = StrToIntDef(answer.trimmed(), -1);
     drawCount(*this, qMin<qint32>(n, qint32(Player[PlayerNumber].Tabletop.Deck[ZoneLibrary].Self.size())));
 }
 
@@ -209,14 +216,22 @@ void TForm1::AddTopCardLayer(TLayeredImage *image, TDeck &deck) {
 
 void TForm1::BuryRandomCardsFromHand1Click() {
     const qint32 me = PlayerNumber;
-    TTabletop &mine = Player[me].Tabletop;
-    const qint32 size = qint32(mine.Deck[ZoneHand].Self.size());
+    if (Player[me].Tabletop.Deck[ZoneHand].Self.isEmpty())
+        return;
+    // Chance picks the card and nothing brings it back: the player says so first.
+    if (App.Prompts.AskYesNo(this, "Discard Random Card From Hand",
+                             "Put a card chosen at random from your hand into your graveyard?") !=
+        TPrompts::Answer::Yes)
+        return;
+    // The question let commands run: the hand is looked at again.
+    TTabletop &now = Player[me].Tabletop;
+    const qint32 size = qint32(now.Deck[ZoneHand].Self.size());
     if (size == 0)
         return;
-    const TCard card = mine.Deck[ZoneHand].Self[Random(size)];
+    const TCard card = now.Deck[ZoneHand].Self[Random(size)];
     // Moved as "Bury" moves a card: the other table gets the whole card, its
     // owner, controller, face and note too, and both count the piles anew.
-    VisualAddCard(mine.Self.value(ZoneGraveyard), mine.Deck[ZoneHand], mine.Deck[ZoneGraveyard], card.UniqueID, true,
+    VisualAddCard(now.Self.value(ZoneGraveyard), now.Deck[ZoneHand], now.Deck[ZoneGraveyard], card.UniqueID, true,
                   true);
     SendAndShowLine(Player[me].Name + " discards " + card.Name + " at random.", "Game");
 }
@@ -230,7 +245,7 @@ void TForm1::RandomCardFromHand1Click() {
     if (hand.Self.isEmpty())
         return;
     const TCard &card = hand.Self[Random(qint32(hand.Self.size()))];
-    SendAndShowLine(Player[PlayerNumber].Name + " randomly shows '" + card.Name + "'", "Game");
+    SendAndShowLine(Player[PlayerNumber].Name + " randomly shows '" + card.Name + "' from their hand.", "Game");
 }
 
 void TForm1::AddReplayedCard(const QStringList &F, int kind) {

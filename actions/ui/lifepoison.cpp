@@ -13,9 +13,6 @@
 #include <QLabel>
 
 namespace {
-// Marks a typed answer that is not a number.
-constexpr qint32 NotANumber = -9876;
-
 // Right button adds one, Shift+left asks for a value, left takes one away.
 template <typename Up, typename Ask, typename Down>
 void OnOwnIcon(Qt::MouseButton button, Qt::KeyboardModifiers shift, Up up, Ask ask, Down down) {
@@ -81,12 +78,14 @@ void TForm1::StepOwnCount(bool poison, qint32 step) {
 void TForm1::AskOwnCount(bool poison, bool showPoison) {
     TPlayer &me = Player[PlayerNumber];
     const qint64 old = poison ? me.Poison : me.Life;
+    TNumberQuestion question;
+    question.Caption = poison ? "Set Poison" : "Set Life";
+    question.Prompt = poison ? "Enter your poison count." : "Enter your life points.";
+    question.What = poison ? "Poison" : "Life";
+    question.Kept = (poison ? "your poison count stays at " : "your life stays at ") + QString::number(old);
+    qint32 value = 0;
     QString answer;
-    if (!App.Prompts.InputQuery(this, poison ? "Set Poison" : "Set Life",
-                                poison ? "Enter your poison count." : "Enter your life points.", answer))
-        return;
-    const qint32 value = StrToIntDef(answer, NotANumber);
-    if (value == NotANumber)
+    if (!AskWholeNumber(question, value, answer))
         return;
     (poison ? me.Poison : me.Life) = value;
     if (poison) {

@@ -10,6 +10,7 @@
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/Protocol.h"
+#include "core/Strings.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -68,12 +69,18 @@ void TForm1::oHandMouseMove(TImageControl *Sender) {
     if (!Sender || !ZoneExists(OpponentNumber, Sender->Tag))
         return;
     const TDeck &zone = Player[OpponentNumber].Tabletop.Deck[Sender->Tag];
-    Sender->setToolTip(zone.Name + " - " + QString::number(zone.Self.size()) + " card(s)");
+    Sender->setToolTip(zone.Name + " - " + CountOf(zone.Self.size(), "card"));
 }
 
 // Lets the opponent look at one of the own zones.
 static void allowAccess(TForm1 &f, const QString &word, qint32 zone) {
     if (!GameLinkUp(f))
+        return;
+    // What the other player has seen cannot be taken back: the player says so first.
+    const QString caption = "Show My " + word.left(1).toUpper() + word.mid(1);
+    if (f.App.Prompts.AskYesNo(&f, caption, "Let " + f.PeerName() + " look through every card of your " + word + "?") !=
+            TPrompts::Answer::Yes ||
+        !GameLinkUp(f))
         return;
     const QString me = f.Player[f.PlayerNumber].Name;
     f.SendAndShowLine(me + " allows access to " + me + "'s " + word + ".", "Game");
@@ -104,15 +111,18 @@ void TForm1::pmShowTopCardClick() {
     miShowTopCardClick();
 }
 
-// The count of a top-cards query: an empty answer counts as 0; not a number raises.
+// The count of a top-cards query: an empty answer counts as 0; no number
+// and counts below 0 are said.
 static bool askCount(TForm1 &f, const QString &caption, qint32 &count) {
-    QString answer;
-    if (!f.App.Prompts.InputQuery(&f, caption, "How Many Cards?", answer))
-        return false;
-    if (answer.trimmed().isEmpty())
-        answer = "0";
-    count = StrToInt(answer.trimmed());
-    return true;
+    TForm1::TNumberQuestion question;
+    question.Caption = caption;
+    question.Prompt = "How many cards?";
+    question.What = "The number of cards";
+    question.Kept = "no card is shown";
+    question.Low = 0;
+    question.EmptyIsZero = true;
+    QString shown;
+    return f.AskWholeNumber(question, count, shown);
 }
 
 void TForm1::pmShowTopClick() {

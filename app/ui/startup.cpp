@@ -11,14 +11,18 @@
 #include "lobby/ui/ircChat.h"
 #include "platform/IniFile.h"
 #include "platform/ui/FirstFrame.h"
+#include "platform/ui/ImageControl.h"
 #include "platform/ui/VirtualScreen.h"
 #include "tableview/CardBitmapCache.h"
+#include "tableview/MainLayout.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTextEdit>
 
 TForm1::TForm1(TInstance &app)
@@ -96,19 +100,27 @@ void TForm1::FormCreate() {
     MorphList.clear();
     OpenGameLog();
     ApplyStoredSettings();
+    // No link yet: the connection items start greyed.
+    UpdateConnectionMenu();
 }
 
 void TForm1::ApplyStoredSettings() {
     const TIniFile ini = TIniFile(SettingsFileName()).Snapshot();
-    const int width = ini.ReadInteger("Settings", "Width", 640);
-    const int height = ini.ReadInteger("Settings", "Height", 480);
+    // A first start sizes the window for the screen; later ones as the
+    // player left it.
+    const TFirstWindow first = FirstWindow();
+    const int width = ini.ReadInteger("Settings", "Width", first.Client.width());
+    const int height = ini.ReadInteger("Settings", "Height", first.Client.height());
     // The stored size is the client area's; the menu bar comes on top of it.
     resize(qMax(width, 160), qMax(height, 31) + menuBar()->sizeHint().height());
     Client->resize(qMax(width, 160), qMax(height, 31));
+    if (!ini.ValueExists("Settings", "Width") && !ini.ValueExists("Settings", "Height"))
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
     GlossLevel = ini.ReadInteger("Settings", "CardGlossLevel", 20);
 
     const int preview = BGRAVirtualScreen->width();
-    const int stored = ini.ReadInteger("Settings", "DisplayCardWidth", preview);
+    const int stored = ini.ReadInteger("Settings", "DisplayCardWidth", first.PreviewWidth);
     SplitterMouseDown(preview, 0);
     SplitterMouseMove(stored, 0);
     SplitterMouseUp(stored, 0);
@@ -117,6 +129,17 @@ void TForm1::ApplyStoredSettings() {
     const QList<QAction *> macros = MacroItems();
     for (int i = 0; i < macros.size(); ++i)
         macros[i]->setText(MacroCaption(ini.ReadString("Macros", QString("M%1").arg(i + 1), defaults[i])));
+}
+
+TFirstWindow TForm1::FirstWindow() const {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize free = screen ? screen->availableGeometry().size() : QSize(640, 480);
+    // A title bar, borders and the menu bar around the client area.
+    const QSize chrome(16, 40 + menuBar()->sizeHint().height());
+    int bar = 0;
+    for (const TImageControl *button : PhaseList)
+        bar += button->width();
+    return FirstWindowLayout(free, chrome, bar);
 }
 
 void TForm1::FormShow() {
@@ -128,12 +151,13 @@ void TForm1::FormShow() {
         SplashChatShown = true;
         // At the program's start the table's first frame does not wait for
         // the lobby: it is built and opens right after.
+        // The lobby opens beside the table or behind it, never over it.
         if (App.xmppChatForm.IfBuilt())
-            App.xmppChatForm->show();
+            App.xmppChatForm->ShowBesideTable();
         else
             AfterFirstFrame(this, [this] {
                 App.BuildLobby();
-                App.xmppChatForm->show();
+                App.xmppChatForm->ShowBesideTable();
             });
     }
 }

@@ -9,10 +9,13 @@
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
+#include "core/PlayerList.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/AutosaveWriter.h"
+#include "platform/CommandLine.h"
 #include "platform/IniFile.h"
+#include "platform/SystemUser.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmapCache.h"
@@ -108,8 +111,10 @@ void TForm1::InitializeAll() {
 
     {
         const TIniFile ini = TIniFile(SettingsFileName()).Snapshot();
+        // A player who has not chosen a name is known by the lobby account,
+        // or else by the name used on this computer; the same for the whole run.
         if (MyName.isEmpty())
-            MyName = "Unnamed" + QString::number(Random(1000));
+            MyName = DefaultPlayerName(ini.ReadString("Settings", "Username", ""), SystemUserName());
         Player[PlayerNumber].Name = ini.ReadString("Settings", "Name", MyName);
         BuildNumber = ini.ReadInteger("Settings", "Build", 1135);
         const bool mute = ini.ReadBool("Settings", "MuteSounds", false);
@@ -120,7 +125,9 @@ void TForm1::InitializeAll() {
         miShowLayers->setChecked(ini.ReadBool("Debug", "ShowLayerNumber", false));
         cbLoadPictures->setChecked(ini.ReadBool("Settings", "UseCustomPictures", true));
         miWorkstationPictures->setChecked(ini.ReadBool("Settings", "UseMagicWorkstationPictures", false));
-        setWindowTitle("Tessarolde 2.0 - Beta Build " + QString::number(BuildNumber));
+        // The version --version and the packages give; the build number is
+        // the lobby's business.
+        setWindowTitle("Tessarolde " + ProgramVersion());
     }
 
     CardList.clear();

@@ -7,6 +7,7 @@
 // and the connection and log-in limits in [Limits] (see CentralLimits.h).
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
+#include "central/CentralSettings.h"
 #include "platform/CommandLine.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
@@ -14,10 +15,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -81,9 +85,22 @@ int main(int argc, char *argv[]) {
         printLine("TessaroldeCentral: " + accounts.error());
         return 1;
     }
+    if (!accounts.notice().isEmpty())
+        printLine(accounts.notice());
     const TIniFile ini(parser.isSet("config") ? parser.value("config") : QDir(folder).filePath("central.ini"));
+    // A file named but missing, and anything in it the server does not
+    // read, is said: a setting that seems to hold but does not misleads.
+    if (::access(QFile::encodeName(ini.FileName()).constData(), R_OK) != 0) {
+        const int why = errno;
+        // No settings file in the data folder is the usual case.
+        if (why != ENOENT || parser.isSet("config"))
+            printLine(QStringLiteral("%1: cannot be read (%2); every setting keeps its default")
+                          .arg(ini.FileName(), QString::fromLocal8Bit(std::strerror(why))));
+    }
+    for (const QString &note : CentralSettingsNotes(ini))
+        printLine(note);
     const QByteArray envelopeKey =
-        ini.ReadString("Passphrases", "ServerEnvelopePassphrase", QStringLiteral("%7/\\KW,!(5|\\|\\8M")).toUtf8();
+        ini.ReadString("Passphrases", "ServerEnvelopePassphrase", DefaultServerEnvelopePassphrase).toUtf8();
 
     // The command line wins over [TLS]; paths there are relative to the
     // settings file's folder.
@@ -109,7 +126,10 @@ int main(int argc, char *argv[]) {
         return 2;
     }
 
-    const TCentralLimits limits = ReadCentralLimits(ini);
+    QStringList limitNotes;
+    const TCentralLimits limits = ReadCentralLimits(ini, &limitNotes);
+    for (const QString &note : limitNotes)
+        printLine(note);
     // Every connection is a descriptor: allow as many as the limit admits.
     struct rlimit files = {};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < rlim_t(limits.MaxConnections) + 64) {
@@ -133,29 +153,7 @@ int main(int argc, char *argv[]) {
     if (allowPlain)
         printLine(QStringLiteral("warning: plain connections are allowed: their passwords and games cross the "
                                  "network readable by anyone on the way"));
-    printLine(QStringLiteral("limits: %1 connections, %2 per address, %18 per IPv6 /56 network, check-in within %3 "
-                             "s, idle %4 s, %5 password workers with %6 waiting (%7 new accounts), back-off after %8 "
-                             "failures from %9 s to %10 s, after %11 new accounts per address; per connection %12 "
-                             "messages/s, %13 KiB per message, %14 bytes outside messages, %15 KiB unsent, %16 KiB "
-                             "read per turn; %17 relay threads")
-                  .arg(limits.MaxConnections)
-                  .arg(limits.MaxConnectionsPerAddress)
-                  .arg(limits.CheckInTimeoutMs / 1000)
-                  .arg(limits.IdleTimeoutMs / 1000)
-                  .arg(limits.PasswordWorkers)
-                  .arg(limits.PasswordQueue)
-                  .arg(limits.RegistrationQueue)
-                  .arg(limits.FreeLogInFailures)
-                  .arg(limits.FirstBackOffMs / 1000)
-                  .arg(limits.MaxBackOffMs / 1000)
-                  .arg(limits.FreeRegistrations)
-                  .arg(limits.MessagesPerSecond)
-                  .arg(limits.MaxMessageBytes / 1024)
-                  .arg(limits.MaxJunkBytes)
-                  .arg(limits.MaxOutputBytes / 1024)
-                  .arg(limits.ReadBytesPerTurn / 1024)
-                  .arg(limits.RelayThreads)
-                  .arg(limits.MaxConnectionsPerNetwork));
+    printLine(DescribeCentralLimits(limits));
     if (!server.Listen(address, quint16(port))) {
         printLine("TessaroldeCentral: cannot listen on port " + QString::number(port) + ": " + server.errorString());
         return 1;

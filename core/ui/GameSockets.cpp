@@ -83,10 +83,12 @@ void TLTCPServer::OnAc(TLTcp::Socket s) {
                           "Status");
         return;
     }
-    if (address == "127.0.0.1")
+    // The own client's greeting, once; another player on this machine is
+    // another player, not a second greeting.
+    if (own)
         form_.AddChatLine("Ready and waiting for players to connect...", "Status");
     else
-        form_.AddChatLine("Connection accepted from " + address, "Status");
+        form_.AddChatLine("Connection accepted from " + address + ".", "Status");
     const QList<TLTcp::Socket> open = FCon.Connections();
     opponents_.removeIf([&open](TLTcp::Socket o) { return !open.contains(o); });
     if (own)
@@ -131,7 +133,7 @@ QString TLTCPServer::OpponentAddress() const {
 }
 
 void TLTCPServer::OnDs(TLTcp::Socket s) {
-    form_.AddChatLine("Lost connection", "Status");
+    form_.AddChatLine("Lost connection.", "Status");
     if (opponents_.removeAll(s) > 0) {
         ++form_.GameLinkGeneration;
         if (form_.LinkWatch)

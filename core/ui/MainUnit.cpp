@@ -103,7 +103,8 @@ void TForm1::BuildComponents() {
     ttNet1 = tableImage(Client, "ttNet1", 208, 0, 423, 144);
     ButtonBar = tableImage(Client, "ButtonBar", 208, 144, 423, 48);
     Image32 = tableImage(Client, "Image32", 208, 192, 423, 155);
-    ttHand = tableImage(Client, "ttHand", 208, 347, 421, 79);
+    // As high as a whole card, not the 79 pixels of the old design.
+    ttHand = tableImage(Client, "ttHand", 208, 347, 421, HandHeight);
 
     const QColor silver(192, 192, 192);
     oHand = icon(ttNet1, "oHand");
@@ -140,11 +141,12 @@ void TForm1::BuildComponents() {
     TurnShape = named(new QWidget(ButtonBar), "TurnShape");
     TurnShape->hide();
 
-    InitialRepaint = timer(this, "InitialRepaint", 1000, true);
-    connect(InitialRepaint, &QTimer::timeout, this, [this] {
-        InitialRepaint->stop();
-        update();
-    });
+    // One repaint a second after the start; single-shot, so that whoever
+    // waits for the start-up to settle sees it pending until it has run.
+    InitialRepaint = timer(this, "InitialRepaint", 1000, false);
+    InitialRepaint->setSingleShot(true);
+    InitialRepaint->start();
+    connect(InitialRepaint, &QTimer::timeout, this, [this] { update(); });
     CounterTime = timer(this, "CounterTime", 200, false);
     connect(CounterTime, &QTimer::timeout, CounterTime, &QTimer::stop);
     Timer1 = timer(this, "Timer1", 10, false);
@@ -186,6 +188,9 @@ QImage TForm1::ReadScaledPicture(const QString &path, QSize size) const {
 
 void TForm1::Guarded(const std::function<void()> &handler) {
     RunGuarded(App.Prompts, this, handler);
+    // Every event of the window, its sockets and its timers passes here: the
+    // connection menu follows what the handler did to the link.
+    UpdateConnectionMenu();
 }
 
 void TForm1::SplitterMouseDown(int x, int y) {
@@ -261,7 +266,36 @@ void TForm1::resizeEvent(QResizeEvent *event) {
         Guarded([this] { FormResize(); });
 }
 
+bool TForm1::GameOnTable() const {
+    if (PlayerList.size() >= 2)
+        return true;
+    for (const TPlayer &player : Player)
+        for (const TDeck &zone : player.Tabletop.Deck)
+            if (!zone.Self.isEmpty())
+                return true;
+    return false;
+}
+
 void TForm1::closeEvent(QCloseEvent *event) {
+    // Closing ends the game on the table: the player says so first; another
+    // close while the question is open waits for its answer.
+    if (ClosingAsked) {
+        event->ignore();
+        return;
+    }
+    if (!Destroyed && GameOnTable()) {
+        ClosingAsked = true;
+        const QString text =
+            PlayerList.size() >= 2
+                ? "Quit Tessarolde?  The game with " + PeerName() + " ends; " + PeerName() + "'s table is told."
+                : QString("Quit Tessarolde?  The game on the table ends; Play > Save Game... keeps it to go on later.");
+        const bool quit = App.Prompts.AskYesNo(this, "Quit", text) == TPrompts::Answer::Yes;
+        ClosingAsked = false;
+        if (!quit) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         emit Closed();

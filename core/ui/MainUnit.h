@@ -21,6 +21,7 @@
 #include <QTextCursor>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -42,6 +43,7 @@ class TCentralLink;
 class TGameLinkWatch;
 class TVirtualScreen;
 struct TColumnScan;
+struct TFirstWindow;
 struct TDiskAnswers;
 struct TGameFolder;
 struct TSaveJob;
@@ -60,6 +62,9 @@ public:
     // core/ui/MainUnit.cpp, core/ui/mainmenu.cpp)
     // ---------------------------------------------------------------------
     void FormCreate();
+    // The size of the window and of its preview column at a first start,
+    // from the screen and the phase bar (app/ui/startup.cpp).
+    struct TFirstWindow FirstWindow() const;
     void FormShow();
     void FormDestroy();
     void FormResize();
@@ -88,6 +93,9 @@ public:
     // controls only; the pictures are fitted when the window is first shown.
     bool Constructed = false;
     bool Destroyed = false;
+    // Cards lie on the table or another player is at it: closing asks first.
+    bool GameOnTable() const;
+    bool ClosingAsked = false;
     // Path of the deck builder started by "Quillmarch..." (beside this program).
     QString QuillmarchPath() const;
 
@@ -172,6 +180,22 @@ public:
     // A message for the user: a box, or a "Status" line while received
     // commands are being handled (no box may open then).
     void TellUser(const QString &text);
+
+    // A question for a whole number (core/ui/numberquestions.cpp).
+    struct TNumberQuestion {
+        QString Caption, Prompt;
+        // What the number is ("Card gloss"), for a number out of range.
+        QString What;
+        // What stays when nothing is taken ("your life stays at 20").
+        QString Kept = QStringLiteral("nothing was changed");
+        qint32 Low = std::numeric_limits<qint32>::min(), High = std::numeric_limits<qint32>::max();
+        // An empty answer counts as 0.
+        bool EmptyIsZero = false;
+    };
+    // Asks; false when cancelled or when the answer is no whole number
+    // (said). A number out of range is said and taken as the nearest end.
+    // shown: the answer to show, as typed unless it was changed.
+    bool AskWholeNumber(const TNumberQuestion &question, qint32 &value, QString &shown);
     // The kinds of the questions this program asks for the other table.
     static inline const QString LoadOfferQuestion = QStringLiteral("LoadOffer");
     static inline const QString ResyncQuestion = QStringLiteral("Resync");
@@ -286,13 +310,18 @@ public:
     bool AwaitingPlayerList = false;
     void SetPlayerNumber();
     void miNewGameClick();
-    // The Connection menu offers Reconnect and Leave Game only in a game.
+    // The Connection menu's items are enabled exactly when they can act:
+    // Ping, Compare and Resynchronise while the other table answers,
+    // Disconnect while a link is up or being got back, Reconnect and Leave
+    // Game in a game. Kept so after every event (Guarded).
     void ConnectConnectionMenu();
     void UpdateConnectionMenu();
     void miPingClick();
     // "Ping" sent and no "Pong" back yet: only then is a "Pong" taken.
     bool AwaitingPong = false;
     void Disconnect1Click();
+    // Asks, then leaves the game (decks/ui/connectionmenu.cpp).
+    void miLeaveGameClick();
     // The farewell line and "TerminateConnection|" to the other table.
     void SendDisconnect();
     void PlaySoundFile(const QString &FileName);
@@ -805,7 +834,7 @@ public:
     void AddTopCardLayer(TLayeredImage *image, TDeck &deck);
     // The refusal of an action on the library of a viewed saved game; true when refused.
     bool RefusedInViewMode(const QString &text);
-    // A point in the own hand image with a run of free columns along y = 15.
+    // A point in the own hand image with a run of free columns along its row of cards.
     QPoint FreeHandPoint(qint32 run, qint32 shift);
     // The popup card's identifier, zone and source record, or false when it has gone.
     bool PopupSource(TDeck *&source, qint32 &index);
@@ -1004,7 +1033,7 @@ public:
     QMenu *Play1, *miGame, *Action1, *View1, *Show1, *Macros1, *miSocial, *Options1, *Connection1, *miDebugMenu,
         *About1, *miLifeMenu, *miPoisonMenu, *miWallpaper, *miIcons, *miButtons;
     QAction *miFindGames, *miNewGameWithSideboard, *miNewGameNoSideboard, *miNewSoloGame, *miNewGame, *miQuillmarch,
-        *SaveGame1, *LoadGame1, *miResumeGame;
+        *SaveGame1, *LoadGame1, *miResumeGame, *miQuit;
     QAction *miShuffle, *miDrawSeven, *miDrawX, *miMulligan, *miDraw, *miUndoDraw, *miUntap, *miFlip, *miRoll, *miLife,
         *miLifeDown, *miLifeUp, *miSetPoison, *miDecrementPoison, *miIncrementPoison, *BuryRandomCardsFromHand1,
         *miCreate, *miToken, *miAdvancePhase, *miAdvancePhaseOnly, *miTakeTurnAndUntap, *miEndPhaseAndTurn,

@@ -45,6 +45,10 @@ void TForm1::BuildMenus() {
     SaveGame1 = item(Play1, "SaveGame1", "Save Game...");
     LoadGame1 = item(Play1, "LoadGame1", "Load Game...");
     miResumeGame = item(Play1, "miResumeGame", "Load Game from Autosave");
+    Play1->addSeparator();
+    miQuit = item(Play1, "miQuit", "Quit");
+    miQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    miQuit->setMenuRole(QAction::QuitRole);
 
     miGame = menu(bar, "miGame", "Game");
 
@@ -86,10 +90,11 @@ void TForm1::BuildMenus() {
     miMyExile = item(View1, "miMyExile", "My Exile");
     miMyGraveyard = item(View1, "miMyGraveyard", "My Graveyard");
     miMyLibrary = item(View1, "miMyLibrary", "My Library");
-    miTopCard = item(View1, "miTopCard", "Top Card of my Library");
+    miTopCard = item(View1, "miTopCard", "Top Card of My Library");
     miLibraryTopCards = item(View1, "miLibraryTopCards", "Top Cards of My Library...");
 
-    Show1 = menu(bar, "Show1", "Show");
+    // What this menu shows goes to the other player; "View" is for the player's own eyes.
+    Show1 = menu(bar, "Show1", "Show to Opponent");
     MyHand1 = item(Show1, "MyHand1", "My Hand");
     MyLibrary1 = item(Show1, "MyLibrary1", "My Library");
     miShowTopCard = item(Show1, "miShowTopCard", "Top Card of My Library");
@@ -167,6 +172,8 @@ void TForm1::BuildMenus() {
     miMyGraveyard->setShortcut(QKeySequence(Qt::ALT | Qt::Key_G));
     miMyLibrary->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
 
+    // As the window's close button: asks first with a game on the table.
+    connect(miQuit, &QAction::triggered, this, &QWidget::close);
     connect(miQuillmarch, &QAction::triggered, this, [this] { Guarded([this] { miQuillmarchClick(); }); });
     connect(miReadme, &QAction::triggered, this, [this] { Guarded([this] { miReadmeClick(); }); });
     connect(miShowLayers, &QAction::triggered, this, [this] { Guarded([this] { miShowLayersClick(); }); });

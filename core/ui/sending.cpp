@@ -82,7 +82,7 @@ void TForm1::CreateSockets() {
     connect(miPing, &QAction::triggered, this, [this] { Guarded([this] { miPingClick(); }); });
     connect(Disconnect1, &QAction::triggered, this, [this] { Guarded([this] { Disconnect1Click(); }); });
     connect(miReconnect, &QAction::triggered, this, [this] { Guarded([this] { LinkWatch->ReconnectByHand(); }); });
-    connect(miLeaveGame, &QAction::triggered, this, [this] { Guarded([this] { LinkWatch->LeaveGame(); }); });
+    connect(miLeaveGame, &QAction::triggered, this, [this] { Guarded([this] { miLeaveGameClick(); }); });
 }
 
 bool TForm1::ClientConnected() const {

@@ -5,6 +5,7 @@
 #include "Indexing.h"
 #include "core/Strings.h"
 #include "deckbuilder/QuillmarchSettings.h"
+#include "platform/DataFolder.h"
 #include "platform/PictureCache.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/Prompts.h"
@@ -13,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -60,13 +59,13 @@ TForm1::TForm1(const TDataPlaces &places, TPrompts *prompts)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       Places(places), DataFolder(places.Data), GameName(InitialGameName), prompts_(prompts) {
-    setWindowTitle(QStringLiteral("Quillmarch"));
     painter_.PictureCache = PictureCacheFolder(Places.Cache);
     painter_.KeepResampled = true;
     AfterFirstFrame(this, [this] { painter_.KeepResampled = false; });
     createControls();
     createMenus();
     createDeckControls();
+    UpdateTitle();
     createSearchControls();
     createCardPanel();
 
@@ -110,9 +109,7 @@ TForm1::TForm1(const TDataPlaces &places, TPrompts *prompts)
     vSplitterMouseMove(w - Layout.Slot1.width(), h - Layout.Slot1.height());
     Splitting = false;
     applyLayout();
-
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    restorePlace(ReadWindowPlace(ini));
 }
 
 TForm1::~TForm1() {
@@ -233,7 +230,8 @@ void TForm1::cbLoadPicturesClick() {
 }
 
 void TForm1::miPicturesDirectoryClick() {
-    QString chosen = prompts_->FolderName(this, QString(), LinSafe(".\\Games\\" + GameName + "\\Pictures"));
+    QString chosen =
+        prompts_->FolderName(this, "Change Pictures Directory", NearestExistingFolder(CustomPicturesDirectory));
     if (chosen.isEmpty())
         return;
     // Stored as the dialog gives it, without a trailing separator.
@@ -253,6 +251,8 @@ void TForm1::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    TIniFile ini(SettingsFile());
+    WriteWindowPlace(ini, QRect(pos(), size()));
     // A running build stops at its next entry and writes nothing.
     closing_ = true;
     cancelIndexing_ = true;

@@ -48,8 +48,8 @@ public:
     TForm1(const TDataPlaces &places, TPrompts *prompts);
     ~TForm1() override;
 
-    // The indexing window, created after this one.
-    void SetIndexingWindow(TfmIndexing *window) { fmIndexing = window; }
+    // The indexing window, created after this one; its Cancel stops a build.
+    void SetIndexingWindow(TfmIndexing *window);
 
     // Menu handlers and window events.
     void GameDirectoryFound(const QString &path);
@@ -97,8 +97,13 @@ public:
     // the user saved them or chose to discard them; false on Cancel or a
     // failed save.
     bool ChangesKept(const QString &before);
+    // Save Deck writes the deck's own .deck file again, or asks where as
+    // Save Deck As does; Export Deck writes a .csv for other programs.
     void SaveDeck1Click();
+    void SaveDeckAs1Click();
     void ExportDeck1Click();
+    // The title names the deck and marks unsaved changes.
+    void UpdateTitle();
     bool LoadTessarolde2Deck(const QString &path);
     bool LoadDeck(const QString &path);
     bool LoadMagicWorkstationDeck(const QString &path);
@@ -145,7 +150,8 @@ public:
     QPushButton *bAddCard, *bAddFour, *bSideboardCard, *bRemoveCard, *bRemoveAll, *bComment, *bClearDeck;
     QMenu *Load1, *miGame, *Mode1, *Card1, *Options1;
     QAction *mSimple, *mAdvanced, *cbLoadPictures, *miPicturesDirectory;
-    QAction *NewDeck1, *LoadDeck1, *MenuItem1, *miClipboardMaindeck, *miClipboardSideboard, *SaveDeck1, *ExportDeck1;
+    QAction *NewDeck1, *LoadDeck1, *MenuItem1, *miClipboardMaindeck, *miClipboardSideboard, *SaveDeck1, *SaveDeckAs1,
+        *ExportDeck1, *Quit1;
     QAction *AddCard1, *SideboardCard1, *RemoveCard1, *MoveUp1, *MoveDown1;
     QMenu *DeckPopup;
     QAction *dpMoveUp, *dpMoveDown;
@@ -198,14 +204,21 @@ private:
     void createMenus();
     void createDeckControls();
     void addCards(TAddKind kind, const QString &preset);
-    void saveDeckAs(const QString &filter, const QString &extension);
+    // True when the deck was written to its own file (an export is not).
+    bool saveDeck();
+    bool saveDeckAs(const QString &filter, const QString &extension);
+    void setDeckPath(const QString &path);
     void keyPressEvent(QKeyEvent *event) override;
     // Start path of the deck dialogs; extension "" for Load (no file name).
     QString deckDialogStart(const QString &extension) const;
     QString deckPath_; // the file the deck in hand was loaded from or saved to
     bool showGridDeck(bool read, const TGridDeck &deck, const QString &error);
-    void importClipboard(TClipboardImport kind);
+    // caption: the menu item's, for its question.
+    void importClipboard(TClipboardImport kind, const QString &caption);
     void applyLayout();
+    // Opens the window where and as large as it was when it closed, kept
+    // within the screens; centred the first time.
+    void restorePlace(const QRect &stored);
     void displayLogoInVisibleSlots(int visibleSlots);
     // Widens the window, within the screen, until the deck grid shows the
     // longest card name of the game whole.
@@ -228,6 +241,7 @@ private:
     bool indexing_ = false;
     bool restartIndexing_ = false;
     bool cancelIndexing_ = false;
+    bool indexingCancelledByUser_ = false;
     bool closing_ = false;
     qint64 lastYield_ = 0;
     bool applyingLayout_ = false;

@@ -10,6 +10,7 @@
 #include "platform/FileDialogFilter.h"
 #include "platform/ui/Prompts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTableView>
@@ -22,6 +23,8 @@ const QString kLoadFilter = QStringLiteral(
     "Deck Files (*.deck,*.dec, *.mwDeck, *.cod, *.txt)|*.deck;*.dec;*.mwDeck;*.cod;*.txt|Tessarolde 2 Deck "
     "(*.deck)|*.deck|Tessarolde 1 Deck (*.dec)|*.dec|Magic Workstation Deck (*.mwDeck)|*.mwDeck|Cockatrice Deck "
     "(*.cod)|*.cod|All Files (*.*)|*.*");
+const QString kSaveFilter = QStringLiteral("Deck File (*.deck)|*.deck|All Files (*.*)|*.*");
+const QString kExportFilter = QStringLiteral("Deck File (*.csv)|*.csv|All Files (*.*)|*.*");
 
 } // namespace
 
@@ -33,8 +36,8 @@ bool TForm1::showGridDeck(bool read, const TGridDeck &deck, const QString &error
         return false;
     }
     DeckRows->SetRows(deck.Rows);
-    DeckRows->MarkSaved();
     edDeck->setText(deck.DeckName);
+    DeckRows->MarkSaved();
     if (!deck.Messages.isEmpty())
         prompts_->ShowMessage(this, DeckNotesText(deck.Messages));
     return true;
@@ -99,7 +102,7 @@ void TForm1::LoadDeck1Click() {
     }
     }
     if (loaded) {
-        deckPath_ = path;
+        setDeckPath(path);
         TIniFile ini(SettingsFile());
         WriteLastDeck(ini, path);
     }
@@ -119,19 +122,21 @@ bool TForm1::ChangesKept(const QString &before) {
     default:
         return false;
     }
+    return saveDeck();
+}
+
+bool TForm1::saveDeck() {
     // The deck's own .deck file is written again without a dialog; any other
-    // deck goes through Save Deck.
-    if (GridDeckReader(deckPath_) == TGridDeckReader::Tessarolde2) {
-        QString error;
-        if (WriteDeckFile(deckPath_, DeckRows->Rows(), error)) {
-            DeckRows->MarkSaved();
-            return true;
-        }
+    // deck goes through Save Deck As.
+    if (GridDeckReader(deckPath_) != TGridDeckReader::Tessarolde2)
+        return saveDeckAs(kSaveFilter, QStringLiteral(".deck"));
+    QString error;
+    if (!WriteDeckFile(deckPath_, DeckFileBytes(DeckRows->Rows(), DeckRows->DeckName()), error)) {
         prompts_->ReportError(this, error);
         return false;
     }
-    SaveDeck1Click();
-    return !DeckRows->HasUnsavedChanges();
+    DeckRows->MarkSaved();
+    return true;
 }
 
 QString TForm1::deckDialogStart(const QString &extension) const {
@@ -147,30 +152,53 @@ QString TForm1::deckDialogStart(const QString &extension) const {
     return DeckDialogStart(deckPath_, ReadLastDeck(ini), UserGameSubfolder(Game(), QStringLiteral("Decks")), name);
 }
 
-void TForm1::saveDeckAs(const QString &filter, const QString &extension) {
+bool TForm1::saveDeckAs(const QString &filter, const QString &extension) {
     QString path = prompts_->SaveFileName(this, QString(), deckDialogStart(extension), DialogFilter(filter));
     if (path.isEmpty())
-        return;
+        return false;
     path = DeckPathWithExtension(path, extension);
-    if (QFileInfo::exists(path) && prompts_->AskYesNo(this, QStringLiteral("File already exists."),
-                                                      QStringLiteral("Overwrite?")) != TPrompts::Answer::Yes)
-        return;
+    const QFileInfo file(path);
+    if (file.exists() && prompts_->AskYesNo(this, QStringLiteral("File already exists."),
+                                            QStringLiteral("\"%1\" already exists in %2. Overwrite it?")
+                                                .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()))) !=
+                             TPrompts::Answer::Yes)
+        return false;
+    const bool deckFile = extension == QLatin1String(".deck");
+    const QByteArray content =
+        deckFile ? DeckFileBytes(DeckRows->Rows(), DeckRows->DeckName()) : DeckExportBytes(DeckRows->Rows());
     QString error;
-    if (!WriteDeckFile(path, DeckRows->Rows(), error)) {
+    if (!WriteDeckFile(path, content, error)) {
         prompts_->ReportError(this, error);
-    } else if (extension == QLatin1String(".deck")) {
-        // An export is for other programs: it does not count as saved.
-        deckPath_ = path;
+        return false;
+    }
+    // An export is for other programs: it does not count as saved.
+    if (deckFile) {
+        setDeckPath(path);
         DeckRows->MarkSaved();
     }
+    return deckFile;
 }
 
 void TForm1::SaveDeck1Click() {
-    saveDeckAs(QStringLiteral("Deck File (*.deck)|*.deck|All Files (*.*)|*.*"), QStringLiteral(".deck"));
+    saveDeck();
+}
+
+void TForm1::SaveDeckAs1Click() {
+    saveDeckAs(kSaveFilter, QStringLiteral(".deck"));
 }
 
 void TForm1::ExportDeck1Click() {
-    saveDeckAs(QStringLiteral("Deck File (*.csv)|*.csv|All Files (*.*)|*.*"), QStringLiteral(".csv"));
+    saveDeckAs(kExportFilter, QStringLiteral(".csv"));
+}
+
+void TForm1::setDeckPath(const QString &path) {
+    deckPath_ = path;
+    UpdateTitle();
+}
+
+void TForm1::UpdateTitle() {
+    setWindowTitle(DeckWindowTitle(DeckRows->DeckName(), deckPath_));
+    setWindowModified(DeckRows->HasUnsavedChanges());
 }
 
 } // namespace quillmarch

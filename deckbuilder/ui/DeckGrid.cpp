@@ -94,6 +94,9 @@ void TForm1::createDeckControls() {
             DeckGridSelectCell(current.column(), current.row());
     });
     connect(DeckRows, &TDeckModel::CellEdited, this, &TForm1::DeckGridEditingDone);
+    // The name box is the deck's name, saved with it.
+    connect(edDeck, &QLineEdit::textChanged, DeckRows, &TDeckModel::SetDeckName);
+    connect(DeckRows, &TDeckModel::DeckChanged, this, &TForm1::UpdateTitle);
     auto *events = new TDeckGridEvents(this);
     DeckGrid->installEventFilter(events);
     DeckGrid->viewport()->installEventFilter(events);
@@ -122,19 +125,30 @@ void TForm1::createDeckControls() {
         connect(b, &QPushButton::clicked, this, guarded(handler));
 
     NewDeck1 = Load1->addAction(QStringLiteral("New Deck"), this, guarded(&TForm1::NewDeck1Click));
+    NewDeck1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     LoadDeck1 = Load1->addAction(QStringLiteral("Load Deck..."), this, guarded(&TForm1::LoadDeck1Click));
+    LoadDeck1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     MenuItem1 = Load1->addAction(QStringLiteral("Load Deck from Clipboard"), this, guarded(&TForm1::MenuItem1Click));
     miClipboardMaindeck = Load1->addAction(QStringLiteral("Load Main Deck from Clipboard"), this,
                                            guarded(&TForm1::miClipboardMaindeckClick));
     miClipboardSideboard = Load1->addAction(QStringLiteral("Load Sideboard from Clipboard"), this,
                                             guarded(&TForm1::miClipboardSideboardClick));
-    SaveDeck1 = Load1->addAction(QStringLiteral("Save Deck..."), this, guarded(&TForm1::SaveDeck1Click));
+    Load1->addSeparator();
+    SaveDeck1 = Load1->addAction(QStringLiteral("Save Deck"), this, guarded(&TForm1::SaveDeck1Click));
+    SaveDeck1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveDeckAs1 = Load1->addAction(QStringLiteral("Save Deck As..."), this, guarded(&TForm1::SaveDeckAs1Click));
+    SaveDeckAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ExportDeck1 = Load1->addAction(QStringLiteral("Export Deck..."), this, guarded(&TForm1::ExportDeck1Click));
+    Load1->addSeparator();
+    // Closing asks about unsaved changes as the window's close button does.
+    Quit1 = Load1->addAction(QStringLiteral("Quit"), this, &QWidget::close);
+    Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     AddCard1 = Card1->addAction(QStringLiteral("Add Card"), bAddCard, &QPushButton::click);
     AddCard1->setShortcut(QKeySequence(Qt::Key_Insert));
     SideboardCard1 = Card1->addAction(QStringLiteral("Sideboard Card"), bSideboardCard, &QPushButton::click);
-    SideboardCard1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    // Ctrl+S saves the deck, as in every other program.
+    SideboardCard1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     RemoveCard1 = Card1->addAction(QStringLiteral("Remove Card"), bRemoveCard, &QPushButton::click);
     RemoveCard1->setShortcut(QKeySequence(Qt::Key_Delete));
     // Ctrl+Up/Down move a row through these shortcuts only (DeckGridKeyDown
@@ -250,7 +264,7 @@ void TForm1::NewDeck1Click() {
         return;
     bClearDeckClick();
     DeckRows->MarkSaved();
-    deckPath_.clear();
+    setDeckPath(QString());
 }
 
 void TForm1::SetDeckTotal() {

@@ -18,6 +18,20 @@ namespace {
 constexpr qint64 YieldIntervalMs = 15;
 } // namespace
 
+void TForm1::SetIndexingWindow(TfmIndexing *window) {
+    if (fmIndexing)
+        disconnect(fmIndexing, nullptr, this, nullptr);
+    fmIndexing = window;
+    if (!fmIndexing)
+        return;
+    connect(fmIndexing, &TfmIndexing::Cancelled, this, [this] {
+        if (!indexing_)
+            return;
+        cancelIndexing_ = true;
+        indexingCancelledByUser_ = true;
+    });
+}
+
 void TForm1::InitIndexes() {
     // Choosing a game during a build cancels that build; the loop below then
     // starts over with the game chosen last, so two builds never overlap.
@@ -30,6 +44,7 @@ void TForm1::InitIndexes() {
     do {
         restartIndexing_ = false;
         cancelIndexing_ = closing_;
+        indexingCancelledByUser_ = false;
         initIndexesOnce();
     } while (restartIndexing_ && !closing_);
     indexing_ = false;
@@ -78,17 +93,20 @@ void TForm1::initIndexesOnce() {
             fmIndexing->hide();
         if (result.status == TIndexResult::Failed)
             report(result.error);
+        // Nothing was written: the next start, or the game chosen again,
+        // builds it.
+        if (result.status == TIndexResult::Cancelled && indexingCancelledByUser_ && !restartIndexing_ && !closing_)
+            report(QStringLiteral("Indexing the %1 cards was cancelled, so the card list is empty. Choose %1 in the "
+                                  "Game menu, or start Quillmarch again, to index them.")
+                       .arg(GameName));
     }
     bAllClick();
     roomForNames();
 }
 
 bool TForm1::buildProgress(qsizetype done, qsizetype total) {
-    if (fmIndexing) {
-        if (done == 0)
-            fmIndexing->pbIndexing->setMaximum(int(qMax<qsizetype>(total, 1)));
-        fmIndexing->pbIndexing->setValue(int(done));
-    }
+    if (fmIndexing)
+        fmIndexing->ShowProgress(done, total);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - lastYield_ >= YieldIntervalMs || done == total) {
         lastYield_ = now;

@@ -4,6 +4,7 @@
 #include "deckbuilder/QuillmarchSettings.h"
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -84,6 +85,25 @@ void TForm1::roomForNames() {
         return;
     extraWidth_ = extra;
     applyLayout();
+}
+
+void TForm1::restorePlace(const QRect &stored) {
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QRect place = PlaceKeptWindow(stored, screens, minimumSize());
+    if (place.isEmpty()) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        return;
+    }
+    // The kept size is laid out as a resize to it would be.
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    Layout.Height = place.height() - menuHeight;
+    quillmarch::FormResize(Layout);
+    extraWidth_ = qMax(0, place.width() - Layout.Width);
+    applyLayout();
+    move(place.topLeft());
 }
 
 void TForm1::displayLogoInVisibleSlots(int visibleSlots) {

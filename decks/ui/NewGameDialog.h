@@ -38,6 +38,9 @@ public:
 
     void rbDialClick();
     void rbHostClick();
+    // "Your IP" filled with this computer's addresses, unless the central
+    // server reported the public one.
+    void ShowOwnAddress();
     void rbSolitaireClick();
     void bDialClick();
     void bCancelClick();
@@ -47,6 +50,9 @@ public:
     // The port field's value by the panel's port rule; -1, with a message and
     // the field as typed, when the text is no port from 1000 to 9999.
     qint32 TakePort(QLineEdit *field);
+    // Dials or hosts, as the radio buttons say, on a port the rule already
+    // took (tests give it loopback ports the system picked, beyond the rule).
+    void OpenLink(quint16 port);
     // The joined players as the table holds them now.
     void ShowPlayers();
     // A dial of this panel is under way: the window goes on while it runs;

@@ -19,6 +19,10 @@
 namespace {
 
 const QString NewGameQuestion = QStringLiteral("NewGameOffer");
+// Why an offer was answered no without being asked (an older copy reads a
+// plain no): a no to one a moment ago, or one still being asked.
+const QString HeldQuiet = QStringLiteral("quiet");
+const QString HeldAsked = QStringLiteral("asked");
 
 QByteArray offerId(const QStringList &F) {
     const QString id = F.value(1);
@@ -49,8 +53,12 @@ void TForm1::OfferNewGame() {
 void TForm1::ReceiveNewGameOffer(const QStringList &F) {
     const QByteArray id = offerId(F);
     const QString other = Player.value(OpponentNumber).Name;
-    if (PeerQuestionRefused(NewGameQuestion, "Ignored another offer of a new game from " + other))
+    const bool asked = PeerQuestionAsked(NewGameQuestion);
+    if (PeerQuestionRefused(NewGameQuestion, "Ignored another offer of a new game from " + other)) {
+        // Held back, not lost: the other table hears why and stops waiting.
+        SendData(PeerCommand({"NewGameAnswer", QString::fromLatin1(id), "0", asked ? HeldAsked : HeldQuiet}));
         return;
+    }
     // Both offered at once: the hosting table's offer stands.
     if (!NewGameOffered.isEmpty()) {
         if (PlayerNumber == 0) {
@@ -88,7 +96,14 @@ void TForm1::ReceiveNewGameAnswer(const QStringList &F) {
     }
     NewGameOffered.clear();
     if (F.value(2) != "1") {
-        AddChatLine(other + " does not want a new game; the game goes on on both tables.", "Status");
+        if (F.value(3) == HeldQuiet)
+            AddChatLine(other + " said no to a new game a moment ago, so this offer was not put to " + other +
+                            "; the game goes on.  Offer again in a little while.",
+                        "Status");
+        else if (F.value(3) == HeldAsked)
+            AddChatLine(other + " is still answering an earlier offer of a new game; the game goes on.", "Status");
+        else
+            AddChatLine(other + " does not want a new game; the game goes on on both tables.", "Status");
         return;
     }
     // The other table switched at its answer; this one switches here.

@@ -1,6 +1,7 @@
 // The main window's connection commands: "Direct Connect...", "Ping", "Disconnect",
 // and the replies to the other table's ping and disconnection.
 #include "NewGameDialog.h"
+#include "core/CentralLink.h"
 #include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
@@ -15,17 +16,28 @@
 #include <QTimer>
 
 void TForm1::ConnectConnectionMenu() {
-    // Greyed while the menu shows them without a game; the items themselves
-    // still answer when triggered otherwise.
     connect(Connection1, &QMenu::aboutToShow, this, [this] { UpdateConnectionMenu(); });
-    connect(Connection1, &QMenu::aboutToHide, this, [this] {
-        miReconnect->setEnabled(true);
-        miLeaveGame->setEnabled(true);
-    });
 }
 
 void TForm1::UpdateConnectionMenu() {
-    const bool inGame = LinkWatch && LinkWatch->InGame();
+    if (!LinkWatch || !Connection1)
+        return;
+    const bool inGame = LinkWatch->InGame();
+    // The other table answers now: a link is up, and the session is not
+    // waiting for it to say where it got to.
+    const bool linkUp =
+        (ServerBasedGame ? CentralServerSocket && CentralServerSocket->Connected() : ClientConnected()) &&
+        !LinkWatch->Down() && !LinkWatch->Holding();
+    // Someone is at the other end: the relay's partner, the host a dial
+    // reached, or a player who joined this program's hub (not only its own
+    // client).
+    const bool otherTable =
+        linkUp && (ServerBasedGame || !ServerSocket->FCon.Listening() || ServerSocket->FCon.Connections().size() > 1);
+    miPing->setEnabled(otherTable);
+    miCompareTables->setEnabled(otherTable);
+    miResynchronise->setEnabled(otherTable);
+    // Disconnect closes a link, or stops the tries to get a lost one back.
+    Disconnect1->setEnabled(linkUp || LinkWatch->Trying());
     miReconnect->setEnabled(inGame);
     miLeaveGame->setEnabled(inGame);
 }
@@ -66,12 +78,35 @@ void TForm1::Disconnect1Click() {
     // game stays, for Reconnect or Leave Game.
     if (LinkWatch->StopTrying())
         return;
+    // Hosting a game nobody has joined yet: Disconnect stops the hosting.
+    if (ServerSocket->FCon.Listening() && PlayerList.size() < 2 && !LinkWatch->InGame()) {
+        App.Form2->StopHostingAlone();
+        if (!ServerSocket->FCon.Listening())
+            return;
+    }
+    // The other table is told and closes its end: the player says so first.
+    if (GameLinkUp(*this) && PlayerList.size() >= 2 &&
+        App.Prompts.AskYesNo(this, "Disconnect",
+                             "Disconnect from " + PeerName() + "?  " + PeerName() +
+                                 "'s table is told and closes the game's link; both tables stay as they are.") !=
+            TPrompts::Answer::Yes)
+        return;
     SendDisconnect();
     App.Form2->rbHost->setEnabled(true);
     App.Form2->rbDial->setEnabled(true);
     App.Form2->bHost->setEnabled(true);
     PlayerList.clear();
     App.Form2->ShowPlayers();
+}
+
+void TForm1::miLeaveGameClick() {
+    if (LinkWatch->InGame() &&
+        App.Prompts.AskYesNo(this, "Leave Game",
+                             "Leave the game with " + PeerName() +
+                                 "?  The game's link closes for good; your table stays as it is.") !=
+            TPrompts::Answer::Yes)
+        return;
+    LinkWatch->LeaveGame();
 }
 
 void TForm1::ReceivePing(const QStringList &) {

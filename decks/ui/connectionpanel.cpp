@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -91,7 +92,32 @@ void TForm2::rbSolitaireClick() {
         w->setEnabled(false);
 }
 
+// The addresses this computer has on its networks, for the other player to
+// dial; only the loopback address when it is on none.
+static QString OwnAddresses() {
+    QStringList v4, v6;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.isLinkLocal() || address.isMulticast())
+            continue;
+        (address.protocol() == QAbstractSocket::IPv4Protocol ? v4 : v6) << address.toString();
+    }
+    const QStringList all = v4 + v6;
+    return all.isEmpty() ? QStringLiteral("127.0.0.1") : all.join(", ");
+}
+
+void TForm2::ShowOwnAddress() {
+    // The public address the central server reports stands; else the
+    // computer's own, which a player on the same network dials.
+    if (!ebYourIP->text().isEmpty())
+        return;
+    ebYourIP->setText(OwnAddresses());
+    ebYourIP->setCursorPosition(0);
+    ebYourIP->setToolTip("This computer's address on its network.  A player elsewhere on the internet dials your "
+                         "router's public address, with the port forwarded to this computer.");
+}
+
 void TForm2::rbHostClick() {
+    ShowOwnAddress();
     rbHost->setChecked(true);
     for (QWidget *w : std::initializer_list<QWidget *>{bHost, ebWaitPort, lbYourIP, ebYourIP, lbWaitPort})
         w->setEnabled(true);
@@ -127,11 +153,16 @@ qint32 TForm2::TakePort(QLineEdit *field) {
 }
 
 void TForm2::bDialClick() {
-    TForm1 &f = *App.Form1;
     // A port the panel cannot use changes nothing: the game goes on.
     const qint32 port = TakePort(rbDial->isChecked() ? ebDialPort : ebWaitPort);
-    if (port < 0 || (!rbDial->isChecked() && !rbHost->isChecked()))
+    if (port >= 0)
+        OpenLink(quint16(port));
+}
+
+void TForm2::OpenLink(quint16 port) {
+    if (!rbDial->isChecked() && !rbHost->isChecked())
         return;
+    TForm1 &f = *App.Form1;
     f.ServerBasedGame = false;
     f.AwaitingPlayerList = false;
     // A new link to whoever comes: a new numbering of the commands.
@@ -158,6 +189,7 @@ void TForm2::bDialClick() {
         DialWatch->start(f.ClientSocket->ConnectWaitMs);
         f.ClientSocket->Dial(ebIP->text(), QString::number(port));
     } else if (rbHost->isChecked()) {
+        ShowOwnAddress();
         f.ClientSocket->FCon.Disconnect(true);
         f.ServerSocket->FCon.Disconnect(true);
         f.PlayerList.clear();
@@ -176,7 +208,7 @@ void TForm2::bDialClick() {
         f.ServerTimer->start();
         f.ServerSocket->Run(QString::number(port));
         f.ClientTimer->start();
-        f.ClientSocket->Run("127.0.0.1", QString::number(port));
+        f.ClientSocket->Run("127.0.0.1", QString::number(f.ServerSocket->FCon.ListeningPort()));
     }
 }
 

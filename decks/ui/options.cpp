@@ -12,6 +12,7 @@
 #include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/Compat.h"
+#include "platform/DataFolder.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
 
@@ -93,15 +94,19 @@ void TForm1::miWorkstationPicturesClick() {
 }
 
 void TForm1::miCardGlossClick() {
-    QString answer;
-    if (!App.Prompts.InputQuery(this, "Card Gloss", "How much card gloss would you like, between 0 and 100?", answer))
+    TNumberQuestion question;
+    question.Caption = "Card Gloss";
+    question.Prompt = "How much card gloss would you like, between 0 and 100?";
+    question.What = "Card gloss";
+    question.Kept = "the card gloss stays at " + QString::number(GlossLevel);
+    // The range the question names: what is stored is what was asked for.
+    question.Low = 0;
+    question.High = 100;
+    qint32 level = 0;
+    QString shown;
+    if (!AskWholeNumber(question, level, shown))
         return;
-    const qint32 level = StrToIntDef(answer, -9876);
-    if (level == -9876)
-        return;
-    // The preview draws the gloss with an 8-bit opacity: keep it in range
-    // rather than let 256 wrap round to no gloss at all.
-    GlossLevel = qBound(0, level, 255);
+    GlossLevel = level;
     TIniFile(SettingsFileName()).WriteInteger("Settings", "CardGlossLevel", GlossLevel);
     // The card in the preview shows the new gloss at once.
     RedrawPreview();
@@ -109,7 +114,7 @@ void TForm1::miCardGlossClick() {
 
 void TForm1::miPicturesDirectoryClick() {
     const QString folder =
-        App.Prompts.FolderName(this, "Change Pictures Directory", LinSafe(".\\Games\\" + GameName + "\\Pictures"));
+        App.Prompts.FolderName(this, "Change Pictures Directory", NearestExistingFolder(CustomPicturesDirectory));
     if (folder.isEmpty())
         return;
     TIniFile(SettingsFileName()).WriteString(GameName, kPicturesKey, folder);

@@ -105,8 +105,18 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
         return;
     }
     const QString other = PeerName();
-    if (PeerQuestionRefused(ResyncQuestion, "Ignored another request from " + other + " for your table"))
+    const bool asked = PeerQuestionAsked(ResyncQuestion);
+    if (PeerQuestionRefused(ResyncQuestion, "Ignored another request from " + other + " for your table")) {
+        // The other table waits for the game: it hears why none comes.
+        const QString me = Player.value(PlayerNumber).Name;
+        SendData(ChatCommand("Status", EscapeChat(asked ? me + " is still being asked whether to send the game; "
+                                                               "that answer stands for this request too."
+                                                        : me +
+                                                              " said no to sending the game a moment ago, so this "
+                                                              "request was not put to " +
+                                                              me + ".  Ask again in a little while.")));
         return;
+    }
     AskPeerQuestion(ResyncQuestion, "Resynchronise Tables",
                     other + " asks you to send the game as it lies on your table, to play on from it on both "
                             "tables.  Your hand and the order of your library go with it.  Do you want to send it?",

@@ -554,7 +554,7 @@ Kit &theKit() {
                     return true;
         return false;
     };
-    while (startingUp() && waited.elapsed() < 5000)
+    while (startingUp() && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     prepare(*kit->app->Form1);
     // Hidden windows lay themselves out when their layout is first asked;

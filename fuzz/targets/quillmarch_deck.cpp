@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     quillmarch::TGridDeck deck;
     QString error;
     if (quillmarch::ReadGridDeck(fuzz::gameFolder(), path, deck, error))
-        quillmarch::DeckFileBytes(deck.Rows);
+        quillmarch::DeckFileBytes(deck.Rows, deck.DeckName);
     return 0;
 }

@@ -272,7 +272,7 @@ void TLobbyGames::CreateGame(const QString &game, const QString &format, const Q
     f.ServerSocket->Run(GamePort);
     if (!f.ClientTimer->isActive())
         f.ClientTimer->start();
-    f.ClientSocket->Run("127.0.0.1", GamePort);
+    f.ClientSocket->Run("127.0.0.1", QString::number(f.ServerSocket->FCon.ListeningPort()));
 }
 
 void TLobbyGames::GameBroadcastTimer() {

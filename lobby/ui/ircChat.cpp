@@ -39,7 +39,7 @@
 #include <QTimer>
 
 TxmppChatForm::TxmppChatForm(TInstance &app) : TForm(app, "xmppChatForm", "Lobby", 802, 600) {
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A window of its own beside the table, not one that stays over it.
     BuildComponents();
     ConnectHandlers();
     SetupIrc();
@@ -113,9 +113,49 @@ void TxmppChatForm::showEvent(QShowEvent *event) {
     TForm::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred the first time, unless placed beside the table; where the
+    // player moves it, it stays.
+    if (!Placed)
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    Placed = true;
     Run([this] { FormShow(); });
+}
+
+void TxmppChatForm::OpenInFront() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TxmppChatForm::ShowBesideTable() {
+    TForm1 &f = *App.Form1;
+    QScreen *screen = f.screen() ? f.screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        show();
+        return;
+    }
+    const QRect free = screen->availableGeometry();
+    const QRect table = f.frameGeometry();
+    const QSize size = frameGeometry().size().expandedTo(this->size());
+    const int top = qBound(free.top(), table.top(), qMax(free.top(), free.bottom() - size.height()));
+    if (free.right() - table.right() >= size.width()) {
+        move(table.right() + 1, top);
+        Placed = true;
+    } else if (table.left() - free.left() >= size.width()) {
+        move(table.left() - size.width(), top);
+        Placed = true;
+    }
+    if (Placed) {
+        show();
+        return;
+    }
+    // No room beside it: behind the table, which keeps the focus.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    f.raise();
+    f.activateWindow();
 }
 
 void TxmppChatForm::FormShow() {
@@ -145,13 +185,14 @@ void TxmppChatForm::FormDestroy() {
 void TxmppChatForm::miFindGamesClick() {
     // The games once the lobby can list them; until then the log-in they wait for.
     PageControl->setCurrentWidget(gbFindGame->isEnabled() ? tsGames : tsLogin);
-    show();
+    OpenInFront();
 }
 
 void TxmppChatForm::miNewGameWithSideboardClick() {
     bNewGame->show();
     PageControl->setCurrentWidget(tsDeck);
-    show();
+    ShowTitle();
+    OpenInFront();
 }
 
 void TxmppChatForm::miNewGameNoSideboardClick() {
@@ -168,12 +209,20 @@ void TxmppChatForm::miNewSoloGameClick() {
     bNewGame->show();
     PageControl->setCurrentWidget(tsDeck);
     rbSolo->setChecked(true);
-    show();
+    ShowTitle();
+    OpenInFront();
+}
+
+void TxmppChatForm::ShowTitle() {
+    QString title = QStringLiteral("Lobby");
+    if (PageControl->currentWidget() == tsDeck && !bNewGame->isHidden())
+        title = rbSolo->isChecked() ? QStringLiteral("New Solo Game") : QStringLiteral("New Game with Sideboard");
+    setWindowTitle(title);
 }
 
 void TxmppChatForm::miChatClick() {
     PageControl->setCurrentWidget(tsChat);
-    show();
+    OpenInFront();
 }
 
 void TxmppChatForm::rbMultiplayerClick() {

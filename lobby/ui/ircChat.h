@@ -132,6 +132,16 @@ public:
     void rbMultiplayerClick();
     void rbSoloClick();
     void bNewGameClick();
+    // "Lobby", or on the deck page with its "New Game" button what the menu
+    // item that opened it says ("New Solo Game", "New Game with Sideboard").
+    void ShowTitle();
+    // Shown from a menu: in front, with the focus.
+    void OpenInFront();
+    // Shown at the program's start: beside the table where the screen has
+    // room, else behind it; the table keeps the focus.
+    void ShowBesideTable();
+    // The window has had its place: later showings keep it.
+    bool Placed = false;
     // A grid row's card in the main window's large preview.
     void DeckGridSelection(QTableView *grid, int aRow);
     void bDebugClick();

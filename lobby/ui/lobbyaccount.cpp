@@ -4,6 +4,7 @@
 #include "ircChat.h"
 
 #include "LobbyGames.h"
+#include "core/CardRules.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/CentralServerTrust.h"
@@ -39,6 +40,11 @@ void TxmppChatForm::bRegisterClick() {
     TForm1 &f = *App.Form1;
     const QString user = ebUserName->text();
     TIniFile(f.SettingsFileName()).WriteString("Settings", "Name", user);
+    // The table knows the player by the account from now on, not only from
+    // the next game: at once while no other player is at the table.
+    if (!user.isEmpty() && PlayerNameProblem(user).isEmpty() && f.PlayerList.size() < 2 && f.PlayerNumber >= 0 &&
+        f.PlayerNumber < f.Player.size())
+        f.Player[f.PlayerNumber].Name = user;
     if (bRegister->text() == "Logoff") {
         Lobby->CentralServerSocket.Send({"Logoff", user.toUtf8(), mePassword->text().toUtf8()});
         bxDisconnectClick();

@@ -401,6 +401,9 @@ void TxmppChatForm::ConnectHandlers() {
         if (on)
             Run([this] { rbSoloClick(); });
     });
+    // The title says what the window is for at the moment.
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] { ShowTitle(); });
+    connect(rbSolo, &QRadioButton::toggled, this, [this] { ShowTitle(); });
 }
 
 // ------------------------------------------------------------------ search

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 #include <exception>
 
@@ -65,6 +66,19 @@ TPrompts::Answer TPrompts::AskSaveChanges(QWidget *parent, const QString &captio
     default:
         return Answer::Cancel;
     }
+}
+
+TPrompts::Answer TPrompts::AskChoice(QWidget *parent, const QString &caption, const QString &text, const QString &first,
+                                     const QString &second) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton *secondButton = box.addButton(second, QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(firstButton);
+    box.exec();
+    if (box.clickedButton() == firstButton)
+        return Answer::Yes;
+    return box.clickedButton() == secondButton ? Answer::No : Answer::Cancel;
 }
 
 QString TPrompts::OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
@@ -147,6 +161,11 @@ TPrompts::Answer TScriptedPrompts::AskSaveChanges(QWidget *parent, const QString
     return AskYesNo(parent, caption, text);
 }
 
+TPrompts::Answer TScriptedPrompts::AskChoice(QWidget *parent, const QString &caption, const QString &text,
+                                             const QString &, const QString &) {
+    return AskYesNo(parent, caption, text);
+}
+
 void TScriptedPrompts::CloseYesNo(int question) {
     OpenQuestions.removeIf([question](const TOpenQuestion &q) { return q.Number == question; });
 }
@@ -176,8 +195,9 @@ QString TScriptedPrompts::SaveFileName(QWidget *, const QString &caption, const 
     return nextFile();
 }
 
-QString TScriptedPrompts::FolderName(QWidget *, const QString &caption, const QString &) {
+QString TScriptedPrompts::FolderName(QWidget *, const QString &caption, const QString &folder) {
     opening(caption);
+    FileStarts.append(folder);
     return nextFile();
 }
 

@@ -30,6 +30,10 @@ public:
     virtual void CloseYesNo(int question);
     // Work not saved is about to go: Save (Yes), Discard (No) or Cancel.
     virtual Answer AskSaveChanges(QWidget *parent, const QString &caption, const QString &text);
+    // A choice of two acts named by the caller ("Add", "Replace") or Cancel:
+    // Yes for the first, No for the second, Cancel for Cancel or a closed box.
+    virtual Answer AskChoice(QWidget *parent, const QString &caption, const QString &text, const QString &first,
+                             const QString &second);
     virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
     // Asks nothing about an existing file; the caller does.
     virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
@@ -56,7 +60,7 @@ public:
     QStringList InputAnswers;   // each answer consumed in turn; "\x1b" cancels
     QList<Answer> YesNoAnswers; // default Yes when empty; AskSaveChanges takes them too
     QStringList FileAnswers;    // open/save/folder answers; empty entry cancels
-    QStringList FileStarts;     // where each open/save dialog started
+    QStringList FileStarts;     // where each open/save/folder dialog started
     QStringList Messages;       // every ShowMessage text
     QStringList Errors;         // every ReportError text
     QStringList Questions;      // captions of input queries and yes/no boxes
@@ -85,6 +89,9 @@ public:
                   std::function<void(Answer)> answered) override;
     void CloseYesNo(int question) override;
     Answer AskSaveChanges(QWidget *, const QString &caption, const QString &text) override;
+    // Answered from YesNoAnswers, recorded as a yes/no question.
+    Answer AskChoice(QWidget *, const QString &caption, const QString &text, const QString &first,
+                     const QString &second) override;
     QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString FolderName(QWidget *, const QString &, const QString &) override;

@@ -94,7 +94,7 @@ void TForm1::ArrangeLocation(TLayeredImage *Location, qint32 Who, bool Communica
     const qint32 zone = Location->Tag;
     for (qint32 i = 0; i < n; ++i) {
         TCard &card = deck.Self[i];
-        const qint32 x = row.x0 + (i + 1) * row.d - 30, y = 40;
+        const qint32 x = row.x0 + (i + 1) * row.d - 30, y = HandRowY;
         if (Communicate) {
             SendData(PeerCommand({"MoveCard", deck.Owner, zone, card.UniqueID, card.X, card.Y, x, y}));
             SendData(PeerCommand({"ArrangeLocation", Who, zone}));

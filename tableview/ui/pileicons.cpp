@@ -9,6 +9,7 @@
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
+#include "core/Strings.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/ImageControl.h"
@@ -103,7 +104,7 @@ void TForm1::iGraveMouseMove(TImageControl *Sender, Qt::MouseButtons Buttons, qi
         return;
     }
     if (!ViewingLoadedGame)
-        Sender->setToolTip(Z.Name + " - " + QString::number(Z.Self.size()) + " card(s)");
+        Sender->setToolTip(Z.Name + " - " + CountOf(Z.Self.size(), "card"));
 }
 
 void TForm1::TImageDragOver(TImageControl *, QObject *Source, bool &Accept) {

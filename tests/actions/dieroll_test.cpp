@@ -64,14 +64,14 @@ TEST_F(Chance, DialogComponents) {
     EXPECT_EQ(d()->eSides->text(), "8");
 }
 
-TEST_F(Chance, RollsStayInRangeAndNameTheSidesAsTyped) {
+TEST_F(Chance, RollsStayInRangeAndNameTheSidesAsANumber) {
     const struct {
         QString sides;
         int max;
         const char *article;
     } cases[] = {{"6", 6, "a"}, {"1", 1, "a"}, {"006", 6, "a"}, {"20", 20, "a"}, {"8", 8, "an"}, {"11", 11, "an"}};
     for (const auto &c : cases) {
-        const QRegularExpression pattern(QString("^Red rolls %1 ").arg(c.article) + c.sides + " sided die: (\\d+)\\.$");
+        const QRegularExpression pattern(QString("^Red rolls %1 %2-sided die: (\\d+)\\.$").arg(c.article).arg(c.max));
         QSet<int> seen;
         for (int i = 0; i < 60; ++i) {
             const QString line = roll(c.sides);
@@ -90,14 +90,22 @@ TEST_F(Chance, RollsStayInRangeAndNameTheSidesAsTyped) {
     }
 }
 
-TEST_F(Chance, BadSidesCloseTheDialogWithoutARoll) {
+// Sides that are no number are said, and the dialog stays open with them
+// to be put right; nothing is rolled or sent.
+TEST_F(Chance, BadSidesAreSaidAndTheDialogStaysOpen) {
     const int logLines = GameLogLines(folder).size();
     for (const QString sides : {"0", "-4", "d6", ""}) {
+        prompts.Messages.clear();
         EXPECT_EQ(roll(sides), "") << sides.toStdString();
-        EXPECT_FALSE(d()->isVisible());
+        EXPECT_TRUE(d()->isVisible());
+        EXPECT_EQ(prompts.Messages,
+                  QStringList{"\"" + sides + "\" is not a number of sides: type a whole number from 1 up."});
+        EXPECT_EQ(d()->eSides->text(), sides);
     }
     EXPECT_EQ(GameLogLines(folder).size(), logLines);
     EXPECT_TRUE(prompts.Errors.isEmpty());
+    d()->Button2->click();
+    EXPECT_FALSE(d()->isVisible());
 }
 
 TEST_F(Chance, EnterInTheSidesFieldRollsAndReturnsToTheChatInput) {
@@ -108,7 +116,7 @@ TEST_F(Chance, EnterInTheSidesFieldRollsAndReturnsToTheChatInput) {
     const int before = ChatLines(*f).size();
     QTest::keyClick(d()->eSides, Qt::Key_Return);
     ASSERT_EQ(ChatLines(*f).size(), before + 1);
-    EXPECT_TRUE(ChatLines(*f).last().startsWith("Red rolls a 4 sided die: "));
+    EXPECT_TRUE(ChatLines(*f).last().startsWith("Red rolls a 4-sided die: "));
     EXPECT_FALSE(d()->isVisible());
     EXPECT_FALSE(f->Edit1->hasSelectedText());
     EXPECT_EQ(f->Edit1->cursorPosition(), 5);

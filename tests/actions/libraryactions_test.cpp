@@ -10,6 +10,7 @@
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/Protocol.h"
+#include "core/Strings.h"
 #include "platform/ui/ImageControl.h"
 #include "support/QtPrint.h"
 #include "tableview/PileFixture.h"
@@ -75,9 +76,9 @@ TEST_F(Library, DrawSevenFromThreeDrawsThreeWithoutAMessage) {
     EXPECT_EQ(zone(0).Self.size(), 3);
     EXPECT_TRUE(prompts.Messages.isEmpty());
     EXPECT_EQ(f.LastDrawnUID, ids.first()); // the bottom card is drawn last
-    EXPECT_EQ(sent().first(), "Chat|Game|Red draws 3 card(s).|");
+    EXPECT_EQ(sent().first(), "Chat|Game|Red draws 3 cards.|");
     EXPECT_EQ(sent("VisualCutCard").size(), 3);
-    EXPECT_TRUE(ChatLines(f).contains("Red draws 3 card(s)."));
+    EXPECT_TRUE(ChatLines(f).contains("Red draws 3 cards."));
     expectInStep(f.ttHand, 0);
     expectInStep(PileFixture::library(), 6);
 }
@@ -87,16 +88,19 @@ TEST_F(Library, DrawXAnswers) {
         QString answer;
         int library, drawn;
         QString message;
+        QString empty; // the library's message, after the number's
     } rows[] = {
-        {"word", 4, 0, ""},
-        {"0", 4, 0, ""},
-        {"-2", 4, 0, ""},
-        {"10", 4, 4, ""},
-        {"2", 4, 2, ""},
-        {"word", 0, 0, "Your library is empty"},
-        {"0", 0, 0, "Your library is empty"},
-        {"-2", 0, 0, "Your library is empty"},
-        {"3", 0, 0, "Your library is empty"},
+        {"word", 4, 0, "\"word\" is not a whole number, so no card is drawn.", ""},
+        {"0", 4, 0, "", ""},
+        {"-2", 4, 0, "The number of cards to draw cannot be below 0, so \"-2\" is taken as 0.", ""},
+        {"10", 4, 4, "", ""},
+        {"2", 4, 2, "", ""},
+        {"", 4, 0, "", ""},
+        {"word", 0, 0, "\"word\" is not a whole number, so no card is drawn.", ""},
+        {"0", 0, 0, "", "Your library is empty."},
+        {"-2", 0, 0, "The number of cards to draw cannot be below 0, so \"-2\" is taken as 0.",
+         "Your library is empty."},
+        {"3", 0, 0, "", "Your library is empty."},
     };
     qint32 first = 200001;
     for (const auto &row : rows) {
@@ -110,11 +114,15 @@ TEST_F(Library, DrawXAnswers) {
         f.miDrawX->trigger();
         EXPECT_EQ(prompts.Questions.last(), "Draw Cards");
         EXPECT_EQ(zone(0).Self.size(), row.drawn);
-        EXPECT_EQ(prompts.Messages, row.message.isEmpty() ? QStringList() : QStringList{row.message});
+        QStringList said;
+        for (const QString &m : {row.message, row.empty})
+            if (!m.isEmpty())
+                said << m;
+        EXPECT_EQ(prompts.Messages, said);
         if (row.drawn == 0)
             EXPECT_EQ(sent(), QStringList());
         else
-            EXPECT_EQ(sent().first(), "Chat|Game|Red draws " + QString::number(row.drawn) + " card(s).|");
+            EXPECT_EQ(sent().first(), "Chat|Game|Red draws " + CountOf(row.drawn, "card") + ".|");
     }
     prompts.InputAnswers = {"\x1b"};
     mark();
@@ -142,7 +150,7 @@ TEST_F(Library, DrawIntoAnEmptyHandWithoutArrangingPlacesAt74) {
     f.DrawCard();
     ASSERT_EQ(zone(0).Self.size(), 1);
     EXPECT_EQ(zone(0).Self[0].X, 74);
-    EXPECT_EQ(zone(0).Self[0].Y, 40);
+    EXPECT_EQ(zone(0).Self[0].Y, HandRowY);
 }
 
 TEST_F(Library, MulliganOfOneAndOfAnEmptyHand) {
@@ -159,7 +167,7 @@ TEST_F(Library, MulliganOfOneAndOfAnEmptyHand) {
 
     f.miMulligan->trigger(); // empty hand: as Draw 7
     EXPECT_EQ(zone(0).Self.size(), 7);
-    EXPECT_EQ(lastLine(), "Red draws 7 card(s).");
+    EXPECT_EQ(lastLine(), "Red draws 7 cards.");
 
     f.miMulligan->trigger(); // 7 back, 6 drawn
     EXPECT_EQ(zone(0).Self.size(), 6);
@@ -235,8 +243,8 @@ TEST_F(Library, RandomCardFromHandAndRevealAsLastDrawn) {
     hand(3);
     mark();
     f.RandomCardFromHand1->trigger();
-    EXPECT_EQ(lastLine(), "Red randomly shows 'Bear'");
-    EXPECT_EQ(sent(), QStringList{"Chat|Game|Red randomly shows 'Bear'|"});
+    EXPECT_EQ(lastLine(), "Red randomly shows 'Bear' from their hand.");
+    EXPECT_EQ(sent(), QStringList{"Chat|Game|Red randomly shows 'Bear' from their hand.|"});
     f.PopupCard = zone(0).Self[1];
     mark();
     f.miRevealLastDrawnClick();
@@ -517,11 +525,14 @@ TEST_F(Library, ShowMenuNeedsAConnectionButTopCardsAreSentAnyway) {
     prompts.InputAnswers = {"", "-3", "x"};
     f.pmShowTopClick();
     f.pmShowTopClick();
-    EXPECT_EQ(sent(), (QStringList{"ShowTopCards|0|6|0|", "ShowTopCards|0|6|-3|"}));
+    // A count below none is said and sent as none; no number is said and sends nothing.
+    EXPECT_EQ(sent(), (QStringList{"ShowTopCards|0|6|0|", "ShowTopCards|0|6|0|"}));
+    EXPECT_EQ(prompts.Messages.last(), "The number of cards cannot be below 0, so \"-3\" is taken as 0.");
     mark();
     f.Guarded([&] { f.pmShowTopClick(); });
     EXPECT_EQ(sent(), QStringList());
-    EXPECT_EQ(prompts.Errors.size(), 1);
+    EXPECT_EQ(prompts.Messages.last(), "\"x\" is not a whole number, so no card is shown.");
+    EXPECT_TRUE(prompts.Errors.isEmpty());
 }
 
 TEST_F(Library, ViewersAndHints) {
@@ -553,8 +564,8 @@ TEST_F(Library, ViewersAndHints) {
         row.window->hide();
     }
     f.oHandMouseMove(f.oGraveyard);
-    EXPECT_EQ(f.oGraveyard->toolTip(), "Graveyard - 0 card(s)");
+    EXPECT_EQ(f.oGraveyard->toolTip(), "Graveyard - 0 cards");
     opponentLibrary(3);
     f.oHandMouseMove(f.oLibraryImage);
-    EXPECT_EQ(f.oLibraryImage->toolTip(), "Library - 3 card(s)");
+    EXPECT_EQ(f.oLibraryImage->toolTip(), "Library - 3 cards");
 }

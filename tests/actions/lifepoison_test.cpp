@@ -52,7 +52,7 @@ TEST_F(LifePoison, StepsChangeRecordLabelAndChatButSendNothingOffline) {
     EXPECT_EQ(GameLogLines(folder).size(), logLines);
 }
 
-TEST_F(LifePoison, SetDialogKeepsTheAnswerAsTypedAndIgnoresNonNumbers) {
+TEST_F(LifePoison, SetDialogKeepsTheAnswerAsTypedAndSaysNonNumbers) {
     prompts.InputAnswers = {"25", "25", "007", "-9876", "abc", "\x1b", ""};
     const struct {
         qint32 life;
@@ -61,6 +61,7 @@ TEST_F(LifePoison, SetDialogKeepsTheAnswerAsTypedAndIgnoresNonNumbers) {
         {25, "25", "Red has 25 life. (+5)"},
         {25, "25", "Red has 25 life. (0)"},
         {7, "007", "Red has 007 life. (-18)"},
+        {-9876, "-9876", "Red has -9876 life. (-9883)"},
     };
     for (const auto &s : steps) {
         f->miLife->trigger();
@@ -70,12 +71,14 @@ TEST_F(LifePoison, SetDialogKeepsTheAnswerAsTypedAndIgnoresNonNumbers) {
     }
     EXPECT_EQ(prompts.Questions.last(), "Set Life");
     const QStringList before = ChatLines(*f);
-    for (int i = 0; i < 4; ++i)
+    // No number, cancelled, nothing typed: nothing changes; the first is said.
+    for (int i = 0; i < 3; ++i)
         f->miLife->trigger();
     EXPECT_TRUE(prompts.InputAnswers.isEmpty());
-    EXPECT_EQ(f->Player[0].Life, 7);
-    EXPECT_EQ(f->lbiLife->text(), "007");
+    EXPECT_EQ(f->Player[0].Life, -9876);
+    EXPECT_EQ(f->lbiLife->text(), "-9876");
     EXPECT_EQ(ChatLines(*f), before);
+    EXPECT_EQ(prompts.Messages, QStringList{"\"abc\" is not a whole number, so your life stays at -9876."});
     EXPECT_TRUE(prompts.Errors.isEmpty());
 
     prompts.InputAnswers = {"abc", "3"};

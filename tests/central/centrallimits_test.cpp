@@ -424,6 +424,65 @@ TEST(CentralFiles, TheDataFolderAndAccountsAreTheServersOwn) {
     }
 }
 
+// An existing data folder open to others is made private as a new one is,
+// when it holds nothing but the server's files; a folder shared with other
+// files (given by mistake) is left as it is, and both are told.
+TEST(CentralFiles, AnExistingDataFolderIsTightenedWhenItIsTheServers) {
+    TempFolder parent;
+    const struct {
+        const char *what;
+        QStringList files;
+        bool database; // made by an earlier start
+        mode_t mode;
+        mode_t after;
+        const char *notice;
+    } cases[] = {
+        {"empty", {}, false, 0755, 0700, "(mode 0755); it is private (0700) now"},
+        {"its settings and certificate",
+         {"central.ini", "central.crt", "central.key"},
+         false,
+         0750,
+         0700,
+         "(mode 0750); it is private (0700) now"},
+        {"an older copy's database beside other files",
+         {"notes.txt"},
+         true,
+         0775,
+         0700,
+         "(mode 0775); it is private (0700) now"},
+        {"shared with other files",
+         {"central.ini", "photo.png"},
+         false,
+         0755,
+         0755,
+         "is open to other users (mode 0755) and was left so, as it holds files other than the server's"},
+        {"private already", {"central.ini"}, false, 0700, 0700, ""},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = parent.path() + QString::number(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &file : c.files)
+            parent.write(QString::number(n) + "/" + file, "x");
+        const QByteArray path = QFile::encodeName(folder);
+        if (c.database) {
+            TAccountStore earlier{TAccountStore::TCost{64, 1}};
+            ASSERT_TRUE(earlier.Open(folder)) << earlier.error().toStdString();
+        }
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        TAccountStore accounts{TAccountStore::TCost{64, 1}};
+        ASSERT_TRUE(accounts.Open(folder)) << accounts.error().toStdString();
+        struct stat st = {};
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+        if (*c.notice)
+            EXPECT_TRUE(accounts.notice().contains(c.notice)) << accounts.notice().toStdString();
+        else
+            EXPECT_TRUE(accounts.notice().isEmpty()) << accounts.notice().toStdString();
+    }
+}
+
 TEST(CentralSettings, LimitsComeFromTheSettingsFile) {
     TempFolder folder;
     const TCentralLimits defaults;

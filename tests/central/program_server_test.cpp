@@ -10,6 +10,7 @@
 #include "support/TwoTables.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -94,7 +95,8 @@ TEST(CentralProgram, TakesItsLimitsFromTheSettingsFile) {
     data.write("central.ini", "[Limits]\nMaxConnectionsPerAddress=2\nCheckInTimeoutSeconds=1\n");
     CentralProcess central(data.path());
     ASSERT_TRUE(central.ok()) << central.log().toStdString();
-    EXPECT_TRUE(central.log().contains("limits: 5000 connections, 2 per address, check-in within 1 s"))
+    EXPECT_TRUE(central.log().contains("limits: MaxConnections=5000, MaxConnectionsPerAddress=2, "
+                                       "CheckInTimeoutSeconds=1, IdleTimeoutSeconds=300, "))
         << central.log().toStdString();
     CentralClient first, second, third;
     ASSERT_TRUE(first.connectTo(central.port()) && second.connectTo(central.port()));
@@ -113,6 +115,71 @@ TEST(CentralProgram, TakesItsLimitsFromTheSettingsFile) {
         << central.log().toStdString();
     // The account database is the server's own.
     EXPECT_EQ(QFile::permissions(data.path() + "accounts.sqlite").toInt() & 0x0077, 0);
+}
+
+// The shipped central.ini edited as an admin would: a value uncommented
+// under its header holds, what the server does not read is said, every
+// limit it starts with is logged, and the data folder is made private.
+TEST(CentralProgram, AUserEditedSettingsFileDoesWhatItSays) {
+    QFile shipped(qEnvironmentVariable("TESS_SOURCE_DIR") + "/packaging/central.ini");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray settings = shipped.readAll();
+    for (const auto &[from, to] : {std::pair<const char *, const char *>{"; MaxConnections=5000", "MaxConnections=2"},
+                                   {"; FreeRegistrations=5", "FreeRegistrations=100"},
+                                   {"; IdleTimeoutSeconds=300", "IdleTimeoutSecond=60"}}) {
+        ASSERT_TRUE(settings.contains(from)) << from;
+        settings.replace(from, to);
+    }
+    settings += "\n[Limitz]\nMaxConnections=1\n";
+    TempFolder data;
+    data.write("central.ini", settings);
+    ASSERT_TRUE(QFile::setPermissions(
+        data.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    CentralOptions options;
+    options.tls = false;
+    CentralProcess central(data.path(), options);
+    ASSERT_TRUE(central.ok()) << central.log().toStdString();
+    const QByteArray log = central.log();
+    for (const QByteArray &line :
+         QList<QByteArray>{"central.ini: [Limitz] is no section this server reads",
+                           "[Limits] IdleTimeoutSecond is no key this server reads",
+                           "limits: MaxConnections=2, MaxConnectionsPerAddress=20, CheckInTimeoutSeconds=30, "
+                           "IdleTimeoutSeconds=300, PasswordWorkers=2, PasswordQueue=64, RegistrationQueue=16, "
+                           "FreeLogInFailures=5, FirstBackOffSeconds=1, MaxBackOffSeconds=300, "
+                           "FreeRegistrations=100, MessagesPerSecond=1000, MaxMessageKiB=64, MaxJunkBytes=512, "
+                           "MaxOutputKiB=1024, ReadKiBPerTurn=16, RelayThreads=4",
+                           "the data folder " + QFile::encodeName(QDir(data.path()).absolutePath()) +
+                               " was open to other users (mode 0755); it is private (0700) now"})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+    EXPECT_EQ(QFile::permissions(data.path()).toInt() & 0x0077, 0);
+
+    // The limit holds: a third connection is refused.
+    CentralClient first, second, third;
+    ASSERT_TRUE(first.connectTo(central.port()) && second.connectTo(central.port()));
+    third.connectTo(central.port());
+    EXPECT_TRUE(WaitUntil([&] {
+        third.socket.waitForReadyRead(10);
+        return third.socket.state() == QAbstractSocket::UnconnectedState;
+    })) << central.log().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return central.log().contains("2 connections are open, the most allowed"); }))
+        << central.log().toStdString();
+}
+
+// A settings file named but not readable is said; the server still starts,
+// on the defaults.
+TEST(CentralProgram, ASettingsFileThatCannotBeReadIsSaid) {
+    TempFolder data;
+    CentralOptions options;
+    options.tls = false;
+    options.args = {"--config", data.path() + "elsewhere.ini"};
+    CentralProcess central(data.path(), options);
+    ASSERT_TRUE(central.ok()) << central.log().toStdString();
+    EXPECT_TRUE(central.log().contains(QFile::encodeName(data.path()) +
+                                       "elsewhere.ini: cannot be read (No such file or directory); every "
+                                       "setting keeps its default"))
+        << central.log().toStdString();
+    EXPECT_TRUE(central.log().contains("limits: MaxConnections=5000,"));
 }
 
 TEST(CentralProgram, ServesTlsFromTheCommandLineOrTheSettingsFile) {
@@ -220,7 +287,9 @@ TEST(CentralProgram, ClientsThatNeverReadCostBoundedMemory) {
     double most = before;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 4000 && central.log().count("output bound") < 2 * count) {
+    // Until every deaf client is closed; the deadline only stops a server
+    // that never closes them (a busy machine may take many seconds).
+    while (clock.elapsed() < 120000 && central.log().count("output bound") < 2 * count) {
         for (int i = 0; i < count; ++i) {
             if (senders[size_t(i)]->socket.bytesToWrite() < 512 * 1024)
                 senders[size_t(i)]->socket.write(frames[i]);

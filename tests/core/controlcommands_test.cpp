@@ -111,7 +111,8 @@ TEST_F(Control, ChatTurnPingPongAndRouteSwitch) {
     // A pong nobody asked for says nothing of the lag.
     receive("Pong|");
     EXPECT_TRUE(ChatLines(*f).last().startsWith("Ignored \"Pong\" from Red: ")) << ChatLines(*f).last().toStdString();
-    f->miPing->trigger();
+    // Pinged as the menu item does (greyed here: this table has no link).
+    f->miPingClick();
     f->StartPing = QDateTime::currentDateTime().addSecs(-3);
     receive("Pong|");
     EXPECT_EQ(ChatLines(*f).last(), "There are currently 3 seconds of lag.");

@@ -44,7 +44,9 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
 
     const QStringList lines = ChatLines(*f);
     EXPECT_TRUE(lines.contains("Server starting..."));
-    EXPECT_EQ(lines.count("Ready and waiting for players to connect..."), 2);
+    // The own client is greeted once; the joiner, on this machine too, is a joiner.
+    EXPECT_EQ(lines.count("Ready and waiting for players to connect..."), 1);
+    EXPECT_EQ(lines.count("Connection accepted from 127.0.0.1."), 1);
     EXPECT_TRUE(lines.contains("Refused a connection from 127.0.0.1: this game already has its two players."));
 
     // The host says who it is to the joiner as it comes; nothing else yet.
@@ -71,7 +73,7 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
     EXPECT_EQ(joiner.readAll(), CommandFrame(1, "Chat|Game|from the host|", f->Passphrases.PeerCommandPassphrase));
 
     joiner.disconnectFromHost();
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("Lost connection"); }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("Lost connection."); }));
     EXPECT_TRUE(f->ClientConnected()) << "the host's own client stays";
 }
 

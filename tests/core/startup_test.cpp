@@ -1,4 +1,5 @@
 #include "actions/ui/DieRollDialog.h"
+#include "core/PlayerList.h"
 #include "core/Protocol.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
@@ -6,8 +7,10 @@
 #include "decks/ui/NewGameDialog.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "platform/CommandLine.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
+#include "platform/SystemUser.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
@@ -15,6 +18,7 @@
 #include "platform/ui/VirtualScreen.h"
 #include "support/BundledData.h"
 #include "support/TempFolder.h"
+#include "tableview/MainLayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,9 +70,20 @@ TEST(Startup, MenuBarHasEveryMenuAndShortcut) {
     QStringList menus;
     for (QAction *a : f.menuBar()->actions())
         menus.append(a->text());
-    EXPECT_EQ(menus, QStringList({"Play", "Game", "Action", "View", "Show", "Macros", "Social", "Options", "Connection",
-                                  "Debug", "About"}));
+    EXPECT_EQ(menus, QStringList({"Play", "Game", "Action", "View", "Show to Opponent", "Macros", "Social", "Options",
+                                  "Connection", "Debug", "About"}));
     EXPECT_EQ(captions(f.Play1).first(), "Find && List Games...");
+    EXPECT_EQ(captions(f.Play1).mid(captions(f.Play1).size() - 2), QStringList({"-", "Quit"}));
+    // Each item says once what it does: what the player looks at, and what
+    // the other player is shown.
+    EXPECT_EQ(captions(f.View1),
+              QStringList({"Opponent's Graveyard", "Opponent's Exile", "My Sideboard", "My Exile", "My Graveyard",
+                           "My Library", "Top Card of My Library", "Top Cards of My Library..."}));
+    const QStringList view = captions(f.View1), show = captions(f.Show1);
+    for (const QString &caption : view)
+        EXPECT_EQ(view.count(caption), 1) << caption.toStdString();
+    for (const QString &caption : show)
+        EXPECT_EQ(show.count(caption), 1) << caption.toStdString();
     EXPECT_EQ(captions(f.Action1), QStringList({"Shuffle Library",
                                                 "Draw 7 Cards",
                                                 "Draw X Cards",
@@ -113,6 +128,7 @@ TEST(Startup, MenuBarHasEveryMenuAndShortcut) {
                         {f.miEndPhaseAndTurn, "Ctrl+Return"},
                         {f.miSetPoison, "Ctrl+Shift+L"},
                         {f.miUndoDraw, "Ctrl+R"},
+                        {f.miQuit, "Ctrl+Q"},
                         {f.OpponentsGraveyard1, "Alt+Shift+G"},
                         {f.M9, "Alt+9"},
                         {f.miAdvancePhaseOnly, "Ctrl+Alt+Space"}};
@@ -153,7 +169,9 @@ TEST(Startup, ShowResetsTheTableAndOpensTheLobbyOnce) {
     f.hide();
     f.show();
     EXPECT_FALSE(app.Windows()[16]->isVisible());
-    EXPECT_EQ(f.windowTitle(), "Tessarolde 2.0 - Beta Build 1135");
+    // One version wherever it is shown: the one --version gives.
+    EXPECT_EQ(f.windowTitle(), "Tessarolde " + ProgramVersion());
+    EXPECT_EQ(f.BuildNumber, 1135) << "the lobby's build number stays";
     EXPECT_EQ(f.Phase, TPhase::PassTurn);
     EXPECT_EQ(f.lbiLife->text(), "20");
     EXPECT_FALSE(f.lbiPoison->isVisible());
@@ -163,7 +181,7 @@ TEST(Startup, ShowResetsTheTableAndOpensTheLobbyOnce) {
     EXPECT_EQ(f.Player[0].Tabletop.Self[7], f.ttNet1);
     EXPECT_EQ(f.Player[0].Tabletop.Self[2], nullptr);
     EXPECT_EQ(f.Player[1].Tabletop.Self[1], nullptr);
-    EXPECT_TRUE(f.Player[0].Name.startsWith("Unnamed"));
+    EXPECT_EQ(f.Player[0].Name, DefaultPlayerName(QString(), SystemUserName()));
 }
 
 TEST(Startup, DialogsAreBuiltWhenFirstReached) {
@@ -234,13 +252,30 @@ TEST(Startup, TheProgramOpensTheLobbyRightAfterTheTablesFirstFrame) {
     EXPECT_FALSE(lobbyAtFirstFrame);
     EXPECT_TRUE(app.Form2.IfBuilt());
 
-    // Wired into the main window as when built with it.
+    // Beside the table where the screen has room, else behind it: the table
+    // keeps the focus either way.
     TxmppChatForm &lobby = *app.xmppChatForm;
+    if (!lobby.frameGeometry().intersects(f.frameGeometry()))
+        EXPECT_TRUE(lobby.Placed);
+    else
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }, 5000))
+            << "the table, not the lobby, is in front";
+    EXPECT_FALSE(lobby.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // Wired into the main window as when built with it; its title says what
+    // the menu item opened.
     lobby.hide();
+    f.miNewGameWithSideboard->trigger();
+    EXPECT_EQ(lobby.windowTitle(), "New Game with Sideboard");
     f.miNewSoloGame->trigger();
     EXPECT_TRUE(lobby.isVisible());
     EXPECT_EQ(lobby.PageControl->currentWidget(), lobby.tsDeck);
     EXPECT_TRUE(lobby.rbSolo->isChecked());
+    EXPECT_EQ(lobby.windowTitle(), "New Solo Game");
+    lobby.PageControl->setCurrentWidget(lobby.tsChat);
+    EXPECT_EQ(lobby.windowTitle(), "Lobby");
+    f.miFindGames->trigger();
+    EXPECT_EQ(lobby.windowTitle(), "Lobby");
     EXPECT_EQ(f.CentralServerSocket, &lobby.Lobby->CentralServerSocket);
 
     // Opened once only.
@@ -311,10 +346,16 @@ TEST(Startup, SettingsAndWindowSizeRoundTrip) {
     TScriptedPrompts prompts;
     {
         TInstance app(t.path(), &prompts);
-        EXPECT_EQ(app.Form1->Client->width(), 640);
-        EXPECT_EQ(app.Form1->Client->height(), 480);
+        // A first start is sized for the screen (tableview/firstwindow_test.cpp).
+        const TFirstWindow first = app.Form1->FirstWindow();
+        EXPECT_EQ(app.Form1->Client->size(), first.Client);
         EXPECT_EQ(app.Form1->GlossLevel, 20);
         app.Form1->Client->resize(700, 500);
+        EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Settings", "DisplayCardWidth", ""),
+                  QString::number(first.PreviewWidth));
+        app.Form1->SplitterMouseDown(first.PreviewWidth, 0);
+        app.Form1->SplitterMouseMove(208, 0);
+        app.Form1->SplitterMouseUp(208, 0);
     }
     TIniFile ini(t.path() + "Tessarolde.ini");
     EXPECT_EQ(ini.ReadString("Settings", "Width", ""), "700");

@@ -2,8 +2,8 @@
 // a real card database, and the commands reading the real clipboard.
 #include "deckbuilder/ClipboardImport.h"
 #include "deckbuilder/DeckModel.h"
-#include "deckbuilder/ui/Quillmarch.h"
 #include "deckbuilder/ui/DeckBuilderWindow.h"
+#include "deckbuilder/ui/Quillmarch.h"
 #include "platform/ui/Prompts.h"
 #include "tests/decks/CardFolder.h"
 
@@ -33,6 +33,14 @@ struct ImportFolder : CardFolder {
         return ClipboardRows(QString::fromUtf8(text), kind,
                              [this](const QString &name) { return DatabaseCard(game, name); });
     }
+};
+
+// The deck builder on that folder, its prompts answered by the test.
+struct ImportWindow : ImportFolder {
+    TScriptedPrompts prompts;
+    TQuillmarch app{temp.path(), &prompts};
+    TForm1 *form = app.Form1();
+    ImportWindow() { form->GameName = "Magic"; }
 };
 
 } // namespace
@@ -83,8 +91,8 @@ TEST(ClipboardImport, RowsPerImport) {
         {"the marker switches for the rest",
          "4 Lightning Bolt\r\nsb: 2 Naturalize\r\n3 Shock\r\n1 Earth Mission",
          TClipboardImport::WholeDeck,
-         {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10"), DeckRow("SB", "3", "Shock", "M10"),
-          DeckRow("SB", "1", "Earth Mission", "PRE")}},
+         {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10"),
+          DeckRow("SB", "3", "Shock", "M10"), DeckRow("SB", "1", "Earth Mission", "PRE")}},
         {"capitals are no marker",
          "SB: 2 Naturalize\n1 Shock",
          TClipboardImport::WholeDeck,
@@ -118,11 +126,9 @@ TEST(ClipboardImport, RowsPerImport) {
 }
 
 TEST(ClipboardImport, CommandsReadTheClipboardAndAppend) {
-    ImportFolder f;
-    TScriptedPrompts prompts;
-    TQuillmarch app(f.temp.path(), &prompts);
-    TForm1 *form = app.Form1();
-    form->GameName = "Magic";
+    ImportWindow w;
+    TScriptedPrompts &prompts = w.prompts;
+    TForm1 *form = w.form;
     QClipboard *clipboard = QGuiApplication::clipboard();
 
     clipboard->setText("4 Lightning Bolt\nsb: 2 Naturalize\n");
@@ -132,6 +138,9 @@ TEST(ClipboardImport, CommandsReadTheClipboardAndAppend) {
         << "a new deck's empty row is filled first";
     EXPECT_EQ(form->lbDeck->text(), "Deck: 4, Sideboard: 2");
 
+    EXPECT_TRUE(prompts.Questions.isEmpty()) << "an empty deck loses nothing";
+
+    // The deck in hand is not saved: each import asks whether to add to it.
     clipboard->setText("3 Shock");
     form->miClipboardSideboard->trigger();
     clipboard->setText("1 Earth Mission");
@@ -139,9 +148,47 @@ TEST(ClipboardImport, CommandsReadTheClipboardAndAppend) {
     EXPECT_EQ(form->DeckRows->Rows().mid(2),
               Rows({DeckRow("SB", "3", "Shock", "M10"), DeckRow("MD", "1", "Earth Mission", "PRE")}));
     EXPECT_EQ(form->lbDeck->text(), "Deck: 5, Sideboard: 5");
+    EXPECT_EQ(prompts.Questions, QStringList({"Load Sideboard from Clipboard", "Load Main Deck from Clipboard"}));
+    EXPECT_TRUE(prompts.QuestionTexts.value(0).startsWith("The deck in hand has changes that are not saved."));
 
+    // A clipboard without a deck changes nothing and says so.
     clipboard->clear();
     form->MenuItem1->trigger();
+    clipboard->setText("Hello,\nsee you at eight.\n");
+    form->MenuItem1->trigger();
     EXPECT_EQ(form->DeckRows->Rows().size(), 4);
+    EXPECT_EQ(prompts.Messages.filter("clipboard"),
+              QStringList({"The clipboard holds no text. Copy a deck list first: one card a line, as \"4 Forest\".",
+                           "The clipboard holds no deck: none of its lines names a card of the Magic card database."}));
+    EXPECT_EQ(prompts.Questions.size(), 2) << "nothing to add, nothing asked";
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+
+    // Cancel keeps the deck; Replace starts a new deck, unsaved, of the
+    // clipboard's cards alone.
+    form->edDeck->setText("Burn");
+    clipboard->setText("2 Naturalize");
+    prompts.YesNoAnswers = {TPrompts::Answer::Cancel, TPrompts::Answer::No};
+    form->MenuItem1->trigger();
+    EXPECT_EQ(form->DeckRows->Rows().size(), 4);
+    form->MenuItem1->trigger();
+    EXPECT_EQ(form->DeckRows->Rows(), Rows({DeckRow("MD", "2", "Naturalize", "M10")}));
+    EXPECT_EQ(form->edDeck->text(), "");
+    EXPECT_EQ(form->lbDeck->text(), "Deck: 2, Sideboard: 0");
+    EXPECT_TRUE(form->DeckRows->HasUnsavedChanges());
+}
+
+// A deck just loaded or saved has no unsaved changes: the import adds to it
+// unasked, and the deck then has changes to save.
+TEST(ClipboardImport, SavedDeckIsAddedToUnasked) {
+    ImportWindow w;
+    TScriptedPrompts &prompts = w.prompts;
+    TForm1 *form = w.form;
+    form->DeckRows->SetRows({DeckRow("MD", "4", "Lightning Bolt", "M10")});
+    form->DeckRows->MarkSaved();
+    QGuiApplication::clipboard()->setText("SIDEBOARD:\n2 Shock\n");
+    form->MenuItem1->trigger();
+    EXPECT_TRUE(prompts.Questions.isEmpty());
+    EXPECT_EQ(form->DeckRows->Rows(), Rows({DeckRow("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("SIDEBOARD"),
+                                            DeckRow("SB", "2", "Shock", "M10")}));
+    EXPECT_TRUE(form->DeckRows->HasUnsavedChanges());
 }

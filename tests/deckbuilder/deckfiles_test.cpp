@@ -64,7 +64,7 @@ TEST(DeckFiles, WriterBytesAndRoundTrips) {
     QString error;
     const QString path = f.temp.path() + "Decks/Burn.deck";
     QDir().mkpath(f.temp.path() + "Decks");
-    ASSERT_TRUE(WriteDeckFile(path, rows, error)) << error.toStdString();
+    ASSERT_TRUE(WriteDeckFile(path, DeckFileBytes(rows), error)) << error.toStdString();
     EXPECT_EQ(f.temp.read("Decks/Burn.deck"), golden);
 
     TGridDeck back;
@@ -83,7 +83,7 @@ TEST(DeckFiles, WriterBytesAndRoundTrips) {
         << table.Messages[0].toStdString();
 
     // A file that cannot be written is reported and an existing one kept.
-    EXPECT_FALSE(WriteDeckFile(f.temp.path() + "missing/folder/x.deck", rows, error));
+    EXPECT_FALSE(WriteDeckFile(f.temp.path() + "missing/folder/x.deck", DeckFileBytes(rows), error));
     EXPECT_TRUE(error.contains("missing/folder")) << error.toStdString();
 }
 
@@ -145,8 +145,8 @@ TEST(DeckFiles, DeckFileThatIsNoTextIsRefused) {
         QByteArray content;
         const char *why;
     } cases[] = {
-        {QByteArray("MD,4,Bolt,LEA\n\0\0\x01\x02", 17), "line 2 holds the control byte 00"},
-        {"MD,4,Bolt,LEA\nSB,1,\x1b[31mRed,LEA\n", "line 2 holds the control byte 1b"},
+        {QByteArray("MD,4,Bolt,LEA\n\0\0\x01\x02", 17), "it holds a control character (code 0) on line 2"},
+        {"MD,4,Bolt,LEA\nSB,1,\x1b[31mRed,LEA\n", "it holds a control character (code 27) on line 2"},
         {"MD,4,\"Caf\xe9\",LEA\n", "not UTF-8"},
         {"\x89PNG\r\n\x1a\n", "not UTF-8"},
         {"just some words\nand more\n", "comma-separated"},
@@ -250,7 +250,8 @@ QByteArray noise() {
 } // namespace
 
 // Every format the Load dialog offers is read, saved as .deck and read back
-// the same; the table program reads that .deck (and the .txt) alike.
+// the same, its name too; the table program reads that .deck (and the .txt)
+// alike.
 TEST(DeckFiles, EveryOfferedFormatRoundTripsThroughSaveDeck) {
     DeckFolder f;
     const Rows oldRows = {DeckRow("MD", "4", "Lightning Bolt", "M10"), DeckRow("SB", "2", "Naturalize", "M10"),
@@ -292,10 +293,11 @@ TEST(DeckFiles, EveryOfferedFormatRoundTripsThroughSaveDeck) {
         QString error;
         const QString saved = f.temp.path() + "Out/" + QFileInfo(c.file).completeBaseName() + ".deck";
         QDir().mkpath(f.temp.path() + "Out");
-        ASSERT_TRUE(WriteDeckFile(saved, read.Rows, error)) << error.toStdString();
+        ASSERT_TRUE(WriteDeckFile(saved, DeckFileBytes(read.Rows, read.DeckName), error)) << error.toStdString();
         TGridDeck back;
         ASSERT_TRUE(ReadGridDeck(f.game, saved, back, error)) << error.toStdString();
         EXPECT_EQ(back.Rows, c.rows);
+        EXPECT_EQ(back.DeckName, c.deckName) << "the deck's name is kept through the save";
 
         // The table program: the same cards, the sideboard apart.
         for (const QString &path : {f.temp.path() + "In/" + c.file, saved}) {
@@ -306,6 +308,7 @@ TEST(DeckFiles, EveryOfferedFormatRoundTripsThroughSaveDeck) {
                 if (row.Code != "CM")
                     cards.append(row);
             ASSERT_EQ(cards.size(), 2) << path.toStdString();
+            EXPECT_EQ(table.DeckName, c.deckName) << path.toStdString();
             EXPECT_EQ(cards[0].Name, "Lightning Bolt");
             EXPECT_EQ(cards[1].Name, "Naturalize");
             EXPECT_EQ(table.SideRows.value(0).Name, "Naturalize");
@@ -322,11 +325,11 @@ TEST(DeckFiles, WhatCannotBeLoadedIsRefusedWithItsReason) {
         QByteArray content;
         const char *reason;
     } cases[] = {
-        {"noise.deck", noise(), "holds the control byte"},
-        {"noise.mwDeck", noise(), "holds the control byte"},
+        {"noise.deck", noise(), "holds a control character"},
+        {"noise.mwDeck", noise(), "holds a control character"},
         {"noise.cod", noise(), "it is no well-formed XML"},
-        {"noise.txt", noise(), "holds the control byte"},
-        {"noise.dec", noise(), "holds the control byte"},
+        {"noise.txt", noise(), "holds a control character"},
+        {"noise.dec", noise(), "holds a control character"},
         {"cut.cod", QByteArray(kBurnCockatrice).left(150),
          "the file ends before the deck does; it may have been cut short (line 7)"},
         {"other.cod", "<deck><card number=\"1\" name=\"Naturalize\"/></deck>", "it is no Cockatrice deck"},

@@ -3,8 +3,8 @@
 #include "deckbuilder/DeckModel.h"
 #include "deckbuilder/QuillmarchSettings.h"
 #include "deckbuilder/ui/CardSlot.h"
-#include "deckbuilder/ui/Quillmarch.h"
 #include "deckbuilder/ui/DeckBuilderWindow.h"
+#include "deckbuilder/ui/Quillmarch.h"
 #include "platform/ui/Prompts.h"
 #include "support/QuillmarchKit.h"
 #include "tests/decks/CardFolder.h"
@@ -72,7 +72,8 @@ TEST(DeckGrid, AddButtonsPromptsAndErrors) {
         w.form->bAddFour->click(); // 0
     });
     EXPECT_EQ(w.prompts.Questions, QStringList({"Add Cards", "Add Cards", "Add Cards", "Add Cards"}));
-    EXPECT_EQ(w.rows(), Rows({DeckRow("MD", "2", "Lightning Bolt", "M10"), DeckRow("MI", "3", "Earth Mission", "PRE")}));
+    EXPECT_EQ(w.rows(),
+              Rows({DeckRow("MD", "2", "Lightning Bolt", "M10"), DeckRow("MI", "3", "Earth Mission", "PRE")}));
     ASSERT_EQ(w.prompts.Errors.size(), 1);
     EXPECT_TRUE(w.prompts.Errors[0].contains("abc")) << w.prompts.Errors[0].toStdString();
     EXPECT_FALSE(w.form->Adding);
@@ -80,7 +81,8 @@ TEST(DeckGrid, AddButtonsPromptsAndErrors) {
     w.form->bAddFour->click(); // no Shift: four, as a separate MD row
     w.form->bSideboardCard->click();
     w.form->SideboardCard1->trigger();
-    EXPECT_EQ(w.rows().mid(2), Rows({DeckRow("MD", "4", "Earth Mission", "PRE"), DeckRow("SB", "2", "Earth Mission", "PRE")}));
+    EXPECT_EQ(w.rows().mid(2),
+              Rows({DeckRow("MD", "4", "Earth Mission", "PRE"), DeckRow("SB", "2", "Earth Mission", "PRE")}));
     EXPECT_EQ(w.totals(), "Deck: 6, Sideboard: 2");
 
     w.select("", "");
@@ -191,20 +193,24 @@ TEST(DeckGrid, LoadSaveAndExport) {
     w.prompts.FileAnswers = {base, base + ".csv", ""};
     w.form->SaveDeck1->trigger();
     w.form->ExportDeck1->trigger();
-    w.form->SaveDeck1->trigger(); // cancelled
-    EXPECT_EQ(w.temp.read("Decks/Burn.deck"), w.temp.read("Decks/Burn.csv"));
-    EXPECT_EQ(w.temp.read("Decks/Burn.deck"),
-              "MD,4,\"Lightning Bolt\",M10\nCM,//,\"Check mana\",//\nSB,2,Naturalize,M10\n");
+    w.form->SaveDeckAs1->trigger(); // cancelled
+    const QByteArray saved = "MD,4,\"Lightning Bolt\",M10\nCM,//,\"Check mana\",//\nSB,2,Naturalize,M10\n";
+    EXPECT_EQ(w.temp.read("Decks/Burn.deck"), saved);
+    // The export's first row names its columns for a spreadsheet.
+    EXPECT_EQ(w.temp.read("Decks/Burn.csv"), "Zone,Quantity,Card,Set\n" + saved);
 
-    // Overwrite asks; No leaves the file, Yes replaces it.
+    // Overwrite asks, naming the file; No leaves the file, Yes replaces it.
     w.form->DeckRows->SetRows({DeckRow("MD", "1", "Shock", "M10")});
     w.prompts.FileAnswers = {base + ".deck", base};
     w.prompts.YesNoAnswers = {TPrompts::Answer::No, TPrompts::Answer::Yes};
-    w.form->SaveDeck1->trigger();
-    EXPECT_EQ(w.temp.read("Decks/Burn.csv"), w.temp.read("Decks/Burn.deck"));
-    w.form->SaveDeck1->trigger();
+    w.form->SaveDeckAs1->trigger();
+    EXPECT_EQ(w.temp.read("Decks/Burn.deck"), saved);
+    w.form->SaveDeckAs1->trigger();
     EXPECT_EQ(w.temp.read("Decks/Burn.deck"), "MD,1,Shock,M10\n");
     EXPECT_EQ(w.prompts.Questions, QStringList({"File already exists.", "File already exists."}));
+    EXPECT_EQ(w.prompts.QuestionTexts.value(0), "\"Burn.deck\" already exists in " +
+                                                    QDir::toNativeSeparators(w.temp.path() + "Decks") +
+                                                    ". Overwrite it?");
 
     // Loading replaces the deck and records the path; a file that cannot be
     // read, or no reader takes (the export), is reported and the deck stays.
@@ -312,9 +318,9 @@ TEST(DeckGrid, DeckDialogsStartInTheDecksFolder) {
     w.form->LoadDeck1->trigger();
     w.form->ExportDeck1->trigger();
     w.form->SaveDeck1->trigger();
-    // Saved: Save proposes the deck's file, Export its name as .csv, Load its folder.
+    // Saved: Save As proposes the deck's file, Export its name as .csv, Load its folder.
     w.prompts.FileAnswers = {"", "", ""};
-    w.form->SaveDeck1->trigger();
+    w.form->SaveDeckAs1->trigger();
     w.form->ExportDeck1->trigger();
     w.form->LoadDeck1->trigger();
     // A deck loaded from elsewhere moves them there; a new deck keeps that folder
@@ -324,7 +330,7 @@ TEST(DeckGrid, DeckDialogsStartInTheDecksFolder) {
     QFile::copy(decks + "Burn.deck", other + "Red.deck");
     w.prompts.FileAnswers = {other + "Red.deck", "", ""};
     w.form->LoadDeck1->trigger();
-    w.form->SaveDeck1->trigger();
+    w.form->SaveDeckAs1->trigger();
     w.form->NewDeck1->trigger();
     w.form->SaveDeck1->trigger();
     EXPECT_EQ(w.prompts.FileStarts, QStringList({decks, decks, decks, decks + "Burn.deck", decks + "Burn.csv", decks,

@@ -354,6 +354,48 @@ TEST(Quillmarch, ClosingTheWindowStopsABuild) {
     EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
 }
 
+// A long build shows how far it is and stops at Cancel, or when its window
+// is closed: nothing is written, the user is told, and choosing the game
+// again builds it whole.
+TEST(Quillmarch, CancelStopsABuildAndSaysSo) {
+    for (const bool closeWindow : {false, true}) {
+        SCOPED_TRACE(closeWindow ? "window closed" : "Cancel");
+        TempFolder t;
+        writeCards(t, "Magic", 20);
+        TScriptedPrompts prompts;
+        TQuillmarch program(t.path(), &prompts);
+        TForm1 *form = program.Form1();
+        TfmIndexing *indexing = program.fmIndexing();
+        program.Show();
+        QString counted;
+        int last = 0;
+        QObject::connect(indexing->pbIndexing, &QProgressBar::valueChanged, [&](int value) {
+            if (!counted.isEmpty())
+                return; // the build that follows runs to its end
+            last = value;
+            if (value != 7)
+                return;
+            counted = indexing->lbCount->text();
+            if (closeWindow)
+                indexing->close();
+            else
+                indexing->bCancel->click();
+        });
+        SettleEvents();
+        EXPECT_EQ(counted, "7 of 20 card files");
+        EXPECT_EQ(last, 7);
+        EXPECT_FALSE(form->IndexingRunning());
+        EXPECT_FALSE(indexing->isVisible());
+        EXPECT_FALSE(t.exists("Games/Magic/Editor/Indexes/cTotal.index"));
+        EXPECT_EQ(form->lbDatabase->text(), "Total: 0");
+        EXPECT_EQ(prompts.Messages.filter("Indexing").value(0),
+                  "Indexing the Magic cards was cancelled, so the card list is empty. Choose Magic in the Game menu, "
+                  "or start Quillmarch again, to index them.");
+        gameEntry(form, "Magic")->trigger();
+        EXPECT_EQ(form->lbDatabase->text(), "Total: 20");
+    }
+}
+
 TEST(Quillmarch, TallWindowShowsSecondSlotWithTheLogo) {
     TempFolder t;
     WriteQuillmarchKit(t, "Magic");

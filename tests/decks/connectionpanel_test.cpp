@@ -100,9 +100,11 @@ TEST_F(Panel, ShowEmptiesTheLoopbackAddressAndCancelTellsThePeer) {
 }
 
 TEST_F(Panel, HostingListsTheHostAndLeavingHostModeEndsTheConnectionOnce) {
-    d->ebWaitPort->setText(QString::number(FreePanelPort()));
+    const quint16 port = FreePort();
+    d->ebWaitPort->setText(QString::number(port));
     d->rbHost->click();
-    d->bHost->click();
+    app->Form1->ServerSocket->FCon.ListenAddress = QHostAddress::LocalHost;
+    d->OpenLink(port);
     TForm1 &f = *app->Form1;
     EXPECT_EQ(f.PlayerNumber, 0);
     EXPECT_EQ(f.PlayerList, QStringList({"Red"}));
@@ -124,10 +126,10 @@ TEST_F(Panel, DiallingWhereNobodyListensLeavesUsableControls) {
     TForm1 &f = *app->Form1;
     d->rbDial->click();
     d->ebIP->setText("127.0.0.1");
-    const quint16 port = FreePanelPort();
+    const quint16 port = FreePort();
     d->ebDialPort->setText(QString::number(port));
     const int logLines = int(GameLogLines(folder).size());
-    d->bDial->click();
+    d->OpenLink(port);
     ASSERT_TRUE(WaitUntil([&] { return ChatLines(f).last() == "Could not connect directly."; }));
     EXPECT_FALSE(f.ClientConnected());
     EXPECT_TRUE(d->bDial->isEnabled() && d->rbDial->isEnabled() && d->bHost->isEnabled() && d->rbHost->isEnabled());
@@ -143,10 +145,11 @@ TEST_F(Panel, DiallingWhereNobodyListensLeavesUsableControls) {
 TEST_F(Panel, CancelStopsListeningWhileNobodyHasJoined) {
     TForm1 &f = *app->Form1;
     d->show();
-    const quint16 port = FreePanelPort();
+    const quint16 port = FreePort();
     d->ebWaitPort->setText(QString::number(port));
     d->rbHost->click();
-    d->bHost->click();
+    f.ServerSocket->FCon.ListenAddress = QHostAddress::LocalHost;
+    d->OpenLink(port);
     ASSERT_TRUE(f.ServerSocket->FCon.Listening());
     EXPECT_TRUE(f.FreshGameOffered);
     d->bCancel->click();

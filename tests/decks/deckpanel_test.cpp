@@ -126,8 +126,8 @@ TEST_F(DeckPanel, FailedLoadKeepsDeckCodeAndRememberedFileTogether) {
         const char *detail; // what the Communications window tells
     } broken[] = {
         {"quantity.deck", "MD,4,Mountain,M10\nMD,x,Lightning Bolt,M10\n", "the quantity \"x\""},
-        {"noise.deck", noise, "control byte"},
-        {"noise.mwDeck", noise, "control byte"},
+        {"noise.deck", noise, "control character"},
+        {"noise.mwDeck", noise, "control character"},
         {"cut.cod", SampleCockatriceDeck("Red", kDeck).left(120), "Error in reading deck"},
         {"missing.dec", QByteArray(), "Cannot open"},
     };

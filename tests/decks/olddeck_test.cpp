@@ -132,8 +132,8 @@ TEST(OldDecks, TextForm) {
         {"4\tForest\n", "Error in reading deck."},
         {"SB:4\tForest\n", "Error in reading deck."},
         {"4 Forest\nx Island\n", "\"x\" is not a valid integer value"},
-        {"\x02\x01\x04Island\x01", "line 1 holds the control byte 02, so this is no text file"},
-        {"4 Forest\n2 Is\x1bland\n", "line 2 holds the control byte 1b, so this is no text file"},
+        {"\x02\x01\x04Island\x01", "it holds a control character (code 2) on line 1, so it is no text file"},
+        {"4 Forest\n2 Is\x1bland\n", "it holds a control character (code 27) on line 2, so it is no text file"},
     };
     for (const auto &c : failures) {
         deck = {};

@@ -1,13 +1,16 @@
 #include "AppearanceTree.h"
+#include "core/PlayerList.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/Macros.h"
 #include "platform/IniFile.h"
+#include "platform/SystemUser.h"
 #include "platform/ui/Prompts.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -63,21 +66,32 @@ TEST(Settings, TogglesStoreTheirCheckMarksAndTheResetReadsThemBack) {
     EXPECT_EQ(table.setting("Settings", "MuteSounds"), "0");
 }
 
-TEST(Settings, CardGlossTakesAnIntegerWithinTheOpacityRange) {
+// The gloss the question offers, 0 to 100: a number beyond it is said and
+// stored as the nearest end, what is no number is said and changes nothing.
+TEST(Settings, CardGlossTakesAWholeNumberFromZeroToAHundred) {
     Table table;
     TForm1 &f = table.f;
     const struct {
         const char *answer; // "\x1b" cancels
         int level;
         const char *stored;
-    } rows[] = {{"\x1b", 20, "<none>"}, {"abc", 20, "<none>"}, {"-9876", 20, "<none>"}, {"150", 150, "150"},
-                {" 60", 60, "60"},      {"300", 255, "255"},   {"-5", 0, "0"}};
+        const char *said;
+    } rows[] = {{"\x1b", 20, "<none>", ""},
+                {"abc", 20, "<none>", "\"abc\" is not a whole number, so the card gloss stays at 20."},
+                {"-9876", 0, "0", "Card gloss goes from 0 to 100, so \"-9876\" is taken as 0."},
+                {"150", 100, "100", "Card gloss goes from 0 to 100, so \"150\" is taken as 100."},
+                {" 60", 60, "60", ""},
+                {"100", 100, "100", ""},
+                {"500", 100, "100", "Card gloss goes from 0 to 100, so \"500\" is taken as 100."},
+                {"0", 0, "0", ""}};
     f.GlossLevel = 20;
     for (const auto &row : rows) {
+        table.prompts.Messages.clear();
         table.prompts.InputAnswers = {row.answer};
         f.miCardGloss->trigger();
         EXPECT_EQ(f.GlossLevel, row.level) << row.answer;
         EXPECT_EQ(table.setting("Settings", "CardGlossLevel"), row.stored) << row.answer;
+        EXPECT_EQ(table.prompts.Messages.join('\n'), row.said) << row.answer;
     }
     EXPECT_EQ(table.prompts.Questions.first(), "Card Gloss");
 }
@@ -96,6 +110,15 @@ TEST(Settings, PicturesDirectoryIsStoredPerGameWithoutItsSeparator) {
         EXPECT_EQ(app.Form1->CustomPicturesDirectory, "/home/ann/Trek Pictures/");
         EXPECT_EQ(TIniFile(t.path() + "Tessarolde.ini").ReadString("Star Trek", "CustomPicturesDirectory", ""),
                   "/home/ann/Trek Pictures");
+        // The dialog opens at the pictures folder in use, or the nearest
+        // folder above it that is there: never in an unrelated one.
+        ASSERT_EQ(prompts.FileStarts.size(), 2);
+        EXPECT_EQ(prompts.FileStarts[0], t.path() + "Games/Star Trek");
+        QDir().mkpath(t.path() + "Games/Star Trek/Pictures");
+        app.Form1->CustomPicturesDirectory = t.path() + "Games/Star Trek/Pictures/";
+        prompts.FileAnswers = {""};
+        app.Form1->miPicturesDirectory->trigger();
+        EXPECT_EQ(prompts.FileStarts.last(), t.path() + "Games/Star Trek/Pictures");
     }
     TScriptedPrompts prompts;
     TInstance again(t.path(), &prompts);
@@ -136,14 +159,31 @@ TEST(Settings, SetNameRenamesThePlayerEverywhere) {
     EXPECT_EQ(f.Player[f.PlayerNumber].Name, name);
 }
 
-TEST(Settings, DefaultNameStaysTheSameForTheWholeRun) {
-    Table table;
-    TForm1 &f = table.f;
-    const QString first = f.Player[f.PlayerNumber].Name;
-    EXPECT_TRUE(first.startsWith("Unnamed"));
-    EXPECT_LT(first.mid(7).toInt(), 1000);
-    f.InitializeAll();
-    EXPECT_EQ(f.Player[f.PlayerNumber].Name, first);
+// A player who has not chosen a name plays as the lobby account, or else as
+// the name used on this computer; never as a made-up one.
+TEST(Settings, DefaultNameIsTheLobbyAccountOrTheSystemsUser) {
+    const struct {
+        const char *lobby, *system, *name;
+    } names[] = {{"ann", "annsmith", "ann"}, {"", "annsmith", "annsmith"}, {"", "", "Player"},
+                 {"a|b", "bob", "bob"},      {" ", "a:b", "Player"},       {"", " carl ", "carl"}};
+    for (const auto &n : names)
+        EXPECT_EQ(DefaultPlayerName(n.lobby, n.system), n.name) << n.lobby << "/" << n.system;
+
+    {
+        Table table;
+        TForm1 &f = table.f;
+        const QString first = f.Player[f.PlayerNumber].Name;
+        EXPECT_EQ(first, DefaultPlayerName(QString(), SystemUserName()));
+        EXPECT_FALSE(first.startsWith("Unnamed"));
+        f.InitializeAll();
+        EXPECT_EQ(f.Player[f.PlayerNumber].Name, first);
+    }
+    TempFolder t;
+    t.write("Tessarolde.ini", "[Settings]\nUsername=lobbyann\n");
+    TScriptedPrompts prompts;
+    TInstance app(t.path(), &prompts);
+    app.Form1->InitializeAll();
+    EXPECT_EQ(app.Form1->Player[app.Form1->PlayerNumber].Name, "lobbyann");
 }
 
 TEST(Macros, AreEditedInTheirWindowAndSentAsChat) {

@@ -81,7 +81,7 @@ struct LinkFaultFixture : ::testing::Test {
         LoadDecks();
         proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
         // The panel takes ports of four digits.
-        ASSERT_TRUE(proxy->Listen(FreePanelPort()));
+        ASSERT_TRUE(proxy->Listen());
         TForm2 &h = *t.host->Form2, &j = *t.joiner->Form2;
         HostOnPanel(*t.host, t.port);
         JoinerDials();

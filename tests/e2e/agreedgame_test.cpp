@@ -99,6 +99,25 @@ TEST_P(AgreedGame, ADeclinedNewGameChangesNeitherTable) {
     EXPECT_NE(t.H().CurrentPhase, "None");
     EXPECT_EQ(t.H().GameIdentity, oldGame);
     EXPECT_EQ(OldCardLeft(t.H()).isEmpty(), false) << "the old game's cards are all still there";
+
+    // Offered again at once: held back, not put to the player who just said
+    // no, and the offering side hears so and may offer again.
+    TForm1 &other = side(1 - GetParam());
+    const qsizetype asked = answering.Questions.count("New Game");
+    offering.miNewGameNoSideboard->trigger();
+    const QString held = other.Player[other.PlayerNumber].Name +
+                         " said no to a new game a moment ago, so this offer was not put to " +
+                         other.Player[other.PlayerNumber].Name + "; the game goes on.";
+    ASSERT_TRUE(WaitUntil([&] { return Said(offering, held); })) << Trace();
+    EXPECT_EQ(answering.Questions.count("New Game"), asked);
+    EXPECT_TRUE(offering.NewGameOffered.isEmpty()) << "no answer is awaited any more";
+    // Once the quiet time is over the offer is asked again.
+    other.PeerQuestionQuietMs = 0;
+    answering.YesNoAnswers = {TPrompts::Answer::No};
+    offering.miNewGameNoSideboard->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return answering.Questions.count("New Game") == asked + 1; })) << Trace();
+    ASSERT_TRUE(WaitUntil([&] { return offering.NewGameOffered.isEmpty(); })) << Trace();
+    EXPECT_EQ(t.H().GameIdentity, oldGame);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromEitherSeat, AgreedGame, ::testing::Values(0, 1),

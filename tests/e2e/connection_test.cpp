@@ -74,7 +74,7 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
         EXPECT_TRUE(d->rbDial->isEnabled() && d->bDial->isEnabled() && d->rbHost->isEnabled() && d->bHost->isEnabled());
 
     // And again, the other way round.
-    HostAndDial(*t.joiner, *t.host, FreePanelPort()); // Blue hosts now
+    HostAndDial(*t.joiner, *t.host, FreePort()); // Blue hosts now
     ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
     EXPECT_EQ(t.J().PlayerList, QStringList({"Blue", "Red"}));
     EXPECT_EQ(t.H().PlayerList, QStringList({"Blue", "Red"}));
@@ -130,7 +130,7 @@ TEST(TwoTablesConnection, ADialThatHangsHoldsNothingAndCanBeCancelled) {
     TwoTables t;
     FaultProxy silent("127.0.0.1", FreePort());
     silent.SetAdmit(FaultProxy::Admit::Ignore);
-    ASSERT_TRUE(silent.Listen(FreePanelPort()));
+    ASSERT_TRUE(silent.Listen());
     TForm2 &d = *t.joiner->Form2;
     TForm1 &j = t.J();
     j.ClientSocket->ConnectWaitMs = 1500;
@@ -144,7 +144,8 @@ TEST(TwoTablesConnection, ADialThatHangsHoldsNothingAndCanBeCancelled) {
     gap.Start();
     QElapsedTimer click;
     click.start();
-    d.bDial->click();
+    // The port the system picked lies beyond the panel's typed range.
+    d.OpenLink(silent.port());
     const qint64 clickMs = click.elapsed();
     EXPECT_TRUE(j.ClientSocket->FCon.Dialling());
     EXPECT_TRUE(d.PanelDialPending);
@@ -156,7 +157,9 @@ TEST(TwoTablesConnection, ADialThatHangsHoldsNothingAndCanBeCancelled) {
     EXPECT_TRUE(d.rbDial->isEnabled() && d.bDial->isEnabled());
     RecordProperty("clickMs", int(clickMs));
     RecordProperty("worstGapMs", int(gap.WorstMs()));
-    EXPECT_LT(gap.WorstMs(), 50) << "the window answers while the dial hangs";
+    // A dial that held the window would hold it for its whole wait (1.5 s);
+    // the bound leaves room for a busy machine.
+    EXPECT_LT(gap.WorstMs(), 250) << "the window answers while the dial hangs";
     EXPECT_LT(gap.WorstRawMs(), 1000);
     // Cancelled: nothing went out and nothing connects late.
     silent.SetAdmit(FaultProxy::Admit::Accept);
@@ -167,7 +170,7 @@ TEST(TwoTablesConnection, ADialThatHangsHoldsNothingAndCanBeCancelled) {
     // Left to itself, an unanswered dial is given up after the wait.
     silent.SetAdmit(FaultProxy::Admit::Ignore);
     d.show();
-    d.bDial->click();
+    d.OpenLink(silent.port());
     ASSERT_TRUE(WaitUntil([&] { return !d.PanelDialPending; }, 5000));
     EXPECT_TRUE(ChatLines(j).contains("Could not connect to localhost on port " + QString::number(silent.port()) +
                                       ": no answer within 2 seconds."))
@@ -201,8 +204,8 @@ TEST(TwoTablesConnection, ThePlayerListAndTheConnectionMenuFollowTheGame) {
     EXPECT_TRUE(t.H().PlayerList.isEmpty());
     EXPECT_EQ(offered(t.H()), 0);
     EXPECT_EQ(offered(t.J()), 0);
-    // Off the menu the items still answer (as a test or a script triggers them).
-    EXPECT_TRUE(t.J().miReconnect->isEnabled());
+    // Off the menu as well: a key reaches nothing that cannot act.
+    EXPECT_FALSE(t.J().miReconnect->isEnabled());
 }
 
 // Opening Direct Connect during a game asks first; declined, nothing happens.

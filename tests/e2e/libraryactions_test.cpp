@@ -56,7 +56,7 @@ TEST_F(LibraryE2E, DrawSevenAndMulligan) {
     t.H().miDrawSeven->trigger();
     settle();
     EXPECT_EQ(own(0).Self.size(), 7);
-    EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red draws 7 card(s)."); }));
+    EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Red draws 7 cards."); }));
     t.H().miMulligan->trigger();
     settle();
     EXPECT_EQ(own(0).Self.size(), 6);

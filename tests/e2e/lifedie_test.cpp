@@ -41,6 +41,6 @@ TEST(ChanceE2E, BothTablesShowTheSameRollLine) {
     t.H().miRoll->trigger();
     d.eSides->setText("1");
     d.Button1->click();
-    EXPECT_EQ(ChatLines(t.H()).last(), "Red rolls a 1 sided die: 1.");
-    EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.J()).last() == "Red rolls a 1 sided die: 1."; }));
+    EXPECT_EQ(ChatLines(t.H()).last(), "Red rolls a 1-sided die: 1.");
+    EXPECT_TRUE(WaitUntil([&] { return ChatLines(t.J()).last() == "Red rolls a 1-sided die: 1."; }));
 }

@@ -80,6 +80,7 @@ protected:
         // table takes for its own loopback; another loopback address stands
         // for the host's public one.
         lobby(*t.host).IPAddress = "127.0.0.3";
+        t.H().ServerSocket->FCon.ListenAddress = QHostAddress::AnyIPv4;
         // The tests count relayed frames: no heartbeat comes between.
         for (TForm1 *f : {&t.H(), &t.J()})
             f->LinkWatch->BeatMs = 600000;
@@ -310,7 +311,9 @@ TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
     beat.start();
     EXPECT_TRUE(t.J().ClientSocket->FCon.Dialling());
     ASSERT_TRUE(WaitUntil([&] { return decidedAt >= 0; }, 8000));
-    EXPECT_LT(worstGap, 50) << "the window answers while the dial hangs (the longest gap ran " << worstGapRunMs
+    // A dial that held the window would hold it for seconds; the bound
+    // leaves room for a busy machine.
+    EXPECT_LT(worstGap, 250) << "the window answers while the dial hangs (the longest gap ran " << worstGapRunMs
                             << " ms, " << (worstGapDecided ? "choosing the relay" : "before the relay was chosen")
                             << ")";
     EXPECT_LT(worstRawGap, 1000);

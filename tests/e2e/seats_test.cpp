@@ -267,7 +267,7 @@ TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGame) {
     PrepareSeat(0, false);
     PrepareSeat(1, false);
     proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
-    ASSERT_TRUE(proxy->Listen(FreePanelPort()));
+    ASSERT_TRUE(proxy->Listen());
     HostOnPanel(*t.host, t.port);
     JoinerDials();
     ASSERT_TRUE(WaitUntil([&] { return !t.H().GameIdentity.isEmpty() && t.J().GameIdentity == t.H().GameIdentity; }))

@@ -279,7 +279,9 @@ TEST_F(CentralTlsLobby, ASecondLogInIsShownAndNotFoughtAndThePartnerIsNamedAgain
     EXPECT_TRUE(l.RichMemo1->toPlainText().contains(said));
     ASSERT_TRUE(WaitUntil([&] { return !red.CentralServerSocket.Connected(); }, TlsWaitMs));
     EXPECT_FALSE(red.CentralServerSocket.CanReconnect());
-    EXPECT_EQ(l.lbCentralServerLink->text(), "Central server: not connected");
+    // The badge follows the link's state on the next turn of the event loop.
+    EXPECT_TRUE(WaitUntil([&] { return l.lbCentralServerLink->text() == "Central server: not connected"; }, TlsWaitMs))
+        << l.lbCentralServerLink->text().toStdString();
     // No attempt at all for a while: the new connection keeps the account.
     PumpEvents(1500);
     EXPECT_FALSE(red.CentralServerSocket.Connecting());

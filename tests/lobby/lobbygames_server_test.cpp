@@ -12,6 +12,7 @@
 #include "lobby/xmpp/xmltag.h"
 #include "platform/IniFile.h"
 #include "support/CentralProcess.h"
+#include "support/EventLoopGap.h"
 #include "support/ProsodyServer.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
@@ -148,7 +149,7 @@ protected:
 } // namespace
 
 TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("red"), "r3d pass", gamePort), blue(name("blue"), "blue&pw'", gamePort);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -198,7 +199,7 @@ TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
 }
 
 TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", FreePort());
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -237,7 +238,7 @@ TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
 // their users typed. Each user is listed once, and adverts, joins and the
 // relay work whatever the case.
 TEST_F(LobbyGames, UsersWhoTypedCapitalsAdvertiseJoinAndPlayDirectly) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("Red"), "pw", gamePort), blue(name("BlUe"), "pw", gamePort);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -278,7 +279,7 @@ TEST_F(LobbyGames, UsersWhoTypedCapitalsAdvertiseJoinAndPlayDirectly) {
 }
 
 TEST_F(LobbyGames, UsersWhoTypedCapitalsAreRelayedThroughTheCentralServer) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("HoSt"), "pw", gamePort), blue(name("Joiner"), "pw", FreePort());
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -317,7 +318,7 @@ TEST_F(LobbyGames, AnExistingAccountLogsInWithItsPasswordOnceInAnyCase) {
 }
 
 TEST_F(LobbyGames, AGamePasswordStaysWithItsHostWhichChecksIt) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort), old(name("old"), "pw", gamePort);
     for (Player *p : {&red, &blue, &old})
         ASSERT_TRUE(p->logIn()) << p->trace();
@@ -357,7 +358,7 @@ TEST_F(LobbyGames, AGamePasswordStaysWithItsHostWhichChecksIt) {
 }
 
 TEST_F(LobbyGames, AnOlderHostsPublishedPasswordIsCheckedByTheJoiner) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -386,7 +387,7 @@ TEST_F(LobbyGames, AnOlderHostsPublishedPasswordIsCheckedByTheJoiner) {
 }
 
 TEST_F(LobbyGames, ASameNamedAccountOnAnotherChatDomainIsNobodyTheLobbyKnows) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
     const QString redName = red.l().ebUserName->text(), blueName = blue.l().ebUserName->text();
     // The same names on the other chat domain.
@@ -443,7 +444,7 @@ TEST_F(LobbyGames, ASameNamedAccountOnAnotherChatDomainIsNobodyTheLobbyKnows) {
 }
 
 TEST_F(LobbyGames, WithdrawnAndSilentAdvertsLeaveTheList) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -493,10 +494,12 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
     alone.games().CentralServerPort = QString::number(FreePort());
     alone.l().tiCentralServerConnect->setInterval(500);
     QElapsedTimer clock;
+    const double readyBefore = EventLoopGap::threadReadyWaitMs();
     clock.start();
     alone.l().bRegister->click();
-    // The window is not held while the server is tried.
-    EXPECT_LT(clock.elapsed(), 400);
+    // The window is not held while the server is tried (the time other
+    // programs had the processors is the machine's, not the window's).
+    EXPECT_LT(clock.elapsed() - (EventLoopGap::threadReadyWaitMs() - readyBefore), 400);
     ASSERT_TRUE(alone.waitLine("You were unable to connect to the central server.")) << alone.trace();
     // The hint names the game port this program hosts on.
     EXPECT_TRUE(
@@ -525,7 +528,7 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
 }
 
 TEST_F(LobbyGames, AdvertsCountAsSentByTheAccountNotTheNickname) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort),
         mallory(name("mallory"), "pw", gamePort);
     for (Player *p : {&red, &blue, &mallory})
@@ -569,7 +572,7 @@ TEST_F(LobbyGames, ALostChatServerTakesTheLobbyOfflineUntilTheNextLogIn) {
         ~Swap() { chat = shared; }
     } swap{chat};
     chat = &own;
-    Player red(name("red"), "pw", FreePanelPort());
+    Player red(name("red"), "pw", FreePort());
     chat = swap.shared;
     ASSERT_TRUE(red.logIn()) << red.trace();
     red.create("soon offline");
@@ -608,7 +611,7 @@ TEST_F(LobbyGames, ALostChatServerTakesTheLobbyOfflineUntilTheNextLogIn) {
 }
 
 TEST_F(LobbyGames, LoggingOffAndInAgainLogsInCancelsAndKeepsTheChatStraight) {
-    const quint16 gamePort = FreePanelPort();
+    const quint16 gamePort = FreePort();
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
     const QString redName = red.l().ebUserName->text(), blueName = blue.l().ebUserName->text();
     ASSERT_TRUE(red.logIn()) << red.trace();

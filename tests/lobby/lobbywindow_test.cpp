@@ -92,7 +92,9 @@ QStringList headings(QTableWidget *list) {
 TEST_F(Lobby, PagesComponentsAndTimersAsBuilt) {
     TxmppChatForm &l = L();
     EXPECT_EQ(l.size(), QSize(802, 600));
-    EXPECT_TRUE(l.windowFlags() & Qt::WindowStaysOnTopHint);
+    // A window beside the table, not one that stays over it.
+    EXPECT_FALSE(l.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(l.windowTitle(), "Lobby");
     ASSERT_EQ(l.PageControl->count(), 4);
     EXPECT_EQ(l.PageControl->tabText(0), "Login");
     EXPECT_EQ(l.PageControl->tabText(1), "Chat");

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <cstdio>
 
 namespace {
@@ -48,6 +49,12 @@ void playTable(const TDataPlaces &places) {
     // View Readme opens the README through the same lookup as the data.
     check(f.DataPath("README.md") == places.Data + "README.md" && QFileInfo::exists(places.Data + "README.md"),
           "the README is found with the data: " + f.DataPath("README.md"));
+    // ...and the menu item shows it, in a window of its own.
+    f.miReadme->trigger();
+    const auto *readme = f.findChild<QTextBrowser *>("ReadmeText");
+    check(readme && readme->window()->isVisible() && readme->toPlainText().contains("Tessarolde") &&
+              prompts.Messages.isEmpty(),
+          "View Readme shows the README: " + prompts.Messages.join(' '));
 
     f.miToken->trigger();
     app.Form6->ebName->setText("Installed Elf");

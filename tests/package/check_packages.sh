@@ -100,7 +100,11 @@ started Tessarolde "$home/.local/share/tessarolde/gamelog.txt" 30
 started Quillmarch "$home/.cache/tessarolde/Games/Magic/Editor/Indexes/cTotal.index" 30
 "${as_user[@]}" "${user_env[@]}" "$bin/TessaroldeCentral" --port 0 --listen 127.0.0.1 --allow-plain >"$work/central.log" 2>&1 &
 central=$!
-sleep 1
+waited=0
+while ! grep -q "listening on" "$work/central.log" && [ $waited -lt 300 ] && kill -0 $central 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+done
 kill -0 $central 2>/dev/null && grep -q "limits:" "$work/central.log" && ok "TessaroldeCentral starts from the extracted tree" \
     || fail "TessaroldeCentral start: $(cat "$work/central.log")"
 kill $central 2>/dev/null

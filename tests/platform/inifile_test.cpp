@@ -115,3 +115,22 @@ TEST(IniFile, SnapshotAnswersAsTheFile) {
     EXPECT_EQ(snapshot.ReadSections(), plain.ReadSections());
     EXPECT_EQ(snapshot.ReadSection("Settings"), plain.ReadSection("Settings"));
 }
+
+TEST(IniFile, LinesAreTakenAsTheReaderTakesThem) {
+    TempFolder t;
+    const QString file = t.write("x.ini", "\xEF\xBB\xBF; note\r\nTop=1\r\n\r\n [A] \r\nk = v\r\nstray\r\n# hash\r\n");
+    const QList<TIniLine> lines = TIniFile(file).Lines();
+    ASSERT_EQ(lines.size(), 7);
+    const TIniLine::Kind kinds[] = {TIniLine::CommentLine, TIniLine::EntryLine, TIniLine::BlankLine,
+                                    TIniLine::SectionLine, TIniLine::EntryLine, TIniLine::OtherLine,
+                                    TIniLine::CommentLine};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(lines[i].LineKind, kinds[i]) << i;
+        EXPECT_EQ(lines[i].Number, i + 1);
+    }
+    EXPECT_EQ(lines[1].Section, "");
+    EXPECT_EQ(lines[3].Section, "A");
+    EXPECT_EQ(lines[4].Section, "A");
+    EXPECT_EQ(lines[4].Key, "k");
+    EXPECT_EQ(lines[5].Text, "stray");
+}

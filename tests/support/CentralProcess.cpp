@@ -4,6 +4,7 @@
 #include "TwoTables.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
@@ -20,11 +21,9 @@ CentralProcess::CentralProcess(const QString &dataFolder, const CentralOptions &
     if (dataFolder.isEmpty())
         data_.write("central.ini", "[Limits]\nFreeRegistrations=100000\n");
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
-        port_ = FreePort();
-        if (!start())
-            return;
-    }
+    // Port 0: the server takes one the system picks and names it in its log.
+    port_ = 0;
+    start();
 }
 
 bool CentralProcess::start() {
@@ -38,7 +37,12 @@ bool CentralProcess::start() {
     process_.start(bin + "/TessaroldeCentral", args + options_.args);
     if (!process_.waitForStarted(5000))
         return false;
-    ok_ = WaitUntil([&] { return log().contains("listening on"); }, 5000);
+    ok_ = WaitUntil([&] { return log().contains("listening on"); }, 30000);
+    if (ok_ && port_ == 0) {
+        const QRegularExpressionMatch m = QRegularExpression("listening on \\S+ port (\\d+)").match(log());
+        port_ = quint16(m.captured(1).toUInt());
+        ok_ = port_ != 0;
+    }
     if (!ok_) {
         process_.kill();
         process_.waitForFinished(2000);

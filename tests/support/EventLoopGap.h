@@ -23,13 +23,16 @@ public:
     double WorstMs() const { return worst_; }
     qint64 WorstRawMs() const { return worstRaw_; }
 
-private:
+    // How long this thread has stood ready while other programs had the
+    // processors, in all.
     static double threadReadyWaitMs() {
         QFile stat("/proc/thread-self/schedstat");
         if (!stat.open(QIODevice::ReadOnly))
             return 0;
         return stat.readAll().split(' ').value(1).toDouble() / 1e6;
     }
+
+private:
     void tick() {
         const qint64 gap = clock_.restart();
         const double waited = threadReadyWaitMs();

@@ -18,6 +18,12 @@ QString NgircdProgram() {
 
 NgircdServer::NgircdServer(quint16 port) : port_(port) {
     ok_ = start();
+    // Another program may take a picked port before the server does.
+    for (int attempt = 0; attempt < 2 && !ok_ && port == 0; ++attempt) {
+        stop();
+        port_ = 0;
+        ok_ = start();
+    }
 }
 
 NgircdServer::~NgircdServer() {

@@ -4,7 +4,17 @@
 #include <QFile>
 
 ProsodyServer::ProsodyServer() {
-    ok_ = start();
+    ok_ = startOnFreePort();
+}
+
+bool ProsodyServer::startOnFreePort() {
+    // Another program may take the picked port before the server does.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (start())
+            return true;
+        stop();
+    }
+    return false;
 }
 
 ProsodyServer::~ProsodyServer() {
@@ -64,6 +74,6 @@ void ProsodyServer::stop() {
 
 bool ProsodyServer::restart() {
     stop();
-    ok_ = start();
+    ok_ = startOnFreePort();
     return ok_;
 }

@@ -42,6 +42,7 @@ public:
 
 private:
     bool start();
+    bool startOnFreePort();
 
     TestCertificates certs_{{"localhost", "conference.localhost", "127.0.0.1"}};
     QTemporaryDir dir_;

@@ -1,37 +1,56 @@
 #include "support/ServerProcess.h"
 
 #include <QDeadlineTimer>
-#include <QRandomGenerator>
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 quint16 FreeLoopbackPort() {
-    // Below the kernel's range for outgoing connections (32768 and up on
-    // Linux): a port handed out from there can become some other test's
-    // client port between this probe and the real listen. Start at a random
-    // spot so programs started side by side do not probe in step.
-    static quint16 next = quint16(QRandomGenerator::global()->bounded(10000, 20000));
-    for (int tries = 0; tries < 10000; ++tries) {
-        const quint16 p = next;
-        next = next >= 19999 ? 10000 : quint16(next + 1);
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::AnyIPv4, p))
-            return p;
-    }
-    return 0;
+    // The system picks it: it never hands out a port something holds, and
+    // picks at random among the free ones, so tests and programs running
+    // side by side do not meet on one port.
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 namespace {
 
-bool Listens(quint16 port) {
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    const bool up = s.waitForConnected(200);
-    s.abort();
-    return up;
+// The inode of the socket listening on the loopback port, or empty.
+QByteArray ListenerInode(quint16 port) {
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // sl local remote st tx:rx tr:when retrnsmt uid timeout inode
+        if (f.size() > 9 && f[1] == local && f[3] == "0A")
+            return f[9];
+    }
+    return {};
+}
+
+// Whether the process holds the socket listening on the port: another
+// program that took the port between its pick and the server's start is
+// not the server.
+bool ProcessListens(qint64 pid, quint16 port) {
+    const QByteArray inode = ListenerInode(port);
+    if (inode.isEmpty())
+        return false;
+    const QByteArray target = "socket:[" + inode + "]";
+    const QString folder = QString("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[64] = {};
+        const ssize_t n = readlink(QFile::encodeName(folder + "/" + fd).constData(), link, sizeof link - 1);
+        if (n > 0 && QByteArray(link, int(n)) == target)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -47,7 +66,7 @@ QString StartServerProcess(QProcess &process, const QString &name, const QString
         return name + " did not start: " + process.errorString();
     const QDeadlineTimer deadline(waitMs);
     while (!deadline.hasExpired()) {
-        if (Listens(port))
+        if (ProcessListens(process.processId(), port))
             return QString();
         if (process.state() != QProcess::Running)
             return name + " ended: " + QString::fromUtf8(log());

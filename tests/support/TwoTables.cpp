@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -60,21 +59,6 @@ quint16 FreePort() {
     return FreeLoopbackPort();
 }
 
-quint16 FreePanelPort() {
-    // Start at a random spot: test programs started side by side have
-    // neighbouring process ids, and starts taken from them met one another's
-    // ports between the probe and the real listen.
-    static quint16 next = quint16(QRandomGenerator::global()->bounded(1000, 10000));
-    for (int tries = 0; tries < 9000; ++tries) {
-        const quint16 p = next;
-        next = next >= 9999 ? 1000 : quint16(next + 1);
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::AnyIPv4, p))
-            return p;
-    }
-    return 0;
-}
-
 bool BothFinishedLoading(TForm1 &host, TForm1 &joiner, qsizetype hostFrom, qsizetype joinerFrom) {
     return ChatLines(host).mid(hostFrom).contains("Finished loading saved game.") &&
            ChatLines(joiner).mid(joinerFrom).contains("Finished loading saved game.");
@@ -99,7 +83,7 @@ QStringList GameLogLines(const TempFolder &folder, const QByteArray &key, const 
     return out;
 }
 
-TwoTables::TwoTables(const QString &hostName, const QString &joinerName) : port(FreePanelPort()) {
+TwoTables::TwoTables(const QString &hostName, const QString &joinerName) : port(FreePort()) {
     hostFolder.write("Tessarolde.ini", "[Settings]\nName=" + hostName.toUtf8() + "\n");
     joinerFolder.write("Tessarolde.ini", "[Settings]\nName=" + joinerName.toUtf8() + "\n");
     start();
@@ -108,6 +92,8 @@ TwoTables::TwoTables(const QString &hostName, const QString &joinerName) : port(
 void TwoTables::start() {
     host = std::make_unique<TInstance>(hostFolder.path(), &hostPrompts);
     joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
+    KeepToLoopback(*host);
+    KeepToLoopback(*joiner);
     H().InitializeAll();
     J().PlayerNumber = 1;
     J().InitializeAll();
@@ -116,7 +102,7 @@ void TwoTables::start() {
 void TwoTables::Restart() {
     joiner.reset();
     host.reset();
-    port = FreePanelPort();
+    port = FreePort();
     start();
 }
 
@@ -128,6 +114,7 @@ void TwoTables::KillAndRestartJoiner() {
         joiner->xmppChatForm->Lobby->CloseCentralServer();
     joiner.reset();
     joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
+    KeepToLoopback(*joiner);
     J().PlayerNumber = 1;
     J().InitializeAll();
 }
@@ -156,12 +143,18 @@ bool TwoTables::ConnectSockets() {
     return WaitUntil([this] { return H().ServerSocket->FCon.Connections().size() == 2 && J().ClientConnected(); });
 }
 
+void KeepToLoopback(TInstance &app) {
+    app.Form1->ServerSocket->FCon.ListenAddress = QHostAddress::LocalHost;
+}
+
+// The ports the system picks lie beyond the panel's typed range: the panel
+// is filled in as a user does, and opened past its port rule.
 void HostOnPanel(TInstance &hosting, quint16 port) {
     TForm2 &h = *hosting.Form2;
     h.show();
     h.rbHost->click();
     h.ebWaitPort->setText(QString::number(port));
-    h.bHost->click();
+    h.OpenLink(port);
 }
 
 void DialOnPanel(TInstance &dialling, quint16 port, const QString &address) {
@@ -170,7 +163,7 @@ void DialOnPanel(TInstance &dialling, quint16 port, const QString &address) {
     j.rbDial->click();
     j.ebIP->setText(address);
     j.ebDialPort->setText(QString::number(port));
-    j.bDial->click();
+    j.OpenLink(port);
 }
 
 void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address) {

@@ -13,17 +13,18 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Runs the event loop until the condition holds; false after timeoutMs.
-bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+// Runs the event loop until the condition holds; false after timeoutMs. The
+// default only ends a test whose state never comes: a loaded machine may
+// take many seconds for a TLS log-in or a server's start.
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 30000);
 // The same, sleeping only until the next event (or a 1 ms tick) instead of
 // a fixed 1 ms between looks: for timing what the event loop delivers.
-bool AwaitEvents(const std::function<bool()> &condition, int timeoutMs = 5000);
+bool AwaitEvents(const std::function<bool()> &condition, int timeoutMs = 30000);
 // Lets the event loop run for a while (to show that something does NOT happen).
 void PumpEvents(int ms);
-// A loopback port nobody listens on at the moment of asking.
+// A loopback port the system picked, nobody listening on it at the moment
+// of asking.
 quint16 FreePort();
-// A free loopback port in the connection panel's range 1000..9999.
-quint16 FreePanelPort();
 // Every line of a program's chat pane.
 QStringList ChatLines(TForm1 &form);
 // Both tables told that a saved game finished loading, in the chat lines
@@ -70,6 +71,8 @@ QString GameDifference(TForm1 &host, TForm1 &joiner);
 // when all do.
 QString UnpairedLayers(TForm1 &f);
 
+// A program's game port listens on the loopback address only.
+void KeepToLoopback(TInstance &app);
 // On the New Game dialogs: one program hosts on the port, the other dials it.
 void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
 // Each half of that: hosting on a port, dialling an address and port.

@@ -199,9 +199,9 @@ TEST(PileIcons, HintShiftPressPopupAndDoubleClick) {
     for (int i = 0; i < 3; ++i)
         t.card(t.app.formGrave->ttGrave, 3, 100001 + i, 40, 40 + 40 * i);
     drag(t.f.iGrave, QPoint(5, 5), false);
-    EXPECT_EQ(t.f.iGrave->toolTip(), "Graveyard - 3 card(s)");
+    EXPECT_EQ(t.f.iGrave->toolTip(), "Graveyard - 3 cards");
     drag(t.f.iLibrary, QPoint(5, 5), false);
-    EXPECT_EQ(t.f.iLibrary->toolTip(), "Library - 0 card(s)");
+    EXPECT_EQ(t.f.iLibrary->toolTip(), "Library - 0 cards");
 
     int drawSeven = 0;
     QObject::connect(t.f.miDrawSeven, &QAction::triggered, [&] { ++drawSeven; });

@@ -123,10 +123,12 @@ TEST(Layout, MainWindowAtTwoSizesAndWithCards) {
     };
     for (QSize size : {QSize(640, 480), QSize(1000, 700)}) {
         resizeClient(size);
-        const int tables = size.height() / 2 - 79 + 15;
+        // The hand as high as a whole card; the tables share the rest.
+        const int tables = (size.height() - 49 - HandHeight) / 2;
         EXPECT_EQ(f.ttNet1->geometry(), QRect(208, 0, size.width() - 208, tables));
         EXPECT_EQ(f.Image32->geometry(), QRect(208, tables + 49, size.width() - 208, tables));
-        EXPECT_EQ(f.ttHand->geometry(), QRect(208, 2 * tables + 49, size.width() - 208, 79));
+        EXPECT_EQ(f.ttHand->geometry(), QRect(208, 2 * tables + 49, size.width() - 208, HandHeight));
+        EXPECT_GE(f.ttHand->geometry().bottom(), size.height() - 2);
         EXPECT_EQ(f.ButtonBar->geometry(), QRect(208, tables, size.width() - 208, 50));
         EXPECT_EQ(f.Edit1->geometry().bottom(), size.height() - 2);
         EXPECT_EQ(f.iLibrary->y(), (tables - 4 * 32) / 2 - 4);

@@ -181,13 +181,13 @@ TEST(Arrange, CardsAreSortedByXLaidOutAndEachMoveIsSent) {
     for (const TCard &c : t.zone(0).Self)
         order.append(c.UniqueID);
     EXPECT_EQ(order, QList<qint32>({2, 1, 3}));
-    EXPECT_EQ(t.places(0), QList<QPoint>({{224, 40}, {308, 40}, {392, 40}}));
+    EXPECT_EQ(t.places(0), QList<QPoint>({{224, HandRowY}, {308, HandRowY}, {392, HandRowY}}));
     t.expectInStep(t.f.ttHand, 0);
     // The Elf's red picture travelled with its card to layer 0.
     EXPECT_EQ(t.f.ttHand->Layer(0).Bitmap.pixelColor(40, 55).red(), 200);
     EXPECT_EQ(t.sent(),
-              QStringList({"MoveCard|0|0|2|100|50|224|40|", "ArrangeLocation|0|0|", "MoveCard|0|0|1|300|60|308|40|",
-                           "ArrangeLocation|0|0|", "MoveCard|0|0|3|300|70|392|40|", "ArrangeLocation|0|0|"}));
+              QStringList({"MoveCard|0|0|2|100|50|224|58|", "ArrangeLocation|0|0|", "MoveCard|0|0|1|300|60|308|58|",
+                           "ArrangeLocation|0|0|", "MoveCard|0|0|3|300|70|392|58|", "ArrangeLocation|0|0|"}));
 }
 
 TEST(Arrange, TheHandIsArrangedAfterASpawnWhenTheOptionIsOn) {
@@ -196,9 +196,9 @@ TEST(Arrange, TheHandIsArrangedAfterASpawnWhenTheOptionIsOn) {
     t.f.ttHand->resize(600, 120);
     const QList<qint32> ids = t.hand(3);
     t.f.SpawnCard(t.f.Image32, 100, 100, t.zone(0), t.zone(1), ids[1], true);
-    EXPECT_EQ(t.places(0), QList<QPoint>({{264, 40}, {348, 40}}));
+    EXPECT_EQ(t.places(0), QList<QPoint>({{264, HandRowY}, {348, HandRowY}}));
     t.f.SpawnCard(t.f.ttHand, 10, 10, t.zone(1), t.zone(0), ids[1], true);
-    EXPECT_EQ(t.places(0), QList<QPoint>({{224, 40}, {308, 40}, {392, 40}}));
+    EXPECT_EQ(t.places(0), QList<QPoint>({{224, HandRowY}, {308, HandRowY}, {392, HandRowY}}));
     EXPECT_EQ(t.zone(0).Self[0].UniqueID, ids[1]);
 }
 
