@@ -151,10 +151,15 @@ struct DeafJoiner : LinkFaultFixture {
         proxyThread.start();
         deaf = new FaultProxy("127.0.0.1", t.port);
         deaf->moveToThread(&proxyThread);
-        const quint16 port = FreePanelPort();
         bool listening = false;
+        quint16 port = 0;
         QMetaObject::invokeMethod(
-            deaf, [&] { listening = deaf->Listen(port); }, Qt::BlockingQueuedConnection);
+            deaf,
+            [&] {
+                listening = deaf->Listen();
+                port = deaf->port();
+            },
+            Qt::BlockingQueuedConnection);
         ASSERT_TRUE(listening);
         HostOnPanel(*t.host, t.port);
         DialOnPanel(*t.joiner, port);
