@@ -274,6 +274,9 @@ public:
     // Something still waits on the link to the other table, or that table
     // has not acknowledged the last table sent to it unasked.
     bool UnaskedTableUnsent() const;
+    // True, said once per waiting table, while the last table sent unasked
+    // has not reached the other table: no other goes meanwhile.
+    bool RefusedWhileTableUnsent();
     // The number of the last command of the last table sent unasked, the
     // numbering it belongs to and the link it went on.
     qint32 UnaskedTableEnd = 0;

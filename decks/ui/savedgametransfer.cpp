@@ -60,10 +60,11 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
 }
 
 bool TForm1::UnaskedTableUnsent() const {
-    if (GameLinkUnsentBytes(*this) > 0)
-        return true;
     if (!LinkWatch || UnaskedTableEnd <= 0)
         return false;
+    // Still waiting here, on the link it went on.
+    if (GameLinkGeneration == UnaskedTableLink && GameLinkUnsentBytes(*this) > 0)
+        return true;
     // A table that speaks the session says what it has applied; one that
     // does not gets one table per link.
     const TGameSession &session = LinkWatch->Session;
@@ -72,18 +73,23 @@ bool TForm1::UnaskedTableUnsent() const {
     return session.Epoch() == UnaskedTableEpoch && session.AcknowledgedUpTo() < UnaskedTableEnd;
 }
 
+bool TForm1::RefusedWhileTableUnsent() {
+    if (!UnaskedTableUnsent())
+        return false;
+    // Said once for each table that waits.
+    if (!UnaskedTableRefusalSaid)
+        AddChatLine("Did not send your table to " + PeerName() +
+                        " again: the one sent before has not reached that table yet.",
+                    "Status");
+    UnaskedTableRefusalSaid = true;
+    return true;
+}
+
 void TForm1::SendCurrentTable(bool asked) {
     // A table that asks again and again and reads nothing would pile whole
     // tables up here: one goes at a time.
-    if (!asked && UnaskedTableUnsent()) {
-        // Said once for each table that waits.
-        if (!UnaskedTableRefusalSaid)
-            AddChatLine("Did not send your table to " + PeerName() +
-                            " again: the one sent before has not reached that table yet.",
-                        "Status");
-        UnaskedTableRefusalSaid = true;
+    if (!asked && RefusedWhileTableUnsent())
         return;
-    }
     const QString copy = SavesFolder() + "reconnect.bak";
     if (!SaveGame(copy))
         return;
@@ -98,6 +104,8 @@ void TForm1::SendCurrentTable(bool asked) {
 }
 
 void TForm1::ReceiveReconnectMePls(const QStringList &) {
+    if (RefusedWhileTableUnsent())
+        return;
     // It sends the whole table, hand and library order included: the user
     // decides, unless this side lost the link too and waits for the request.
     if (LinkWatch && LinkWatch->PeerAskedForTable()) {
