@@ -5,6 +5,7 @@
 #include "LinkFaultFixture.h"
 #include "core/CardRules.h"
 #include "core/Protocol.h"
+#include "support/ResidentMemory.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -15,15 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Resident memory of this process, in bytes.
-qint64 residentBytes() {
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
-}
 
 // A peer on the host's game port that sends and never reads, with a small
 // receive window, as a program that stopped reading its socket has.
@@ -91,7 +83,7 @@ struct NeverReadingPeer : ::testing::Test {
 } // namespace
 
 TEST_F(NeverReadingPeer, AskedAgainAndAgainTheTableGoesOnceAndMemoryStaysFlat) {
-    const qint64 before = residentBytes();
+    const qint64 before = ResidentBytes();
     for (int i = 0; i < 40; ++i) {
         send("SessionResync|");
         send("ReconnectMePls|");
@@ -106,7 +98,7 @@ TEST_F(NeverReadingPeer, AskedAgainAndAgainTheTableGoesOnceAndMemoryStaysFlat) {
               1)
         << ChatLines(*f).join('\n').toStdString();
     EXPECT_LE(GameLinkUnsentBytes(*f), MaxLinkOutputBytes);
-    EXPECT_LT(residentBytes() - before, 32ll * 1024 * 1024) << "memory stays flat";
+    EXPECT_LT(ResidentBytes() - before, 32ll * 1024 * 1024) << "memory stays flat";
 
     // The host plays on; what the peer leaves unread reaches the bound (set
     // low here) and the link is closed as a lost one, said once.
@@ -125,7 +117,7 @@ TEST_F(NeverReadingPeer, AskedAgainAndAgainTheTableGoesOnceAndMemoryStaysFlat) {
     EXPECT_EQ(said[0],
               "Blue's table has not taken the last 1 MiB sent to it: the link is closed as a lost one, and the "
               "game goes on once it is back.");
-    EXPECT_LT(residentBytes() - before, 48ll * 1024 * 1024) << "memory stays flat";
+    EXPECT_LT(ResidentBytes() - before, 48ll * 1024 * 1024) << "memory stays flat";
     // The own loopback client is untouched and the table still saves.
     EXPECT_TRUE(f->ClientConnected());
     EXPECT_TRUE(f->SaveGame(f->SavesFolder() + "after.sav"));
