@@ -142,9 +142,14 @@ QString PlayerNameProblem(const QString &name) {
 
 QString ChatPaneLine(const QString &line) {
     QString out = line.left(MaxChatLineLength);
-    for (QChar &c : out)
-        if ((c.unicode() < 0x20 && c != '\n' && c != '\r' && c != '\t') || c.unicode() == 0x7f)
+    out.replace(QStringLiteral("\r\n"), QString(QChar(ChatLineBreakMark)));
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u == '\n' || u == '\r' || u == '\v' || u == '\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = QChar(ChatLineBreakMark);
+        else if ((u < 0x20 && u != '\t') || u == 0x7f)
             c = ' ';
+    }
     return out;
 }
 

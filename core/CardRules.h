@@ -86,8 +86,11 @@ QString TableRoomProblem(const TTableLoad &held, const TTableLoad &adding, bool 
 // control character, no "|" or ":" (they end a command's field and a
 // player list's entry).
 QString PlayerNameProblem(const QString &name);
-// A line as the chat pane keeps it: control characters other than line
-// breaks and tabs shown as spaces, at most MaxChatLineLength characters.
+// A line as the chat pane keeps it: one line, whatever it holds. A line
+// break of any kind shows as the mark ChatLineBreakMark (so nothing can
+// start a line of its own that reads as another speaker's), other control
+// characters but tabs as spaces; at most MaxChatLineLength characters.
+inline constexpr char16_t ChatLineBreakMark = u'\u21b5';
 QString ChatPaneLine(const QString &line);
 
 // The free texts of a card.

@@ -1,7 +1,6 @@
 #include "GameSession.h"
 
 #include "Protocol.h"
-#include "platform/Cipher.h"
 #include "platform/Compat.h"
 
 #include <QRandomGenerator>
@@ -95,9 +94,17 @@ bool TGameSession::KeptAfter(qint32 after, QList<TKeptCommand> &out) const {
 TGameSession::TArrival TGameSession::Arrive(qint32 number) {
     if (number <= applied_)
         return TArrival::Duplicate;
+    if (qint64(number) - applied_ - 1 > AckWindow)
+        return TArrival::TooFarAhead;
     const bool next = number == applied_ + 1;
     applied_ = number;
     return next ? TArrival::Apply : TArrival::Gap;
+}
+
+void TGameSession::SkipTo(qint32 sent) {
+    if (sent > applied_)
+        applied_ = sent;
+    ackSent_ = qMin(ackSent_, applied_);
 }
 
 QString TGameSession::HelloCommand(const QByteArray &gameId, bool holdsGame, bool answer, bool relayed) const {
@@ -160,12 +167,4 @@ QByteArray RandomHex(int bytes) {
     for (char &c : raw)
         c = char(QRandomGenerator::system()->bounded(256));
     return raw.toHex();
-}
-
-QByteArray SeatProof(const QByteArray &secret, const QByteArray &gameId, const QByteArray &nonce) {
-    return HmacSha256(secret, "seat|" + gameId + "|" + nonce).toHex();
-}
-
-bool SameProof(const QByteArray &a, const QByteArray &b) {
-    return ConstantTimeEqual(a, b);
 }

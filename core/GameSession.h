@@ -72,19 +72,31 @@ public:
 
     // --- receiving
     enum class TArrival {
-        Apply,     // the next command in order
-        Duplicate, // applied before (a resend overlapping what arrived): dropped
-        Gap,       // later than the next one: commands are missing
+        Apply,       // the next command in order
+        Duplicate,   // applied before (a resend overlapping what arrived): dropped
+        Gap,         // later than the next one: commands are missing
+        TooFarAhead, // more than AckWindow past the next one: a protocol error
     };
     // Where a numbered game command from a peer that speaks the session
-    // stands; Apply and Gap count it applied.
+    // stands; Apply and Gap count it applied, TooFarAhead changes nothing.
     TArrival Arrive(qint32 number);
+    // The other side cannot resend what it sent up to sent (its history was
+    // cut): its numbers go on from there.
+    void SkipTo(qint32 sent);
+    // The acknowledgement window: a receiver acknowledges at least every
+    // this many commands, and a command may run at most this far ahead of
+    // the next one expected. Commands arrive in order on a link and are
+    // resent from what was applied, so a command further ahead is no
+    // command of a table that numbers as this one does.
+    qint32 AckWindow = 200;
     // Commands applied since the last acknowledgement went out.
     qint32 UnacknowledgedArrivals() const { return applied_ - ackSent_; }
 
     // --- control commands
     QString HelloCommand(const QByteArray &gameId, bool holdsGame, bool answer, bool relayed) const;
     static bool ParseHello(const QStringList &F, TSessionHello &hello);
+    // The number of the last command sent.
+    qint32 SentCount() const { return sent_; }
     // "SessionBeat|<applied>|": the heartbeat, and the acknowledgement.
     QString BeatCommand();
     // The acknowledgement a beat carries; false when the beat is damaged.
@@ -134,8 +146,3 @@ QByteArray LoggedCommand(const QByteArray &command);
 
 // A random text of hex digits (2 per byte) from the system's secure source.
 QByteArray RandomHex(int bytes);
-// The proof that a table knows a game's seat secret, for the challenge
-// nonce: HMAC-SHA-256 over the game's identity and the nonce, in hex.
-QByteArray SeatProof(const QByteArray &secret, const QByteArray &gameId, const QByteArray &nonce);
-// Compares two proofs in time that does not depend on where they differ.
-bool SameProof(const QByteArray &a, const QByteArray &b);

@@ -56,6 +56,10 @@ void appendSessionLine(QList<QByteArray> &lines, const TSavedGame &game, const Q
         lines.append(Encrypt((SessionKey + game.GameIdentity + "|" + game.SeatSecret).toUtf8(), lineKey));
 }
 
+bool isSessionLine(const QByteArray &line, const QByteArray &lineKey) {
+    return Decrypt(line, lineKey).startsWith(SessionKey.toUtf8());
+}
+
 // A session line that does not read is passed over: the game loads, and a
 // table started again only cannot find its seat in it.
 void readSessionLine(const QList<QByteArray> &lines, qsizetype from, const QByteArray &lineKey, TSavedGame &game) {
@@ -72,6 +76,38 @@ void readSessionLine(const QList<QByteArray> &lines, qsizetype from, const QByte
     }
 }
 // --- end of the game session
+
+// --- The game's route: one enciphered line "Route|<kind>|<address>|<port>"
+// after "END", so that a table started again finds the other table where it
+// played it ("host": it listened on the port; "dial": it dialled the
+// address and port; "relay": through the central server).
+const QString RouteKey = QStringLiteral("Route|");
+
+void appendRouteLine(QList<QByteArray> &lines, const TSavedGame &game, const QByteArray &lineKey) {
+    if (!game.Route.isEmpty())
+        lines.append(
+            Encrypt((RouteKey + game.Route + "|" + game.RouteAddress + "|" + QString::number(game.RoutePort)).toUtf8(),
+                    lineKey));
+}
+
+// A route line that does not read is passed over, as a session line is.
+void readRouteLine(const QList<QByteArray> &lines, qsizetype from, const QByteArray &lineKey, TSavedGame &game) {
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        const QString text = QString::fromUtf8(Decrypt(lines[i], lineKey));
+        if (!text.startsWith(RouteKey))
+            continue;
+        const QStringList f = text.mid(RouteKey.size()).split('|');
+        bool number = false;
+        const uint port = f.value(2).toUInt(&number);
+        if (f.size() != 3 || !QStringList{"host", "dial", "relay"}.contains(f[0]) || !number || port > 65535 ||
+            !BoundedText(f[1], 255, false))
+            continue;
+        game.Route = f[0];
+        game.RouteAddress = f[1];
+        game.RoutePort = quint16(port);
+    }
+}
+// --- end of the game's route
 
 QString escapeField(const QString &text) {
     return Replace(QStringLiteral("|"), PipeEscape, text);
@@ -309,6 +345,18 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error) {
     return error.isEmpty();
 }
 
+QList<QByteArray> WithoutSeatSecret(const QList<QByteArray> &lines, const QByteArray &lineKey) {
+    QList<QByteArray> out;
+    out.reserve(lines.size());
+    // The session line comes after "END": the lines before it are the
+    // table's, whatever they decipher to.
+    const qsizetype end = lines.indexOf(EndLine);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (end < 0 || i <= end || !isSessionLine(lines[i], lineKey))
+            out.append(lines[i]);
+    return out;
+}
+
 QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineKey) {
     QList<QByteArray> lines;
     const auto put = [&](const QString &text) { lines.append(Encrypt(text.toUtf8(), lineKey)); };
@@ -338,6 +386,7 @@ QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineK
     lines.append(EndLine);
     appendGameNameLine(lines, game, lineKey);
     appendSessionLine(lines, game, lineKey);
+    appendRouteLine(lines, game, lineKey);
     return lines;
 }
 
@@ -427,6 +476,7 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
     if (!readGameNameLine(lines, in.lineNumber(), lineKey, g, error))
         return false;
     readSessionLine(lines, in.lineNumber(), lineKey, g);
+    readRouteLine(lines, in.lineNumber(), lineKey, g);
     game = g;
     return true;
 }

@@ -49,6 +49,11 @@ struct TSavedGame {
     // started again knows its game and can prove its seat: a line after
     // "END" too; empty in older files.
     QByteArray GameIdentity, SeatSecret;
+    // Where the other table was: "host" (this table listened on RoutePort),
+    // "dial" (it dialled RouteAddress at RoutePort) or "relay"; empty when
+    // unknown. A line after "END" too.
+    QString Route, RouteAddress;
+    quint16 RoutePort = 0;
 };
 
 // Why a saved game of gameName cannot be loaded while chosenGame is the game
@@ -73,6 +78,9 @@ bool ParseCardLine(const QString &line, TCard &card, QString &error);
 
 // The line list as stored (enciphered lines in Base64), "END" last.
 QList<QByteArray> SavedGameLines(const TSavedGame &game, const QByteArray &lineKey);
+// The stored lines as they go to the other table: the session line, which
+// holds the seat secret, stays behind.
+QList<QByteArray> WithoutSeatSecret(const QList<QByteArray> &lines, const QByteArray &lineKey);
 // Lines joined, each ended by a line feed, under the stream cipher.
 bool EncodeSavedGameFile(const QList<QByteArray> &lines, const QByteArray &streamKey, QByteArray &file);
 // The stored lines of a file's bytes; false with the reason when the bytes

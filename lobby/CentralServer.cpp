@@ -97,6 +97,10 @@ TSTCPClient::TSTCPClient() {
         // words of its own.
         if (attempting_ && UseTls && reached_)
             tlsFailed(msg);
+        else if (msg == TLTcp::RefusedMessage())
+            status("Could not reach the central server at " + Server() + ": the connection was refused.");
+        else if (msg == TLTcp::TimedOutMessage())
+            status("Could not reach the central server at " + Server() + ": it did not answer.");
         else
             status(msg);
         // A try to get a lost link back ends at once when the dial failed.
@@ -109,13 +113,12 @@ TSTCPClient::TSTCPClient() {
         setPrivacy(TLinkPrivacy::Down);
         if (attempting_) {
             // Closed during the TLS handshake: the attempt has failed.
-            tlsFailed(QString());
+            tlsFailed("the server closed the connection at once");
             endAttempt();
             return;
         }
-        status("Connection lost.");
-        if (OnLost)
-            OnLost();
+        status("The connection to the central server closed.");
+        linkLost();
     };
     FCon.OnConnect = [this](TLTcp::Socket) { OnConnected(); };
     tiCentralServerConnect.setObjectName("tiCentralServerConnect");
@@ -127,6 +130,9 @@ TSTCPClient::TSTCPClient() {
     QObject::connect(&HeartbeatTimer, &QTimer::timeout, [this] { heartbeat(); });
     heard_.start();
     probed_.start();
+    ReturnTimer.setObjectName("CentralServerReturn");
+    ReturnTimer.setInterval(250);
+    QObject::connect(&ReturnTimer, &QTimer::timeout, [this] { returnTick(); });
     PingTimer.setObjectName("CentralServerPing");
     PingTimer.setInterval(CentralPingIntervalMs);
     QObject::connect(&PingTimer, &QTimer::timeout, [this] {
@@ -276,6 +282,7 @@ void TSTCPClient::OnConnected() {
 }
 
 void TSTCPClient::Close() {
+    StopReturning();
     tiCentralServerConnect.stop();
     attempting_ = false;
     checkedIn_ = false;
@@ -284,7 +291,8 @@ void TSTCPClient::Close() {
 }
 
 void TSTCPClient::Reconnect() {
-    if (displaced_)
+    // One try at a time: one under way, or a link up, is that try.
+    if (displaced_ || attempting_ || FCon.Connected())
         return;
     QList<QByteArray> checkIn = checkIn_;
     // The account exists by now, whatever the first check-in was.
@@ -303,6 +311,50 @@ void TSTCPClient::CheckedIn() {
     reconnecting_ = false;
     quietTry_ = false;
     retries_ = 0;
+    StopReturning();
+}
+
+void TSTCPClient::linkLost() {
+    if (OnLost)
+        OnLost();
+    startReturning();
+}
+
+void TSTCPClient::startReturning() {
+    if (!CanReconnect() || Returning())
+        return;
+    ReturnPace.Start();
+    returnTry_ = false;
+    ReturnTimer.start();
+    if (OnPrivacyChanged)
+        OnPrivacyChanged();
+}
+
+void TSTCPClient::StopReturning() {
+    const bool was = Returning();
+    ReturnPace.Stop();
+    ReturnTimer.stop();
+    returnTry_ = false;
+    if (was && OnPrivacyChanged)
+        OnPrivacyChanged();
+}
+
+void TSTCPClient::returnTick() {
+    if (!CanReconnect() || Up()) {
+        StopReturning();
+        return;
+    }
+    // Dialling, or connected and checking in: the try goes on.
+    if (attempting_ || FCon.Connected())
+        return;
+    if (returnTry_) {
+        returnTry_ = false;
+        ReturnPace.Failed();
+    }
+    if (!ReturnPace.Due())
+        return;
+    returnTry_ = true;
+    Reconnect();
 }
 
 void TSTCPClient::tiCentralServerConnectTimer() {
@@ -355,14 +407,21 @@ void TSTCPClient::heartbeat() {
         // handled as any lost link.
         HeartbeatTimer.stop();
         FCon.Disconnect(true);
+        setPrivacy(TLinkPrivacy::Down);
+        if (!checkedIn_) {
+            // A check-in never answered is no link to lose.
+            status("The central server did not answer the check-in; the connection is closed.");
+            startReturning();
+            return;
+        }
         checkedIn_ = false;
         status(QString("No answer from the central server for %1 s: the connection is taken for lost.")
                    .arg(SilentLostMs / 1000));
-        if (OnLost)
-            OnLost();
+        linkLost();
         return;
     }
-    if (quiet >= SilentSayMs && !saidSilent_) {
+    // Silence is said only of a link that carries something (checked in).
+    if (quiet >= SilentSayMs && !saidSilent_ && checkedIn_) {
         saidSilent_ = true;
         status(QString("No answer from the central server for %1 s; a game relayed through it may not be arriving.")
                    .arg(SilentSayMs / 1000));

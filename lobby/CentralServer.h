@@ -2,6 +2,7 @@
 // The link to the central game server: its envelope reader and the client
 // connection that carries check-in, notices, pings and relayed games.
 #include "core/CentralLink.h"
+#include "core/RetryPace.h"
 #include "platform/PolledSocket.h"
 
 #include <QByteArray>
@@ -118,8 +119,18 @@ public:
     // The attempt started by Run has ended: connected (and checked in) or
     // given up when the time-out ran out.
     std::function<void(bool connected)> OnRunDone;
-    // The connection dropped.
+    // The connection dropped (closed, or taken for lost by its silence).
     std::function<void()> OnLost;
+
+    // A link that was checked in and is lost is dialled again by itself,
+    // with growing pauses and then at a slow steady pace, until it is back,
+    // the user logs off or the account is taken over elsewhere.
+    TRetryPace ReturnPace;
+    QTimer ReturnTimer;
+    bool Returning() const { return ReturnPace.Running(); }
+    // Ends the link's own tries (its check-in was refused: trying again
+    // would only be refused again).
+    void StopReturning();
 
     // Starts connecting and returns at once; the check-in goes out as soon
     // as the link is up (the owner keeps polling with CallAction). False
@@ -163,6 +174,11 @@ private:
     void tiCentralServerConnectTimer();
     void endAttempt();
     void heartbeat();
+    // The link is gone: said, handed on, and got back by itself.
+    void linkLost();
+    void startReturning();
+    void returnTick();
+    bool returnTry_ = false;
     // Every relayed frame and every probe gets one "ForwardPacketReply", in
     // order: true marks a probe's, which is the link's own business.
     QList<bool> forwards_;

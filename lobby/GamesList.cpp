@@ -47,7 +47,7 @@ void TGamesList::Advertize(const QList<QByteArray> &fields, const QString &own) 
     auto *timer = new QTimer(this);
     timer->setInterval(AdvertTimeoutMs);
     connect(timer, &QTimer::timeout, this, [this, creator] { TimeOut(creator); });
-    entries_.append({creator, f[5], f[8], timer});
+    entries_.append({creator, f[5], f[8], timer, fields.value(9)});
     timer->start();
     changed();
 }

@@ -26,6 +26,9 @@ public:
         QString TimeOutPassword;
         QString TimeOutIP;
         QTimer *TimeOutTimer;
+        // The host's nonce for this game, which a password's proof binds
+        // (empty from an older host).
+        QByteArray TimeOutNonce;
     };
 
     // Advert rows: creator, game, format, type, description, "Y" when the

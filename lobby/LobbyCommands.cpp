@@ -80,8 +80,10 @@ TLobbyRead ReadAccountFrames(const QByteArray &text, const QByteArray &prefix, c
     return {};
 }
 
-QByteArray GamePasswordProof(const QString &password, const QString &host, const QString &joiner) {
-    return QMessageAuthenticationCode::hash("BeginPlayRequest|" + host.toUtf8() + "|" + joiner.toUtf8() + "|",
+QByteArray GamePasswordProof(const QString &password, const QString &host, const QString &joiner,
+                             const QByteArray &nonce) {
+    return QMessageAuthenticationCode::hash("BeginPlayRequest|" + host.toUtf8() + "|" + joiner.toUtf8() + "|" + nonce +
+                                                "|",
                                             password.toUtf8(), QCryptographicHash::Sha256)
         .toBase64();
 }

@@ -53,6 +53,7 @@ TLobbyRead ReadAccountFrames(const QByteArray &text, const QByteArray &prefix, c
 inline constexpr int AdvertizeGameFields = 10;
 inline constexpr int CancelGameFields = 2;
 inline constexpr int BeginPlayRequestFields = 2;
+// A newer host adds the one-time join token its game port asks for.
 inline constexpr int BeginPlayAcceptFields = 3;
 // The joiner could reach the host by no route: the join stops on both sides.
 // A copy that does not know it ignores it, as any unknown keyword.
@@ -63,14 +64,18 @@ inline constexpr int BeginPlayCancelFields = 2;
 inline constexpr int BeginPlayRefuseFields = 3;
 
 // Game passwords. The advert's password field says only that one is needed
-// (older copies read any text there as "the game has a password"); the
-// joiner sends its proof of the password as a third "BeginPlayRequest"
-// field, which older hosts ignore, and the host compares it with its own.
+// (older copies read any text there as "the game has a password"), and a
+// field after the host's address carries the host's nonce for this game
+// (older copies pass over it); the joiner sends its proof of the password
+// as a third "BeginPlayRequest" field, which older hosts ignore, and the
+// host compares it with its own.
 inline constexpr char GamePasswordNeeded[] = "Y";
 // The proof of password for a join of host's game by joiner: keyed by the
-// password and bound to both names, so the chat service never carries the
-// password and a proof is good for no other join.
-QByteArray GamePasswordProof(const QString &password, const QString &host, const QString &joiner);
+// password and bound to both names and the game's nonce, so the chat
+// service never carries the password and a proof is good for no other join
+// and no other game.
+QByteArray GamePasswordProof(const QString &password, const QString &host, const QString &joiner,
+                             const QByteArray &nonce);
 
 // The host address field of an advert and of a join answer. A host on the
 // usual game port sends the bare address; on another port it adds ":" and

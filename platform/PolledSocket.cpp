@@ -37,7 +37,7 @@ QString TLTcp::errorText(Socket s) const {
     case QAbstractSocket::ConnectionRefusedError:
         return RefusedMessage();
     case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("Error on connect: timed out");
+        return TimedOutMessage();
     default:
         return s->errorString();
     }

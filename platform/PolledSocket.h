@@ -109,6 +109,7 @@ public:
 
     // The wording of a refused dial.
     static QString RefusedMessage() { return QStringLiteral("Error on connect: connection refused"); }
+    static QString TimedOutMessage() { return QStringLiteral("Error on connect: timed out"); }
 
 private:
     enum class Kind { Accept, Receive, Error, Disconnect, Connect, Overflow };

@@ -1,6 +1,7 @@
 // The main window's start-up and shut-down: the one place that wires every
 // subsystem's part of it together, and reaches the windows it opens or closes.
 #include "core/Strings.h"
+#include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
@@ -159,6 +160,8 @@ void TForm1::FormShow() {
                 App.BuildLobby();
                 App.xmppChatForm->ShowBesideTable();
             });
+        // A game cut off by the program's end is looked for again.
+        AfterFirstFrame(this, [this] { Guarded([this] { LinkWatch->ReturnToLastGame(); }); });
     }
 }
 

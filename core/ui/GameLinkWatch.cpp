@@ -22,6 +22,7 @@ TGameLinkWatch::TGameLinkWatch(TForm1 &form)
     beatClock_.start();
     helloClock_.start();
     outageClock_.start();
+    lifeClock_.start();
 }
 
 void TGameLinkWatch::say(const QString &line) {
@@ -69,7 +70,7 @@ void TGameLinkWatch::CentralLost() {
     centralDropped_ = true;
     if (down_) {
         // Already waiting for the other table: now the own link must come back first.
-        if (!plan_.contains(TStep::Central))
+        if (!planHas(TStep::Central))
             startPlan();
         return;
     }
@@ -83,12 +84,7 @@ void TGameLinkWatch::RelayUndelivered() {
         // a little later, a bounded number of times.
         if (askAgainAt_ >= 0)
             return;
-        if (outageClock_.elapsed() > ReconnectForMs) {
-            askedForTable_ = false;
-            giveUp();
-            return;
-        }
-        askAgainAt_ = askClock_.elapsed() + RetryMs;
+        askAgainAt_ = askClock_.elapsed() + (outageClock_.elapsed() > QuickTriesMs ? SlowRetryMs : RetryMs);
         timer_->start();
         return;
     }
@@ -104,6 +100,9 @@ void TGameLinkWatch::lost(TRoute route, const QString &what) {
     const bool again = holding_;
     down_ = true;
     holding_ = false;
+    // Nothing more is taken from that link, nor anything it had on its way.
+    seat_.Lost();
+    dropWhatTheLinkSent();
     catchingUp_ = false;
     route_ = route;
     askedForTable_ = false;
@@ -119,10 +118,21 @@ void TGameLinkWatch::lost(TRoute route, const QString &what) {
     unsent_ = 0;
     keptInOutage_ = 0;
     stepsSaid_ = 0;
+    saidTooFar_ = false;
+    slowSaid_ = false;
     backSaid_ = false;
     gaveUp_ = false;
     outageClock_.restart();
-    if (Session.PeerSpeaks())
+    if (flapping()) {
+        // One line for a link that keeps dropping; the tries and the
+        // return are not said one by one.
+        stepsSaid_ = ~0;
+        backSaid_ = true;
+        sayFold(false);
+    } else if (what.isEmpty()) {
+        // The other table is back on a new connection: said once it proves
+        // its seat.
+    } else if (Session.PeerSpeaks())
         say(what + "  Moves made now wait on your table and go to " + opponent() +
             "'s table when the link is back; nothing is lost.");
     else
@@ -130,38 +140,39 @@ void TGameLinkWatch::lost(TRoute route, const QString &what) {
     startPlan();
 }
 
-void TGameLinkWatch::startPlan() {
+void TGameLinkWatch::startPlan(bool now) {
     plan_.clear();
     TCentralLink *link = f_.CentralServerSocket;
     // The relay carries a game the central server knows both players of.
     const bool canRelay =
         link && (link->Up() || link->CanReconnect()) && (route_ == TRoute::Relay || !link->Partner().isEmpty());
+    QList<TStep> steps;
     if (dialler()) {
-        const bool canDial = !f_.LastDialAddress.isEmpty();
-        if (route_ == TRoute::Relay) {
-            if (canRelay)
-                plan_ << TStep::Central;
-            if (canDial)
-                plan_ << TStep::Dial;
-        } else {
-            if (canDial)
-                plan_ << TStep::Dial;
-            if (canRelay)
-                plan_ << TStep::Central;
-        }
+        // Every route at once: whichever comes back first carries the game.
+        if (route_ == TRoute::Relay && canRelay)
+            steps << TStep::Central;
+        if (!f_.LastDialAddress.isEmpty())
+            steps << TStep::Dial;
+        if (route_ != TRoute::Relay && canRelay)
+            steps << TStep::Central;
     } else {
         // The host of a relayed game checks in again and waits for the
         // relay; a direct host waits for the other table to dial it.
         if (canRelay && route_ == TRoute::Relay)
-            plan_ << TStep::Central;
+            steps << TStep::Central;
         if (route_ != TRoute::Relay)
-            plan_ << TStep::Wait;
+            steps << TStep::Wait;
     }
-    step_ = 0;
-    tries_ = 0;
-    pause_ = RetryMs;
-    tryRunning_ = false;
-    tryClock_.start();
+    for (TStep step : steps) {
+        TTry route;
+        route.Step = step;
+        route.Pace.FirstMs = RetryMs;
+        route.Pace.MaxMs = RetryMaxMs;
+        route.Pace.QuickForMs = QuickTriesMs;
+        route.Pace.SlowMs = SlowRetryMs;
+        route.Pace.Start(now);
+        plan_ << route;
+    }
     waitClock_.start();
     if (plan_.isEmpty()) {
         giveUp();
@@ -171,32 +182,51 @@ void TGameLinkWatch::startPlan() {
     tick();
 }
 
-bool TGameLinkWatch::beginTry() {
-    // A pause before every try, growing while the link stays away: a link
-    // that has just dropped is seldom back at once, and a long outage is
-    // not hammered.
-    if (tryClock_.elapsed() < pause_)
+bool TGameLinkWatch::flapping() {
+    const qint64 now = lifeClock_.elapsed();
+    drops_.removeIf([&](qint64 at) { return now - at > FlapWindowMs; });
+    drops_.append(now);
+    if (drops_.size() < 2) {
+        // Quiet for a while: the next run of drops gets a line of its own.
+        f_.EndChatFold("LinkFlaps");
+        folded_ = false;
         return false;
-    ++tries_;
-    tryRunning_ = true;
-    tryClock_.restart();
+    }
+    folded_ = true;
     return true;
 }
 
-void TGameLinkWatch::tryFailed() {
-    tryRunning_ = false;
-    tryClock_.restart();
-    pause_ = qMin(pause_ * 2, RetryMaxMs);
-    // Every route of the plan in turn: whichever comes back first.
-    if (plan_.size() > 1)
-        nextStep();
+void TGameLinkWatch::sayFold(bool back) {
+    const QString window =
+        FlapWindowMs == 60000 ? QString("minute") : QString::number(qMax(1, FlapWindowMs / 1000)) + " s";
+    f_.FoldChatLine("LinkFlaps", QString("The link to %1's table dropped %2 times in the last %3; %4")
+                                     .arg(opponent())
+                                     .arg(drops_.size())
+                                     .arg(window, back ? QString("nothing was lost.")
+                                                       : QString("reconnecting (your moves wait on your table)...")));
 }
 
-void TGameLinkWatch::nextStep() {
-    step_ = (step_ + 1) % int(plan_.size());
-    tries_ = 0;
-    tryRunning_ = false;
-    waitClock_.start();
+bool TGameLinkWatch::planHas(TStep step) const {
+    for (const TTry &route : plan_)
+        if (route.Step == step)
+            return true;
+    return false;
+}
+
+bool TGameLinkWatch::beginTry(TTry &route) {
+    // A pause before every try, growing while the link stays away: a link
+    // that has just dropped is seldom back at once, and a long outage is
+    // not hammered.
+    if (!route.Pace.Due())
+        return false;
+    route.Running = true;
+    route.Clock.restart();
+    return true;
+}
+
+void TGameLinkWatch::tryFailed(TTry &route) {
+    route.Running = false;
+    route.Pace.Failed();
 }
 
 void TGameLinkWatch::sayStep(TStep step) {
@@ -205,14 +235,12 @@ void TGameLinkWatch::sayStep(TStep step) {
         return;
     const bool first = stepsSaid_ == 0;
     stepsSaid_ |= bit;
-    const QString span = QString::number(qMax(1, ReconnectForMs / 60000));
-    const QString minutes = span == "1" ? "1 minute" : span + " minutes";
     if (step == TStep::Wait) {
-        say("Waiting for " + opponent() + " to connect to your table again (for up to " + minutes + ")...");
+        say("Waiting for " + opponent() + " to connect to your table again...");
         return;
     }
     say(QString(first ? "Reconnecting: " : "Reconnecting: also ") + stepName(step) +
-        (first ? ", with growing pauses, for up to " + minutes + "..." : "..."));
+        (first ? ", with growing pauses..." : "..."));
 }
 
 QString TGameLinkWatch::stepName(TStep step) const {
@@ -243,39 +271,43 @@ void TGameLinkWatch::tick() {
             say(opponent() + " has not asked for the table.  Choose Connection > Reconnect to ask for " + opponent() +
                 "'s table instead, or Connection > Leave Game.");
             stop();
-        } else if (holding_ && outageClock_.elapsed() > ReconnectForMs) {
-            holding_ = false;
-            down_ = true;
-            giveUp();
         } else if (!askedForTable_ && !expectRequest_ && !holding_) {
             stop();
         }
         return;
     }
-    if (outageClock_.elapsed() > ReconnectForMs) {
+    if (plan_.isEmpty()) {
         giveUp();
         return;
     }
-    if (step_ >= plan_.size()) {
-        giveUp();
-        return;
+    if (!slowSaid_ && outageClock_.elapsed() >= QuickTriesMs && !planHas(TStep::Wait)) {
+        slowSaid_ = true;
+        say("Still trying to reach " + opponent() + " every " +
+            (SlowRetryMs >= 60000 && SlowRetryMs < 120000 ? QString("minute")
+                                                          : QString::number(qMax(1, SlowRetryMs / 1000)) + " s") +
+            (Session.PeerSpeaks() ? "; your moves wait on your table." : "; your table stays as it is."));
     }
-    switch (plan_[step_]) {
+    for (qsizetype i = 0; i < plan_.size() && down_; ++i)
+        drive(plan_[i]);
+}
+
+void TGameLinkWatch::drive(TTry &route) {
+    switch (route.Step) {
     case TStep::Dial: {
         TLTcp &c = f_.ClientSocket->FCon;
         if (c.Connected()) {
             linkBack(TRoute::Dialled, backWords(TRoute::Dialled));
             return;
         }
-        if (tryRunning_ && c.Dialling() && tryClock_.elapsed() < AttemptWaitMs)
+        if (route.Running && c.Dialling() && route.Clock.elapsed() < AttemptWaitMs)
             return;
-        if (tryRunning_) {
+        if (route.Running) {
             if (c.Dialling())
                 c.Disconnect(true);
-            tryFailed();
+            tryFailed(route);
             return;
         }
-        if (!beginTry())
+        if (!beginTry(route))
             return;
         sayStep(TStep::Dial);
         if (!f_.ClientTimer->isActive())
@@ -285,30 +317,28 @@ void TGameLinkWatch::tick() {
     }
     case TStep::Central: {
         TCentralLink *link = f_.CentralServerSocket;
-        if (!link) {
-            nextStep();
+        if (!link)
             return;
-        }
         if (link->Up()) {
             sayStep(TStep::Central);
             linkBack(TRoute::Relay, backWords(TRoute::Relay));
             return;
         }
         // Connected and checking in is still the same try.
-        if (tryRunning_ && (link->Connecting() || link->Connected()) && tryClock_.elapsed() < AttemptWaitMs)
+        if (route.Running && (link->Connecting() || link->Connected()) && route.Clock.elapsed() < AttemptWaitMs)
             return;
-        if (tryRunning_) {
-            tryFailed();
+        if (route.Running) {
+            tryFailed(route);
             return;
         }
         if (!link->CanReconnect()) {
-            if (plan_.size() > 1)
-                nextStep();
-            else
+            // Nothing brings this route back by itself (the account was
+            // taken over elsewhere): the other routes go on.
+            if (plan_.size() == 1)
                 giveUp();
             return;
         }
-        if (!beginTry())
+        if (!beginTry(route))
             return;
         sayStep(TStep::Central);
         link->Reconnect();
@@ -320,6 +350,22 @@ void TGameLinkWatch::tick() {
     }
 }
 
+bool TGameLinkWatch::OpponentGoneQuiet() const {
+    // Only a table that beats can be heard to have gone quiet.
+    return inGame() && !f_.ServerBasedGame && Session.PeerSpeaks() && !holding_ && !seat_.Checking() &&
+           (down_ || heardClock_.elapsed() >= 2 * BeatMs);
+}
+
+bool TGameLinkWatch::PartnerReturning() const {
+    return inGame() && !f_.ServerBasedGame && (holding_ || seat_.Checking());
+}
+
+void TGameLinkWatch::HubOpponentReplaced() {
+    // Its return is said once it proves its seat; the loss needs no line.
+    if (!f_.ServerBasedGame)
+        lost(TRoute::Hub, QString());
+}
+
 void TGameLinkWatch::HubOpponentAccepted() {
     if (down_ && !dialler())
         linkBack(TRoute::Hub, backWords(TRoute::Hub));
@@ -329,7 +375,7 @@ void TGameLinkWatch::HubOpponentAccepted() {
 
 void TGameLinkWatch::CentralBack() {
     // Back while this side waits or dials meanwhile: the relay is a route too.
-    if (down_ && plan_.contains(TStep::Central))
+    if (down_ && planHas(TStep::Central))
         linkBack(TRoute::Relay, backWords(TRoute::Relay));
     else if (holding_ && route_ == TRoute::Relay)
         SayHello();
@@ -375,26 +421,32 @@ void TGameLinkWatch::linkBack(TRoute route, const QString &how, bool hello) {
         if (route == TRoute::Dialled)
             f_.DirectConnect = true;
     }
-    tryRunning_ = false;
+    for (TTry &t : plan_)
+        t.Running = false;
     if (route == TRoute::Relay)
         centralDropped_ = false;
     // The table on the new link proves its seat before it is given or
     // told anything of the game, and before it is named.
-    armSeatCheck(seatPlace());
+    armSeatCheck(seatPlace(), heldSeatGame());
+    // Said once in an outage: now, or once the table on the link proves
+    // its seat (a link that fails before that says nothing of its return).
     if (!how.isEmpty() && !backSaid_) {
-        if (seat_ == TSeat::Open)
+        if (seat_.Open()) {
             say(how);
-        else
+            backSaid_ = true;
+        } else {
             backWhenProven_ = how;
+        }
+    } else if (how.isEmpty()) {
+        backSaid_ = true;
     }
-    backSaid_ = true;
     if (Session.PeerSpeaks()) {
         // The other table says how far it got before anything more goes out.
         holding_ = true;
         helloPause_ = RetryMs;
         heardClock_.restart();
         saidSilent_ = false;
-        if (route == TRoute::Relay && how.isEmpty())
+        if (route == TRoute::Relay && how.isEmpty() && !folded_)
             say(waitWords());
         if (hello)
             SayHello();
@@ -439,9 +491,10 @@ void TGameLinkWatch::askForTable() {
 }
 
 bool TGameLinkWatch::PeerAskedForTable() {
-    if (!expectRequest_ && !down_)
+    // Expected only on a link that is up: nothing is taken from one that is
+    // down, and a request from a link that was lost went with it.
+    if (!expectRequest_ || down_)
         return false;
-    down_ = false;
     expectRequest_ = false;
     unsent_ = 0;
     stop();
@@ -456,6 +509,13 @@ void TGameLinkWatch::TableComing() {
 void TGameLinkWatch::TableLoaded() {
     if (taking_) {
         taking_ = rejoining_ = false;
+        // The table it was given carries no secret: it plays on under the
+        // identity and secret its autosave kept of that game.
+        if (f_.GameIdentity.isEmpty() && !lastGameId_.isEmpty()) {
+            f_.GameIdentity = lastGameId_;
+            f_.SeatSecret = lastGameSecret_;
+            GameAdopted();
+        }
         // A table started again took its seats from the game it was given.
         if (f_.PlayerList.size() < 2)
             f_.PlayerList = QStringList{f_.Player.value(0).Name, f_.Player.value(1).Name};
@@ -471,18 +531,19 @@ void TGameLinkWatch::TableLoaded() {
 }
 
 void TGameLinkWatch::giveUp() {
+    // Only when no route is left to try: the tries themselves never end.
     stop();
     if (gaveUp_)
         return;
     gaveUp_ = true;
-    const QString span = QString::number(qMax(1, ReconnectForMs / 60000));
-    say("Could not reconnect to " + opponent() + " in " + (span == "1" ? "1 minute" : span + " minutes") +
-        ".  Choose Connection > Reconnect to try again, or Connection > Leave Game.");
+    say("There is no way left to reach " + opponent() +
+        "'s table from here.  Choose Connection > Reconnect to try again, or Connection > Leave Game.");
 }
 
 void TGameLinkWatch::stop() {
     timer_->stop();
-    tryRunning_ = false;
+    for (TTry &t : plan_)
+        t.Running = false;
 }
 
 void TGameLinkWatch::NotSent() {
@@ -511,8 +572,9 @@ void TGameLinkWatch::ReconnectByHand() {
         say("Reconnecting by hand.");
         outageClock_.restart();
         gaveUp_ = false;
+        slowSaid_ = false;
         stepsSaid_ = 0;
-        startPlan();
+        startPlan(true);
         return;
     }
     // The link is up: ask for the other table; the other user decides.

@@ -4,12 +4,15 @@
 // hub, or the central server that relays the game; and keeps the game's
 // session over it (core/GameSession.h). A link that closes, or that stays
 // silent while the other table should be beating, is said in plain words;
-// the program then tries to get a link back, with growing pauses, for a
-// long while, saying each change once. Once a link is back, a table that
+// the program then tries every route back side by side, with growing pauses
+// and then at a slow steady pace, for as long as the game is on the table,
+// saying each change once (a link that keeps dropping folds into one line). Once a link is back, a table that
 // speaks the session resends what the other has not applied, so nothing
 // made on either side during the outage is lost; with an older copy the
 // dialling side asks for the other table ("ReconnectMePls") instead.
 #include "core/GameSession.h"
+#include "core/RetryPace.h"
+#include "core/SeatCheck.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -55,11 +58,9 @@ public:
     // A new game starts here: the hosting table makes its identity and seat
     // secret and gives them to the other table.
     void NewGameIdentity();
-    // The identity and seat secret of the game this table holds, or else of
-    // the last one it held (its autosave): what a table started again
-    // presents.
+    // The identity of the game this table holds, or else of the last one it
+    // held (its autosave): what a table started again presents.
     QByteArray KnownGameIdentity();
-    QByteArray KnownSeatSecret(const QByteArray &gameId);
     // The table took on a game (a new one, a loaded one, the other table's):
     // the player at the other table now is that game's other player.
     void GameAdopted();
@@ -72,6 +73,10 @@ public:
     // One of the two tables was started again and has not taken the game
     // back yet: their tables are not to be compared.
     bool RestartUnsettled() const { return rejoining_ || restartedPeer_; }
+    // A game this table took from a saved game both tables now hold gets a
+    // new identity and seat secret from its host: the file's secret opens
+    // no seat of it.
+    void LoadedGameBothHold();
     // This table switched to a new game both agreed on: the other table's
     // commands of the old game still on their way are not taken until its
     // own switch arrives.
@@ -84,6 +89,15 @@ public:
     void ClientLost();
     void HubOpponentLost();
     void HubOpponentAccepted();
+    // Nothing has come from the other table for longer than its beats
+    // allow: a new connection to the hub is taken to be its return.
+    bool OpponentGoneQuiet() const;
+    // The other table's return is under way on a connection that has not
+    // answered yet: a further dial (an older try of that table, waiting
+    // since before this program woke) is turned away without a word.
+    bool PartnerReturning() const;
+    // The hub dropped the other table's old connection for a new one.
+    void HubOpponentReplaced();
     void CentralLost();
     void CentralBack();
     // The relay partner's account has a new connection at the central
@@ -102,12 +116,44 @@ public:
     void Ended();
     void GameStarted();
 
+    // ---------------------------------------------------------------------
+    // A program started again (core/ui/lastgame.cpp)
+    // ---------------------------------------------------------------------
+    // The game the autosave holds is looked for where it was played, for
+    // the quick tries' time: a table that hosted it listens on its port
+    // again, one that dialled the host dials it again; the table that
+    // still holds the game then offers it (nothing is replaced unasked).
+    void ReturnToLastGame();
+    // Looking for the last game's other table.
+    bool Returning() const { return returning_; }
+    // The user set up another link: the last game is no longer looked for.
+    void StopReturning();
+
     // The user's menu commands.
     void ReconnectByHand();
     void LeaveGame();
     // Stops getting a lost link back, the game kept; false when no link
     // was being got back.
     bool StopTrying();
+
+    // ---------------------------------------------------------------------
+    // Seats (core/ui/seatcheck.cpp): one check per link decides what is
+    // taken from it and what goes to it.
+    // ---------------------------------------------------------------------
+    // The table on the link has proved its seat, or no seat is at stake:
+    // its commands are applied, and tables and commands go to it.
+    bool SeatOpen() const { return seat_.Open(); }
+    // Changes whenever the table on the link may have changed (a link lost
+    // or made, a seat checked again): a question the other table caused is
+    // acted on only while the serial it was asked under stands.
+    quint32 SeatSerial() const { return seat_.Serial(); }
+    // The hub may take a new connection for the other seat: false while
+    // the game runs through the central server and that link is up (the
+    // hub then refuses it before reading anything it sends).
+    bool HubTakesConnection() const;
+    // A frame numbered further ahead of what was applied than the session
+    // allows: the link is closed and made again, said once.
+    void FrameTooFarAhead(qint32 packet);
 
     // The game's link is lost and not back: commands are not written.
     bool Down() const { return down_; }
@@ -128,37 +174,55 @@ public:
     int BeatMs = 3000;
     int SilentSayMs = 10000;
     int SilentLostMs = 25000;
-    // The first pause before a try, doubling to the longest; the tries go on
-    // this long after the loss; one try may take this long.
+    // The first pause before a try, doubling to the longest; the quick tries
+    // go on this long after the loss, then one every SlowRetryMs for as long
+    // as the game is on; one try may take AttemptWaitMs.
     int RetryMs = 2000;
     int RetryMaxMs = 30000;
-    int ReconnectForMs = 600000;
+    int QuickTriesMs = 600000;
+    int SlowRetryMs = 60000;
     int AttemptWaitMs = 5000;
+    // Drops this close together are one flapping link, said on one line.
+    int FlapWindowMs = 60000;
     // How long the side that does not dial waits for an older copy to ask
     // for the table, and for the table it asked for.
     int PartnerWaitMs = 60000;
     int LeaveCloseMs = 500;
-    // Acknowledged at once after this many received commands.
-    int AckEvery = 200;
     // False: this table plays as a copy from before the session did, which
     // says no hello and ignores the session's commands (a mixed game).
     bool Speaks = true;
 
 private:
     enum class TStep { Dial, Central, Wait };
-    // --- seats (seatcheck.cpp): a new link to a game's other seat is taken
-    // only by a table that proves it knows the game's seat secret.
-    enum class TSeat { Open, Challenged, Asking };
-    void armSeatCheck(const QString &where);
-    void sendChallenge();
-    bool seatGated() const { return seat_ != TSeat::Open; }
+    // One route of the plan, tried beside the others at its own pace.
+    struct TTry {
+        TStep Step = TStep::Wait;
+        TRetryPace Pace;
+        bool Running = false;
+        QElapsedTimer Clock;
+    };
+    // --- seats (seatcheck.cpp)
+    // The game held now, when it is at stake on a link: in a game, with a secret.
+    TSeatGame heldSeatGame() const;
+    // What this table can prove of the game named: the one it holds, or the
+    // last one its autosave holds; none else.
+    TSeatGame knownSeatGame(const QByteArray &gameId);
+    // The link (or a new table on it) is checked for game; what was held
+    // from the link before is dropped.
+    void armSeatCheck(const QString &where, const TSeatGame &game);
+    // Said with every hello while the check waits for the other table.
+    void sendSeatWords();
     void receiveChallenge(const QStringList &F);
+    void receiveChallengeWanted(const QStringList &F);
     void receiveProof(const QStringList &F);
+    void receiveCountersign(const QStringList &F);
     bool holdFromPeer(qint32 packet, const QByteArray &payload);
     void askAboutSeat();
     void seatProven();
     void refuseSeat();
     QString seatPlace() const;
+    // Whatever the lost link still had on its way is dropped with it.
+    void dropWhatTheLinkSent();
     // --- a table started again (seatcheck.cpp)
     void peerRestarted(const TSessionHello &hello);
     void receiveOffer(const QStringList &F);
@@ -168,6 +232,11 @@ private:
     // table: all that is taken from the other table while its restart is
     // not settled, or while its old game's commands still arrive.
     static bool keepsInTouch(const QByteArray &payload);
+    // --- a program started again (lastgame.cpp)
+    void returnTick();
+    // The other table said hello: the return found the game, or not.
+    void returnHeard(const TSessionHello &hello);
+    void endReturn(const QString &line);
     // --- the session's side (gamesession.cpp)
     void beatTick();
     void receiveHello(const QStringList &F);
@@ -178,16 +247,28 @@ private:
     // must be sent whole.
     void cannotResume(const QString &why);
     void silenceLost();
+    // Closes the link the game runs on now and takes it for lost (what: the
+    // words for it; empty when they were said already).
+    void closeLink(const QString &what);
+    // The other table cannot resume this side's commands either.
+    void receiveResync(const QStringList &F);
     void caughtUp();
     QByteArray helloGame();
+    // Writes a numbered game command on the link.
+    void writeGameFrame(qint32 number, const QByteArray &command);
     // --- the link's side (GameLinkWatch.cpp)
     void lost(TRoute route, const QString &what);
-    void startPlan();
+    void startPlan(bool now = false);
     void tick();
-    void nextStep();
-    // Starts the next try once the pause since the last one has passed.
-    bool beginTry();
-    void tryFailed();
+    void drive(TTry &route);
+    // Starts the route's next try once its pause has passed.
+    bool beginTry(TTry &route);
+    void tryFailed(TTry &route);
+    bool planHas(TStep step) const;
+    // A drop of a link that keeps dropping: true when it is said on the
+    // flapping line rather than on lines of its own.
+    bool flapping();
+    void sayFold(bool back);
     // A link is back; hello: this side says it first (not when the other
     // table's hello brought the news).
     void linkBack(TRoute route, const QString &how, bool hello = true);
@@ -210,14 +291,18 @@ private:
     bool holding_ = false;
     bool ended_ = false;
     TRoute route_ = TRoute::Dialled;
-    QList<TStep> plan_;
+    QList<TTry> plan_;
     // The steps said so far in this outage (a bit each).
     int stepsSaid_ = 0;
-    int step_ = 0;
-    int tries_ = 0;
-    int pause_ = 0;
-    bool tryRunning_ = false;
-    QElapsedTimer tryClock_, waitClock_, outageClock_;
+    // The slow pace was said in this outage.
+    bool slowSaid_ = false;
+    QElapsedTimer waitClock_, outageClock_;
+    // When the link dropped, within the last FlapWindowMs; whether this
+    // outage is said on the flapping line, and where that line is.
+    QList<qint64> drops_;
+    QElapsedTimer lifeClock_;
+    bool folded_ = false;
+    int foldLine_ = -1;
     bool centralDropped_ = false;
     bool gaveUp_ = false;
     // The dialling side has asked for the table; the other side expects it.
@@ -243,14 +328,18 @@ private:
     // Where the other table's numbering stood when it last said hello.
     qint32 peerSent_ = 0;
     // The seat check of this link.
-    TSeat seat_ = TSeat::Open;
-    QByteArray nonce_;
+    TSeatCheck seat_;
     QString seatWhere_;
     // The link's return, said once the table on it proved its seat.
     QString backWhenProven_;
     QList<QPair<qint32, QByteArray>> heldFrames_;
     QStringList heldHello_;
     bool helloOnLink_ = false;
+    // The last game command written to a link: those kept while its seat
+    // was not proven go once it is.
+    qint32 lastWritten_ = 0;
+    // The protocol error of a frame far ahead was said in this outage.
+    bool saidTooFar_ = false;
     // Since the first command held from the link.
     QElapsedTimer seatClock_;
     // The numbering of the other table whose seat was proven, or that sat
@@ -259,6 +348,7 @@ private:
     // The game this table last held, from its autosave.
     bool lastGameRead_ = false;
     QByteArray lastGameId_, lastGameSecret_;
+    qint32 lastGameSeat_ = 0;
     QString lastGameOpponent_;
     // The other table was started again: its moves wait for the players.
     bool restartedPeer_ = false;
@@ -266,4 +356,12 @@ private:
     bool rejoining_ = false;
     bool taking_ = false;
     bool awaitingPeerSwitch_ = false;
+    // Looking for the last game's other table after a restart.
+    bool returning_ = false;
+    bool returnDials_ = false;
+    bool returnTry_ = false;
+    TRetryPace returnPace_;
+    QElapsedTimer returnTryClock_;
+    QString returnOpponent_;
+    QTimer *returnTimer_ = nullptr;
 };

@@ -126,8 +126,15 @@ public:
     // the session admits, logged and handed to its receiver.
     void DispatchPayload(qint32 packet, const QByteArray &payload);
     void AddChatLine(const QString &line, const QString &lineType);
+    // A status line that is rewritten in place, while it is still in the
+    // pane, each time its fold is said again (a state that keeps changing
+    // is one line, not a flood); EndChatFold starts a new line next time.
+    void FoldChatLine(const QString &fold, const QString &text);
+    void EndChatFold(const QString &fold);
     // The local "Turn" line about a card that was not where it should be.
     void AddInconsistencyLine(const QString &routine);
+    // Where each fold's line is, and what it says.
+    QHash<QString, QPair<QTextCursor, QString>> ChatFolds;
     void OpenGameLog();
     void CloseGameLog();
     void CreateSockets();
@@ -151,7 +158,8 @@ public:
     // at a time, never while received commands are being handled; at most
     // one of a kind waits or is open: a later one of that kind is dropped
     // and the one asked answers for it. answered runs outside the receive
-    // path.
+    // path, and only while the table on the link is the one that caused it
+    // (the link watch's seat serial stands).
     void AskPeerQuestion(const QString &kind, const QString &caption, const QString &text,
                          std::function<void(bool yes)> answered);
     // The question no longer applies: closed unanswered if open, dropped if waiting.
@@ -170,6 +178,9 @@ public:
     // Drops every question and forgets the refusals counted: the other
     // table they came from is gone.
     void ClearPeerQuestions();
+    // Drops the questions the table of a link that is gone caused (open or
+    // waiting), each said once.
+    void DropStalePeerQuestions();
     // One "Status" line for a refused received command; repeats in quick
     // succession fold into one line that counts them.
     void RefusedCommand(const QString &line);
@@ -267,6 +278,18 @@ public:
     // other player's name in it; false when it holds none
     // (decks/ui/savedgames.cpp).
     bool AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer);
+    // The game the autosave holds, as a table started again needs it: its
+    // identity and seat secret, the seat and other player, and where the
+    // other table was ("host": this one listened on Port; "dial": it
+    // dialled Address at Port; "relay"; empty: unknown).
+    struct TLastGame {
+        QByteArray Identity, Secret;
+        QString OtherPlayer;
+        qint32 Seat = 0;
+        QString Route, Address;
+        quint16 Port = 0;
+    };
+    bool AutosavedLastGame(TLastGame &game);
     // Sends the game as it lies on this table to the other table, which
     // asked for it (decks/ui/savedgametransfer.cpp). Unless the user was
     // asked, not while a table sent before has not reached that table yet.
@@ -1067,7 +1090,12 @@ private:
     struct TPeerQuestion {
         QString Kind, Caption, Text;
         std::function<void(bool)> Answered;
+        // The link watch's seat serial when it was asked.
+        quint32 Serial = 0;
     };
+    quint32 seatSerial() const;
+    // The question came from a link that is gone: said, and not acted on.
+    bool stalePeerQuestion(const TPeerQuestion &q);
     // Waiting questions, oldest first, and the one open (Number 0: none).
     QList<TPeerQuestion> PeerQuestions;
     TPeerQuestion OpenPeerQuestion;

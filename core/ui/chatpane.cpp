@@ -71,6 +71,13 @@ private:
     TForm1 &form_;
 };
 
+// The line is name's speech: it begins "<name> says:" (a name in another
+// case is the same player's: lobby names are spelt as each user typed them).
+bool SpokenBy(const QString &line, const QString &name) {
+    return !name.isEmpty() && line.startsWith(name, Qt::CaseInsensitive) &&
+           QStringView(line).mid(name.size()).startsWith(u" says:");
+}
+
 } // namespace
 
 void TForm1::AddChatLine(const QString &text, const QString &lineType) {
@@ -102,20 +109,18 @@ void TForm1::AddChatLine(const QString &text, const QString &lineType) {
     };
 
     if (lineType == "Chat") {
-        const QString name0 = Player.size() > 0 ? Player[0].Name : QString();
-        const QString name1 = Player.size() > 1 ? Player[1].Name : QString();
+        // The speaker's name, at the head of the line, in its seat's colour.
         int n = 0;
         QColor colour;
-        if (Pos(name0, line) > 0) {
+        if (const QString name0 = Player.value(0).Name; SpokenBy(line, name0)) {
             n = int(name0.size());
             colour = player0Colour;
-        } else if (Pos(name1, line) > 0) {
+        } else if (const QString name1 = Player.value(1).Name; SpokenBy(line, name1)) {
             n = int(name1.size());
             colour = player1Colour;
         } else {
             return;
         }
-        n = qMin(n, int(line.size()));
         colourRange(start, n, coloured(colour));
         colourRange(start + n, int(line.size()) - n, coloured(Qt::white));
         return;
@@ -126,6 +131,35 @@ void TForm1::AddChatLine(const QString &text, const QString &lineType) {
             return;
         }
     colourRange(start, int(line.size()), coloured(Qt::white));
+}
+
+void TForm1::FoldChatLine(const QString &fold, const QString &text) {
+    const QString line = ChatPaneLine(text);
+    auto it = ChatFolds.find(fold);
+    if (it != ChatFolds.end()) {
+        QTextCursor at = it->first;
+        // Still there, and still its own words (the pane may have dropped it).
+        if (!at.isNull() && at.block().isValid() && at.block().text() == it->second) {
+            at.movePosition(QTextCursor::StartOfBlock);
+            at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            at.insertText(line, coloured(lineColours[3].colour));
+            // Kept at the line's start, where lines added after it do not move it.
+            at.movePosition(QTextCursor::StartOfBlock);
+            at.setKeepPositionOnInsert(true);
+            *it = {at, line};
+            return;
+        }
+    }
+    AddChatLine(line, "Status");
+    QTextCursor at(reChat->document());
+    at.movePosition(QTextCursor::End);
+    at.movePosition(QTextCursor::StartOfBlock);
+    at.setKeepPositionOnInsert(true);
+    ChatFolds.insert(fold, {at, line});
+}
+
+void TForm1::EndChatFold(const QString &fold) {
+    ChatFolds.remove(fold);
 }
 
 void TForm1::SetUpChatInput() {
@@ -157,6 +191,16 @@ bool TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers shift) {
 }
 
 void TForm1::ReceiveChat(const QStringList &F) {
-    const QString kind = Field(F, 1);
-    AddChatLine(UnescapeChat(Field(F, 2)), kind);
+    QString kind = Field(F, 1);
+    QString line = UnescapeChat(Field(F, 2));
+    // What the other table says is said in its player's name: a line that
+    // reads as somebody's speech is the other player's, and one that does
+    // not name it first is given its name. Before that name is known, only
+    // this player's own speech needs telling apart.
+    const QString own = Player.value(PlayerNumber).Name, other = Player.value(OpponentNumber).Name;
+    if (SpokenBy(line, own) || SpokenBy(line, other))
+        kind = QStringLiteral("Chat");
+    if (kind == "Chat" && (other.isEmpty() ? SpokenBy(line, own) : !SpokenBy(line, other)))
+        line = PeerName() + " says: " + line;
+    AddChatLine(line, kind);
 }

@@ -25,21 +25,14 @@ QByteArray TGameLinkWatch::KnownGameIdentity() {
         return f_.GameIdentity;
     if (!lastGameRead_) {
         lastGameRead_ = true;
-        lastGameId_.clear();
-        lastGameSecret_.clear();
-        lastGameOpponent_.clear();
-        f_.AutosavedGameIdentity(lastGameId_, lastGameSecret_, lastGameOpponent_);
+        TForm1::TLastGame last;
+        f_.AutosavedLastGame(last);
+        lastGameId_ = last.Identity;
+        lastGameSecret_ = last.Secret;
+        lastGameSeat_ = last.Seat;
+        lastGameOpponent_ = last.OtherPlayer;
     }
     return lastGameId_;
-}
-
-QByteArray TGameLinkWatch::KnownSeatSecret(const QByteArray &gameId) {
-    if (gameId.isEmpty())
-        return QByteArray();
-    if (gameId == f_.GameIdentity)
-        return f_.SeatSecret;
-    KnownGameIdentity();
-    return gameId == lastGameId_ ? lastGameSecret_ : QByteArray();
 }
 
 void TGameLinkWatch::NewGameIdentity() {
@@ -53,6 +46,12 @@ void TGameLinkWatch::NewGameIdentity() {
             PeerCommand({"GameIdentity", QString::fromLatin1(f_.GameIdentity), QString::fromLatin1(f_.SeatSecret)}));
     GameAdopted();
     KeepGameForRestart();
+}
+
+void TGameLinkWatch::LoadedGameBothHold() {
+    // Whoever had the file, or a copy of it, knows its secret.
+    if (f_.PlayerNumber == 0 && inGame())
+        NewGameIdentity();
 }
 
 void TGameLinkWatch::KeepGameForRestart() {
@@ -81,15 +80,21 @@ void TForm1::ReceiveGameIdentity(const QStringList &F) {
 }
 
 void TGameLinkWatch::NewConversation() {
+    // A link the user set up: the last game is no longer looked for.
+    StopReturning();
     Session.Restart();
     // A new link to whoever comes is a new game; the last one stays in the
     // autosave, for a table that comes back to it.
     f_.GameIdentity.clear();
     f_.SeatSecret.clear();
     lastGameRead_ = false;
-    seat_ = TSeat::Open;
+    // Whoever comes first takes the seat of a game that has none yet (a
+    // lobby's join is let through the hub by its token only).
+    seat_.Arm({});
     heldFrames_.clear();
     heldHello_.clear();
+    helloOnLink_ = false;
+    lastWritten_ = 0;
     provenEpoch_.clear();
     restartedPeer_ = offered_ = rejoining_ = taking_ = awaitingPeerSwitch_ = false;
     helloSaid_ = false;
@@ -105,10 +110,9 @@ void TGameLinkWatch::SayHello() {
         return;
     helloSaid_ = true;
     helloClock_.restart();
-    // A challenge goes again with the hello: the first may have gone where
-    // nobody was yet (a relay whose other end was not back).
-    if (seat_ == TSeat::Challenged)
-        sendChallenge();
+    // The seat's words go again with the hello: the last ones may have gone
+    // where nobody was yet (a relay whose other end was not back).
+    sendSeatWords();
     SendControl(Session.HelloCommand(helloGame(), !f_.GameIdentity.isEmpty(), false, f_.ServerBasedGame));
 }
 
@@ -118,11 +122,22 @@ void TGameLinkWatch::SendControl(const QString &command) {
     f_.WriteFrame(0, command.toUtf8());
 }
 
+void TGameLinkWatch::writeGameFrame(qint32 number, const QByteArray &command) {
+    lastWritten_ = qMax(lastWritten_, number);
+    f_.WriteFrame(number, command);
+}
+
 void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
+    // Nothing of this table goes to a table that has not proved its seat:
+    // kept, and sent once it has.
+    if (!seat_.Open() && !down_) {
+        Session.Keep(command);
+        return;
+    }
     if ((down_ || holding_) && Session.PeerSpeaks() && inGame()) {
         // Kept, numbered, and resent once the other table says how far it got.
         Session.Keep(command);
-        if (++keptInOutage_ == 1 && down_)
+        if (++keptInOutage_ == 1 && down_ && !folded_)
             say("Not sent yet: the link to " + opponent() + "'s table is down; this and what follows go to " +
                 opponent() + "'s table when the link is back.");
         return;
@@ -143,7 +158,8 @@ void TGameLinkWatch::SendGameCommand(const QByteArray &command) {
     // speaks the session knows these numbers before the first of them.
     if (!helloSaid_ && !Session.PeerSpeaks())
         SayHello();
-    f_.WriteFrame(Session.Keep(command), command);
+    const qint32 number = Session.Keep(command);
+    writeGameFrame(number, command);
 }
 
 void TGameLinkWatch::Heard() {
@@ -155,7 +171,7 @@ void TGameLinkWatch::Heard() {
 }
 
 bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
-    if (seatGated())
+    if (!seat_.Open())
         return holdFromPeer(packet, payload);
     f_.PreviousPacketNumber = f_.CurrentPacketNumber;
     if (!Session.PeerSpeaks()) {
@@ -166,6 +182,9 @@ bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
     const qint32 before = f_.CurrentPacketNumber;
     switch (Session.Arrive(packet)) {
     case TGameSession::TArrival::Duplicate:
+        return false;
+    case TGameSession::TArrival::TooFarAhead:
+        FrameTooFarAhead(packet);
         return false;
     case TGameSession::TArrival::Gap:
         say(QString("%1 command%2 from %3's table did not arrive; Compare Tables in the Connection menu shows "
@@ -178,7 +197,7 @@ bool TGameLinkWatch::Admit(qint32 packet, const QByteArray &payload) {
         break;
     }
     // Caught up with what the other table resent: it hears so at once.
-    if (Session.UnacknowledgedArrivals() >= AckEvery || (catchingUp_ && packet == catchUpPeerSent_)) {
+    if (Session.UnacknowledgedArrivals() >= Session.AckWindow || (catchingUp_ && packet == catchUpPeerSent_)) {
         beatClock_.restart();
         SendControl(Session.BeatCommand());
     }
@@ -191,19 +210,27 @@ void TGameLinkWatch::ReceiveControl(const QStringList &F) {
     if (!Speaks)
         return;
     const QString keyword = F.value(0);
+    // The seat's own words, and the hello, which a table whose seat is not
+    // proven says first (it is heard once the seat is).
     if (keyword == "SessionHello")
         receiveHello(F);
     else if (keyword == "SeatChallenge")
         receiveChallenge(F);
+    else if (keyword == "SeatChallengeWanted")
+        receiveChallengeWanted(F);
     else if (keyword == "SeatProof")
         receiveProof(F);
+    else if (keyword == "SeatCountersign")
+        receiveCountersign(F);
+    else if (keyword == "SeatJoinNonce")
+        f_.ClientSocket->JoinNonce(F.value(1).toLatin1());
     // Nothing else is taken from a table whose seat is not proven.
-    else if (seatGated())
+    else if (!seat_.Open())
         return;
     else if (keyword == "SessionBeat")
         receiveBeat(F);
     else if (keyword == "SessionResync")
-        cannotResume(QString());
+        receiveResync(F);
     else if (keyword == "SessionOffer" || keyword == "SessionKeep")
         receiveOffer(F);
     else if (keyword == "SessionTake")
@@ -223,30 +250,32 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         // the table on it proves its seat first.
         const TRoute route = hello.Relayed ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
         linkBack(route, backWords(route), false);
-        if (seat_ == TSeat::Challenged)
-            sendChallenge();
     }
     // A table whose seat is not proven is heard once it has proved it. A
     // numbering new in the middle of a game (a relay partner who is
-    // somebody new, a table started again) is challenged first.
-    if (!seatGated() && inGame() && !f_.SeatSecret.isEmpty() && hello.Epoch != provenEpoch_ &&
-        hello.Epoch != Session.PeerEpoch()) {
-        armSeatCheck(seatPlace());
-        if (seat_ == TSeat::Challenged)
-            sendChallenge();
-    }
-    if (seatGated()) {
+    // somebody new, a table started again) is checked first.
+    if (seat_.Open() && hello.Epoch != provenEpoch_ && hello.Epoch != Session.PeerEpoch() && heldSeatGame().Known())
+        armSeatCheck(seatPlace(), heldSeatGame());
+    if (seat_.Checking()) {
         if (heldFrames_.isEmpty() && !helloOnLink_)
             seatClock_.restart();
         helloOnLink_ = true;
         heldHello_ = F;
-        // Every hello, an answer too, gets the challenge again: the last one
-        // may not have reached it, or its proof went nowhere (a table started
-        // again learns that the game is relayed from the hello it answers).
-        if (seat_ == TSeat::Challenged)
-            sendChallenge();
+        // A table with no link of its own heard this through the central
+        // server: that is where its seat's words go (a table started again
+        // learns so from the hello it is given).
+        if (hello.Relayed && !f_.ServerBasedGame && !f_.ClientConnected()) {
+            f_.ServerBasedGame = true;
+            f_.DirectConnect = false;
+            route_ = TRoute::Relay;
+        }
+        // Every hello, an answer too, gets the seat's words again: the last
+        // ones may not have reached it, or went nowhere.
+        sendSeatWords();
         return;
     }
+    if (!seat_.Open())
+        return;
     const TGameSession::THelloOutcome outcome = Session.TakeHello(hello);
     peerSent_ = hello.Sent;
     heardClock_.restart();
@@ -277,6 +306,7 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         say(other + "'s table still holds the game you last played with " + other + ".  Waiting for " + other +
             " to offer it...");
     }
+    returnHeard(hello);
     if (holding_) {
         holding_ = false;
         stop();
@@ -292,7 +322,7 @@ void TGameLinkWatch::receiveHello(const QStringList &F) {
         hello.Applied != resentFrom_) {
         resentFrom_ = hello.Applied;
         for (const TKeptCommand &c : outcome.Resend)
-            f_.WriteFrame(c.Number, c.Command);
+            writeGameFrame(c.Number, c.Command);
     }
 }
 
@@ -315,7 +345,7 @@ void TGameLinkWatch::resume(const TGameSession::THelloOutcome &outcome) {
         return;
     }
     for (const TKeptCommand &c : outcome.Resend)
-        f_.WriteFrame(c.Number, c.Command);
+        writeGameFrame(c.Number, c.Command);
     resentFrom_ = outcome.Resend.isEmpty() ? -1 : outcome.Resend.first().Number - 1;
     resent_ = int(outcome.Resend.size());
     caughtFrom_ = f_.CurrentPacketNumber;
@@ -336,23 +366,25 @@ void TGameLinkWatch::caughtUp() {
     if (RestartUnsettled())
         return;
     const int received = qMax(0, catchUpPeerSent_ - caughtFrom_);
-    if (resent_ == 0 && received == 0)
+    if (folded_)
+        sayFold(true);
+    else if (resent_ == 0 && received == 0)
         say("Back in touch with " + opponent() + "'s table; nothing was missed on either side.");
     else
-        say(QString("Back in touch with %1's table: everything done on either table while the link was down is on "
-                    "both now (%2 command%3 sent, %4 received).")
-                .arg(opponent())
-                .arg(resent_)
-                .arg(resent_ == 1 ? "" : "s")
-                .arg(received));
+        // No counts: the commands include the tables' own bookkeeping, which
+        // no player could check against the moves made.
+        say("Back in touch with " + opponent() +
+            "'s table: everything done on either table while the link was down is on both now.");
     f_.SendStateDigest(false);
 }
 
 void TGameLinkWatch::cannotResume(const QString &why) {
     // The host's table goes across whole, as it always did.
     const bool takeOthers = dialler();
+    // The commands the other table cannot be given any more are skipped by
+    // its numbering: what follows here is numbered from where this side got.
     if (!why.isEmpty())
-        SendControl(PeerCommand({"SessionResync"}));
+        SendControl(PeerCommand({"SessionResync", f_.PacketCount}));
     const QString taken = takeOthers ? opponent() : f_.Player.value(f_.PlayerNumber).Name;
     const QString kept = takeOthers ? QString("your table") : opponent() + "'s table";
     say(QString("The moves made while the link was down cannot be brought across one by one%1.  %2's table is sent "
@@ -368,26 +400,53 @@ void TGameLinkWatch::cannotResume(const QString &why) {
     }
 }
 
-void TGameLinkWatch::silenceLost() {
-    const QString what =
-        "No answer from " + opponent() + "'s table for " + seconds(SilentLostMs) + ": the link is taken for lost.";
-    if (f_.ServerBasedGame) {
-        lost(TRoute::Relay, what);
-        return;
+void TGameLinkWatch::receiveResync(const QStringList &F) {
+    // An older version says no number: its commands then go on as before.
+    qint32 sent = 0;
+    if (F.size() > 1 && !F[1].isEmpty() && !TGameSession::ParseBeat(F, sent))
+        throw EDroppedCommand("Ignored \"SessionResync\" from the other player: it is damaged.");
+    Session.SkipTo(sent);
+    cannotResume(QString());
+}
+
+void TGameLinkWatch::FrameTooFarAhead(qint32 packet) {
+    // A table that numbers as this one does never sends past what it keeps
+    // for this side: the frame is refused, the applied count stays, and the
+    // link is made again so that the other table sends what follows from
+    // there.
+    const QString what = QString("A command numbered %1 came from %2's table while %3 was the last one applied (a "
+                                 "protocol error); it was not taken, and the link is made again.")
+                             .arg(packet)
+                             .arg(opponent())
+                             .arg(f_.CurrentPacketNumber);
+    if (!saidTooFar_) {
+        saidTooFar_ = true;
+        say(what);
     }
-    if (dialler()) {
+    closeLink(QString());
+}
+
+void TGameLinkWatch::closeLink(const QString &what) {
+    const TRoute route = f_.ServerBasedGame ? TRoute::Relay : (dialler() ? TRoute::Dialled : TRoute::Hub);
+    if (route == TRoute::Dialled)
         f_.ClientSocket->FCon.Disconnect(true);
-        lost(TRoute::Dialled, what);
-        return;
-    }
-    f_.ServerSocket->DropOpponents();
-    lost(TRoute::Hub, what);
+    else if (route == TRoute::Hub)
+        f_.ServerSocket->DropOpponents();
+    // Said by the caller already: the outage goes on without a word more.
+    if (what.isEmpty() && !down_)
+        holding_ = true;
+    lost(route, what);
+}
+
+void TGameLinkWatch::silenceLost() {
+    closeLink("No answer from " + opponent() + "'s table for " + seconds(SilentLostMs) +
+              ": the link is taken for lost.");
 }
 
 void TGameLinkWatch::beatTick() {
     // Whoever is on the link and has not proved the seat in that time is
     // not the other player.
-    if (seat_ == TSeat::Challenged && (helloOnLink_ || !heldFrames_.isEmpty()) &&
+    if (seat_.Checking() && seat_.State() != TSeatCheck::TState::Asking && (helloOnLink_ || !heldFrames_.isEmpty()) &&
         seatClock_.elapsed() >= SilentLostMs) {
         refuseSeat();
         return;

@@ -2,6 +2,7 @@
 // path, and the folded line for commands this table refused. A peer that
 // floods a question or a malformed command gets one box and one line, never
 // a box per command.
+#include "GameLinkWatch.h"
 #include "Instance.h"
 #include "MainUnit.h"
 #include "core/CardRules.h"
@@ -45,8 +46,29 @@ void TForm1::AskPeerQuestion(const QString &kind, const QString &caption, const 
                              std::function<void(bool yes)> answered) {
     if (PeerQuestionAsked(kind))
         return;
-    PeerQuestions.append({kind, caption, text, std::move(answered)});
+    PeerQuestions.append({kind, caption, text, std::move(answered), seatSerial()});
     PostPeerQuestion();
+}
+
+quint32 TForm1::seatSerial() const {
+    return LinkWatch ? LinkWatch->SeatSerial() : 0;
+}
+
+bool TForm1::stalePeerQuestion(const TPeerQuestion &q) {
+    if (q.Serial == seatSerial())
+        return false;
+    AddChatLine("\"" + q.Caption + "\" is not asked any more: the link it came on was lost.", "Status");
+    return true;
+}
+
+void TForm1::DropStalePeerQuestions() {
+    QList<TPeerQuestion> waiting;
+    for (TPeerQuestion &q : PeerQuestions)
+        if (!stalePeerQuestion(q))
+            waiting.append(std::move(q));
+    PeerQuestions = std::move(waiting);
+    if (PeerQuestionShowing && stalePeerQuestion(OpenPeerQuestion))
+        ClosePeerQuestion(OpenPeerQuestion.Kind);
 }
 
 void TForm1::ClosePeerQuestion(const QString &kind) {
@@ -99,6 +121,7 @@ void TForm1::ShowNextPeerQuestion() {
                 return;
             TForm1 &f = *self;
             const std::function<void(bool)> answered = std::move(f.OpenPeerQuestion.Answered);
+            const quint32 asked = f.OpenPeerQuestion.Serial;
             const bool yes = a == TPrompts::Answer::Yes;
             if (!yes)
                 f.PeerQuestionDeclined[f.OpenPeerQuestion.Kind].start();
@@ -107,11 +130,15 @@ void TForm1::ShowNextPeerQuestion() {
             f.OpenPeerQuestionNumber = 0;
             // A box answered while a handler lets events run waits for the
             // handler to finish.
-            const auto run = [self, answered, yes] {
+            const auto run = [self, answered, yes, asked] {
                 if (!self)
                     return;
-                if (answered)
+                // An answer to a table that is no longer on the link goes nowhere.
+                if (answered && asked == self->seatSerial())
                     self->Guarded([&] { answered(yes); });
+                else if (answered)
+                    self->AddChatLine("Your answer was not acted on: the link the question came on was lost.",
+                                      "Status");
                 self->PostPeerQuestion();
             };
             if (f.Dispatching())

@@ -1,13 +1,15 @@
 // Seats belong to their players. A game has a seat secret both tables know;
 // a new link to the other seat (a dial to the hub, a return to the central
-// server, a relay partner that is somebody new) is taken only once the
-// table on it proves that it knows the secret: it answers a fresh challenge
-// with an HMAC of it, and the secret itself never travels again. Until
-// then nothing of this table goes to it and nothing it sends is applied.
-// The challenge goes out with every hello of the link until it is answered.
-// A table that cannot prove it (an older copy, or no table at all) is let
-// in only if this player says so. And a table that was started again and
-// comes back to its game is offered the game; nothing is replaced unasked.
+// server, a relay partner that is somebody new) is taken only once the two
+// tables on it have proved to each other that they know the secret
+// (core/SeatCheck.h). The check is the one place that decides what is
+// taken from a link and what goes to it: until it is open nothing the link
+// brings is applied (game commands wait, the rest is not heard) and nothing
+// of this table is written to it; once the link is lost, whatever it still
+// had on its way goes with it. A table that cannot prove it (an older copy,
+// or no table at all) is let in only if this player says so. And a table
+// that was started again and comes back to its game is offered the game;
+// nothing is replaced unasked.
 #include "GameLinkWatch.h"
 #include "GameSockets.h"
 #include "MainUnit.h"
@@ -39,49 +41,102 @@ QString TGameLinkWatch::seatPlace() const {
     return "the central server, as " + opponent() + ",";
 }
 
-void TGameLinkWatch::armSeatCheck(const QString &where) {
+TSeatGame TGameLinkWatch::heldSeatGame() const {
+    if (f_.GameIdentity.isEmpty() || f_.SeatSecret.isEmpty() || !inGame() || !Speaks)
+        return {};
+    return {f_.GameIdentity, f_.SeatSecret, SeatRole(f_.PlayerNumber)};
+}
+
+TSeatGame TGameLinkWatch::knownSeatGame(const QByteArray &gameId) {
+    if (gameId.isEmpty() || !Speaks)
+        return {};
+    if (gameId == f_.GameIdentity)
+        return {f_.GameIdentity, f_.SeatSecret, SeatRole(f_.PlayerNumber)};
+    if (gameId != KnownGameIdentity())
+        return {};
+    return {lastGameId_, lastGameSecret_, SeatRole(lastGameSeat_)};
+}
+
+void TGameLinkWatch::armSeatCheck(const QString &where, const TSeatGame &game) {
     heldFrames_.clear();
     heldHello_.clear();
     helloOnLink_ = false;
     provenEpoch_.clear();
     backWhenProven_.clear();
-    if (f_.GameIdentity.isEmpty() || f_.SeatSecret.isEmpty() || !inGame() || !Speaks) {
-        seat_ = TSeat::Open;
-        return;
-    }
-    seat_ = TSeat::Challenged;
     seatWhere_ = where;
-    nonce_ = RandomHex(16);
+    seatClock_.restart();
+    seat_.Arm(game);
+    // Whoever is on the link now did not cause what was asked before.
+    f_.DropStalePeerQuestions();
 }
 
-void TGameLinkWatch::sendChallenge() {
-    SendControl(PeerCommand({"SeatChallenge", QString::fromLatin1(f_.GameIdentity), QString::fromLatin1(nonce_)}));
+void TGameLinkWatch::sendSeatWords() {
+    // The host's challenge, the joiner's request for one, or its answer
+    // again: the last may have gone where nobody was yet (a relay whose
+    // other end was not back).
+    if (const QString challenge = seat_.ChallengeCommand(); !challenge.isEmpty())
+        SendControl(challenge);
+    else if (const QString answer = seat_.AnswerCommand(); !answer.isEmpty())
+        SendControl(answer);
+    else if (seat_.State() == TSeatCheck::TState::AwaitingChallenge)
+        SendControl(PeerCommand({"SeatChallengeWanted", QString::fromLatin1(f_.GameIdentity)}));
 }
 
 void TGameLinkWatch::receiveChallenge(const QStringList &F) {
-    const QString gameId = F.value(1), nonce = F.value(2);
-    if (!IsHexText(gameId, 1, 64) || !IsHexText(nonce, 16, 64))
+    const bool wasOpen = seat_.Open();
+    const TSeatCheck::TOutcome out = seat_.TakeChallenge(F, knownSeatGame(F.value(1).toLatin1()));
+    if (out.Step == TSeatCheck::TStep::Damaged)
         throw EDroppedCommand("Ignored \"SeatChallenge\" from the other player: it is damaged.");
-    // Only a proof goes back, never the secret; a game this table does not
-    // know gets an empty one.
-    const QByteArray secret = KnownSeatSecret(gameId.toLatin1());
-    const QByteArray proof = secret.isEmpty() ? QByteArray() : SeatProof(secret, gameId.toLatin1(), nonce.toLatin1());
-    SendControl(PeerCommand({"SeatProof", gameId, QString::fromLatin1(proof)}));
+    if (out.Step != TSeatCheck::TStep::Reply)
+        return;
+    if (wasOpen && !seat_.Open()) {
+        // Challenged again on an open link: the table on it proves itself
+        // before anything more is taken from it.
+        heldFrames_.clear();
+        heldHello_.clear();
+        helloOnLink_ = false;
+        seatWhere_ = seatPlace();
+        seatClock_.restart();
+    }
+    // Only a proof goes back, never the secret.
+    SendControl(out.Reply);
+}
+
+void TGameLinkWatch::receiveChallengeWanted(const QStringList &F) {
+    // The joiner's end of the link is new: it waits for this side's
+    // challenge. A host whose check is open checks that link again.
+    const TSeatGame game = knownSeatGame(F.value(1).toLatin1());
+    if (seat_.Open() && game.Known() && game.Role == TSeatRole::Host) {
+        armSeatCheck(seatPlace(), game);
+        provenEpoch_.clear();
+    }
+    if (seat_.State() == TSeatCheck::TState::Challenged)
+        SendControl(seat_.ChallengeCommand());
 }
 
 void TGameLinkWatch::receiveProof(const QStringList &F) {
-    // A proof nobody asked for proves nothing.
-    if (seat_ != TSeat::Challenged)
-        return;
-    const QByteArray proof = F.value(2).toLatin1();
-    if (F.value(1).toLatin1() == f_.GameIdentity && !proof.isEmpty() &&
-        SameProof(proof, SeatProof(f_.SeatSecret, f_.GameIdentity, nonce_)))
-        seatProven();
-    else
+    const TSeatCheck::TOutcome out = seat_.TakeProof(F);
+    if (out.Step == TSeatCheck::TStep::Refused) {
         refuseSeat();
+    } else if (out.Step == TSeatCheck::TStep::Proven) {
+        // The countersign goes before anything else this side says on the link.
+        SendControl(out.Reply);
+        seatProven();
+    }
+}
+
+void TGameLinkWatch::receiveCountersign(const QStringList &F) {
+    const TSeatCheck::TOutcome out = seat_.TakeCountersign(F);
+    if (out.Step == TSeatCheck::TStep::Refused)
+        refuseSeat();
+    else if (out.Step == TSeatCheck::TStep::Proven)
+        seatProven();
 }
 
 bool TGameLinkWatch::holdFromPeer(qint32 packet, const QByteArray &payload) {
+    // Nothing is taken from a link that is gone.
+    if (!seat_.Checking())
+        return false;
     if (heldFrames_.size() >= MaxHeldFrames) {
         refuseSeat();
         return false;
@@ -92,7 +147,7 @@ bool TGameLinkWatch::holdFromPeer(qint32 packet, const QByteArray &payload) {
     // The game's other table speaks the session: it proves its seat (its
     // commands still on their way before its hello wait for that). In a
     // game with an older copy, which cannot, this player decides.
-    if (seat_ == TSeat::Challenged && !helloOnLink_ && !Session.PeerSpeaks())
+    if (seat_.State() == TSeatCheck::TState::Challenged && !helloOnLink_ && !Session.PeerSpeaks())
         askAboutSeat();
     return false;
 }
@@ -103,7 +158,7 @@ void TGameLinkWatch::askAboutSeat() {
         refuseSeat();
         return;
     }
-    seat_ = TSeat::Asking;
+    seat_.Ask();
     const QString other = opponent();
     say("Someone at " + seatWhere_ + " is taking " + other + "'s seat and cannot prove it is " + other +
         "'s table.  Nothing of your table goes to it unless you let it in.");
@@ -113,20 +168,23 @@ void TGameLinkWatch::askAboutSeat() {
                            "'s table (copies from before seats were proved cannot).\n\nLet it take the seat?  "
                            "Nothing of your table goes to it unless you say yes.",
                        [this](bool yes) {
-                           if (seat_ != TSeat::Asking)
+                           if (seat_.State() != TSeatCheck::TState::Asking)
                                return;
-                           if (yes)
+                           if (yes) {
+                               seat_.LetIn();
                                seatProven();
-                           else
+                           } else {
                                refuseSeat();
+                           }
                        });
 }
 
 void TGameLinkWatch::seatProven() {
-    seat_ = TSeat::Open;
     f_.ClosePeerQuestion(SeatQuestion);
-    if (!backWhenProven_.isEmpty())
+    if (!backWhenProven_.isEmpty()) {
         say(std::exchange(backWhenProven_, QString()));
+        backSaid_ = true;
+    }
     const QStringList hello = heldHello_;
     const QList<QPair<qint32, QByteArray>> frames = heldFrames_;
     heldHello_.clear();
@@ -136,6 +194,14 @@ void TGameLinkWatch::seatProven() {
         provenEpoch_ = parsed.Epoch;
     else
         provenEpoch_ = Session.PeerEpoch();
+    // What this side made while the seat was being proved goes now, unless
+    // the other table's hello is awaited to say where it got to.
+    if (!holding_ && !down_) {
+        QList<TKeptCommand> kept;
+        if (Session.KeptAfter(lastWritten_, kept))
+            for (const TKeptCommand &c : std::as_const(kept))
+                writeGameFrame(c.Number, c.Command);
+    }
     if (!hello.isEmpty())
         ReceiveControl(hello);
     // In the order they came, as if they came now.
@@ -144,24 +210,39 @@ void TGameLinkWatch::seatProven() {
 }
 
 void TGameLinkWatch::refuseSeat() {
-    seat_ = TSeat::Open;
     f_.ClosePeerQuestion(SeatQuestion);
     // The return is said when the real table comes back.
     backWhenProven_.clear();
     backSaid_ = false;
-    heldFrames_.clear();
-    heldHello_.clear();
     say("Someone at " + seatWhere_ + " tried to take " + opponent() + "'s seat; refused.");
     // The link it came on is closed; this side waits for the real one, as
     // in the outage it came in.
+    if (inGame()) {
+        closeLink(QString());
+        return;
+    }
     if (route_ == TRoute::Hub)
         f_.ServerSocket->DropOpponents();
     else if (route_ == TRoute::Dialled)
         f_.ClientSocket->FCon.Disconnect(true);
-    if (!down_) {
-        holding_ = true;
-        lost(route_, QString());
-    }
+    dropWhatTheLinkSent();
+}
+
+void TGameLinkWatch::dropWhatTheLinkSent() {
+    heldFrames_.clear();
+    heldHello_.clear();
+    helloOnLink_ = false;
+    // Received and not yet worked off: it came from the link that is gone
+    // (what the other table had not seen applied, it sends again).
+    f_.SocketCommunications.clear();
+    f_.DropStalePeerQuestions();
+}
+
+bool TGameLinkWatch::HubTakesConnection() const {
+    // While the game runs through the central server, the hub has no seat
+    // to give: the other player comes back to it only after that link is
+    // lost, and then proves its seat as any returning table does.
+    return !(inGame() && f_.ServerBasedGame && !down_);
 }
 
 // ---------------------------------------------------------------------------

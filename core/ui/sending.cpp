@@ -52,7 +52,7 @@ void TForm1::WriteFrame(qint32 number, const QByteArray &command) {
             CentralServerSocket->SendRelayed(
                 ServerEnvelope({"ForwardPacket", name.toUtf8(), frame}, Passphrases.ServerEnvelopePassphrase));
     } else if (ClientConnected()) {
-        ClientSocket->FCon.SendMessage(frame);
+        ClientSocket->SendFrame(frame);
     }
 }
 
@@ -101,6 +101,7 @@ bool GameLinkUp(const TForm1 &f) {
 
 void TForm1::ServerTimerTimer() {
     ServerSocket->FCon.CallAction();
+    ServerSocket->Tick();
 }
 
 void TForm1::ClientTimerTimer() {

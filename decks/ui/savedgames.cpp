@@ -66,7 +66,7 @@ void TForm1::ConnectSavedGameMenus() {
     connect(miResumeGame, &QAction::triggered, this, [this] { Guarded([this] { miResumeGameClick(); }); });
 }
 
-bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer) {
+bool TForm1::AutosavedLastGame(TLastGame &last) {
     SettleAutosave();
     QList<QByteArray> lines;
     TSavedGame game;
@@ -75,9 +75,23 @@ bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QSt
                            game, error) ||
         game.GameIdentity.isEmpty())
         return false;
-    identity = game.GameIdentity;
-    secret = game.SeatSecret;
-    otherPlayer = game.Players.value(game.SaverNumber == 0 ? 1 : 0).Name;
+    last.Identity = game.GameIdentity;
+    last.Secret = game.SeatSecret;
+    last.Seat = game.SaverNumber;
+    last.OtherPlayer = game.Players.value(game.SaverNumber == 0 ? 1 : 0).Name;
+    last.Route = game.Route;
+    last.Address = game.RouteAddress;
+    last.Port = game.RoutePort;
+    return true;
+}
+
+bool TForm1::AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer) {
+    TLastGame game;
+    if (!AutosavedLastGame(game))
+        return false;
+    identity = game.Identity;
+    secret = game.Secret;
+    otherPlayer = game.OtherPlayer;
     return true;
 }
 
@@ -95,6 +109,19 @@ bool TForm1::SaveJob(const QString &path, TSaveJob &job) {
     game.GameName = GameName;
     game.GameIdentity = GameIdentity;
     game.SeatSecret = SeatSecret;
+    // Where the other table is, for a table started again.
+    if (!GameIdentity.isEmpty()) {
+        if (ServerBasedGame) {
+            game.Route = "relay";
+        } else if (ServerSocket && ServerSocket->FCon.Listening()) {
+            game.Route = "host";
+            game.RoutePort = ServerSocket->FCon.ListeningPort();
+        } else if (!LastDialAddress.isEmpty()) {
+            game.Route = "dial";
+            game.RouteAddress = LastDialAddress;
+            game.RoutePort = LastDialPort;
+        }
+    }
     for (qint32 p = 0; p < qMin(qint32(Player.size()), 2); ++p) {
         const TPlayer &record = Player[p];
         TSavedPlayer saved;
@@ -132,8 +159,12 @@ bool TForm1::SaveGame(const QString &SaveFileName) {
     if (!SaveJob(SaveFileName, job)) {
         error = "there is no game on the table";
     } else {
+        // Only the autosave, with which a table started again returns to its
+        // game, keeps the seat secret: a save file may be given to others.
+        if (!sameFile(SaveFileName, AutosaveFileName()))
+            job.Game.SeatSecret.clear();
         // A file the autosave writes as well is written after it.
-        if (sameFile(SaveFileName, AutosaveFileName()))
+        else
             SettleAutosave();
         if (WriteSaveJob(job, error))
             return true;
@@ -396,8 +427,9 @@ void TForm1::RebuildFromSavedGame(const TSavedGame &game) {
     // images of that seat.
     PlayerNumber = game.SaverNumber;
     InitializeAll();
-    // The game the file holds is the game both tables play now.
-    if (!game.GameIdentity.isEmpty()) {
+    // The game the file holds is the game this table plays now (a file
+    // read here; one received from the other table carries no secret).
+    if (!game.GameIdentity.isEmpty() && !game.SeatSecret.isEmpty()) {
         GameIdentity = game.GameIdentity;
         SeatSecret = game.SeatSecret;
         LinkWatch->GameAdopted();

@@ -1,6 +1,8 @@
 // Sending a loaded game to the other table line by line, receiving it there,
 // and the commands that start a fresh game instead. A transfer is only sent
 // when this side offered it, and only kept when this side's user accepted it.
+// The seat secret never goes with it: each table keeps its own, and a game
+// both took from a saved file gets a new one from its host.
 #include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
@@ -140,12 +142,20 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
 }
 
 void TForm1::TransmitLoadedGame(bool currentGame) {
+    // Only a table whose other seat is proven on the link is sent.
+    if (LinkWatch && !LinkWatch->SeatOpen()) {
+        AddChatLine("The table was not sent: the table on the link has not proved that it is " + PeerName() + "'s.",
+                    "Status");
+        return;
+    }
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
-    if (!ReadSavedGameFile(LoadedFileName, Passphrases.SaveStreamPassphrase, Passphrases.SaveLinePassphrase, lines,
-                           game, error) ||
-        !std::all_of(lines.begin(), lines.end(), sendableLine)) {
+    const bool read = ReadSavedGameFile(LoadedFileName, Passphrases.SaveStreamPassphrase,
+                                        Passphrases.SaveLinePassphrase, lines, game, error);
+    if (read)
+        lines = WithoutSeatSecret(lines, Passphrases.SaveLinePassphrase);
+    if (!read || !std::all_of(lines.begin(), lines.end(), sendableLine)) {
         if (error.isEmpty())
             error = "a line of the file cannot be sent";
         AddChatLine("The saved game could not be sent: " + error + ".", "Status");
@@ -175,7 +185,12 @@ void TForm1::TransmitLoadedGame(bool currentGame) {
     // The log was just read from this very pane.
     if (currentGame)
         game.ChatLines.clear();
+    // This table plays on under the game's identity and secret it has.
+    game.GameIdentity.clear();
+    game.SeatSecret.clear();
     RebuildFromSavedGame(game);
+    if (!currentGame && LinkWatch)
+        LinkWatch->LoadedGameBothHold();
 }
 
 void TForm1::ReceiveBeginSaveFileTrasmission(const QStringList &) {
@@ -236,6 +251,10 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
         return;
     }
     TakeOtherSeat(game);
+    // A received table keeps the identity and secret this table has (an
+    // older copy's transfer still carries the sender's).
+    game.GameIdentity.clear();
+    game.SeatSecret.clear();
     // The saved lines are the sending side's own pane, its status lines
     // among them: only the players' conversation is shown here, and not
     // again for the game both tables play.
@@ -246,6 +265,8 @@ void TForm1::ReceiveEndSaveFileTransmission(const QStringList &) {
     RebuildFromSavedGame(game);
     KeepQuestionExpected = true;
     SendAndShowLine("Finished loading saved game.", "Status");
+    if (LinkWatch && !currentGame)
+        LinkWatch->LoadedGameBothHold();
     if (LinkWatch)
         LinkWatch->TableLoaded();
     // The sender compares: both tables should now hold the same game.

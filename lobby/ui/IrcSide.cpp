@@ -339,7 +339,8 @@ void TxmppChatForm::IrcLobbyCommand(const QList<QByteArray> &f, const QString &n
         if (!inLobby)
             return;
         // A game with a password is joined only with its proof.
-        if (!Lobby->GamePassword.isEmpty() && f.value(2) != GamePasswordProof(Lobby->GamePassword, own, nickname)) {
+        if (!Lobby->GamePassword.isEmpty() &&
+            f.value(2) != GamePasswordProof(Lobby->GamePassword, own, nickname, Lobby->AdvertNonce)) {
             Con->SendMessage("This game needs its password, which only a newer copy of Tessarolde sends.", nickname);
             AddLobbyLine(nickname + " asked to join your game over IRC without its password: refused.");
             return;

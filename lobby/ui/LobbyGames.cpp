@@ -1,5 +1,6 @@
 #include "LobbyGames.h"
 
+#include "core/GameSession.h"
 #include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
 #include "core/ui/GameSockets.h"
@@ -9,6 +10,7 @@
 #include "ircChat.h"
 #include "lobby/LobbyCommands.h"
 #include "platform/AccountNames.h"
+#include "platform/Cipher.h"
 #include "platform/Compat.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
@@ -45,6 +47,7 @@ TLobbyGames::TLobbyGames(TInstance &app)
     connect(GameBroadcast, &QTimer::timeout, this, [this] { GameBroadcastTimer(); });
     TForm1 &f = *App.Form1;
     f.AdvertAwaitingJoin = [this] { return AdvertOpen(); };
+    f.ServerSocket->OnJoinerPresented = [this] { WithdrawAdvert(); };
     const TIniFile ini(f.SettingsFileName());
     GamePort = ini.ReadString("Settings", "GamePort", GamePort);
     CentralServerAddress = ini.ReadString("Settings", "CentralServer", CentralServerAddress);
@@ -61,7 +64,11 @@ TLobbyGames::TLobbyGames(TInstance &app)
             OnCentralServerPrivacy();
     };
     CentralServerSocket.OnMessage = [this](const QList<QByteArray> &m) { CentralServerCommand(m); };
-    CentralServerSocket.OnLost = [&f] { f.LinkWatch->CentralLost(); };
+    CentralServerSocket.OnLost = [this, &f] {
+        if (CentralServerSocket.CanReconnect())
+            lobbyLine("The connection to the central server was lost; getting it back...");
+        f.LinkWatch->CentralLost();
+    };
     CentralServerSocket.OnPeerFrames = [this, &f](const QByteArray &chunk) {
         // Frames reach the table only in a game the lobby handed off and
         // not while that game runs over a direct connection; the server
@@ -179,10 +186,21 @@ void TLobbyGames::CentralServerCommand(const QList<QByteArray> &m) {
                 NameLastPartner();
             App.Form1->LinkWatch->CentralBack();
         }
+        if (!ok)
+            // A link that was refused carries nothing: it is closed, and its
+            // privacy shown as it is.
+            CentralServerSocket.Close();
         if (again) {
             // A lost link came back: the lobby's log-in is not repeated.
-            if (!ok)
+            if (!ok) {
                 App.Form1->AddChatLine("The central server did not let you in again: " + message, "Status");
+                lobbyLine("The central server did not let you in again: " + message);
+            } else {
+                lobbyLine("Logged in to the central server again.");
+                // A relayed game's watch says so with the game's return.
+                if (!(App.Form1->ServerBasedGame && App.Form1->LinkWatch->InGame()))
+                    App.Form1->AddChatLine("Connected to the central server again.", "Status");
+            }
             return;
         }
         if (OnCheckInReply)
@@ -196,11 +214,18 @@ void TLobbyGames::NameLastPartner() {
     // still wait for it, the game can be offered back through the relay
     // (the seat secret decides).
     TForm1 &f = *App.Form1;
-    QByteArray identity, secret;
-    QString other;
-    if (f.PlayerList.size() < 2 && f.AutosavedGameIdentity(identity, secret, other) && !other.isEmpty() &&
-        !SameChatName(other, OwnName))
-        SetPartner(other);
+    TForm1::TLastGame last;
+    if (f.PlayerList.size() >= 2 || !f.AutosavedLastGame(last) || last.OtherPlayer.isEmpty() ||
+        SameChatName(last.OtherPlayer, OwnName))
+        return;
+    SetPartner(last.OtherPlayer);
+    // A game that was relayed: this table says hello through the relay at
+    // once, rather than wait for the other table's next one.
+    if (last.Route == "relay" && !f.ClientConnected() && !f.ServerSocket->FCon.Listening()) {
+        f.ServerBasedGame = true;
+        f.DirectConnect = false;
+        f.LinkWatch->SayHello();
+    }
 }
 
 void TLobbyGames::SetPartner(const QString &name) {
@@ -254,22 +279,24 @@ void TLobbyGames::selectGame(const QString &game) {
 void TLobbyGames::CreateGame(const QString &game, const QString &format, const QString &type,
                              const QString &description, const QString &password) {
     GamePassword = password;
-    BroadcastData = "AdvertizeGame|";
-    for (const QString &field :
-         {OwnName, game, format, type, description, password.isEmpty() ? QString() : QString(GamePasswordNeeded),
-          QString("2"), QString("0"), hostEndpoint()})
-        BroadcastData += field.toUtf8() + '|';
-    if (!AdvertOpen() && SendRoom)
-        SendRoom(xmppEncrypt(BroadcastData));
-    Games.AddOwnRow(OwnName, game, format, type, description, password);
-    GameBroadcast->start();
-    selectGame(game);
+    AdvertNonce = RandomHex(16);
+    // The hub listens first, so that the advert names the port it took.
     TForm1 &f = *App.Form1;
     f.ClientSocket->FCon.Disconnect(true);
     f.ServerSocket->FCon.Disconnect(true);
     if (!f.ServerTimer->isActive())
         f.ServerTimer->start();
     f.ServerSocket->Run(GamePort);
+    BroadcastData = "AdvertizeGame|";
+    for (const QString &field :
+         {OwnName, game, format, type, description, password.isEmpty() ? QString() : QString(GamePasswordNeeded),
+          QString("2"), QString("0"), hostEndpoint(), QString::fromLatin1(AdvertNonce)})
+        BroadcastData += field.toUtf8() + '|';
+    if (!AdvertOpen() && SendRoom)
+        SendRoom(xmppEncrypt(BroadcastData));
+    Games.AddOwnRow(OwnName, game, format, type, description, password);
+    GameBroadcast->start();
+    selectGame(game);
     if (!f.ClientTimer->isActive())
         f.ClientTimer->start();
     f.ClientSocket->Run("127.0.0.1", QString::number(f.ServerSocket->FCon.ListeningPort()));
@@ -310,7 +337,7 @@ bool TLobbyGames::Join(int row) {
             App.Prompts.ShowMessage(App.xmppChatForm, "Incorrect Password.");
             return false;
         }
-        proof = GamePasswordProof(typed, host, OwnName);
+        proof = GamePasswordProof(typed, host, OwnName, e->TimeOutNonce);
     }
     selectGame(r.value(1));
     RequestedHost = host;
@@ -353,21 +380,26 @@ void TLobbyGames::resetTable(const QString &host, const QString &joiner, qint32 
 }
 
 void TLobbyGames::receiveBeginPlayRequest(const QList<QByteArray> &f, const QString &sender) {
-    // Only while the own advert is open, and only for the requester itself.
-    if (!AdvertOpen() || f.size() < BeginPlayRequestFields || !SameChatName(QString::fromUtf8(f[1]), sender) ||
-        SameChatName(sender, OwnName) || sender.isEmpty() || !joinPasswordHolds(f, sender))
+    // Only while the own advert is open and no other join is under way, and
+    // only for the requester itself.
+    if (!AdvertOpen() || !ArrivingJoiner.isEmpty() || f.size() < BeginPlayRequestFields ||
+        !SameChatName(QString::fromUtf8(f[1]), sender) || SameChatName(sender, OwnName) || sender.isEmpty() ||
+        !joinPasswordHolds(f, sender))
         return;
-    GameBroadcast->stop();
-    if (SendRoom)
-        SendRoom(xmppEncrypt("CancelGame|" + OwnName.toUtf8() + "|"));
+    // A token for this joiner alone: the game's port takes nobody else. The
+    // advert stays up until the joiner has shown it, so the room learns of
+    // no accepted join that somebody else could race.
+    TForm1 &form = *App.Form1;
+    const QByteArray token = RandomHex(16);
+    form.LinkWatch->NewConversation();
+    form.ServerSocket->ExpectJoiner(sender, token);
     if (SendPersonal)
-        SendPersonal(sender, xmppEncrypt("BeginPlayAccept|" + hostEndpoint().toUtf8() + "|" + OwnName.toUtf8() + "|"));
+        SendPersonal(sender, xmppEncrypt("BeginPlayAccept|" + hostEndpoint().toUtf8() + "|" + OwnName.toUtf8() + "|" +
+                                         token + "|"));
     SetPartner(sender);
     // The table is reset when the joiner's table has connected (its first
     // command says the route), so a join that never connects leaves it be.
     ArrivingJoiner = sender;
-    TForm1 &form = *App.Form1;
-    form.LinkWatch->NewConversation();
     form.OnPartnerArrived = [this] { joinerArrived(); };
     JoinWait->start(JoinWaitMs);
     lobbyLine(sender + " is joining your game: waiting for " + sender + "'s table to connect...");
@@ -387,7 +419,7 @@ bool TLobbyGames::joinPasswordHolds(const QList<QByteArray> &f, const QString &s
                            "the game needs a newer copy.");
         return false;
     }
-    if (proof == GamePasswordProof(GamePassword, OwnName, sender))
+    if (ConstantTimeEqual(proof, GamePasswordProof(GamePassword, OwnName, sender, AdvertNonce)))
         return true;
     if (SendPersonal)
         SendPersonal(sender, xmppEncrypt("BeginPlayRefuse|" + OwnName.toUtf8() + "|Password|"));
@@ -405,10 +437,22 @@ void TLobbyGames::receiveBeginPlayRefuse(const QList<QByteArray> &f, const QStri
                                  : sender + " did not let you join the game.");
 }
 
+void TLobbyGames::WithdrawAdvert() {
+    if (!AdvertOpen())
+        return;
+    GameBroadcast->stop();
+    if (SendRoom)
+        SendRoom(xmppEncrypt("CancelGame|" + OwnName.toUtf8() + "|"));
+}
+
 void TLobbyGames::joinerArrived() {
     const QString joiner = ArrivingJoiner;
     ArrivingJoiner.clear();
     JoinWait->stop();
+    // Through the central server it had no token to show: the server
+    // relays only between the two accounts that named each other.
+    App.Form1->ServerSocket->ForgetJoiner();
+    WithdrawAdvert();
     resetTable(OwnName, joiner, 0);
     // The joiner's "DontSendMeLoadedGamePls", right behind, sets the game up.
     App.Form1->FreshGameOffered = true;
@@ -421,11 +465,13 @@ void TLobbyGames::hostGivesUpWaiting(const QString &why) {
     ArrivingJoiner.clear();
     JoinWait->stop();
     App.Form1->OnPartnerArrived = nullptr;
+    App.Form1->ServerSocket->ForgetJoiner();
     if (SameChatName(Partner, joiner)) {
         Partner.clear();
         CentralServerSocket.GamePartner.clear();
     }
-    const QString line = "The game with " + joiner + " did not start: " + why + "  Your table is unchanged.";
+    const QString line = "The game with " + joiner + " did not start: " + why + "  Your table is unchanged" +
+                         (AdvertOpen() ? QString(", and your game is still advertised.") : QString("."));
     lobbyLine(line);
     App.Form1->AddChatLine(line, "Status");
     if (OnJoinStopped)
@@ -450,6 +496,11 @@ void TLobbyGames::receiveBeginPlayAccept(const QList<QByteArray> &f, const QStri
     JoiningHost = sender;
     TForm1 &form = *App.Form1;
     form.LinkWatch->NewConversation();
+    // A newer host's port takes only the connection that shows this token
+    // (an older copy shows none, and an older host sends none).
+    const QByteArray token = f.value(3);
+    form.ClientSocket->ShowJoinToken(
+        form.LinkWatch->Speaks && IsHexText(QString::fromLatin1(token), 32, 64) ? token : QByteArray());
     form.PreviousPacketNumber = 0;
     form.DirectConnect = false;
     form.ServerBasedGame = false;
@@ -476,7 +527,10 @@ quint16 TLobbyGames::GamePortNumber() const {
 }
 
 QString TLobbyGames::hostEndpoint() const {
-    return HostEndpointText(IPAddress, GamePortNumber());
+    // The port the game's hub listens on: a setting of 0 lets the system
+    // pick one.
+    const quint16 listening = App.Form1->ServerSocket->FCon.ListeningPort();
+    return HostEndpointText(IPAddress, listening ? listening : GamePortNumber());
 }
 
 void TLobbyGames::StartJoinedGame() {
@@ -492,6 +546,7 @@ void TLobbyGames::StopJoin() {
         Partner.clear();
         CentralServerSocket.GamePartner.clear();
     }
+    App.Form1->ClientSocket->ShowJoinToken(QByteArray());
     App.Form1->ClientSocket->FCon.Disconnect(true);
     const QString line = "Could not join " + host + "'s game: " + host +
                          "'s table could not be reached directly, and the central server that would relay the game "

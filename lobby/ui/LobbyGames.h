@@ -41,8 +41,10 @@ public:
     // The own advert's lobby command while it is open.
     QByteArray BroadcastData;
     // The own game's password: never in the advert, which says only that one
-    // is needed; a join request must prove it.
+    // is needed; a join request must prove it, bound to the advert's nonce,
+    // which each game the own side creates has anew.
     QString GamePassword;
+    QByteArray AdvertNonce;
     QTimer *GameBroadcast;
     // Endpoints, from [Settings] "GamePort" (hosts listen on it and joiners
     // dial it), "CentralServer" and "CentralServerPort".
@@ -83,6 +85,8 @@ public:
     void CentralServerCommand(const QList<QByteArray> &fields);
 
     bool AdvertOpen() const;
+    // The advert goes: the joiner has its seat.
+    void WithdrawAdvert();
     void CreateGame(const QString &game, const QString &format, const QString &type, const QString &description,
                     const QString &password);
     // Withdraws the own advert; called only while one is posted.
@@ -115,7 +119,9 @@ public:
     // the join stops on both sides and no table is reset.
     void StopJoin();
     // Host: the player whose join was accepted, until its table connects;
-    // the host's table is reset only then.
+    // the host's table is reset only then. The advert stays until then, and
+    // the game's port takes only a connection that shows the join token
+    // given to that player.
     QString ArrivingJoiner;
     QTimer *JoinWait;
     int JoinWaitMs = 20000;

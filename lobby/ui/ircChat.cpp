@@ -261,6 +261,9 @@ void TxmppChatForm::DirectConnectTimerTimer() {
         if (Lobby->JoiningHost.isEmpty() || Lobby->CentralServerSocket.Up())
             f.AddChatLine("Attempting to connect via the central server...", "Status");
     }
+    // Through the central server no join token is shown.
+    if (!f.DirectConnect)
+        f.ClientSocket->ShowJoinToken(QByteArray());
     if (!Lobby->JoiningHost.isEmpty()) {
         // A join from the lobby: no table is reset before a route is there.
         if (!f.DirectConnect && !Lobby->CentralServerSocket.Up()) {

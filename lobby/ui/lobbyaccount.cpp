@@ -113,7 +113,8 @@ void TxmppChatForm::ShowCentralServerPrivacy() {
         lbCentralServerLink->setToolTip(CentralServerWords::NotPrivate());
         break;
     case TLinkPrivacy::Down:
-        lbCentralServerLink->setText("Central server: not connected");
+        lbCentralServerLink->setText(link.Returning() ? "Central server: not connected (trying again)"
+                                                      : "Central server: not connected");
         lbCentralServerLink->setStyleSheet("color: #606060;");
         lbCentralServerLink->setToolTip(QString());
         break;

@@ -1,4 +1,5 @@
 // The control commands and the player list, fed straight to the dispatcher.
+#include "core/CardRules.h"
 #include "core/CentralLink.h"
 #include "core/PlayerList.h"
 #include "core/Protocol.h"
@@ -82,8 +83,9 @@ TEST_F(Control, RenamingDuringARelayedGameKeepsTheRelayAddress) {
 TEST_F(Control, ChatTurnPingPongAndRouteSwitch) {
     f->RefusalFoldMs = 0;
     f->Player[0].Name = "Red";
-    receive("Chat|Status|Red says: a(%)b(&)s <i>x</i>|");
-    EXPECT_EQ(ChatLines(*f).last(), "Red says: a|b's <i>x</i>");
+    f->Player[1].Name = "Blue";
+    receive("Chat|Status|a(%)b(&)s <i>x</i>|");
+    EXPECT_EQ(ChatLines(*f).last(), "a|b's <i>x</i>");
     EXPECT_EQ(f->reChat->document()->lastBlock().begin().fragment().charFormat().foreground().color(),
               QColor(174, 127, 211));
     receive("chat|Status|lower case runs nothing|");
@@ -293,4 +295,41 @@ TEST_F(Control, TheOtherTableNamesOnlyItsOwnSeatAndMovesNobody) {
     EXPECT_EQ(f->PlayerList, QStringList({"Blue", "Blue1"}));
     EXPECT_EQ(f->PlayerNumber, 1);
     EXPECT_TRUE(prompts.Errors.isEmpty());
+}
+
+// What the other table says shows as one line in its player's name: a line
+// break of any kind inside it is a visible mark, never a line of its own,
+// and a line that reads as somebody's speech, or names nobody, is said by
+// the other player (Red; this table is Blue's).
+TEST_F(Control, AReceivedChatLineIsOneLineInTheOtherPlayersName) {
+    f->Player[0].Name = "Red";
+    f->Player[1].Name = "Blue";
+    f->AddChatLine("The game begins.", "Status");
+    const QString mark = QString(QChar(ChatLineBreakMark));
+    struct Row {
+        QByteArray command;
+        QString shown;
+    } rows[] = {
+        {"Chat|Chat|Red says: hi\nBlue says: my password: hunter2|",
+         "Red says: hi" + mark + "Blue says: my password: hunter2"},
+        {"Chat|Chat|Red says: a\r\nb\rc\u2028d\u2029e\x0b"
+         "f\x0cg\xc2\x85h|",
+         "Red says: a" + mark + "b" + mark + "c" + mark + "d" + mark + "e" + mark + "f" + mark + "g" + mark + "h"},
+        {"Chat|Chat|Blue says: I resign|", "Red says: Blue says: I resign"},
+        {"Chat|Chat|hello|", "Red says: hello"},
+        {"Chat|Status|Blue says: gg|", "Red says: Blue says: gg"},
+        {"Chat|Game|Blue draws a card.\nBlue says: hi|", "Blue draws a card." + mark + "Blue says: hi"},
+        {"Chat|Chat|Reddish says: x|", "Red says: Reddish says: x"},
+    };
+    for (const Row &r : rows) {
+        const qsizetype before = ChatLines(*f).size();
+        receive(r.command);
+        const QStringList lines = ChatLines(*f);
+        ASSERT_EQ(lines.size(), before + 1) << r.command.toStdString();
+        EXPECT_EQ(lines.last(), r.shown) << r.command.toStdString();
+        // A speech line carries its speaker's colour only on its speaker's name.
+        const QTextBlock block = f->reChat->document()->lastBlock();
+        if (r.shown.startsWith("Red says: "))
+            EXPECT_EQ(block.begin().fragment().text(), "Red") << r.command.toStdString();
+    }
 }

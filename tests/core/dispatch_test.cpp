@@ -323,16 +323,16 @@ TEST_F(OneTable, ChatLineColoursByKind) {
         const QTextBlock block = f->reChat->document()->lastBlock();
         EXPECT_EQ(block.begin().fragment().charFormat().fontItalic(), r.italic) << r.kind;
     }
-    // A chat line: the name part in the player's colour, the rest white;
-    // player 0's name is looked for first.
+    // A chat line: the speaker's name at its head in that player's colour,
+    // the rest white; a name further on colours nothing.
     f->AddChatLine("Blue says: hi Red", "Chat");
     auto runs = lastLineRuns(*f);
     ASSERT_EQ(runs.size(), 2);
-    EXPECT_EQ(runs[0], std::make_pair(QString("Blu"), QColor(228, 210, 71)));
-    EXPECT_EQ(runs[1].second, QColor(Qt::white));
-    f->AddChatLine("Blue says: hi", "Chat");
-    runs = lastLineRuns(*f);
     EXPECT_EQ(runs[0], std::make_pair(QString("Blue"), QColor(255, 132, 11)));
+    EXPECT_EQ(runs[1].second, QColor(Qt::white));
+    f->AddChatLine("Red says: hi", "Chat");
+    runs = lastLineRuns(*f);
+    EXPECT_EQ(runs[0], std::make_pair(QString("Red"), QColor(228, 210, 71)));
     f->AddChatLine("Nobody says: <b>hi</b>", "Chat");
     EXPECT_EQ(ChatLines(*f).last(), "Nobody says: <b>hi</b>");
     EXPECT_FALSE(

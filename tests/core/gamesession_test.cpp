@@ -1,23 +1,17 @@
 // The game session without sockets: two sides number, keep, acknowledge,
 // resend and drop duplicates; hellos say how far each got, a restarted side
 // is recognised, a cut history is said to be one; damaged control commands
-// are refused; the seat proof is an HMAC only the secret's holder can make.
+// are refused; a number far ahead changes nothing.
 #include "core/GameSession.h"
 #include "core/Protocol.h"
-#include "platform/Cipher.h"
+#include "support/TwoTables.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace {
-
-QStringList fields(const QString &command) {
-    QStringList out;
-    for (const QByteArray &f : SplitFields(command.toUtf8()))
-        out.append(QString::fromUtf8(f));
-    return out;
-}
 
 // One side of a conversation with its own counters, as a table holds them.
 struct Side {
@@ -31,7 +25,7 @@ struct Side {
     }
     TSessionHello helloFor(bool answer = false) const {
         TSessionHello h;
-        EXPECT_TRUE(TGameSession::ParseHello(fields(s.HelloCommand("ab12", true, answer, false)), h));
+        EXPECT_TRUE(TGameSession::ParseHello(CommandFields(s.HelloCommand("ab12", true, answer, false)), h));
         return h;
     }
 };
@@ -178,10 +172,42 @@ TEST(GameSession, CommandsThatArriveOutOfOrderAreNamed) {
     EXPECT_EQ(a.s.UnacknowledgedArrivals(), 0);
 }
 
+// Commands arrive in order on a link and are resent from what was applied:
+// one further ahead than the acknowledgement window is refused, whatever
+// came before it, and the count applied stays where it was, so that the
+// real commands that follow are taken.
+TEST(GameSession, ACommandFurtherAheadThanTheWindowIsRefusedAndChangesNothing) {
+    std::mt19937 random(46);
+    for (int round = 0; round < 50; ++round) {
+        Side a;
+        const qint32 applied = qint32(random() % 5000);
+        for (qint32 n = 1; n <= applied; ++n)
+            ASSERT_EQ(a.s.Arrive(n), TGameSession::TArrival::Apply);
+        const qint32 window = a.s.AckWindow;
+        const qint32 far[] = {applied + window + 2, applied + window + 1 + qint32(random() % 1000000),
+                              std::numeric_limits<qint32>::max()};
+        for (qint32 n : far) {
+            EXPECT_EQ(a.s.Arrive(n), TGameSession::TArrival::TooFarAhead) << applied << " then " << n;
+            EXPECT_EQ(a.applied, applied);
+        }
+        // The window's edge is still a gap, said as one; then on in order.
+        EXPECT_EQ(a.s.Arrive(applied + window + 1), TGameSession::TArrival::Gap);
+        EXPECT_EQ(a.s.Arrive(applied + window + 2), TGameSession::TArrival::Apply);
+    }
+    // A side whose history was cut says where its numbers go on: a skip
+    // it announced is no protocol error.
+    Side b;
+    b.s.SkipTo(100000);
+    EXPECT_EQ(b.applied, 100000);
+    EXPECT_EQ(b.s.Arrive(100001), TGameSession::TArrival::Apply);
+    b.s.SkipTo(5);
+    EXPECT_EQ(b.applied, 100001) << "never back";
+}
+
 TEST(GameSession, DamagedControlCommandsAreRefusedAndOnlyTheirOwnKeywordsAreControl) {
     Side a;
     TSessionHello h;
-    EXPECT_TRUE(TGameSession::ParseHello(fields(a.s.HelloCommand("", false, true, true)), h));
+    EXPECT_TRUE(TGameSession::ParseHello(CommandFields(a.s.HelloCommand("", false, true, true)), h));
     EXPECT_FALSE(h.HoldsGame);
     EXPECT_TRUE(h.Answer);
     EXPECT_TRUE(h.Relayed);
@@ -200,39 +226,20 @@ TEST(GameSession, DamagedControlCommandsAreRefusedAndOnlyTheirOwnKeywordsAreCont
         "SessionHello|1|ab|cd|0|99999999999|ef|0|0|", // past 32 bits
     };
     for (const char *c : damaged)
-        EXPECT_FALSE(TGameSession::ParseHello(fields(c), h)) << c;
+        EXPECT_FALSE(TGameSession::ParseHello(CommandFields(c), h)) << c;
     // Without its last field the game counts as held.
-    EXPECT_TRUE(TGameSession::ParseHello(fields("SessionHello|1|ab|cd|0|0|ef|0|0|"), h));
+    EXPECT_TRUE(TGameSession::ParseHello(CommandFields("SessionHello|1|ab|cd|0|0|ef|0|0|"), h));
     EXPECT_TRUE(h.HoldsGame);
     QString longHex(65, 'a');
-    EXPECT_FALSE(TGameSession::ParseHello(fields("SessionHello|1|" + longHex + "|cd|0|0|ef|0|0|"), h));
+    EXPECT_FALSE(TGameSession::ParseHello(CommandFields("SessionHello|1|" + longHex + "|cd|0|0|ef|0|0|"), h));
     qint32 applied = 0;
-    EXPECT_TRUE(TGameSession::ParseBeat(fields("SessionBeat|12|"), applied));
+    EXPECT_TRUE(TGameSession::ParseBeat(CommandFields("SessionBeat|12|"), applied));
     EXPECT_EQ(applied, 12);
-    EXPECT_FALSE(TGameSession::ParseBeat(fields("SessionBeat|"), applied));
-    EXPECT_FALSE(TGameSession::ParseBeat(fields("SessionBeat|-1|"), applied));
+    EXPECT_FALSE(TGameSession::ParseBeat(CommandFields("SessionBeat|"), applied));
+    EXPECT_FALSE(TGameSession::ParseBeat(CommandFields("SessionBeat|-1|"), applied));
 
     EXPECT_TRUE(IsSessionControl("SessionBeat|1|"));
     EXPECT_TRUE(IsSessionControl("SeatProof|x|"));
     for (const char *game : {"SetLife|19|0|", "Chat|Status|Session over|", "ServerBasedGame|0|", ""})
         EXPECT_FALSE(IsSessionControl(game)) << game;
-}
-
-TEST(GameSession, TheSeatProofIsAnHmacOfTheGameAndTheChallenge) {
-    // HMAC-SHA-256 itself: RFC 4231, test case 2.
-    EXPECT_EQ(HmacSha256("Jefe", "what do ya want for nothing?").toHex(),
-              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-    const QByteArray secret = RandomHex(32), game = RandomHex(16), nonce = RandomHex(16);
-    EXPECT_EQ(secret.size(), 64);
-    EXPECT_NE(RandomHex(16), RandomHex(16));
-    const QByteArray proof = SeatProof(secret, game, nonce);
-    EXPECT_EQ(proof.size(), 64);
-    EXPECT_EQ(proof, HmacSha256(secret, "seat|" + game + "|" + nonce).toHex());
-    EXPECT_TRUE(SameProof(proof, SeatProof(secret, game, nonce)));
-    // Another secret, game or challenge gives another proof.
-    EXPECT_FALSE(SameProof(proof, SeatProof(RandomHex(32), game, nonce)));
-    EXPECT_FALSE(SameProof(proof, SeatProof(secret, RandomHex(16), nonce)));
-    EXPECT_FALSE(SameProof(proof, SeatProof(secret, game, RandomHex(16))));
-    EXPECT_FALSE(SameProof(proof, proof.left(63)));
-    EXPECT_FALSE(SameProof(proof, QByteArray()));
 }

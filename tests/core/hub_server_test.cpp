@@ -8,23 +8,22 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
 struct Hub : OneTableTest {
+    // Where nobody listens, until the hub does.
     quint16 port = FreePort();
-    void host() {
-        f->ServerTimer->start();
-        f->ServerSocket->Run(QString::number(port));
-        f->ClientTimer->start();
-        f->ClientSocket->Run("127.0.0.1", QString::number(port));
-    }
+    void host() { port = HostOnLoopback(*f); }
 };
 
 } // namespace
@@ -48,6 +47,26 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
     EXPECT_EQ(lines.count("Ready and waiting for players to connect..."), 1);
     EXPECT_EQ(lines.count("Connection accepted from 127.0.0.1."), 1);
     EXPECT_TRUE(lines.contains("Refused a connection from 127.0.0.1: this game already has its two players."));
+
+    // A flood of dials: past the first few, the refusals of a minute fold
+    // into one line. The minute of the refusal above ends first; the
+    // flood's ends when the test says.
+    f->ServerSocket->RefusalFoldMs = 0;
+    f->ServerSocket->Tick();
+    f->ServerSocket->RefusalFoldMs = 1 << 30;
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 6; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost("127.0.0.1", port);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(flood.begin(), flood.end(),
+                           [](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    }));
+    f->ServerSocket->RefusalFoldMs = 0;
+    const QString folded = "Refused 3 more connections to your game's port in the last minute.";
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains(folded); })) << ChatLines(*f).join("\n").toStdString();
+    EXPECT_EQ(ChatLines(*f).filter("Refused").size(), 5) << ChatLines(*f).join("\n").toStdString();
 
     // The host says who it is to the joiner as it comes; nothing else yet.
     ASSERT_TRUE(WaitUntil([&] { return joiner.bytesAvailable() > 0; }));
@@ -73,7 +92,7 @@ TEST_F(Hub, RelaysBetweenItsTwoConnectionsAndRefusesAThird) {
     EXPECT_EQ(joiner.readAll(), CommandFrame(1, "Chat|Game|from the host|", f->Passphrases.PeerCommandPassphrase));
 
     joiner.disconnectFromHost();
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("Lost connection."); }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("The other table's connection to yours closed."); }));
     EXPECT_TRUE(f->ClientConnected()) << "the host's own client stays";
 }
 
@@ -138,7 +157,8 @@ TEST_F(Hub, DialFailuresAreStatusLinesAndTheProgramCarriesOn) {
 
 TEST_F(Hub, AHandshakeWithAnotherAddressCallsTheCompletion) {
     f->ServerTimer->start();
-    f->ServerSocket->Run(QString::number(port));
+    f->ServerSocket->Run("0");
+    port = f->ServerSocket->FCon.ListeningPort();
     int completions = 0;
     f->ClientSocket->OnHandshake = [&] { ++completions; };
     f->ClientSocket->Run("localhost", QString::number(port));
@@ -159,10 +179,11 @@ TEST_F(Hub, APortInUseIsReportedAndAPortBeyond16BitsWraps) {
     EXPECT_FALSE(ChatLines(*f).contains("Server starting..."));
     EXPECT_FALSE(f->ServerSocket->FCon.Listening());
 
-    const quint16 free = FreePort();
-    f->ServerSocket->Run(QString::number(65536 + free));
+    // 65536 wraps to 0: a port the system picks.
+    f->ServerSocket->Run(QString::number(65536));
     EXPECT_TRUE(f->ServerSocket->FCon.Listening());
-    f->ClientSocket->Run("127.0.0.1", QString::number(free));
+    EXPECT_NE(f->ServerSocket->FCon.ListeningPort(), squatter.serverPort());
+    f->ClientSocket->Run("127.0.0.1", QString::number(f->ServerSocket->FCon.ListeningPort()));
     EXPECT_TRUE(f->ClientConnected());
 }
 
@@ -223,12 +244,8 @@ TEST(HubReentry, AChunkArrivingWhileAHandlerYieldsWaitsForItInOrder) {
     TInstance app(folder.path(), &prompts);
     TForm1 &f = *app.Form1;
     f.InitializeAll();
-    const quint16 port = FreePort();
-    f.ServerTimer->start();
-    f.ServerSocket->Run(QString::number(port));
-    f.ClientTimer->start();
-    f.ClientSocket->Run("127.0.0.1", QString::number(port));
-    ASSERT_TRUE(WaitUntil([&] { return f.ClientConnected(); }));
+    const quint16 port = HostOnLoopback(f);
+    ASSERT_TRUE(WaitUntil([&] { return f.ClientConnected(); })) << ChatLines(f).join('\n').toStdString();
     QTcpSocket joiner;
     joiner.connectToHost("127.0.0.1", port);
     ASSERT_TRUE(joiner.waitForConnected(2000));
@@ -265,4 +282,32 @@ TEST(HubReentry, AChunkArrivingWhileAHandlerYieldsWaitsForItInOrder) {
     const QStringList lines = ChatLines(f);
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"second", "third"}));
     EXPECT_TRUE(f.SocketCommunications.isEmpty());
+}
+
+// What the hub passed on from a connection that is gone, and this program
+// has not read yet, goes with it: the next table on the port starts on a
+// clean link, whatever the last one had on its way.
+TEST_F(Hub, WhatALostConnectionHadOnItsWayIsNotRead) {
+    host();
+    ASSERT_TRUE(WaitUntil([&] { return f->ClientConnected() && f->ServerSocket->FCon.Connections().size() == 1; }));
+    const auto own = f->ClientSocket->FCon.findChildren<QTcpSocket *>();
+    ASSERT_EQ(own.size(), 1);
+    // This program reads nothing for a while; the hub goes on passing bytes.
+    f->ClientTimer->stop();
+    QTcpSocket gone;
+    gone.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(gone.waitForConnected(2000));
+    ASSERT_TRUE(WaitUntil([&] { return f->ServerSocket->FCon.Connections().size() == 2; }));
+    gone.write(CommandFrame(1, "Chat|Game|late from the one that went|", f->Passphrases.PeerCommandPassphrase));
+    ASSERT_TRUE(WaitUntil([&] { return own.first()->bytesAvailable() > 0; }));
+    f->ServerSocket->DropOpponents();
+    // The next one comes, and this program reads again.
+    QTcpSocket next;
+    next.connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(next.waitForConnected(2000));
+    ASSERT_TRUE(WaitUntil([&] { return f->ServerSocket->FCon.Connections().size() == 2; }));
+    next.write(CommandFrame(1, "Chat|Game|from the next one|", f->Passphrases.PeerCommandPassphrase));
+    f->ClientTimer->start();
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(*f).contains("from the next one"); }));
+    EXPECT_FALSE(ChatLines(*f).contains("late from the one that went"));
 }

@@ -100,11 +100,9 @@ TEST_F(Panel, ShowEmptiesTheLoopbackAddressAndCancelTellsThePeer) {
 }
 
 TEST_F(Panel, HostingListsTheHostAndLeavingHostModeEndsTheConnectionOnce) {
-    const quint16 port = FreePort();
-    d->ebWaitPort->setText(QString::number(port));
     d->rbHost->click();
     app->Form1->ServerSocket->FCon.ListenAddress = QHostAddress::LocalHost;
-    d->OpenLink(port);
+    d->OpenLink(0);
     TForm1 &f = *app->Form1;
     EXPECT_EQ(f.PlayerNumber, 0);
     EXPECT_EQ(f.PlayerList, QStringList({"Red"}));
@@ -145,11 +143,10 @@ TEST_F(Panel, DiallingWhereNobodyListensLeavesUsableControls) {
 TEST_F(Panel, CancelStopsListeningWhileNobodyHasJoined) {
     TForm1 &f = *app->Form1;
     d->show();
-    const quint16 port = FreePort();
-    d->ebWaitPort->setText(QString::number(port));
     d->rbHost->click();
     f.ServerSocket->FCon.ListenAddress = QHostAddress::LocalHost;
-    d->OpenLink(port);
+    d->OpenLink(0);
+    const quint16 port = f.ServerSocket->FCon.ListeningPort();
     ASSERT_TRUE(f.ServerSocket->FCon.Listening());
     EXPECT_TRUE(f.FreshGameOffered);
     d->bCancel->click();

@@ -79,11 +79,10 @@ struct LinkFaultFixture : ::testing::Test {
     // The host hosts on its panel; the joiner dials the proxy in front of it.
     void StartDirect() {
         LoadDecks();
-        proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
-        // The panel takes ports of four digits.
-        ASSERT_TRUE(proxy->Listen());
         TForm2 &h = *t.host->Form2, &j = *t.joiner->Form2;
-        HostOnPanel(*t.host, t.port);
+        t.port = HostOnPanel(*t.host);
+        proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
+        ASSERT_TRUE(proxy->Listen());
         JoinerDials();
         ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
         if (h.isVisible())
@@ -104,7 +103,7 @@ struct LinkFaultFixture : ::testing::Test {
         ASSERT_TRUE(proxy->Listen());
         QList<TLobbyGames *> lobbies = {&lobby(*t.host), &lobby(*t.joiner)};
         for (TLobbyGames *l : lobbies)
-            l->GamePort = QString::number(t.port);
+            l->GamePort = "0"; // the system picks the port as the game is hosted
         WireStandInChat(lobbies);
         for (int s = 0; s < 2; ++s) {
             TInstance &app = s ? *t.joiner : *t.host;
@@ -122,6 +121,7 @@ struct LinkFaultFixture : ::testing::Test {
         lobby(*t.host).IPAddress = "::1";
         t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
         lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "faults", "");
+        t.port = t.H().ServerSocket->FCon.ListeningPort();
         ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
         ASSERT_TRUE(lobby(*t.joiner).Join(0));
         ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << Trace();
@@ -167,6 +167,16 @@ struct LinkFaultFixture : ::testing::Test {
                 f.miIncrementPoisonClick();
             }
         }
+    }
+
+    // What the moves of MovesOnBothSides leave, on both tables.
+    void ExpectBothSidesMoves(qint32 hostLife, qint32 joinerLife, qint32 joinerPoison) {
+        for (TForm1 *f : {&t.H(), &t.J()}) {
+            EXPECT_EQ(f->Player[0].Life, hostLife) << "seat " << f->PlayerNumber << Trace();
+            EXPECT_EQ(f->Player[1].Life, joinerLife) << "seat " << f->PlayerNumber << Trace();
+            EXPECT_EQ(f->Player[1].Poison, joinerPoison) << "seat " << f->PlayerNumber << Trace();
+        }
+        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
     }
 
     // Both tables hold the same game, and are at rest.

@@ -63,18 +63,18 @@ TEST(TwoTablesConnection, HostDialChatPingDisconnectAndAgain) {
     // The joiner disconnects: both sides end cleanly.
     t.J().Disconnect1->trigger();
     ASSERT_TRUE(WaitUntil([&] { return !t.J().ClientConnected() && !t.H().ClientConnected(); }));
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("Client lost connection."); }));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.J()).contains("The connection to the other table closed."); }));
     EXPECT_TRUE(ChatLines(t.H()).contains("Blue disconnects."));
     // The host hears who left and what it means, not only that a socket closed.
     EXPECT_TRUE(
         ChatLines(t.H()).contains("Blue left the game.  Your table stays as it is; the game's link is closed."));
-    EXPECT_FALSE(ChatLines(t.H()).contains("Client lost connection"));
+    EXPECT_FALSE(ChatLines(t.H()).contains("The connection to the other table closed."));
     EXPECT_FALSE(t.H().ServerSocket->FCon.Listening());
     for (TForm2 *d : {t.host->Form2.get(), t.joiner->Form2.get()})
         EXPECT_TRUE(d->rbDial->isEnabled() && d->bDial->isEnabled() && d->rbHost->isEnabled() && d->bHost->isEnabled());
 
     // And again, the other way round.
-    HostAndDial(*t.joiner, *t.host, FreePort()); // Blue hosts now
+    HostAndDial(*t.joiner, *t.host); // Blue hosts now
     ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
     EXPECT_EQ(t.J().PlayerList, QStringList({"Blue", "Red"}));
     EXPECT_EQ(t.H().PlayerList, QStringList({"Blue", "Red"}));

@@ -67,7 +67,7 @@ TEST_F(ConnectionMenu, FollowsEveryEventOfTheLinkOnBothTables) {
     EXPECT_EQ(Enabled(t.J()), "");
 
     // Hosting alone: the own link is up, but nobody is at the other end.
-    HostOnPanel(*t.host, t.port);
+    t.port = HostOnPanel(*t.host);
     ASSERT_TRUE(Shows("Disconnect1", ""));
 
     // The other player dials in: everything acts on both tables.

@@ -277,11 +277,11 @@ protected:
             ASSERT_TRUE(CopyBundledData(folder->path()));
         for (int s = 0; s < 2; ++s)
             PrepareSeat(s);
-        proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
-        ASSERT_TRUE(proxy->Listen());
         // Connected, both tables deal their decks: the joiner's dial asks the
         // host for a fresh game, and the host's list starts the joiner's.
-        HostOnPanel(*t.host, t.port);
+        t.port = HostOnPanel(*t.host);
+        proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
+        ASSERT_TRUE(proxy->Listen());
         JoinerDials();
         ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }));
         ASSERT_TRUE(WaitUntil(

@@ -61,11 +61,7 @@ struct HostilePeer : ::testing::Test {
             if (f->Dispatching())
                 promptsInDispatch.append(what);
         };
-        const quint16 port = FreePort();
-        f->ServerTimer->start();
-        f->ServerSocket->Run(QString::number(port));
-        f->ClientTimer->start();
-        f->ClientSocket->Run("127.0.0.1", QString::number(port));
+        const quint16 port = HostOnLoopback(*f);
         ASSERT_TRUE(WaitUntil([&] { return f->ClientConnected(); })) << ChatLines(*f).join(QChar(10)).toStdString();
         peer.connectToHost("127.0.0.1", port);
         ASSERT_TRUE(peer.waitForConnected(2000));

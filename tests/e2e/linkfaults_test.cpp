@@ -8,17 +8,7 @@
 
 namespace {
 
-struct LinkFaults : LinkFaultFixture {
-    // What the moves of MovesOnBothSides leave, on both tables.
-    void ExpectBothSidesMoves(qint32 hostLife, qint32 joinerLife, qint32 joinerPoison) {
-        for (TForm1 *f : {&t.H(), &t.J()}) {
-            EXPECT_EQ(f->Player[0].Life, hostLife) << "seat " << f->PlayerNumber << Trace();
-            EXPECT_EQ(f->Player[1].Life, joinerLife) << "seat " << f->PlayerNumber << Trace();
-            EXPECT_EQ(f->Player[1].Poison, joinerPoison) << "seat " << f->PlayerNumber << Trace();
-        }
-        EXPECT_EQ(GameDifference(t.H(), t.J()), QString());
-    }
-};
+struct LinkFaults : LinkFaultFixture {};
 
 } // namespace
 

@@ -145,13 +145,14 @@ TEST_F(DirectGameLink, ALostLinkIsSaidOnBothSidesAndEveryMoveOfBothSidesArrivesA
         << Pane(t.H()) << "\n---\n"
         << Pane(t.J());
     EXPECT_TRUE(Said(t.J(), "Reconnecting: dialling Red at 127.0.0.1 port " + QString::number(t.port) +
-                                ", with growing pauses, for up to 10 minutes..."));
+                                ", with growing pauses..."));
     EXPECT_TRUE(Said(t.J(), "Connected to Red's table again."));
     EXPECT_TRUE(Said(t.H(), "Blue is connected to your table again."));
     // A life change (its total and its chat line) and a dealt card went
     // across; the joiner's life change (two commands) came back.
-    EXPECT_TRUE(Said(t.H(), "everything done on either table while the link was down is on both now (3 commands "
-                            "sent, 2 received)."))
+    // No counts that mix the tables' bookkeeping with the moves.
+    EXPECT_TRUE(Said(t.H(), "Back in touch with Blue's table: everything done on either table while the link was down "
+                            "is on both now."))
         << Pane(t.H());
     // Nothing was asked and no table was sent whole.
     EXPECT_FALSE(Said(t.J(), "Asking Red to send the table again"));
@@ -198,22 +199,26 @@ TEST_F(OlderJoinerGameLink, TheHostsTableIsTakenAsBeforeAndWhatWasNotSentIsSaid)
     EXPECT_EQ(t.J().Player[1].Life, 20) << "the older copy's own move is taken back by the host's table";
 }
 
-TEST_F(DirectGameLink, AfterGivingUpTheUserReconnectsOrLeavesByHand) {
+TEST_F(DirectGameLink, TheTriesGoOnPastTheQuickOnesAndTheUserReconnectsOrLeavesByHand) {
     // The host cannot be dialled for now: every try is refused.
     const quint16 hostPort = t.J().LastDialPort;
     t.J().LastDialPort = FreePort();
-    t.J().LinkWatch->ReconnectForMs = 3000;
+    t.J().LinkWatch->QuickTriesMs = 1500;
+    // The next slow try is far off: only the user's click comes sooner.
+    t.J().LinkWatch->SlowRetryMs = 60000;
     t.H().LinkWatch->PartnerWaitMs = 30000;
     CutLink();
-    ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Could not reconnect to Red in 1 minute."); }, 15000))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Said(t.J(), "Still trying to reach Red every minute; your moves wait on your table."); }, 15000))
         << Pane(t.J());
     EXPECT_EQ(ChatLines(t.J()).filter("Reconnecting").size(), 1) << "tries are not said one by one";
-    EXPECT_TRUE(Said(t.J(), "Choose Connection > Reconnect to try again, or Connection > Leave Game."));
-    EXPECT_FALSE(t.J().LinkWatch->Trying());
+    EXPECT_FALSE(Said(t.J(), "Could not reconnect"));
+    EXPECT_TRUE(t.J().LinkWatch->Trying());
     EXPECT_TRUE(t.J().LinkWatch->Down());
-    EXPECT_TRUE(Said(t.H(), "Waiting for Blue to connect to your table again (for up to 10 minutes)..."));
+    EXPECT_TRUE(Said(t.H(), "Waiting for Blue to connect to your table again..."));
 
-    // By hand, once the host can be reached again.
+    // By hand, once the host can be reached again: at once, not at the next
+    // slow try.
     t.J().LastDialPort = hostPort;
     t.J().miReconnect->trigger();
     ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Back in touch with Red's table"); }, 15000)) << Pane(t.J());
@@ -282,7 +287,7 @@ protected:
         Lobby(*t.host).SetAccount("Red@localhost");
         Lobby(*t.joiner).SetAccount("Blue@localhost");
         for (TLobbyGames *l : lobbies)
-            l->GamePort = QString::number(t.port);
+            l->GamePort = "0"; // the system picks the port as the game is hosted
         WireStandInChat(lobbies);
         const QString port = QString::number(central.port());
         ASSERT_TRUE(Lobby(*t.host).ConnectCentralServer("127.0.0.1", port, "Red", "secret", false));
@@ -302,6 +307,7 @@ protected:
     }
     void advertiseAndJoin() {
         Lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "relayed", "");
+        t.port = t.H().ServerSocket->FCon.ListeningPort();
         ASSERT_TRUE(WaitUntil([&] { return Lobby(*t.joiner).Games.Rows().size() == 1; }));
         ASSERT_TRUE(Lobby(*t.joiner).Join(0));
     }

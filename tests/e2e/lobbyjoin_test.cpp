@@ -1,5 +1,6 @@
 // Two programs meet in the lobby: one advertises, the other joins, and the
 // game is handed to both tables, directly or relayed by the central server.
+#include "RawPeer.h"
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
 #include "core/Protocol.h"
@@ -63,7 +64,7 @@ protected:
         lobby(*t.host).SetAccount("Red@localhost");
         lobby(*t.joiner).SetAccount("Blue@localhost");
         for (TLobbyGames *l : lobbies) {
-            l->GamePort = QString::number(t.port);
+            l->GamePort = "0"; // the system picks the port as the game is hosted
             l->CentralServerSocket.ExtraAuthorities = QSslCertificate::fromPath(TestAuthority().caFile());
         }
         WireStandInChat(lobbies);
@@ -85,9 +86,13 @@ protected:
         for (TForm1 *f : {&t.H(), &t.J()})
             f->LinkWatch->BeatMs = 600000;
     }
+    void advertise() {
+        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+        t.port = t.H().ServerSocket->FCon.ListeningPort();
+    }
     // The host advertises, the joiner sees the advert and joins it.
     void advertiseAndJoin() {
-        lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+        advertise();
         ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
         EXPECT_EQ(lobby(*t.host).Games.Rows().size(), 1); // the own row, once
         ASSERT_TRUE(lobby(*t.joiner).Join(0));
@@ -106,8 +111,9 @@ protected:
             EXPECT_EQ(f->PlayerList, (QStringList{"Red", "Blue"}));
         EXPECT_EQ(t.H().PlayerNumber, 0);
         EXPECT_EQ(t.J().PlayerNumber, 1);
-        EXPECT_TRUE(lobby(*t.joiner).Games.Rows().isEmpty()); // the advert was cancelled
+        // The advert is cancelled once the joiner's table has its seat.
         EXPECT_FALSE(lobby(*t.host).AdvertOpen());
+        EXPECT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().isEmpty(); }));
     }
 
     TempFolder data;
@@ -124,7 +130,7 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
     // the joiner's dial counts as a direct connection. The joiner's own game
     // port is another: it dials the one the host's advert names.
     lobby(*t.joiner).GamePort = QString::number(FreePort());
-    lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+    advertise();
     ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
     ASSERT_NE(lobby(*t.joiner).Games.Entry("Red"), nullptr);
     EXPECT_EQ(lobby(*t.joiner).Games.Entry("Red")->TimeOutIP, "127.0.0.3:" + QString::number(t.port));
@@ -161,7 +167,7 @@ TEST_F(LobbyJoin, ADirectGameWhenTheHostCanBeDialled) {
 }
 
 TEST_F(LobbyJoin, NobodyIsTakenOnAnAdvertisedPortBeforeAJoinAndTheRealJoinerIsAfterIt) {
-    lobby(*t.host).CreateGame("Magic", "Standard", "Casual", "quick game", "");
+    advertise();
     ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
     // A stranger finds the advertised port and dials it at once.
     QTcpSocket stranger;
@@ -267,17 +273,19 @@ TEST_F(LobbyJoin, AThirdUsersRelayedCommandsNeverReachATable) {
 }
 
 TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
-    // The host's reported address drops every connection attempt unanswered,
-    // as a router that forwards nothing does.
-    FaultProxy silent("127.0.0.1", FreePort());
-    silent.SetAdmit(FaultProxy::Admit::Ignore);
-    ASSERT_TRUE(silent.Listen(t.port, QHostAddress::LocalHostIPv6));
     lobby(*t.host).IPAddress = "::1";
     QTimer &decision = *t.joiner->xmppChatForm->DirectConnectTimer;
     ASSERT_EQ(decision.interval(), 2000);
     ASSERT_EQ(decision.timerType(), Qt::PreciseTimer);
 
-    advertiseAndJoin();
+    advertise();
+    // The host's reported address drops every connection attempt unanswered,
+    // as a router that forwards nothing does.
+    FaultProxy silent("127.0.0.1", FreePort());
+    silent.SetAdmit(FaultProxy::Admit::Ignore);
+    ASSERT_TRUE(silent.Listen(t.port, QHostAddress::LocalHostIPv6));
+    ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
+    ASSERT_TRUE(lobby(*t.joiner).Join(0));
     ASSERT_TRUE(WaitUntil([&] { return decision.isActive(); }));
     QElapsedTimer sinceDial, sinceBeat;
     // The timer was started just before the dial: count from there.
@@ -350,3 +358,108 @@ TEST_F(LobbyJoin, TheJoinerTakesItsSeatBeforeTheTableIsReset) {
     EXPECT_EQ(t.H().OpponentNumber, 1);
     EXPECT_EQ(t.H().Player[0].Tabletop.Self.value(ZoneTable), t.H().Image32);
 }
+
+namespace {
+
+// Room members who saw the advert dial the host's port the moment the join
+// was accepted: one speaks the session without the token, one shows a token
+// it made up, one sends garbage, one says nothing, one speaks as an older
+// copy (the host's player is asked about it).
+struct JoinRacers {
+    RawPeer session, madeUp, garbage, silent, older;
+    QList<RawPeer *> all() { return {&session, &madeUp, &garbage, &silent, &older}; }
+    bool dial(quint16 port) {
+        for (RawPeer *p : all())
+            if (!p->connectTo(port))
+                return false;
+        const QList<RawPeer *> racers = all();
+        if (!WaitUntil([&] {
+                for (RawPeer *p : racers)
+                    p->read();
+                return std::all_of(racers.begin(), racers.end(),
+                                   [](RawPeer *p) { return !p->first("SeatJoinNonce|").isEmpty(); });
+            }))
+            return false;
+        session.hello(QByteArray());
+        session.send(1, "ServerBasedGame|0|");
+        madeUp.send(0, "SeatJoin|" + RandomHex(32) + "|");
+        madeUp.send(1, "SetLife|-1|1|");
+        garbage.socket->write("GET / HTTP/1.0\r\n\r\n EndCommand");
+        older.send(1, "ServerBasedGame|0|");
+        older.send(2, "DontSendMeLoadedGamePls|");
+        return true;
+    }
+};
+
+} // namespace
+
+// The join race: the accepted joiner's token is its own, shown once and
+// bound to the nonce the host's hub gave its connection; nobody else on the
+// port gets anything but that nonce, and the real joiner plays. The advert
+// stays until the joiner has shown it.
+struct JoinRace : LobbyJoin, ::testing::WithParamInterface<bool> {
+    bool relayed = GetParam();
+    void SetUp() override {
+        LobbyJoin::SetUp();
+        // Relayed: nothing takes the host's game port at its reported address.
+        if (relayed) {
+            lobby(*t.host).IPAddress = "::1";
+            t.joiner->xmppChatForm->DirectConnectTimer->setInterval(300);
+        }
+    }
+};
+
+TEST_P(JoinRace, RoomMembersRacingTheAcceptedJoinerGetNothingAndTheJoinerPlays) {
+    t.H().ServerSocket->JoinProofWaitMs = 1500;
+    // Every racer's refusal is said in full here.
+    t.H().ServerSocket->RefusalLinesPerMinute = 10;
+    t.hostPrompts.HoldQuestions = true;
+    // The accept is held back until the racers are on the port.
+    const auto accept = lobby(*t.host).SendPersonal;
+    QList<std::pair<QString, QByteArray>> held;
+    lobby(*t.host).SendPersonal = [&held](const QString &user, const QByteArray &body) { held.append({user, body}); };
+    advertiseAndJoin();
+    ASSERT_TRUE(WaitUntil([&] { return t.H().ServerSocket->ExpectsJoiner(); }));
+    EXPECT_TRUE(lobby(*t.host).AdvertOpen()) << "nobody has the seat yet";
+    JoinRacers racers;
+    ASSERT_TRUE(racers.dial(quint16(t.port))) << ChatLines(t.H()).join(QChar(10)).toStdString();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (RawPeer *p : {&racers.session, &racers.madeUp, &racers.garbage, &racers.silent})
+            p->read();
+        return racers.session.closed() && racers.madeUp.closed() && racers.garbage.closed() && racers.silent.closed();
+    })) << ChatLines(t.H()).join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return t.hostPrompts.Questions.contains("Someone Joins as Blue"); }));
+    EXPECT_TRUE(ChatLines(t.H()).contains(
+        "Refused a connection from 127.0.0.1: it did not show Blue's join token.  Still waiting for Blue."));
+    EXPECT_TRUE(ChatLines(t.H()).contains(
+        "Refused a connection from 127.0.0.1: it did not show Blue's join token in time.  Still waiting for Blue."));
+    EXPECT_LT(t.H().PlayerList.size(), 2);
+    EXPECT_TRUE(lobby(*t.host).AdvertOpen());
+
+    // The real joiner's accept arrives (direct, or through the central
+    // server when its dial reaches nothing); it plays.
+    lobby(*t.host).SendPersonal = accept;
+    for (const auto &[user, body] : held)
+        accept(user, body);
+    ASSERT_TRUE(WaitUntil([&] { return t.H().PlayerList.size() == 2 && t.J().PlayerList.size() == 2; }, 10000));
+    expectSeats();
+    EXPECT_EQ(t.J().DirectConnect, !relayed);
+    EXPECT_EQ(t.H().ServerBasedGame, relayed);
+    // The older copy that waited on the player's answer went with the question.
+    ASSERT_TRUE(WaitUntil([&] { return racers.older.closed(); }));
+    EXPECT_TRUE(t.hostPrompts.OpenQuestions.isEmpty());
+    for (RawPeer *p : racers.all()) {
+        p->read();
+        EXPECT_EQ(p->commands.size(), 1) << p->commands.join('\n').toStdString();
+        EXPECT_TRUE(p->first("SeatJoinNonce|") == p->commands.value(0));
+    }
+    EXPECT_FALSE(t.H().ServerSocket->ExpectsJoiner());
+    EXPECT_EQ(t.H().ServerSocket->FCon.Connections().size(), relayed ? 1 : 2);
+    // The two play.
+    t.J().SendData("Chat|Chat|Blue says: here|");
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(t.H()).contains("Blue says: here"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, JoinRace, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "Relayed" : "Direct");
+});

@@ -162,7 +162,7 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
         QTimer::singleShot(0, to, [to, body, from] { to->ServerCommand(body, from); });
     };
     for (TLobbyGames *l : lobbies) {
-        l->GamePort = QString::number(t.port);
+        l->GamePort = "0"; // the system picks the port as the game is hosted
         l->SendRoom = [this, deliver, l](const QByteArray &body) {
             for (TLobbyGames *to : lobbies)
                 deliver(to, body, l->Account());
@@ -176,7 +176,8 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
     for (auto [app, name] : {std::pair{t.host.get(), QString("Red")}, std::pair{t.joiner.get(), QString("Blue")}}) {
         app->xmppChatForm->ebUserName->setText(name);
         relayedLobby(*app).SetAccount(name + "@localhost");
-        ASSERT_TRUE(relayedLobby(*app).ConnectCentralServer("127.0.0.1", QString::number(proxy.port()), name, "pw", false));
+        ASSERT_TRUE(
+            relayedLobby(*app).ConnectCentralServer("127.0.0.1", QString::number(proxy.port()), name, "pw", false));
         // The check-in and its replies arrive in pieces.
         ASSERT_TRUE(WaitUntil([&] { return !relayedLobby(*app).IPAddress.isEmpty(); }, 10000)) << trace();
     }
@@ -185,6 +186,7 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
     relayedLobby(*t.host).IPAddress = "::1";
 
     relayedLobby(*t.host).CreateGame("Magic", "Standard", "Casual", "scripted", "");
+    t.port = t.H().ServerSocket->FCon.ListeningPort();
     ASSERT_TRUE(WaitUntil([&] { return relayedLobby(*t.joiner).Games.Rows().size() == 1; }));
     ASSERT_TRUE(relayedLobby(*t.joiner).Join(0));
     ASSERT_TRUE(WaitUntil([&] { return t.H().ServerBasedGame && t.J().ServerBasedGame; }, 10000)) << trace();
@@ -203,11 +205,7 @@ TEST_F(ScriptedGame, RelayedThroughTheCentralServerBehindAProxyThatCutsEverythin
 }
 
 TEST_F(ScriptedGame, DialledDirectlyThroughAProxyThatCutsEverything) {
-    const QString port = QString::number(t.port);
-    t.H().ServerTimer->start();
-    t.H().ServerSocket->Run(port);
-    t.H().ClientTimer->start();
-    t.H().ClientSocket->Run("127.0.0.1", port);
+    t.port = HostOnLoopback(t.H());
     FaultProxy proxy("127.0.0.1", t.port);
     proxy.Cut(1, 40, 31);
     ASSERT_TRUE(proxy.Listen());

@@ -6,52 +6,14 @@
 // by the game it last held: the host is asked, and nothing is replaced
 // unasked; if both agree it plays on from the host's table.
 #include "LinkFaultFixture.h"
+#include "RawPeer.h"
 #include "core/GameSession.h"
 #include "core/Protocol.h"
 #include "support/SavedRecords.h"
 
-#include <QTcpSocket>
-
 namespace {
 
-// A connection that is no table: it sends frames as a table would and keeps
-// every command it is sent.
-struct Stranger {
-    QTcpSocket socket;
-    QByteArray received;
-    QList<QByteArray> commands; // every command received, in order
-    QList<qint32> numbers;
-
-    bool connectTo(quint16 port) {
-        socket.connectToHost("127.0.0.1", port);
-        return socket.waitForConnected(2000);
-    }
-    void send(qint32 packet, const QByteArray &command) {
-        socket.write(CommandFrame(packet, command, DefaultPeerKey()));
-        socket.flush();
-    }
-    void read() {
-        received += socket.readAll();
-        QByteArray cipher;
-        for (TFrameCut cut; (cut = CutFrame(received, cipher)) != TFrameCut::None;) {
-            qint32 packet = 0;
-            QByteArray payload;
-            if (cut == TFrameCut::Frame && DecodeFrame(cipher, DefaultPeerKey(), packet, payload)) {
-                commands.append(payload);
-                numbers.append(packet);
-            }
-        }
-    }
-    bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
-    // A command the game is played with (not the session's own).
-    QList<QByteArray> gameCommands() const {
-        QList<QByteArray> out;
-        for (const QByteArray &c : commands)
-            if (!IsSessionControl(c))
-                out.append(c);
-        return out;
-    }
-};
+using Stranger = RawPeer;
 
 struct Seats : LinkFaultFixture {
     // A started direct game whose joiner's link dropped; the joiner's dials
@@ -266,9 +228,9 @@ TEST_F(Seats, TwoTablesBothStartedAgainMeetAsANewGame) {
     t.Restart();
     PrepareSeat(0, false);
     PrepareSeat(1, false);
+    t.port = HostOnPanel(*t.host);
     proxy = std::make_unique<FaultProxy>("127.0.0.1", t.port);
     ASSERT_TRUE(proxy->Listen());
-    HostOnPanel(*t.host, t.port);
     JoinerDials();
     ASSERT_TRUE(WaitUntil([&] { return !t.H().GameIdentity.isEmpty() && t.J().GameIdentity == t.H().GameIdentity; }))
         << Trace();
@@ -303,4 +265,140 @@ TEST_F(Seats, AJoinerOfARelayedGameStartedAgainIsNotTakenForAStrangerBetweenHell
     PumpEvents(red.SilentLostMs);
     EXPECT_FALSE(Said(t.H(), "tried to take")) << Trace();
     EXPECT_TRUE(Said(t.J(), "Red's table still holds the game you last played with Red.")) << Trace();
+}
+
+// The reflection of a dropped seat's challenge: a stranger on the host's
+// port hands the host its own challenge back, wanting a proof it can give
+// as its answer. The host answers no challenge at all: it proves itself
+// only to a table that has answered its own. Nothing of the table goes to
+// the stranger, and the real joiner comes back.
+TEST_F(Seats, AStrangerReflectingTheHostsChallengeGetsNoProofAndIsRefused) {
+    DropTheJoiner();
+    Stranger mallory;
+    ASSERT_TRUE(mallory.connectTo(t.port));
+    mallory.hello(t.H().GameIdentity);
+    ASSERT_TRUE(mallory.await("SeatChallenge|")) << Trace();
+    const QByteArray challenge = mallory.first("SeatChallenge|");
+    // Back to the host, as its own challenge; then another hello, whose
+    // answer (the challenge again) comes after whatever the host made of it.
+    mallory.send(0, challenge);
+    mallory.hello(t.H().GameIdentity);
+    ASSERT_TRUE(WaitUntil([&] {
+        mallory.read();
+        return mallory.count("SeatChallenge|") >= 2;
+    })) << Trace();
+    EXPECT_EQ(mallory.count("SeatProof|"), 0);
+    EXPECT_EQ(mallory.count("SeatCountersign|"), 0);
+    // The same nonce each time: one challenge per link.
+    for (const QByteArray &c : mallory.commands)
+        if (c.startsWith("SeatChallenge|"))
+            EXPECT_EQ(c, challenge);
+    // Whatever it makes up instead is refused, and it is closed.
+    const QList<QByteArray> f = SplitFields(challenge);
+    mallory.send(0, "SeatProof|" + f.value(1) + "|" + RandomHex(16) + "|" + RandomHex(32) + "|");
+    mallory.send(1, "SetLife|-555|1|");
+    ASSERT_TRUE(WaitUntil([&] {
+        mallory.read();
+        return Said(t.H(), "Someone at 127.0.0.1 tried to take Blue's seat; refused.") && mallory.closed();
+    })) << Trace();
+    EXPECT_TRUE(mallory.gameCommands().isEmpty()) << mallory.gameCommands().join('\n').toStdString();
+    EXPECT_FALSE(mallory.commands.join('\n').contains(t.H().SeatSecret));
+    EXPECT_EQ(TableRecords(t.H()), before);
+    TheJoinerReturns();
+}
+
+// The same from the other seat: the joiner's redial reaches a stranger
+// that poses as the host. It may be given the joiner's proof (made for the
+// host, with the stranger's nonce and the joiner's), which it cannot turn
+// into the host's countersign, nor use at the real host, whose challenge is
+// its own. The joiner applies nothing of it and sends it nothing of its game.
+TEST_F(Seats, AStrangerPosingAsTheHostGetsNothingAndItsProofServesNowhere) {
+    StartDirect();
+    ASSERT_TRUE(WaitUntil([&] { return t.J().GameIdentity == t.H().GameIdentity; })) << Trace();
+    const qint32 redLife = t.J().Player[0].Life;
+    Stranger fake;
+    proxy->SetTarget("127.0.0.1", fake.listen());
+    proxy->CloseAll();
+    // The joiner dials again and reaches the stranger, which asks for its
+    // proof with a challenge of its own.
+    ASSERT_TRUE(fake.await("SeatChallengeWanted|", 20000)) << Trace();
+    EXPECT_EQ(fake.first("SeatChallengeWanted|"), "SeatChallengeWanted|" + t.J().GameIdentity + "|");
+    fake.send(0, "SeatChallenge|" + t.J().GameIdentity + "|" + RandomHex(16) + "|");
+    ASSERT_TRUE(fake.await("SeatProof|")) << Trace();
+    const QByteArray proof = fake.first("SeatProof|");
+    // Commands before any countersign wait; a made-up countersign is refused.
+    fake.send(1, "SetLife|-1234|0|");
+    fake.send(0, "SeatCountersign|" + t.J().GameIdentity + "|" + RandomHex(32) + "|");
+    ASSERT_TRUE(WaitUntil([&] {
+        fake.read();
+        return Said(t.J(), "tried to take Red's seat; refused.") && fake.closed();
+    })) << Trace();
+    EXPECT_EQ(t.J().Player[0].Life, redLife);
+    EXPECT_TRUE(fake.gameCommands().isEmpty()) << fake.gameCommands().join('\n').toStdString();
+    EXPECT_FALSE(fake.commands.join('\n').contains(t.J().SeatSecret));
+
+    // The captured proof at the real host, as an answer to its challenge.
+    proxy->SetAdmit(FaultProxy::Admit::Refuse);
+    Stranger relay;
+    ASSERT_TRUE(relay.connectTo(t.port));
+    relay.hello(t.H().GameIdentity);
+    ASSERT_TRUE(relay.await("SeatChallenge|")) << Trace();
+    relay.send(0, proof);
+    ASSERT_TRUE(WaitUntil([&] {
+        relay.read();
+        return relay.closed();
+    })) << Trace();
+    EXPECT_TRUE(Said(t.H(), "tried to take Blue's seat; refused.")) << Trace();
+    EXPECT_EQ(relay.count("SeatCountersign|"), 0);
+    EXPECT_TRUE(relay.gameCommands().isEmpty());
+
+    // The real host again at the end of the joiner's dial.
+    proxy->SetTarget("127.0.0.1", t.port);
+    proxy->SetAdmit(FaultProxy::Admit::Accept);
+    ASSERT_TRUE(AwaitEqual(30000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+    MovesOnBothSides();
+    ASSERT_TRUE(AwaitEqual(10000)) << GameDifference(t.H(), t.J()).toStdString() << Trace();
+}
+
+// What a lost link asked is dropped with it: a request for the table the
+// host was asked about when the link went, and a stranger's request that
+// was on its way when the stranger closed. Neither sends the table, nor
+// marks the seat's link up: the next table on the port is challenged.
+TEST_F(Seats, ARequestOfALostLinkIsDroppedWithItAndTheSeatStaysChecked) {
+    StartDirect();
+    t.hostPrompts.HoldQuestions = true;
+    t.J().SendData("ReconnectMePls|");
+    ASSERT_TRUE(WaitUntil([&] { return !t.hostPrompts.OpenQuestions.isEmpty(); })) << Trace();
+    EXPECT_TRUE(t.hostPrompts.Questions.contains("Resynchronise Tables"));
+    proxy->SetAdmit(FaultProxy::Admit::Refuse);
+    proxy->CloseAll();
+    ASSERT_TRUE(WaitUntil([&] { return t.H().LinkWatch->Down(); })) << Trace();
+    EXPECT_TRUE(Said(t.H(), "\"Resynchronise Tables\" is not asked any more: the link it came on was lost."))
+        << Trace();
+    // Answered anyway (the box was on the screen): nothing goes.
+    t.hostPrompts.AnswerOpenQuestion(TPrompts::Answer::Yes);
+
+    // A stranger asks for the table and is gone before it is heard.
+    {
+        Stranger mallory;
+        ASSERT_TRUE(mallory.connectTo(t.port));
+        mallory.send(1, "AddPlayer|Blue|");
+        mallory.send(2, "ReconnectMePls|");
+        mallory.socket->disconnectFromHost();
+        ASSERT_TRUE(WaitUntil([&] { return t.H().ServerSocket->OpponentAddress().isEmpty(); })) << Trace();
+    }
+    PumpEvents(200);
+    EXPECT_FALSE(Said(t.H(), "asked for the table")) << Trace();
+    EXPECT_TRUE(t.hostPrompts.OpenQuestions.isEmpty());
+    EXPECT_TRUE(t.H().LinkWatch->Down()) << "a request from a link that went marks no link up";
+    // The next one on the port is challenged before anything else.
+    Stranger next;
+    ASSERT_TRUE(next.connectTo(t.port));
+    ASSERT_TRUE(next.await("SeatChallenge|")) << Trace();
+    EXPECT_TRUE(next.gameCommands().isEmpty());
+    next.socket->disconnectFromHost();
+
+    TheJoinerReturns();
+    // No table was sent on any link: no transfer reached the joiner.
+    EXPECT_FALSE(Said(t.J(), "Save game data received.")) << Trace();
 }

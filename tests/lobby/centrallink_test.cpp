@@ -274,7 +274,9 @@ TEST(CentralLink, AnUnreachableServerIsReportedAndAPortThatIsNoNumberSendsNothin
     EXPECT_EQ(red.done, 0);
     EXPECT_TRUE(red.c.FQuit);
     EXPECT_EQ(red.status.value(0), "Connecting to the central server at 127.0.0.1:" + QString::number(port) + "...");
-    EXPECT_EQ(red.status.value(1), TLTcp::RefusedMessage());
+    // In a user's words, not the socket's.
+    EXPECT_EQ(red.status.value(1), "Could not reach the central server at 127.0.0.1:" + QString::number(port) +
+                                       ": the connection was refused.");
 
     Link blue("Blue@localhost");
     EXPECT_FALSE(blue.c.Run("127.0.0.1", "44x7", {"CheckIn"}));
@@ -414,4 +416,27 @@ TEST(CentralLinkHeartbeat, ASilentServerIsAskedThenSaidThenGivenUpAndProbesAnswe
     EXPECT_TRUE(red.status.contains("No answer from the central server for 2 s: the connection is taken for lost."));
     EXPECT_FALSE(red.c.Connected());
     EXPECT_FALSE(red.c.Up());
+
+    // The link gets itself back once the route does: dialled again and
+    // checked in again to the account it had, with nothing more to do.
+    EXPECT_TRUE(red.c.Returning());
+    const qsizetype checkIns = server.receivedNamed("CheckIn").size();
+    proxy.Stall(false);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            red.c.CallAction();
+            return server.receivedNamed("CheckIn").size() > checkIns;
+        },
+        15000))
+        << red.status.join('\n').toStdString();
+    EXPECT_TRUE(server.receivedNamed("CheckIn").last().contains("|Login|"));
+    ASSERT_TRUE(WaitUntil([&] {
+        red.c.CallAction();
+        return red.c.Connected();
+    }));
+    red.c.CheckedIn();
+    EXPECT_TRUE(red.c.Up());
+    EXPECT_FALSE(red.c.Returning());
+    // A silence is said only of a checked-in link, once more at most.
+    EXPECT_LE(red.status.filter("No answer from the central server").size(), 2) << red.status.join('\n').toStdString();
 }

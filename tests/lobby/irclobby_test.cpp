@@ -160,8 +160,8 @@ TEST(IrcLobby, DisconnectWhileConnectingLeavesNothingToUse) {
 TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) +
-                "\n");
+    IrcLobbyProgram lobby(
+        "[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) + "\n");
     lobby.l().bConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.l().IrcConnected; }, 5000));
     TLIrcBot &bot = *lobby.l().Con;
@@ -190,10 +190,12 @@ TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) 
     // further; the right proof is answered.
     lobby.l().show();
     lobby.l().Lobby->GamePassword = "sesame";
+    const QByteArray nonce = lobby.l().Lobby->AdvertNonce = "5eed0f0a11b2c3d4e5f60718293a4b5c";
     for (const QList<QByteArray> &request :
          {QList<QByteArray>{"BeginPlayRequest", "bert"},
-          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("wrong", "anna", "bert")},
-          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "carl")}}) {
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("wrong", "anna", "bert", nonce)},
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "carl", nonce)},
+          QList<QByteArray>{"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "bert", "0ther")}}) {
         sent.clear();
         lobby.l().IrcLobbyCommand(request, "bert");
         EXPECT_TRUE(lobby.l().isVisible());
@@ -203,7 +205,7 @@ TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) 
     }
     EXPECT_TRUE(lobby.pane().contains("bert asked to join your game over IRC without its password: refused."));
     sent.clear();
-    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "bert")}, "bert");
+    lobby.l().IrcLobbyCommand({"BeginPlayRequest", "bert", GamePasswordProof("sesame", "anna", "bert", nonce)}, "bert");
     EXPECT_FALSE(lobby.l().isVisible());
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();

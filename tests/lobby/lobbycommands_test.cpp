@@ -60,8 +60,11 @@ TEST(LobbyFrame, SeveralFramesInOrderACutOneDroppedAPeerFrameStopsReading) {
 }
 
 namespace {
-QList<QByteArray> advert(const QByteArray &creator, const QByteArray &password = "") {
-    return {creator, "Magic", "Standard", "Casual", "desc " + creator, password, "2", "0", "10.0.0.1"};
+QList<QByteArray> advert(const QByteArray &creator, const QByteArray &password = "", const QByteArray &nonce = "") {
+    QList<QByteArray> f = {creator, "Magic", "Standard", "Casual", "desc " + creator, password, "2", "0", "10.0.0.1"};
+    if (!nonce.isEmpty())
+        f.append(nonce);
+    return f;
 }
 } // namespace
 
@@ -122,24 +125,30 @@ TEST(LobbySender, FramesAreReadUnderTheSendersOwnSpellingOfItsAccountOnly) {
     EXPECT_TRUE(name.isEmpty());
 }
 
-TEST(GamePassword, TheProofIsBoundToThePasswordAndBothNames) {
-    const QByteArray proof = GamePasswordProof("open sesame", "red", "blue");
-    EXPECT_EQ(proof, GamePasswordProof("open sesame", "red", "blue"));
+// One game's proof serves no other game of the same host: each advert has
+// its own nonce.
+TEST(GamePassword, TheProofIsBoundToThePasswordBothNamesAndTheGamesNonce) {
+    const QByteArray nonce = "0123456789abcdef0123456789abcdef", next = "fedcba9876543210fedcba9876543210";
+    const QByteArray proof = GamePasswordProof("open sesame", "red", "blue", nonce);
+    EXPECT_EQ(proof, GamePasswordProof("open sesame", "red", "blue", nonce));
     EXPECT_FALSE(proof.contains("sesame"));
     // The proof is one field of a lobby command.
     EXPECT_FALSE(proof.contains('|'));
     for (const QByteArray &other :
-         {GamePasswordProof("open sesamE", "red", "blue"), GamePasswordProof("open sesame", "red", "mallory"),
-          GamePasswordProof("open sesame", "mallory", "blue"), GamePasswordProof("open sesame", "blue", "red"),
-          GamePasswordProof("", "red", "blue"), GamePasswordProof("open sesame", "re", "dblue")})
+         {GamePasswordProof("open sesamE", "red", "blue", nonce),
+          GamePasswordProof("open sesame", "red", "mallory", nonce),
+          GamePasswordProof("open sesame", "mallory", "blue", nonce),
+          GamePasswordProof("open sesame", "blue", "red", nonce), GamePasswordProof("", "red", "blue", nonce),
+          GamePasswordProof("open sesame", "re", "dblue", nonce), GamePasswordProof("open sesame", "red", "blue", next),
+          GamePasswordProof("open sesame", "red", "blue", "")})
         EXPECT_NE(other, proof);
 }
 
 TEST(GamesList, RepeatsLengthenTheTimeOutAndAddNoRow) {
     TGamesList list;
-    list.Advertize(advert("alice", "pw"), "me");
-    list.Advertize(advert("alice", "pw"), "me");
-    list.Advertize(advert("alice", "pw"), "me");
+    list.Advertize(advert("alice", "pw", "a11ce"), "me");
+    list.Advertize(advert("alice", "pw", "a11ce"), "me");
+    list.Advertize(advert("alice", "pw", "a11ce"), "me");
     ASSERT_EQ(list.Rows().size(), 1);
     EXPECT_EQ(list.Rows()[0], (QStringList{"alice", "Magic", "Standard", "Casual", "desc alice", "Y", "1/2", "0"}));
     const auto *e = list.Entry("alice");
@@ -148,6 +157,7 @@ TEST(GamesList, RepeatsLengthenTheTimeOutAndAddNoRow) {
     EXPECT_TRUE(e->TimeOutTimer->isActive());
     EXPECT_EQ(e->TimeOutPassword, "pw");
     EXPECT_EQ(e->TimeOutIP, "10.0.0.1");
+    EXPECT_EQ(e->TimeOutNonce, "a11ce") << "the game's nonce, which a password's proof binds";
 
     // The own advert comes back from the room: listed once, no entry.
     list.AddOwnRow("me", "Magic", "Standard", "Casual", "mine", "");

@@ -44,7 +44,8 @@ ProsodyServer *chat = nullptr;
 CentralProcess *central = nullptr;
 
 // One program as its user sees it, with its settings pointing at the test
-// servers.
+// servers. A game port of 0 lets the system pick the port a hosted game
+// listens on; the advert names the port taken.
 struct Player {
     Player(const QString &name, const QString &password, quint16 gamePort, bool existing = false,
            const QString &caFile = chat->caFile(), const QString &chatHost = chat->host()) {
@@ -140,6 +141,8 @@ protected:
         ASSERT_TRUE(central->ok()) << central->log().toStdString();
     }
     // Each test has its own names: the servers keep their accounts.
+    // The name a player's table speaks under.
+    static QString spoken(Player &p) { return p.f().Player.value(p.f().PlayerNumber).Name; }
     static QString name(const char *base) {
         static int n = 0;
         return QString("%1%2").arg(base).arg(++n);
@@ -149,7 +152,7 @@ protected:
 } // namespace
 
 TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
-    const quint16 gamePort = FreePort();
+    const quint16 gamePort = 0;
     Player red(name("red"), "r3d pass", gamePort), blue(name("blue"), "blue&pw'", gamePort);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -194,13 +197,13 @@ TEST_F(LobbyGames, TwoLobbiesMeetAndPlayDirectly) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return blue.listedCreators().isEmpty() && red.listedCreators().isEmpty(); }, WaitMs))
         << blue.listedCreators().join(',').toStdString() << " / " << red.listedCreators().join(',').toStdString();
-    blue.f().SendData("Chat|Chat|blue says: hello|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("blue says: hello"); }, WaitMs));
+    blue.f().SendData(SaysCommand(spoken(blue), "hello"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains(spoken(blue) + " says: hello"); }, WaitMs));
 }
 
 TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
-    const quint16 gamePort = FreePort();
-    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", FreePort());
+    const quint16 gamePort = 0;
+    Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", 0);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
     // Nothing takes the host's game port at its reported address.
@@ -228,17 +231,18 @@ TEST_F(LobbyGames, AGameThatCannotBeDialledIsRelayedThroughTheCentralServer) {
     EXPECT_TRUE(lines.contains("Could not connect directly."));
     EXPECT_TRUE(lines.contains("Attempting to connect via the central server..."));
 
-    red.f().SendData("Chat|Chat|red says: through the server|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(blue.f()).contains("red says: through the server"); }, WaitMs));
-    blue.f().SendData("Chat|Chat|blue says: likewise|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("blue says: likewise"); }, WaitMs));
+    red.f().SendData(SaysCommand(spoken(red), "through the server"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ChatLines(blue.f()).contains(spoken(red) + " says: through the server"); }, WaitMs));
+    blue.f().SendData(SaysCommand(spoken(blue), "likewise"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains(spoken(blue) + " says: likewise"); }, WaitMs));
 }
 
 // The chat server keeps account names in lower case; the lobbies keep what
 // their users typed. Each user is listed once, and adverts, joins and the
 // relay work whatever the case.
 TEST_F(LobbyGames, UsersWhoTypedCapitalsAdvertiseJoinAndPlayDirectly) {
-    const quint16 gamePort = FreePort();
+    const quint16 gamePort = 0;
     Player red(name("Red"), "pw", gamePort), blue(name("BlUe"), "pw", gamePort);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -274,13 +278,13 @@ TEST_F(LobbyGames, UsersWhoTypedCapitalsAdvertiseJoinAndPlayDirectly) {
     EXPECT_EQ(blue.games().Partner, host);
     EXPECT_EQ(red.games().Partner, joiner);
     ASSERT_TRUE(QTest::qWaitFor([&] { return blue.listedCreators().isEmpty(); }, WaitMs)) << blue.trace();
-    blue.f().SendData("Chat|Chat|BlUe says: hello|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("BlUe says: hello"); }, WaitMs));
+    blue.f().SendData(SaysCommand(spoken(blue), "hello"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains(spoken(blue) + " says: hello"); }, WaitMs));
 }
 
 TEST_F(LobbyGames, UsersWhoTypedCapitalsAreRelayedThroughTheCentralServer) {
-    const quint16 gamePort = FreePort();
-    Player red(name("HoSt"), "pw", gamePort), blue(name("Joiner"), "pw", FreePort());
+    const quint16 gamePort = 0;
+    Player red(name("HoSt"), "pw", gamePort), blue(name("Joiner"), "pw", 0);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
     red.games().IPAddress = "::1";
@@ -292,33 +296,34 @@ TEST_F(LobbyGames, UsersWhoTypedCapitalsAreRelayedThroughTheCentralServer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return red.f().ServerBasedGame && blue.f().ServerBasedGame; }, WaitMs))
         << ChatLines(blue.f()).join("\n").toStdString() << red.trace();
     ASSERT_TRUE(Seated(red, blue)) << red.trace() << "\n" << blue.trace();
-    red.f().SendData("Chat|Chat|HoSt says: through the server|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(blue.f()).contains("HoSt says: through the server"); }, WaitMs));
-    blue.f().SendData("Chat|Chat|Joiner says: likewise|");
-    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains("Joiner says: likewise"); }, WaitMs));
+    red.f().SendData(SaysCommand(spoken(red), "through the server"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ChatLines(blue.f()).contains(spoken(red) + " says: through the server"); }, WaitMs));
+    blue.f().SendData(SaysCommand(spoken(blue), "likewise"));
+    ASSERT_TRUE(WaitUntil([&] { return ChatLines(red.f()).contains(spoken(blue) + " says: likewise"); }, WaitMs));
 }
 
 // An existing account needs its password once, typed in any case.
 TEST_F(LobbyGames, AnExistingAccountLogsInWithItsPasswordOnceInAnyCase) {
     const QString typed = name("Mixed");
     {
-        Player first(typed, "pw 1", FreePort());
+        Player first(typed, "pw 1", 0);
         ASSERT_TRUE(first.logIn()) << first.trace();
         ASSERT_TRUE(first.waitLine("Game server registration successful!")) << first.trace();
     }
-    Player again(typed.toUpper(), "pw 1", FreePort(), true);
+    Player again(typed.toUpper(), "pw 1", 0, true);
     again.l().meVerify->clear();
     EXPECT_FALSE(again.l().meVerify->isEnabled());
     ASSERT_TRUE(again.logIn()) << again.trace();
     EXPECT_FALSE(again.l().lbBadPass->isVisibleTo(&again.l()));
     EXPECT_TRUE(again.waitLine("Game server login successful!")) << again.trace();
     // A new account still needs it twice.
-    Player fresh(name("Fresh"), "pw", FreePort());
+    Player fresh(name("Fresh"), "pw", 0);
     EXPECT_TRUE(fresh.l().meVerify->isEnabled());
 }
 
 TEST_F(LobbyGames, AGamePasswordStaysWithItsHostWhichChecksIt) {
-    const quint16 gamePort = FreePort();
+    const quint16 gamePort = 0;
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort), old(name("old"), "pw", gamePort);
     for (Player *p : {&red, &blue, &old})
         ASSERT_TRUE(p->logIn()) << p->trace();
@@ -342,11 +347,21 @@ TEST_F(LobbyGames, AGamePasswordStaysWithItsHostWhichChecksIt) {
                                     "cannot send one.  Join it with a newer copy of Tessarolde."))
         << old.trace();
     EXPECT_TRUE(red.waitLine(oldName + " asked to join your game without its password")) << red.trace();
-    // A proof made for another joiner is no proof for this one.
-    old.games().SendPersonal(
-        host, old.games().xmppEncrypt("BeginPlayRequest|" + oldName.toUtf8() + "|" +
-                                      GamePasswordProof("open sesame", host, blue.l().ebUserName->text()) + "|"));
-    ASSERT_TRUE(old.waitLine("Incorrect Password.  " + host + " did not let you join the game.")) << old.trace();
+    // A proof made for another joiner is no proof for this one; nor is one
+    // made for another game of this host (another nonce).
+    const QByteArray nonce = old.games().Games.Entry(host)->TimeOutNonce;
+    EXPECT_EQ(nonce, red.games().AdvertNonce);
+    for (const QByteArray &proof :
+         {GamePasswordProof("open sesame", host, blue.l().ebUserName->text(), nonce),
+          GamePasswordProof("open sesame", host, oldName, "0123456789abcdef0123456789abcdef")}) {
+        const qsizetype before = old.pane().join(QChar(10)).count("Incorrect Password.");
+        old.games().RequestedHost = host;
+        old.games().SendPersonal(host,
+                                 old.games().xmppEncrypt("BeginPlayRequest|" + oldName.toUtf8() + "|" + proof + "|"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return old.pane().join(QChar(10)).count("Incorrect Password.") > before; }, WaitMs))
+            << old.trace();
+    }
     EXPECT_TRUE(red.games().AdvertOpen());
     EXPECT_TRUE(red.games().ArrivingJoiner.isEmpty());
 
@@ -358,7 +373,7 @@ TEST_F(LobbyGames, AGamePasswordStaysWithItsHostWhichChecksIt) {
 }
 
 TEST_F(LobbyGames, AnOlderHostsPublishedPasswordIsCheckedByTheJoiner) {
-    const quint16 gamePort = FreePort();
+    const quint16 gamePort = 0;
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -387,7 +402,7 @@ TEST_F(LobbyGames, AnOlderHostsPublishedPasswordIsCheckedByTheJoiner) {
 }
 
 TEST_F(LobbyGames, ASameNamedAccountOnAnotherChatDomainIsNobodyTheLobbyKnows) {
-    const quint16 gamePort = FreePort();
+    const quint16 gamePort = 0;
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
     const QString redName = red.l().ebUserName->text(), blueName = blue.l().ebUserName->text();
     // The same names on the other chat domain.
@@ -444,7 +459,7 @@ TEST_F(LobbyGames, ASameNamedAccountOnAnotherChatDomainIsNobodyTheLobbyKnows) {
 }
 
 TEST_F(LobbyGames, WithdrawnAndSilentAdvertsLeaveTheList) {
-    const quint16 gamePort = FreePort();
+    const quint16 gamePort = 0;
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
     ASSERT_TRUE(red.logIn()) << red.trace();
     ASSERT_TRUE(blue.logIn()) << blue.trace();
@@ -467,30 +482,30 @@ TEST_F(LobbyGames, WithdrawnAndSilentAdvertsLeaveTheList) {
 TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
     const QString taken = name("taken");
     {
-        Player first(taken, "right", FreePort());
+        Player first(taken, "right", 0);
         ASSERT_TRUE(first.logIn()) << first.trace();
     }
     // A name somebody has: the server's message in a box and in the pane.
-    Player again(taken, "other", FreePort());
+    Player again(taken, "other", 0);
     again.l().bRegister->click();
     ASSERT_TRUE(again.waitLine("That username is already taken.")) << again.trace();
     EXPECT_EQ(again.prompts.Messages.value(0), "That username is already taken.  Please choose another one.");
     EXPECT_EQ(again.l().PageControl->currentWidget(), again.l().tsLogin);
 
     // A wrong password for an existing account.
-    Player wrong(taken, "wrong", FreePort(), true);
+    Player wrong(taken, "wrong", 0, true);
     wrong.l().bRegister->click();
     ASSERT_TRUE(wrong.waitLine("Wrong username or password.")) << wrong.trace();
 
     // Passwords that differ send nothing.
-    Player typo(name("typo"), "one", FreePort());
+    Player typo(name("typo"), "one", 0);
     typo.l().meVerify->setText("two");
     typo.l().bRegister->click();
     EXPECT_TRUE(typo.l().lbBadPass->isVisibleTo(&typo.l()));
     EXPECT_TRUE(typo.games().CentralServerSocket.FCon.Connected() == false);
 
     // No central server: the lobby says so and goes on to chat.
-    Player alone(name("alone"), "pw", FreePort());
+    Player alone(name("alone"), "pw", 0);
     alone.games().CentralServerPort = QString::number(FreePort());
     alone.l().tiCentralServerConnect->setInterval(500);
     QElapsedTimer clock;
@@ -509,14 +524,14 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
     ASSERT_TRUE(alone.waitLine("Joining Games...")) << alone.trace();
 
     // No chat server.
-    Player nochat(name("nochat"), "pw", FreePort());
+    Player nochat(name("nochat"), "pw", 0);
     TIniFile(nochat.f().SettingsFileName()).WriteString("Settings", "ChatPort", QString::number(FreePort()));
     nochat.l().bRegister->click();
     ASSERT_TRUE(nochat.waitLine("could not be reached")) << nochat.trace();
     EXPECT_TRUE(nochat.pane().join('\n').contains("The chat server at localhost could not be reached"));
 
     // A chat server whose certificate nobody vouches for.
-    Player untrusted(name("untrusted"), "pw", FreePort(), false, QString());
+    Player untrusted(name("untrusted"), "pw", 0, false, QString());
     untrusted.l().bRegister->click();
     ASSERT_TRUE(untrusted.waitLine("certificate is not trusted")) << untrusted.trace();
 
@@ -528,7 +543,7 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
 }
 
 TEST_F(LobbyGames, AdvertsCountAsSentByTheAccountNotTheNickname) {
-    const quint16 gamePort = FreePort();
+    const quint16 gamePort = 0;
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort),
         mallory(name("mallory"), "pw", gamePort);
     for (Player *p : {&red, &blue, &mallory})
@@ -572,7 +587,7 @@ TEST_F(LobbyGames, ALostChatServerTakesTheLobbyOfflineUntilTheNextLogIn) {
         ~Swap() { chat = shared; }
     } swap{chat};
     chat = &own;
-    Player red(name("red"), "pw", FreePort());
+    Player red(name("red"), "pw", 0);
     chat = swap.shared;
     ASSERT_TRUE(red.logIn()) << red.trace();
     red.create("soon offline");
@@ -611,7 +626,7 @@ TEST_F(LobbyGames, ALostChatServerTakesTheLobbyOfflineUntilTheNextLogIn) {
 }
 
 TEST_F(LobbyGames, LoggingOffAndInAgainLogsInCancelsAndKeepsTheChatStraight) {
-    const quint16 gamePort = FreePort();
+    const quint16 gamePort = 0;
     Player red(name("red"), "pw", gamePort), blue(name("blue"), "pw", gamePort);
     const QString redName = red.l().ebUserName->text(), blueName = blue.l().ebUserName->text();
     ASSERT_TRUE(red.logIn()) << red.trace();

@@ -4,6 +4,7 @@
 #include "platform/Cipher.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -37,10 +38,12 @@ QList<QByteArray> CentralStandIn::receivedNamed(const QByteArray &name) const {
 }
 
 void CentralStandIn::readFrom(QTcpSocket *s) {
-    QByteArray &buffer = buffers_[s];
-    buffer += s->readAll();
+    // Worked on outside the map: an answer written may close the socket,
+    // whose buffer then goes.
+    QByteArray buffer = buffers_.take(s) + s->readAll();
     // A real server reassembles what TCP splits.
-    for (qsizetype end; (end = buffer.indexOf(" ServerEnd")) >= 0;) {
+    QPointer<QTcpSocket> alive(s);
+    for (qsizetype end; alive && (end = buffer.indexOf(" ServerEnd")) >= 0;) {
         const qsizetype begin = buffer.lastIndexOf("ServerBegin ", end);
         const QByteArray cipher = begin >= 0 ? buffer.mid(begin + 12, end - begin - 12) : QByteArray();
         buffer.remove(0, end + 10);
@@ -48,6 +51,8 @@ void CentralStandIn::readFrom(QTcpSocket *s) {
         received.append(plain);
         handle(s, SplitFields(plain));
     }
+    if (alive && s->state() == QAbstractSocket::ConnectedState)
+        buffers_.insert(s, buffer);
 }
 
 void CentralStandIn::handle(QTcpSocket *s, const QList<QByteArray> &f) {

@@ -141,7 +141,9 @@ void FaultProxy::Deaf(bool deaf) {
 void FaultProxy::readInto(Link *link, Direction &d) {
     if (link->dropped || (deaf_ && &d == &link->down))
         return;
-    d.pending += d.from->readAll();
+    const QByteArray got = d.from->readAll();
+    (&d == &link->up ? towardTarget_ : fromTarget_) += got;
+    d.pending += got;
     schedule(link, d);
 }
 

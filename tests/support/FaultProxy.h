@@ -65,6 +65,10 @@ public:
     int LinksMade() const { return linksMade_; }
     // Bytes passed on and pieces written, both directions together.
     qint64 BytesPassed() const { return bytesPassed_; }
+    // Every byte that came from the dialling sides (toward the target), and
+    // from the target's side, on every link since the start, in order per link.
+    const QByteArray &TowardTarget() const { return towardTarget_; }
+    const QByteArray &FromTarget() const { return fromTarget_; }
     qint64 PiecesWritten() const { return pieces_; }
 
 private:
@@ -98,4 +102,5 @@ private:
     int linksMade_ = 0;
     qint64 bytesPassed_ = 0;
     qint64 pieces_ = 0;
+    QByteArray towardTarget_, fromTarget_;
 };

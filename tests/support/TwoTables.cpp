@@ -106,17 +106,32 @@ void TwoTables::Restart() {
     start();
 }
 
+namespace {
+
+// A killed program closes no link on purpose: its sockets just go.
+void Kill(std::unique_ptr<TInstance> &app) {
+    app->Form1->ClientSocket->FCon.Disconnect(true);
+    app->Form1->ServerSocket->FCon.Disconnect(true);
+    if (app->xmppChatForm && app->xmppChatForm->Lobby)
+        app->xmppChatForm->Lobby->CloseCentralServer();
+    app.reset();
+}
+
+} // namespace
+
 void TwoTables::KillAndRestartJoiner() {
-    // A killed program closes no link on purpose: its sockets just go.
-    J().ClientSocket->FCon.Disconnect(true);
-    J().ServerSocket->FCon.Disconnect(true);
-    if (joiner->xmppChatForm && joiner->xmppChatForm->Lobby)
-        joiner->xmppChatForm->Lobby->CloseCentralServer();
-    joiner.reset();
+    Kill(joiner);
     joiner = std::make_unique<TInstance>(joinerFolder.path(), &joinerPrompts);
     KeepToLoopback(*joiner);
     J().PlayerNumber = 1;
     J().InitializeAll();
+}
+
+void TwoTables::KillAndRestartHost() {
+    Kill(host);
+    host = std::make_unique<TInstance>(hostFolder.path(), &hostPrompts);
+    KeepToLoopback(*host);
+    H().InitializeAll();
 }
 
 TwoTables::~TwoTables() {
@@ -133,13 +148,9 @@ TForm1 &TwoTables::J() const {
 }
 
 bool TwoTables::ConnectSockets() {
-    const QString p = QString::number(port);
-    H().ServerTimer->start();
-    H().ServerSocket->Run(p);
-    H().ClientTimer->start();
-    H().ClientSocket->Run("127.0.0.1", p);
+    port = HostOnLoopback(H());
     J().ClientTimer->start();
-    J().ClientSocket->Run("127.0.0.1", p);
+    J().ClientSocket->Run("127.0.0.1", QString::number(port));
     return WaitUntil([this] { return H().ServerSocket->FCon.Connections().size() == 2 && J().ClientConnected(); });
 }
 
@@ -147,14 +158,25 @@ void KeepToLoopback(TInstance &app) {
     app.Form1->ServerSocket->FCon.ListenAddress = QHostAddress::LocalHost;
 }
 
+quint16 HostOnLoopback(TForm1 &f) {
+    f.ServerSocket->FCon.ListenAddress = QHostAddress::LocalHost;
+    f.ServerTimer->start();
+    f.ServerSocket->Run("0");
+    const quint16 port = f.ServerSocket->FCon.ListeningPort();
+    f.ClientTimer->start();
+    f.ClientSocket->Run("127.0.0.1", QString::number(port));
+    return port;
+}
+
 // The ports the system picks lie beyond the panel's typed range: the panel
 // is filled in as a user does, and opened past its port rule.
-void HostOnPanel(TInstance &hosting, quint16 port) {
+quint16 HostOnPanel(TInstance &hosting, quint16 port) {
     TForm2 &h = *hosting.Form2;
     h.show();
     h.rbHost->click();
     h.ebWaitPort->setText(QString::number(port));
     h.OpenLink(port);
+    return hosting.Form1->ServerSocket->FCon.ListeningPort();
 }
 
 void DialOnPanel(TInstance &dialling, quint16 port, const QString &address) {
@@ -166,9 +188,10 @@ void DialOnPanel(TInstance &dialling, quint16 port, const QString &address) {
     j.OpenLink(port);
 }
 
-void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address) {
-    HostOnPanel(hosting, port);
-    DialOnPanel(dialling, port, address);
+quint16 HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address) {
+    const quint16 hosted = HostOnPanel(hosting, port);
+    DialOnPanel(dialling, hosted, address);
+    return hosted;
 }
 
 void QuickenLink(TForm1 &f) {
@@ -183,7 +206,7 @@ void QuickenLink(TForm1 &f) {
 }
 
 bool TwoTables::ConnectThroughPanel(const QString &address) {
-    HostAndDial(*host, *joiner, port, address);
+    port = HostAndDial(*host, *joiner, 0, address);
     return WaitUntil([this] { return H().PlayerList.size() == 2 && J().PlayerList.size() == 2; });
 }
 
@@ -201,6 +224,13 @@ void FeedCommand(TForm1 &f, const QString &command) {
     const qint32 applied = f.CurrentPacketNumber;
     f.TessaroldeCommand(CommandFrame(applied + 1, command.toUtf8(), f.Passphrases.PeerCommandPassphrase));
     f.CurrentPacketNumber = applied;
+}
+
+QStringList CommandFields(const QString &command) {
+    QStringList out;
+    for (const QByteArray &f : SplitFields(command.toUtf8()))
+        out.append(QString::fromUtf8(f));
+    return out;
 }
 
 void PrepareBearTable(TForm1 &f, const TempFolder &folder) {

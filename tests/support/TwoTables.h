@@ -41,6 +41,9 @@ QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317
 // table's next command as one applied before).
 void FeedCommand(TForm1 &f, const QString &command);
 
+// A command's fields as a handler is given them.
+QStringList CommandFields(const QString &command);
+
 // A "Bear" card file, a cached picture and equal zone sizes on a table, so
 // that two tables place its cards alike.
 void PrepareBearTable(TForm1 &f, const TempFolder &folder);
@@ -73,10 +76,16 @@ QString UnpairedLayers(TForm1 &f);
 
 // A program's game port listens on the loopback address only.
 void KeepToLoopback(TInstance &app);
-// On the New Game dialogs: one program hosts on the port, the other dials it.
-void HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
-// Each half of that: hosting on a port, dialling an address and port.
-void HostOnPanel(TInstance &hosting, quint16 port);
+// The socket work of hosting: the program's hub listens on a loopback port
+// the system picks and its own client dials it. The port.
+quint16 HostOnLoopback(TForm1 &f);
+// On the New Game dialogs: one program hosts (port 0: on a port the system
+// picks), the other dials it. The port hosted on.
+quint16 HostAndDial(TInstance &hosting, TInstance &dialling, quint16 port = 0,
+                    const QString &address = "127.0.0.1");
+// Each half of that: hosting on a port (0: one the system picks; the port
+// it listens on), dialling an address and port.
+quint16 HostOnPanel(TInstance &hosting, quint16 port = 0);
 void DialOnPanel(TInstance &dialling, quint16 port, const QString &address = "127.0.0.1");
 // The game link watch's times scaled down (seconds stand for tens of
 // seconds), so that outages and their recovery fit a test.
@@ -120,6 +129,9 @@ public:
     TempFolder hostFolder, joinerFolder;
     TScriptedPrompts hostPrompts, joinerPrompts;
     std::unique_ptr<TInstance> host, joiner;
+    // The game port: at first one the system picked, for a lobby's settings;
+    // once ConnectSockets or ConnectThroughPanel hosts, the port the host's
+    // hub listens on (picked by the system as it listens).
     quint16 port;
 
     TForm1 &H() const;
@@ -132,6 +144,8 @@ public:
     // The joiner's program alone killed and started again on its data
     // folder: it says no farewell, and nothing is connected afterwards.
     void KillAndRestartJoiner();
+    // The same for the host's program.
+    void KillAndRestartHost();
 
     // The socket work of hosting and dialling: the host starts its hub and its
     // own loopback client, the joiner dials; true once the hub holds both.
