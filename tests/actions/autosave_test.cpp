@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,6 +91,9 @@ TEST_F(AutosaveFlood, APhaseFloodWritesAFewAutosavesAndTheWindowAnswers) {
     const qint64 bytes = f->Autosaver->BytesWritten() - bytesBefore;
     // One at once, then at most one per interval while the flood lasts.
     const qint64 allowed = 2 + elapsed / f->Autosaver->IntervalMs;
+    std::printf("%d phase changes in %lld ms: %lld autosaves, %lld bytes written (one autosave: %lld bytes), longest "
+                "event-loop gap %.0f ms (%lld ms as measured)\n",
+                phases, elapsed, writes, bytes, oneSave, gap.WorstMs(), gap.WorstRawMs());
     EXPECT_GE(writes, 1);
     EXPECT_LE(writes, allowed) << writes << " autosaves in " << elapsed << " ms";
     EXPECT_LE(bytes, allowed * oneSave * 11 / 10) << bytes << " bytes for " << phases << " phase changes";

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -141,6 +142,9 @@ TEST_F(CentralLimits, AtTheCapIdleConnectionsMakeRoomForCheckIns) {
     }
     EXPECT_EQ(server->CheckedInCount(), 12);
     ASSERT_TRUE(WaitUntil([&] { return server->ConnectionCount() <= limits.MaxConnections; }));
+    std::printf("at a cap of %d held by idle connections: %d of 12 check-ins admitted beside %zu idle connections "
+                "opened\n",
+                limits.MaxConnections, server->CheckedInCount(), idle.size());
     // The oldest idle went first; the newest idle ones are still there.
     for (int i = 0; i < 24; ++i)
         EXPECT_TRUE(idle[i]->closedByServer()) << "idle connection " << i;

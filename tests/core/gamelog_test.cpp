@@ -9,6 +9,7 @@
 #include "support/TwoTables.h"
 
 #include <QFileInfo>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +62,8 @@ TEST(GameLogBound, ACommandFloodStaysWithinTheSettingAndClearingDropsTheOlderPar
         f.TessaroldeCommand(CommandFrame(++packet, ("Chat|Game|" + QString::number(i) + text + "|").toUtf8(),
                                          f.Passphrases.PeerCommandPassphrase));
     const qint64 both = fileSize(folder, "gamelog.txt") + fileSize(folder, "gamelog.old.txt");
+    std::printf("4 MB of commands against a 1 MiB bound: gamelog.txt %lld bytes, gamelog.old.txt %lld bytes\n",
+                fileSize(folder, "gamelog.txt"), fileSize(folder, "gamelog.old.txt"));
     EXPECT_LE(both, 1024 * 1024);
     EXPECT_GT(fileSize(folder, "gamelog.old.txt"), 0);
     EXPECT_TRUE(GameLogLines(folder).last().startsWith("Chat|Game|999"));
