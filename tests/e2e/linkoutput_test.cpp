@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -118,6 +119,9 @@ TEST_F(NeverReadingPeer, AskedAgainAndAgainTheTableGoesOnceAndMemoryStaysFlat) {
               "Blue's table has not taken the last 1 MiB sent to it: the link is closed as a lost one, and the "
               "game goes on once it is back.");
     EXPECT_LT(ResidentBytes() - before, 48ll * 1024 * 1024) << "memory stays flat";
+    std::printf("40 table requests unread, then play past a 1 MiB bound: %d table sent, resident memory %lld -> %lld "
+                "MB\n",
+                tablesSent(), before >> 20, ResidentBytes() >> 20);
     // The own loopback client is untouched and the table still saves.
     EXPECT_TRUE(f->ClientConnected());
     EXPECT_TRUE(f->SaveGame(f->SavesFolder() + "after.sav"));
