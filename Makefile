@@ -47,6 +47,10 @@ FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/targets/*.cpp)))
 # after a quarter of an hour takes half the time (a finding replayed by its
 # replay program, or the fuzz program alone, shows them again).
 FUZZ_WINDOWED = peer_command lobby_frames central_envelopes saved_game saved_game_transfer
+# The other targets read files: they run on a small stack (KiB), so that a
+# reader recursing per nesting level of its input fails on a deep input
+# instead of hiding in the usual 8 MiB.
+FUZZ_STACK_KB ?= 1024
 
 fuzz-build: deps
 	@if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ]; then \
@@ -59,10 +63,10 @@ fuzz: fuzz-build
 	@failed=""; for t in $(FUZZ_TARGETS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
 		echo "== $$t ($(FUZZ_SECONDS) s)"; \
-		leaks=1; stacks=30; case " $(FUZZ_WINDOWED) " in *" $$t "*) leaks=0; stacks=0;; esac; \
-		ASAN_OPTIONS=malloc_context_size=$$stacks LSAN_OPTIONS=suppressions=fuzz/lsan.supp QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		leaks=1; stacks=30; stack=$(FUZZ_STACK_KB); case " $(FUZZ_WINDOWED) " in *" $$t "*) leaks=0; stacks=0; stack=;; esac; \
+		( [ -z "$$stack" ] || ulimit -s $$stack; ASAN_OPTIONS=malloc_context_size=$$stacks LSAN_OPTIONS=suppressions=fuzz/lsan.supp QT_QPA_PLATFORM=offscreen $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 			-rss_limit_mb=2048 -malloc_limit_mb=512 -detect_leaks=$$leaks -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ \
-			$(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t $$( [ -d fuzz/reproducers/$$t ] && echo fuzz/reproducers/$$t ) || failed="$$failed $$t"; \
+			$(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t $$( [ -d fuzz/reproducers/$$t ] && echo fuzz/reproducers/$$t ) ) || failed="$$failed $$t"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "Findings in:$$failed (see $(FUZZ_BUILD)/findings)"; exit 1; fi
 

@@ -5,6 +5,8 @@
 
 #include <QTime>
 
+#include <vector>
+
 quint64 SecureShuffleSeed() {
     return QRandomGenerator::system()->generate64();
 }
@@ -88,17 +90,42 @@ qint32 TTableState::Random(qint32 range) {
 }
 
 qint32 TTableState::GetUniqueID() {
-    for (;;) {
-        BetterRandomize();
-        const qint32 id = Random(99999) + (PlayerNumber + 1) * 100000;
-        bool taken = false;
-        if (PlayerNumber >= 0 && PlayerNumber < Player.size())
-            for (const TDeck &deck : Player[PlayerNumber].Tabletop.Deck)
+    const qint32 base = (PlayerNumber + 1) * 100000;
+    const TPlayer *own = PlayerNumber >= 0 && PlayerNumber < Player.size() ? &Player[PlayerNumber] : nullptr;
+    auto taken = [own](qint32 id) {
+        if (own)
+            for (const TDeck &deck : own->Tabletop.Deck)
                 for (const TCard &card : deck.Self)
-                    taken = taken || card.UniqueID == id;
-        if (!taken)
+                    if (card.UniqueID == id)
+                        return true;
+        return false;
+    };
+    // A few draws find a free number while the player's cards are few.
+    for (int draw = 0; draw < 32; ++draw) {
+        BetterRandomize();
+        const qint32 id = Random(CardNumbersPerPlayer) + base;
+        if (!taken(id))
             return id;
     }
+    // Past them the free numbers are counted and one of them drawn, so that a
+    // full range ends the search instead of running it for ever.
+    std::vector<bool> used(CardNumbersPerPlayer, false);
+    qint32 free = CardNumbersPerPlayer;
+    if (own)
+        for (const TDeck &deck : own->Tabletop.Deck)
+            for (const TCard &card : deck.Self) {
+                const qint64 at = qint64(card.UniqueID) - base;
+                if (at >= 0 && at < CardNumbersPerPlayer && !used[size_t(at)]) {
+                    used[size_t(at)] = true;
+                    --free;
+                }
+            }
+    if (free == 0)
+        return 0;
+    BetterRandomize();
+    for (qint32 pick = Random(free), at = 0;; ++at)
+        if (!used[size_t(at)] && pick-- == 0)
+            return base + at;
 }
 
 qint32 TTableState::GetMorphNumber(qint32 uniqueID) {

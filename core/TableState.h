@@ -15,6 +15,13 @@
 inline constexpr qint32 CARD_LAYERTYPE = 1;
 inline constexpr qint32 SELECT_LAYERTYPE = 2;
 
+// The card numbers each player draws from: 99999 after the player's
+// hundred thousand.
+inline constexpr qint32 CardNumbersPerPlayer = 99999;
+// What a player is told when none of them is free.
+inline const QString NoFreeCardNumberText =
+    QStringLiteral("Every card number of this table is taken: no more cards can be made in this game.");
+
 // A seed for the shuffle's generator from the system's secure random source.
 quint64 SecureShuffleSeed();
 
@@ -33,8 +40,8 @@ public:
     // Identifiers of face-down cards; position + 1 is the face-down number.
     QStringList MorphList;
 
-    // Card-file faults shown since the table was last reset, each as its file
-    // and fault, so that a deck's copies of a card show one line.
+    // Card-file and card-picture faults shown since the table was last reset,
+    // each as its line, so that a deck's copies of a card show one line.
     QSet<QString> ReportedCardFiles;
 
     // --- pointer handling and animation flags ---
@@ -124,7 +131,10 @@ public:
     // The last arrow record with that identifier, -1 if none; cards never match.
     qint32 FindArrowIndex(const TDeck &deck, qint32 uniqueID) const;
 
-    // Card identifiers and face-down numbers.
+    // Card identifiers and face-down numbers. A card number of the player's
+    // own range ((PlayerNumber + 1) x 100000 and the CardNumbersPerPlayer
+    // after it) that none of the player's cards carries; 0 when every one is
+    // taken.
     qint32 GetUniqueID();
     void BetterRandomize();
     // Makes the reseeds start from a fixed value instead of the clock, so that

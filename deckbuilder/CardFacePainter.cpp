@@ -1,11 +1,11 @@
 #include "CardFacePainter.h"
 
 #include "platform/PictureCache.h"
+#include "platform/PictureFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QPainter>
 
 namespace quillmarch {
@@ -47,12 +47,14 @@ bool TCardFacePainter::load(const QString &path, bool keepDecoded, QImage &image
     image = LoadPicture(path, keepDecoded ? PictureCache : QString());
     if (!image.isNull())
         return true;
-    QImageReader reader(path);
     // Reported once: the list is walked with the arrow keys, a face a step.
+    // The reason is read once more only then.
     if (!reported_.contains(path)) {
         reported_.insert(path);
+        QString why;
+        DecodePictureFile(path, &why);
         if (Report)
-            Report(QStringLiteral("Unable to load picture \"%1\": %2").arg(path, reader.errorString()));
+            Report(QStringLiteral("Unable to load picture \"%1\": %2").arg(path, why));
     }
     return false;
 }

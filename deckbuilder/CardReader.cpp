@@ -1,9 +1,9 @@
 #include "CardReader.h"
 
 #include "decks/CardDatabase.h"
+#include "platform/BoundedFile.h"
 #include "platform/Compat.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace quillmarch {
@@ -154,17 +154,17 @@ QByteArray TCardFile::ConvertedCostText() const {
     return QByteArray::number(ConvertedCost(Info("Cost")));
 }
 
-TCardReadStatus ReadCardFile(const QString &databaseFolder, const QString &fileName, TCardFile &card) {
+TCardReadStatus ReadCardFile(const QString &databaseFolder, const QString &fileName, TCardFile &card, QString *error) {
     const QString path = databaseFolder + fileName + ".card";
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(path);
-        card = TCardFile::Missing();
-        return info.exists() && !info.isDir() ? TCardReadStatus::Unreadable : TCardReadStatus::Missing;
-    }
-    const QByteArray content = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        card = TCardFile::Missing();
+    card = TCardFile::Missing();
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return TCardReadStatus::Missing;
+    QByteArray content;
+    QString reason;
+    if (!ReadBoundedFile(path, MaxCardFileBytes, QStringLiteral("card file"), content, reason)) {
+        if (error)
+            *error = reason;
         return TCardReadStatus::Unreadable;
     }
     card = TCardFile::FromBytes(content);

@@ -63,8 +63,10 @@ private:
 enum class TCardReadStatus { Read, Missing, Unreadable };
 
 // Reads "<folder><fileName>.card". Missing: no file (or a folder) there;
-// Unreadable: a file that could not be opened or read.
-TCardReadStatus ReadCardFile(const QString &databaseFolder, const QString &fileName, TCardFile &card);
+// Unreadable: a file that could not be opened or read, or one larger than
+// any card file (MaxCardFileBytes), with the reason in error when given.
+TCardReadStatus ReadCardFile(const QString &databaseFolder, const QString &fileName, TCardFile &card,
+                             QString *error = nullptr);
 
 // The stateless readers, one file read per call. databaseFolder ends in "/".
 QByteArray GetCardInfo(const QString &databaseFolder, const QString &fileName, const QByteArray &field);

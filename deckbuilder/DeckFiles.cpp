@@ -3,6 +3,7 @@
 #include "CardReader.h"
 #include "DeckModel.h"
 #include "decks/CardDatabase.h"
+#include "decks/DeckLimits.h"
 #include "decks/DeckNotes.h"
 #include "decks/DeckReaders.h"
 #include "decks/OldDeckProcesses.h"
@@ -110,21 +111,39 @@ QString NotDeckText(const QByteArray &bytes) {
     return anyLine ? QStringLiteral("none of its lines is a comma-separated row") : QString();
 }
 
-// The notes every reader ends with: cards kept in the deck that the database
-// lacks (the table shows them blank), and a deck without cards.
-void noteDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, bool unknownCardsKept) {
+// The limits of a deck file, the table program's own: a file past one is
+// refused before it is read whole.
+bool withinDeckLimits(const QString &path, bool xml, QString &error) {
+    const QString problem = DeckFileProblem(path, xml);
+    if (!problem.isEmpty())
+        error = notLoaded(path, problem);
+    return problem.isEmpty();
+}
+
+// What every reader ends with: a deck asking for more cards than a table
+// takes is refused; else the notes of cards kept in the deck that the
+// database lacks (the table shows them blank), and of a deck without cards.
+bool finishDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, bool unknownCardsKept,
+                QString &error) {
+    if (const QString problem = DeckCardsProblem(deck.Rows); !problem.isEmpty()) {
+        error = notLoaded(path, problem);
+        return false;
+    }
     if (unknownCardsKept)
         deck.Messages.append(
             UnknownCardsNote(path, folder.GameName, UnknownCards(folder, deck.Rows), TUnknownCardFate::BlankOnTable));
     deck.Messages.append(EmptyDeckNote(path, deck.Rows));
     deck.Messages.removeAll(QString());
+    return true;
 }
 
 } // namespace
 
 bool ReadTessarolde2GridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
     QByteArray bytes;
-    if (!ReadFileBytes(path, bytes, &error))
+    if (!withinDeckLimits(path, false, error))
+        return false;
+    if (!ReadDeckFileBytes(path, bytes, error))
         return false;
     const QString why = NotDeckText(bytes);
     if (!why.isEmpty()) {
@@ -143,12 +162,15 @@ bool ReadTessarolde2GridDeck(const TGameFolder &folder, const QString &path, TGr
     }
     if (read.Rows.isEmpty())
         read.Rows.append(TDeckRow());
-    noteDeck(folder, path, read, true);
+    if (!finishDeck(folder, path, read, true, error))
+        return false;
     deck = read;
     return true;
 }
 
 bool ReadOldGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
+    if (!withinDeckLimits(path, false, error))
+        return false;
     OldDeck old;
     if (!old.LoadFromFile(path, &error)) {
         if (old.ErrorLine == 0)
@@ -194,12 +216,15 @@ bool ReadOldGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &
         read.Rows.removeLast();
     if (read.Rows.isEmpty())
         read.Rows.append(TDeckRow());
-    noteDeck(folder, path, read, true);
+    if (!finishDeck(folder, path, read, true, error))
+        return false;
     deck = read;
     return true;
 }
 
 bool ReadMagicWorkstationGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
+    if (!withinDeckLimits(path, false, error))
+        return false;
     QStringList lines;
     if (!ReadDeckText(path, lines, error)) {
         error = notLoaded(path, error);
@@ -218,12 +243,15 @@ bool ReadMagicWorkstationGridDeck(const TGameFolder &folder, const QString &path
             PlaceDeckRow(read.Rows, TDeckRow::Comment(parsed.Comment.isEmpty() ? parsed.Name : parsed.Comment));
     }
     read.Messages.append(UnknownCardsNote(path, folder.GameName, unknown, TUnknownCardFate::CommentRow));
-    noteDeck(folder, path, read, false);
+    if (!finishDeck(folder, path, read, false, error))
+        return false;
     deck = read;
     return true;
 }
 
 bool ReadCockatriceGridDeck(const TGameFolder &folder, const QString &path, TGridDeck &deck, QString &error) {
+    if (!withinDeckLimits(path, true, error))
+        return false;
     QList<TDeckRow> rows;
     TGridDeck read;
     if (!ReadCockatriceRows(folder, path, rows, read.DeckName, read.Messages, error)) {
@@ -232,7 +260,8 @@ bool ReadCockatriceGridDeck(const TGameFolder &folder, const QString &path, TGri
     }
     for (const TDeckRow &row : rows)
         PlaceDeckRow(read.Rows, row);
-    noteDeck(folder, path, read, false);
+    if (!finishDeck(folder, path, read, false, error))
+        return false;
     deck = read;
     return true;
 }

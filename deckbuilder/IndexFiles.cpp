@@ -3,6 +3,7 @@
 #include "CardReader.h"
 #include "IndexStamp.h"
 #include "decks/GameFolder.h"
+#include "platform/BoundedFile.h"
 #include "platform/Compat.h"
 
 #include <QDir>
@@ -169,6 +170,7 @@ namespace {
 struct ReadCard {
     IndexRow row;
     bool unreadable = false;
+    QString error; // why, for an unreadable one
     std::atomic<bool> ready{false};
 };
 
@@ -201,7 +203,7 @@ private:
         for (qsizetype i = next_++; i < names_.size() && !stop_; i = next_++) {
             ReadCard &c = cards_[size_t(i)];
             TCardFile card;
-            c.unreadable = ReadCardFile(folders_[i], names_[i], card) == TCardReadStatus::Unreadable;
+            c.unreadable = ReadCardFile(folders_[i], names_[i], card, &c.error) == TCardReadStatus::Unreadable;
             if (!c.unreadable)
                 c.row = MakeRow(starTrek_, names_[i], card);
             c.ready.store(true, std::memory_order_release);
@@ -245,6 +247,11 @@ TIndexResult BuildIndex(const QStringList &databaseFolders, bool starTrek, TInde
     for (const QString &entry : std::as_const(entries))
         folders.append(folderOf.value(entry));
     const qsizetype total = entries.size();
+    if (total > MaxDatabaseCards)
+        return {TIndexResult::Failed, QStringLiteral("The card database holds %1 cards, more than any game's (at "
+                                                     "most %2); nothing was indexed")
+                                          .arg(total)
+                                          .arg(MaxDatabaseCards)};
     for (QList<QByteArray> *col : {&columns.cName, &columns.cText, &columns.cType, &columns.cCost, &columns.cMana,
                                    &columns.cSets, &columns.cPower, &columns.cColor, &columns.cTotal})
         col->reserve(total);
@@ -259,13 +266,22 @@ TIndexResult BuildIndex(const QStringList &databaseFolders, bool starTrek, TInde
     // Reading the files is most of the work: threads read ahead while the
     // columns are filled here in listing order.
     CardReaders readers(folders, starTrek, fileNames);
+    // The columns hold each value twice (its own column and the whole card).
+    qint64 held = 0;
     for (qsizetype i = 0; i < total; ++i) {
         ReadCard &read = readers.Take(i);
-        if (read.unreadable) {
+        held += read.row.total.size();
+        if (read.unreadable || held > MaxDatabaseBytes) {
             readers.Stop();
             columns = TIndexColumns();
             columns.StarTrek = starTrek;
-            return {TIndexResult::Failed, openError(folders[i] + fileNames[i] + ".card")};
+            const QString error = read.unreadable
+                                      ? QStringLiteral("The card file \"%1\" cannot be indexed: %2")
+                                            .arg(folders[i] + fileNames[i] + ".card", read.error)
+                                      : QStringLiteral("The cards of the database take more than %1, more than any "
+                                                       "game's; nothing was indexed")
+                                            .arg(SizeText(MaxDatabaseBytes));
+            return {TIndexResult::Failed, error};
         }
         AppendRow(columns, read.row);
         read.row = IndexRow();
@@ -395,16 +411,28 @@ private:
 // reference to it) instead of each getting memory of its own: an index has
 // hundreds of thousands of values and is loaded at every start. A value
 // changed later is copied out on its own, as with any shared byte array.
-bool readColumn(const QString &path, QList<QByteArray> &lines, std::vector<Line> &scratch) {
+// room: the bytes the columns may still take; a file past it, or one of more
+// lines than any database has cards, sets tooLarge and is not read further.
+bool readColumn(const QString &path, QList<QByteArray> &lines, std::vector<Line> &scratch, qint64 &room,
+                bool &tooLarge) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
+    if (f.size() > room) {
+        tooLarge = true;
+        return false;
+    }
     // One byte more than the file's size, so that its end is seen without
-    // growing the buffer; a file that grows meanwhile is read to its end.
+    // growing the buffer; a file that grows meanwhile is read on to its end
+    // or to the room left.
     QByteArray bytes(qMax<qint64>(f.size(), 0) + 1, Qt::Uninitialized);
     LineCutter cutter(scratch);
     qsizetype size = 0;
     for (;;) {
+        if (size > room || qsizetype(scratch.size()) > MaxDatabaseCards) {
+            tooLarge = true;
+            return false;
+        }
         if (size == bytes.size())
             bytes.resize(size + ReadChunk);
         const qint64 got = f.read(bytes.data() + size, qMin<qint64>(ReadChunk, bytes.size() - size));
@@ -413,6 +441,7 @@ bool readColumn(const QString &path, QList<QByteArray> &lines, std::vector<Line>
         cutter.Cut(bytes.data(), size, size + got);
         size += got;
     }
+    room -= size;
     bytes.truncate(size);
     char *const base = bytes.data();
     const std::vector<Line> &found = cutter.Finish(size);
@@ -438,10 +467,15 @@ TIndexLoad LoadIndex(const QString &indexFolder, bool starTrek, TIndexColumns &c
     // One thread: most of the time is the system copying the files into fresh
     // memory, which a thread per column did not make quicker on two cores.
     std::vector<Line> lines;
+    qint64 room = MaxIndexBytes;
     for (const ColumnFile &c : ColumnFiles) {
         if (!starTrek && c.starTrekOnly)
             continue;
-        if (!readColumn(indexFolder + c.file, loaded.*c.column, lines)) {
+        bool tooLarge = false;
+        if (!readColumn(indexFolder + c.file, loaded.*c.column, lines, room, tooLarge)) {
+            // No index this program wrote: it is built again from the cards.
+            if (tooLarge)
+                return TIndexLoad::Inconsistent;
             if (error)
                 *error = openError(indexFolder + c.file);
             return TIndexLoad::Failed;

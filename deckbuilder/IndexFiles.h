@@ -54,6 +54,16 @@ struct TIndexColumns {
     qsizetype Count() const { return cName.size(); }
 };
 
+// More than any game's database: the largest hold a few tens of thousands
+// of cards in a few tens of MB. A database past either is not indexed (it
+// would take gigabytes), an index past what such a database gives is built
+// again.
+inline constexpr qsizetype MaxDatabaseCards = 200000;
+inline constexpr qint64 MaxDatabaseBytes = qint64(128) << 20;
+// Every column file of an index together: each value is kept twice (its own
+// column, the whole card's), and a card's name and converted cost besides.
+inline constexpr qint64 MaxIndexBytes = 2 * MaxDatabaseBytes + MaxDatabaseCards * 1024;
+
 // Whether a game carries the three extra columns.
 bool IsStarTrek(const QString &gameName);
 
@@ -81,7 +91,9 @@ using TIndexProgress = std::function<bool(qsizetype done, qsizetype total)>;
 // order does not depend on the file system.
 QStringList ListDatabase(const QString &databaseFolder);
 
-// Reads every card of the database into fresh columns. Writes nothing.
+// Reads every card of the database into fresh columns. Writes nothing. A
+// database of more than MaxDatabaseCards cards or MaxDatabaseBytes, or with a
+// card file that cannot be read or is larger than any, Failed with the reason.
 TIndexResult BuildIndex(const QString &databaseFolder, bool starTrek, TIndexColumns &columns,
                         const TIndexProgress &progress = {});
 // The same over several database folders (the user's own, the bundled one):
@@ -97,7 +109,8 @@ TIndexResult WriteIndex(const QString &indexFolder, const TIndexColumns &columns
 enum class TIndexLoad {
     Loaded,
     Absent,       // no "cTotal.index": build it
-    Inconsistent, // the files disagree on the number of cards: build it again
+    Inconsistent, // the files disagree on the number of cards, or hold more
+                  // than MaxIndexBytes or MaxDatabaseCards: build it again
     Failed        // a column file is missing or unreadable (error set)
 };
 

@@ -1,6 +1,7 @@
 #include "CardDatabase.h"
 
 #include "core/CardRules.h"
+#include "platform/BoundedFile.h"
 #include "platform/Compat.h"
 #include "platform/PrivateFiles.h"
 
@@ -159,26 +160,19 @@ QString DeckTextProblem(const QByteArray &bytes) {
     return {};
 }
 
-bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString());
-        return false;
-    }
-    bytes = file.readAll();
-    return true;
-}
-
 bool ReadTextLines(const QString &path, QStringList &lines, QString *error) {
     QByteArray bytes;
-    if (!ReadFileBytes(path, bytes, error))
+    QString reason;
+    if (!ReadBoundedFile(path, MaxCardFileBytes, QStringLiteral("card file"), bytes, reason)) {
+        if (error)
+            *error = reason;
         return false;
+    }
     lines = SplitLines(DecodeText(bytes));
     return true;
 }
 
-bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringList &lines) {
+bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringList &lines, QString *error) {
     if (folder.TokenCards) {
         const auto token = folder.TokenCards->constFind(TokenCardKey(cardName));
         if (token != folder.TokenCards->constEnd()) {
@@ -195,7 +189,7 @@ bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringLi
     }
     const QString path = CardFilePath(folder, cardName);
     lines.clear();
-    const bool read = !path.isEmpty() && ReadTextLines(path, lines);
+    const bool read = !path.isEmpty() && ReadTextLines(path, lines, error);
     if (folder.Answers)
         folder.Answers->CardLines.insert(cardName, read ? std::optional<QStringList>(lines) : std::nullopt);
     return read;
@@ -237,8 +231,16 @@ QString GetCardInfo(const TGameFolder &folder, const QString &cardName, const QS
 TCardFileTexts ReadCardFileTexts(const TGameFolder &folder, const QString &cardName) {
     TCardFileTexts file;
     QStringList lines;
-    if (!ReadCardLines(folder, cardName, lines))
+    QString unread;
+    if (!ReadCardLines(folder, cardName, lines, &unread)) {
+        // A file there that is refused (too large, a pipe) is said; the card
+        // is taken as one without a file.
+        if (!unread.isEmpty()) {
+            file.Path = CardFilePath(folder, cardName);
+            file.Problems.append(unread);
+        }
         return file;
+    }
     file.Found = true;
     const QString missing = QStringLiteral(" ");
     auto keep = [&](QString &value, const QString &problem, const QString &leftOut) {

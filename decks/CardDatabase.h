@@ -32,8 +32,9 @@ inline bool CardFileExists(const TGameFolder &folder, const QString &cardName) {
 // blank when no line has it.
 QString CardFieldFromLines(const QStringList &lines, const QString &field);
 QString CardTextFromLines(const QStringList &lines);
-// The file's lines; false when the card has no file.
-bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringList &lines);
+// The file's lines; false when the card has no file, or (error set, when
+// given) a file that cannot be read or is larger than any card file.
+bool ReadCardLines(const TGameFolder &folder, const QString &cardName, QStringList &lines, QString *error = nullptr);
 
 // Field value; "" when the card has no file, " " when the file lacks it.
 QString GetCardInfo(const TGameFolder &folder, const QString &cardName, const QString &field);
@@ -105,7 +106,10 @@ QString DecodeText(const QByteArray &bytes);
 // ends and tabs, named by its code and line ("it holds a control character
 // (code 11) on line 3, ..."), as a picture, an archive or a saved game holds.
 QString DeckTextProblem(const QByteArray &bytes);
-// A whole file; false and a message when it cannot be read.
-bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error = nullptr);
-// A file's lines (LF, CR or CR LF); false when it cannot be read.
+// Larger than any card file, or any other small text file of a game's folder
+// (its expansion list, the deck builder's filters): a card's longest texts
+// take a few dozen KB.
+inline constexpr qint64 MaxCardFileBytes = 256 * 1024;
+// A file's lines (LF, CR or CR LF); false and a message when it cannot be
+// read or is larger than MaxCardFileBytes.
 bool ReadTextLines(const QString &path, QStringList &lines, QString *error = nullptr);

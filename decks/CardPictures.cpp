@@ -1,6 +1,7 @@
 #include "CardPictures.h"
 
 #include "CardDatabase.h"
+#include "platform/PictureFile.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -91,15 +92,8 @@ QString DefaultPictureFile(const TGameFolder &folder, const QString &cardName, c
     return defaults + QStringLiteral("Colorless.jpg");
 }
 
-QImage LoadPictureFile(const QString &path) {
-    QImage image;
-    if (!path.isEmpty())
-        image.load(path);
-    return image;
-}
-
 QImage LoadDefaultPicture(const QString &path) {
-    QImage image = LoadPictureFile(path);
+    QImage image = DecodePictureFile(path);
     if (!image.isNull())
         return image;
     image = QImage(80, 111, QImage::Format_ARGB32);

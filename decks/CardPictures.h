@@ -38,9 +38,7 @@ QString CustomPictureFile(const QString &stem, const std::function<int(int)> &pi
 // when it exists, else "Colorless.jpg".
 QString DefaultPictureFile(const TGameFolder &folder, const QString &cardName, const QString &colour);
 
-// A picture file, or a null image when it is missing or cannot be decoded.
-QImage LoadPictureFile(const QString &path);
-// A default picture; a plain grey card when even the file cannot be read.
+// A default picture, read as DecodePictureFile reads a picture; a plain grey card when even the file cannot be read.
 QImage LoadDefaultPicture(const QString &path);
 
 // A custom picture in the small-card format: transparent 80 x 111, a white

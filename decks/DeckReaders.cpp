@@ -1,6 +1,7 @@
 #include "DeckReaders.h"
 
 #include "CardDatabase.h"
+#include "DeckLimits.h"
 #include "DeckNotes.h"
 #include "OldDeckProcesses.h"
 #include "core/CardRules.h"
@@ -57,11 +58,42 @@ QString lineNumber(qsizetype index) {
     return QStringLiteral("Line %1").arg(index + 1);
 }
 
+// The text of the element just started, its children's text among it, as
+// readElementText(IncludeChildElements) gives it but read in a loop: that
+// one recurses once per level, and a deck nested a few hundred thousand
+// deep ran the stack out. depth: the element's own. False, with the line,
+// when the elements nest deeper than any deck's; the reader's own errors are
+// left for the caller.
+bool elementText(QXmlStreamReader &xml, int depth, QString &text, QString &error) {
+    int inner = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (depth + ++inner > MaxDeckXmlDepth) {
+                error = DeckNestingProblem(xml.lineNumber());
+                return false;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (inner-- == 0)
+                return true;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadDeckText(const QString &path, QStringList &lines, QString &error) {
     QByteArray bytes;
-    if (!ReadFileBytes(path, bytes, &error))
+    if (!ReadDeckFileBytes(path, bytes, error))
         return false;
     error = DeckTextProblem(bytes);
     if (!error.isEmpty())
@@ -100,9 +132,19 @@ TDeckFileFormat DeckFileFormat(const QString &path) {
     return TDeckFileFormat::Old;
 }
 
-bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error) {
-    TDeckContents read;
+bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error,
+                  QString *refusal) {
     const TDeckFileFormat format = DeckFileFormat(path);
+    // The limits first: a file past one is not read further, let alone built.
+    auto refuse = [&](const QString &reason) {
+        error = reason;
+        if (refusal)
+            *refusal = reason;
+        return false;
+    };
+    if (const QString problem = DeckFileProblem(path, format == TDeckFileFormat::Cockatrice); !problem.isEmpty())
+        return refuse(problem);
+    TDeckContents read;
     bool loaded = false;
     switch (format) {
     case TDeckFileFormat::Tessarolde2:
@@ -120,9 +162,11 @@ bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents 
     }
     if (!loaded)
         return false;
+    const QList<TDeckRow> rows = read.MainRows + read.SideRows;
+    if (const QString problem = DeckCardsProblem(rows); !problem.isEmpty())
+        return refuse(problem);
     // The .mwDeck and .cod readers keep unknown cards as comments and say
     // so; the other two put them in the deck, where they show blank.
-    const QList<TDeckRow> rows = read.MainRows + read.SideRows;
     if (format == TDeckFileFormat::Tessarolde2 || format == TDeckFileFormat::Old)
         read.Messages.append(
             UnknownCardsNote(path, folder.GameName, UnknownCards(folder, rows), TUnknownCardFate::BlankOnTable));
@@ -254,7 +298,7 @@ bool LoadMagicWorkstationDeck(const TGameFolder &folder, const QString &path, TD
 bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TDeckRow> &rows, QString &deckName,
                         QStringList &messages, QString &error) {
     QByteArray content;
-    if (!ReadFileBytes(path, content, &error))
+    if (!ReadDeckFileBytes(path, content, error))
         return false;
     QXmlStreamReader xml(content);
     QList<TDeckRow> read;
@@ -265,13 +309,27 @@ bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TD
     QString zone;
     bool inZone = false;
     bool sawRoot = false;
+    int depth = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) {
-            if (xml.isEndElement() && xml.name() == QLatin1String("zone"))
-                inZone = false;
+            if (xml.isEndElement()) {
+                --depth;
+                if (xml.name() == QLatin1String("zone"))
+                    inZone = false;
+            }
             continue;
         }
+        if (++depth > MaxDeckXmlDepth) {
+            error = DeckNestingProblem(xml.lineNumber());
+            return false;
+        }
+        if (read.size() >= MaxDeckRows) {
+            error = DeckRowsProblem(xml.lineNumber());
+            return false;
+        }
         const auto tag = xml.name();
+        // An element's end is read with its text.
+        auto textOf = [&](QString &text) { return elementText(xml, depth--, text, error); };
         if (!sawRoot) {
             if (tag != QLatin1String("cockatrice_deck")) {
                 error = QStringLiteral("it is no Cockatrice deck (line %1)").arg(xml.lineNumber());
@@ -279,9 +337,19 @@ bool ReadCockatriceRows(const TGameFolder &folder, const QString &path, QList<TD
             }
             sawRoot = true;
         } else if (tag == QLatin1String("deckname")) {
-            title = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            title.clear();
+            if (!textOf(title))
+                return false;
         } else if (tag == QLatin1String("comments")) {
-            const QStringList comment = SplitLines(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+            QString text;
+            if (!textOf(text))
+                return false;
+            // Counted before they are made: a line ends at a CR or an LF.
+            if (read.size() + text.count(u'\n') + text.count(u'\r') > MaxDeckRows) {
+                error = DeckRowsProblem(xml.lineNumber());
+                return false;
+            }
+            const QStringList comment = SplitLines(text);
             for (const QString &line : comment)
                 if (!line.isEmpty())
                     read.append(TDeckRow::Comment(line));

@@ -20,7 +20,7 @@ TDeckFileFormat DeckFileFormat(const QString &path);
 QString DeckRowProblem(const TDeckRow &row);
 
 // The lines of a deck kept as plain text. False with the reason when the
-// file cannot be read or holds control bytes other than line ends and tabs
+// file cannot be read, is larger than any deck, or holds control bytes other than line ends and tabs
 // (a picture, an archive, a saved game): read on, it would fill the grids
 // with junk.
 bool ReadDeckText(const QString &path, QStringList &lines, QString &error);
@@ -30,8 +30,12 @@ bool ReadDeckText(const QString &path, QStringList &lines, QString &error);
 bool AcceptableDeckRow(const TDeckRow &row, const QString &path, const QString &where, QStringList &messages);
 
 // Reads any deck file with the reader its extension chooses. Cards the
-// game's database lacks, and a deck without cards, are told in Messages.
-bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error);
+// game's database lacks, and a deck without cards, are told in Messages. A
+// file past a deck's limits (DeckLimits.h) is refused before it is read
+// whole, or, for the cards it asks for, before they are laid out; refusal
+// then holds the reason too, in words to show the player.
+bool LoadDeckFile(const TGameFolder &folder, const QString &path, TDeckContents &deck, QString &error,
+                  QString *refusal = nullptr);
 
 // .deck: comma-text rows; lines starting "SB" go to the sideboard, a deck-name
 // row names the deck, and the .csv export's header row is skipped. Nothing is

@@ -1,11 +1,15 @@
 #include "GameSetup.h"
 
+#include "DeckLimits.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
 
 TSetupLists BuildSetupLists(const QList<TDeckRow> &deckRows, const QList<TDeckRow> &sbRows) {
     TSetupLists lists;
-    auto add = [&lists](const QList<TDeckRow> &rows, const char *code, QStringList &names, QStringList &sets) {
+    // Loading refuses a deck past the bound; the grids are held to it here
+    // as well, whatever put rows into them.
+    qint64 room = MaxCardsPerDeck;
+    auto add = [&lists, &room](const QList<TDeckRow> &rows, const char *code, QStringList &names, QStringList &sets) {
         for (const TDeckRow &row : rows) {
             if (row.Code != QLatin1String(code))
                 continue;
@@ -16,10 +20,16 @@ TSetupLists BuildSetupLists(const QList<TDeckRow> &deckRows, const QList<TDeckRo
                         .arg(row.Code, row.Name, row.Quantity));
                 continue;
             }
-            for (qint32 i = 0; i < quantity; ++i) {
+            const qint64 copies = DeckRowCopies(row);
+            if (copies > room && room >= 0)
+                lists.Messages.append(QStringLiteral("The deck asks for more than %1 cards, more than a table takes "
+                                                     "of one deck: the cards past them were left out.")
+                                          .arg(MaxCardsPerDeck));
+            for (qint64 i = 0; i < qMin(copies, qMax<qint64>(room, 0)); ++i) {
                 names.append(row.Name);
                 sets.append(row.SetCode);
             }
+            room -= copies;
         }
     };
     add(deckRows, "MD", lists.DeckList, lists.DeckSetList);

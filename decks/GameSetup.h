@@ -19,6 +19,7 @@ struct TSetupLists {
 
 // Rows are read from the first down; a row adds as many copies as its
 // quantity when that is a whole number above 0. Codes are compared exactly.
+// At most MaxCardsPerDeck copies in all: the rest is left out, said once.
 TSetupLists BuildSetupLists(const QList<TDeckRow> &deckRows, const QList<TDeckRow> &sbRows);
 
 // Pile layout: eight cards per column, the first card in the rightmost

@@ -1,6 +1,7 @@
 #include "OldDeckProcesses.h"
 
 #include "CardDatabase.h"
+#include "DeckLimits.h"
 #include "DeckRows.h"
 #include "OldEncryption.h"
 #include "platform/Compat.h"
@@ -31,6 +32,14 @@ bool splitCardLine(const QString &text, qint16 &qty, QString &name, QString *err
     return true;
 }
 
+bool readDeck(const QString &fileName, QByteArray &content, QString *error) {
+    QString reason;
+    if (ReadDeckFileBytes(fileName, content, reason))
+        return true;
+    setError(error, reason);
+    return false;
+}
+
 // A header line other programs write above a list: "Deck", "Main",
 // "Mainboard" or "Sideboard", in any letter case, with or without a colon.
 // Sets sideboard for the cards below it.
@@ -51,6 +60,10 @@ bool isSectionHeader(const QString &line, bool &sideboard) {
 }
 
 } // namespace
+
+bool IsDeckRecordFile(const QByteArray &content) {
+    return content.size() >= DeckRecordSize && quint8(content[0]) == dltDeckName;
+}
 
 QByteArray ShortDeckText(const QByteArray &utf8) {
     if (utf8.size() <= DeckLineTextLimit)
@@ -78,9 +91,9 @@ bool OldDeck::LoadFromFile(const QString &fileName, QString *error) {
     ClearLines();
     Records = false;
     QByteArray content;
-    if (!ReadFileBytes(fileName, content, error))
+    if (!readDeck(fileName, content, error))
         return false;
-    if (content.size() < DeckRecordSize || quint8(content[0]) != dltDeckName)
+    if (!IsDeckRecordFile(content))
         return OldLoadFromBytes(content, error);
 
     auto recordText = [&content](qsizetype at) {
@@ -103,7 +116,7 @@ bool OldDeck::LoadFromFile(const QString &fileName, QString *error) {
 
 bool OldDeck::OldLoadFromFile(const QString &fileName, QString *error) {
     QByteArray content;
-    return ReadFileBytes(fileName, content, error) && OldLoadFromBytes(content, error);
+    return readDeck(fileName, content, error) && OldLoadFromBytes(content, error);
 }
 
 bool OldDeck::OldLoadFromBytes(const QByteArray &content, QString *error) {

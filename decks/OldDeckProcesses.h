@@ -18,6 +18,9 @@ struct TDeckLine {
     int Source = 0; // where it was read: the text form's line or the record's number (1 is the first)
 };
 
+// Whether a file's bytes are the record form: a deck-name record first.
+bool IsDeckRecordFile(const QByteArray &content);
+
 // Text cut to 40 bytes of UTF-8, never inside a character.
 QByteArray ShortDeckText(const QByteArray &utf8);
 // Without leading and trailing characters of code 32 or below.

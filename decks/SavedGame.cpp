@@ -4,6 +4,7 @@
 #include "core/CardRules.h"
 #include "core/GameSession.h"
 #include "core/Strings.h"
+#include "platform/BoundedFile.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
 #include "platform/PrivateFiles.h"
@@ -207,7 +208,8 @@ bool parseBool(QStringView text, bool &out) {
     return true;
 }
 
-bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
+// onTable: the cards of the zones read before, both players' together.
+bool parseZone(TLineReader &in, qint32 d, TDeck &zone, qint64 &onTable, QString &error) {
     QString header;
     if (!in.text(header, error))
         return false;
@@ -222,6 +224,12 @@ bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
     qint32 count = 0;
     if (!in.number(count, error, 0, MaxCardsPerZone))
         return false;
+    onTable += count;
+    if (onTable > MaxCardsOnTable) {
+        error = "the file holds more than " + QString::number(MaxCardsOnTable) +
+                " cards, more than a table holds (zone " + QString::number(d) + ")";
+        return false;
+    }
     zone.Self.reserve(count);
     for (qint32 i = 0; i < count; ++i) {
         QString line;
@@ -241,7 +249,7 @@ bool parseZone(TLineReader &in, qint32 d, TDeck &zone, QString &error) {
     return true;
 }
 
-bool parsePlayer(TLineReader &in, TSavedPlayer &player, QString &error) {
+bool parsePlayer(TLineReader &in, TSavedPlayer &player, qint64 &onTable, QString &error) {
     QString heading;
     if (!in.text(heading, error))
         return false;
@@ -265,7 +273,7 @@ bool parsePlayer(TLineReader &in, TSavedPlayer &player, QString &error) {
         return false;
     player.Zones.resize(zones);
     for (qint32 d = 0; d < zones; ++d)
-        if (!parseZone(in, d, player.Zones[d], error))
+        if (!parseZone(in, d, player.Zones[d], onTable, error))
             return false;
     return true;
 }
@@ -456,6 +464,7 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
     }
     if (!in.number(g.Turn, error) || !in.number(g.SaverNumber, error, 0, 1))
         return false;
+    qint64 onTable = 0;
     for (int p = 0; p < 2; ++p) {
         if (in.atEnd()) {
             error = "the file ends without \"END\"";
@@ -464,7 +473,7 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
         if (in.peekRaw() == EndLine)
             break;
         TSavedPlayer player;
-        if (!parsePlayer(in, player, error))
+        if (!parsePlayer(in, player, onTable, error))
             return false;
         g.Players.append(player);
     }
@@ -483,16 +492,9 @@ bool ParseSavedGame(const QList<QByteArray> &lines, const QByteArray &lineKey, T
 
 bool ReadSavedGameFile(const QString &path, const QByteArray &streamKey, const QByteArray &lineKey,
                        QList<QByteArray> &lines, TSavedGame &game, QString &error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot open " + QDir::toNativeSeparators(path) + ": " + file.errorString();
+    QByteArray bytes;
+    if (!ReadBoundedFile(path, MaxSavedGameBytes, QStringLiteral("saved game"), bytes, error))
         return false;
-    }
-    if (file.size() > MaxSavedGameBytes) {
-        error = "the file is too large to be a saved game";
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
     return DecodeSavedGameFile(bytes, streamKey, lines, error) && ParseSavedGame(lines, lineKey, game, error);
 }
 

@@ -5,5 +5,7 @@
 #include <QString>
 
 // kind names what the file should have been, with its article: "a deck",
-// "a saved game".
-QString UnusableFileMessage(const QString &path, const QString &kind);
+// "a saved game". refusal: the reason a limit refused the file, in words
+// fit to show ("it is 16.0 MB, larger than any deck file (at most 4.0 MB)"),
+// said in place of the general words.
+QString UnusableFileMessage(const QString &path, const QString &kind, const QString &refusal = QString());

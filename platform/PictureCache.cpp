@@ -1,5 +1,8 @@
 #include "PictureCache.h"
 
+#include "BoundedFile.h"
+#include "PictureFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -85,10 +88,12 @@ QString entryFor(const QStringList &files, const QByteArray &recipe, const QStri
     hash.addData(QByteArrayView(qVersion()));
     hash.addData(recipe);
     for (const QString &file : files) {
-        QFile source(file);
-        if (!source.open(QIODevice::ReadOnly))
+        // A file too large for any picture is not read: no entry, and the
+        // decoding refuses it.
+        QByteArray bytes;
+        QString unread;
+        if (!ReadBoundedFile(file, MaxPictureFileBytes, QStringLiteral("picture file"), bytes, unread))
             return {};
-        const QByteArray bytes = source.readAll();
         // The length first: the files' bytes cannot run into each other.
         hash.addData(QByteArray::number(bytes.size()) + ':');
         hash.addData(bytes);
@@ -113,7 +118,7 @@ QImage KeptPicture(const QStringList &files, const QByteArray &recipe, const QSt
 }
 
 QImage LoadPicture(const QString &file, const QString &cacheFolder) {
-    return KeptPicture({file}, {}, cacheFolder, [&file] { return QImage(file); });
+    return KeptPicture({file}, {}, cacheFolder, [&file] { return DecodePictureFile(file); });
 }
 
 QImage LoadScaledPicture(const QString &file, QSize size, const QString &cacheFolder) {

@@ -14,8 +14,8 @@
 #include <QStringList>
 #include <functional>
 
-// The picture in the file, as QImage(file) reads it (a null image when it
-// cannot be read). cacheFolder: where the decoded pixels are kept (made when
+// The picture in the file, as DecodePictureFile reads it (a null image when
+// it cannot be read or is past the picture bounds). cacheFolder: where the decoded pixels are kept (made when
 // first needed); empty: nothing is kept, the file is decoded.
 QImage LoadPicture(const QString &file, const QString &cacheFolder);
 

@@ -1,5 +1,8 @@
 #include "SoundPlayer.h"
 
+#include "SoundFile.h"
+
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,9 +61,14 @@ void TPlaySoundThread::run() {
             player.setStandardOutputFile(QProcess::nullDevice());
             player.setStandardErrorFile(QProcess::nullDevice());
             player.start();
+            // No table sound plays longer than MaxSoundSeconds: a player
+            // still running a few seconds past it is ended.
+            QElapsedTimer playing;
+            playing.start();
             if (player.waitForStarted(5000))
                 while (!player.waitForFinished(100))
-                    if (stop_ || player.state() == QProcess::NotRunning)
+                    if (stop_ || player.state() == QProcess::NotRunning ||
+                        playing.elapsed() > (MaxSoundSeconds + 5) * 1000)
                         break;
             if (player.state() != QProcess::NotRunning) {
                 player.kill();

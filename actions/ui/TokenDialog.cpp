@@ -176,6 +176,10 @@ void TForm6::bCreateClick() {
         ini.WriteString(kSection, "Copies", ebCopies->text());
 
         const qint32 id = f.NewCreatedID();
+        if (id == 0) {
+            f.TellUser(NoFreeCardNumberText);
+            break;
+        }
         const qint32 x = f.Image32->width() / 2 + 10 * i;
         const qint32 y = f.Image32->height() / 2 + 20 * i;
         TDeck &table = f.Player[f.PlayerNumber].Tabletop.Deck[ZoneTable];

@@ -17,9 +17,13 @@
 
 qint32 TForm1::NewCreatedID() {
     // The player's number x 100000 is added after the identifier was checked,
-    // so the sum is checked again, against every card of both records.
-    for (;;) {
-        const qint32 id = PlayerNumber * 100000 + GetUniqueID();
+    // so the sum is checked again, against every card of both records. Only
+    // cards the other table sent can take such a sum: a few draws pass them.
+    for (int draw = 0; draw < 32; ++draw) {
+        const qint32 own = GetUniqueID();
+        if (own == 0)
+            return 0;
+        const qint32 id = PlayerNumber * 100000 + own;
         bool taken = false;
         for (const TPlayer &player : Player)
             for (const TDeck &deck : player.Tabletop.Deck)
@@ -28,6 +32,7 @@ qint32 TForm1::NewCreatedID() {
         if (!taken)
             return id;
     }
+    return 0;
 }
 
 void TForm1::miCreateClick() {
@@ -56,6 +61,10 @@ void TForm1::miCreateClick() {
     if (!TableHasRoom(CardLoad(made)))
         return;
     const qint32 id = NewCreatedID();
+    if (id == 0) {
+        TellUser(NoFreeCardNumberText);
+        return;
+    }
     const QString &color = file.Color, &power = file.Points, &transform = file.Transform, &set = file.Set;
     ReportCardFileProblems(name, file.Path, {file.SetProblem});
     const qint32 x = Image32->width() / 2;
@@ -88,6 +97,10 @@ void TForm1::miDuplicateClick() {
     if (!image || !TableHasRoom(CardLoad(c)))
         return;
     const qint32 id = NewCreatedID();
+    if (id == 0) {
+        TellUser(NoFreeCardNumberText);
+        return;
+    }
     TDeck &zone = Player[PlayerNumber].Tabletop.Deck[c.Location];
     CreateCard(image, c.X + 10, c.Y + 10, c.Name, id, c.Turned, c.Flipped, c.Counters, c.Owner, zone, c.Untaps,
                c.CardSet, c.Controller, c.Color, c.Points, c.Attacking, c.Transform, c.Note);

@@ -350,8 +350,12 @@ public:
     void miLeaveGameClick();
     // The farewell line and "TerminateConnection|" to the other table.
     void SendDisconnect();
+    // Plays a sound file that passes the sound check (platform/SoundFile.h);
+    // one that does not is said once (core/ui/sound.cpp).
     void PlaySoundFile(const QString &FileName);
     std::array<std::unique_ptr<TPlaySoundThread>, 10> SoundThread;
+    // The sound files refused so far, each said once in the program's run.
+    QSet<QString> ReportedSoundFiles;
 
     // ---------------------------------------------------------------------
     // Settings, game folders, appearance sets, phase bar (decks/ui/...)
@@ -897,7 +901,8 @@ public:
                      const QString &Color, const QString &Kind, const QString &PT, const QString &Text, qint32 UniqueID,
                      bool Turned, bool Flipped, bool Untaps, const QString &Counters, qint32 Owner, TDeck &DDeck);
     void ReceiveCreateToken(const QStringList &F);
-    // An identifier for a created card that no card of either record holds.
+    // An identifier for a created card that no card of either record holds;
+    // 0 when none is free.
     qint32 NewCreatedID();
     // The developer data view (actions/ui/DataStructuresView.cpp).
     void miShowDataStructuresClick();

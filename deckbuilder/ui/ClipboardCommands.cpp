@@ -4,6 +4,7 @@
 
 #include "deckbuilder/ClipboardImport.h"
 #include "deckbuilder/DeckModel.h"
+#include "decks/DeckLimits.h"
 #include "decks/DeckNotes.h"
 #include "platform/ui/Prompts.h"
 
@@ -22,6 +23,12 @@ void TForm1::importClipboard(TClipboardImport kind, const QString &caption) {
     if (text.trimmed().isEmpty()) {
         report(QStringLiteral("The clipboard holds no text. Copy a deck list first: one card a line, as \"4 "
                               "Forest\"."));
+        return;
+    }
+    // A list longer than any deck is refused before a line of it is taken
+    // apart, as a deck file of that size is.
+    if (const QString problem = DeckListProblem(text); !problem.isEmpty()) {
+        report(QStringLiteral("The clipboard was not imported: %1.").arg(problem));
         return;
     }
     const QList<TDeckRow> rows =

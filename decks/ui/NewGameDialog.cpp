@@ -36,10 +36,23 @@ void TForm2::hideEvent(QHideEvent *event) {
 void TForm2::FormShow() {
     TForm1 &f = *App.Form1;
     TempSBVar = false;
-    const QString last = TIniFile(f.SettingsFileName()).ReadString(f.GameName, "LastDeck", "");
-    // A remembered deck that is gone is passed over without a word.
-    if (!last.isEmpty() && QFileInfo::exists(LinSafe(last)))
-        ReadDeckIntoGrids(LinSafe(last));
+    ReadRememberedDeck(this);
     if (!f.IsDeveloperMachine() && ebIP->text() == "127.0.0.1")
         ebIP->clear();
+}
+
+void TForm2::ReadRememberedDeck(QWidget *parent) {
+    TForm1 &f = *App.Form1;
+    TIniFile ini(f.SettingsFileName());
+    const QString last = ini.ReadString(f.GameName, "LastDeck", "");
+    // A remembered deck that is gone is passed over without a word; one that
+    // cannot be loaded is said once and forgotten, so that no later showing
+    // or start reads it again. It is forgotten while it is read: a program
+    // ended meanwhile, or while the refusal is said, does not read it again
+    // at its next start either.
+    if (last.isEmpty() || !QFileInfo::exists(LinSafe(last)))
+        return;
+    ini.DeleteKey(f.GameName, "LastDeck");
+    if (ReadDeckIntoGrids(LinSafe(last), parent))
+        ini.WriteString(f.GameName, "LastDeck", last);
 }

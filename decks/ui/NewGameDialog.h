@@ -14,7 +14,8 @@ class TLoadedDeck;
 
 // Tells the player that a deck file could not be used (which file, that the
 // loaded deck stayed) and puts the reader's detail in the Communications window.
-void ReportUnreadableDeck(TInstance &app, const QString &path, const QString &detail, QWidget *parent);
+void ReportUnreadableDeck(TInstance &app, const QString &path, const QString &detail, QWidget *parent,
+                          const QString &refusal = QString());
 
 class TForm2 : public TForm {
     Q_OBJECT
@@ -83,6 +84,9 @@ public:
     // Reads a deck file into the grids and SecurityCode together; when the
     // file cannot be read, says so and keeps the previous deck and code.
     bool ReadDeckIntoGrids(const QString &path, QWidget *parent = nullptr);
+    // The game's remembered deck ("LastDeck") read into the grids, when there
+    // is one; a file that cannot be read is forgotten.
+    void ReadRememberedDeck(QWidget *parent);
     // The selected row's card in the large preview (either window's grids).
     void DeckGridSelection(QTableView *grid, int aRow);
     void SBGridSelection(QTableView *grid, int aRow);

@@ -67,11 +67,13 @@ int selectedRow(QTableView *view) {
 
 } // namespace
 
-void ReportUnreadableDeck(TInstance &app, const QString &path, const QString &detail, QWidget *parent) {
+void ReportUnreadableDeck(TInstance &app, const QString &path, const QString &detail, QWidget *parent,
+                          const QString &refusal) {
     // The reader's words (and any junk the file held) go to the detail
-    // window; the player learns which file and that the deck stayed.
+    // window; the player learns which file and that the deck stayed, and
+    // why when a limit refused it.
     app.Form8->AddDetail("Deck " + QDir::toNativeSeparators(path) + ": " + detail);
-    app.Prompts.ShowMessage(parent, UnusableFileMessage(path, "a deck"));
+    app.Prompts.ShowMessage(parent, UnusableFileMessage(path, "a deck", refusal));
 }
 
 void TForm2::BuildDeckPanel() {
@@ -120,9 +122,9 @@ void TForm2::BuildDeckPanel() {
 bool TForm2::ReadDeckIntoGrids(const QString &path, QWidget *parent) {
     TForm1 &f = *App.Form1;
     TDeckContents deck;
-    QString error;
-    if (!LoadDeckFile(f.CurrentGameFolder(), path, deck, error)) {
-        ReportUnreadableDeck(App, path, error, parent ? parent : this);
+    QString error, refusal;
+    if (!LoadDeckFile(f.CurrentGameFolder(), path, deck, error, &refusal)) {
+        ReportUnreadableDeck(App, path, error, parent ? parent : this, refusal);
         return false;
     }
     // Rows and code change together, so the code announced is the deck shown.

@@ -156,6 +156,11 @@ void TForm2::FillZone(qint32 zone, const QStringList &names, const QStringList &
         const QPoint at = PilePosition(width, i);
         const QString &name = names[i];
         const qint32 id = f.GetUniqueID();
+        if (id == 0) {
+            // Said once: the rest of the zone is not tried.
+            f.TellUser(NoFreeCardNumberText);
+            break;
+        }
         const TCardFileTexts file = ReadCardFileTexts(game, name);
         f.CreateCard(image, at.x(), at.y(), name, id, false, false, QString(), me, deck, true, sets.value(i), me,
                      file.Color, file.Points, false, file.Transform, QString());

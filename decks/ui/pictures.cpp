@@ -4,6 +4,7 @@
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "decks/CardPictures.h"
+#include "platform/PictureFile.h"
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmapCache.h"
 
@@ -26,6 +27,16 @@ QString TForm1::GetTessOrMWSSet(QString &CardSet, const QString &CardName) const
 }
 
 namespace {
+
+// The card shows its default art; the player learns why, once a picture
+// and game, as of a card file.
+void reportPicture(TForm1 &form, const QString &name, const QString &why) {
+    const QString line = "The picture of " + name + " could not be loaded (" + why + "); the default picture is shown.";
+    if (!form.ReportedCardFiles.contains(line)) {
+        form.ReportedCardFiles.insert(line);
+        form.AddChatLine(line, "Status");
+    }
+}
 
 QString customStem(const TForm1 &form, const TCard &card) {
     QString set = card.CardSet;
@@ -55,7 +66,8 @@ void TForm1::SetCardPicture(const QString &Name, TCard &Card) {
             Card.DefPic = false;
             return;
         }
-        const QImage picture = LoadPictureFile(GetCustomPictureFileName(Card));
+        QString why;
+        const QImage picture = DecodePictureFile(GetCustomPictureFileName(Card), &why);
         if (!picture.isNull()) {
             CardList.append(ComposeCustomCard(picture));
             Card.PictureIndex = int(CardList.size()) - 1;
@@ -64,7 +76,7 @@ void TForm1::SetCardPicture(const QString &Name, TCard &Card) {
             return;
         }
         // A picture that does not decode: the card shows its default art.
-        AddChatLine("The picture of " + Name + " could not be loaded; the default picture is shown.", "Status");
+        reportPicture(*this, Name, why);
     }
     if (Card.Color.isEmpty())
         Card.Color = ReadCardFileTexts(CurrentGameFolder(), Name).Color;
@@ -113,7 +125,8 @@ void TForm1::SetDeckPictures(TDeck &PrimaryDeck) {
         if (card.Name == ArrowCardName)
             continue;
         if (CustomPictureExists(card) && cbLoadPictures->isChecked()) {
-            const QImage picture = LoadPictureFile(GetCustomPictureFileName(card));
+            QString why;
+            const QImage picture = DecodePictureFile(GetCustomPictureFileName(card), &why);
             if (!picture.isNull()) {
                 CardList.append(ComposeTemplateCard(imgSmallCard, picture));
                 card.PictureIndex = int(CardList.size()) - 1;
@@ -121,8 +134,7 @@ void TForm1::SetDeckPictures(TDeck &PrimaryDeck) {
                 CardNames.append(card.Name);
                 continue;
             }
-            AddChatLine("The picture of " + card.Name + " could not be loaded; the default picture is shown.",
-                        "Status");
+            reportPicture(*this, card.Name, why);
         }
         CardList.append(BitmapCache->DefaultPicture(DefaultPictureFile(CurrentGameFolder(), card.Name, card.Color)));
         CardNames.append(card.Name);
@@ -161,7 +173,7 @@ int TForm1::RefreshCardPictures() {
                 card.PictureIndex >= 0 && card.PictureIndex < CardList.size() ? CardList[card.PictureIndex] : QImage();
             if (custom) {
                 // Read afresh: the other option may name another folder for the same card.
-                const QImage picture = LoadPictureFile(GetCustomPictureFileName(card));
+                const QImage picture = DecodePictureFile(GetCustomPictureFileName(card));
                 if (picture.isNull())
                     continue;
                 // As the game's set-up composes a deck's pictures.

@@ -12,6 +12,7 @@
 #include "decks/GameFolder.h"
 #include "decks/SavedGame.h"
 #include "decks/UnusableFile.h"
+#include "platform/BoundedFile.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ui/ImageControl.h"
@@ -218,9 +219,11 @@ void TForm1::SaveGame1Click() {
 
 QString TForm1::ReportUnloadableGame(const QString &FileName, const QString &detail) {
     // Which record of which zone broke is for the detail window; the player
-    // learns which file and that the table stayed as it was.
+    // learns which file and that the table stayed as it was, and why when it
+    // is larger than any saved game or no file at all.
     App.Form8->AddDetail("Saved game " + QDir::toNativeSeparators(FileName) + ": " + detail);
-    const QString text = UnusableFileMessage(FileName, "a saved game");
+    const QString text =
+        UnusableFileMessage(FileName, "a saved game", BoundedFileProblem(FileName, MaxSavedGameBytes, "saved game"));
     AddChatLine(text, "Status");
     return text;
 }

@@ -16,13 +16,13 @@
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
+#include "platform/PictureFile.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ui/Prompts.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -77,11 +77,12 @@ void TxmppChatForm::FormCreate() {
             MakePrivate(MyFile);
     }
     ircTimer->setInterval(10);
-    BlueDot.load(f.DataPath("Other\\op.png"));
-    ListPlayers.load(f.DataPath("Other\\listPlayers.png"));
-    ListSpectators.load(f.DataPath("Other\\listSpectators.png"));
-    ListPassword.load(f.DataPath("Other\\listPassword.png"));
-    imgLoginBackground->setPixmap(QPixmap(f.DataPath("Other\\Background.png")));
+    const auto picture = [&f](const char *file) { return QPixmap::fromImage(DecodePictureFile(f.DataPath(file))); };
+    BlueDot = picture("Other\\op.png");
+    ListPlayers = picture("Other\\listPlayers.png");
+    ListSpectators = picture("Other\\listSpectators.png");
+    ListPassword = picture("Other\\listPassword.png");
+    imgLoginBackground->setPixmap(picture("Other\\Background.png"));
     for (QTableWidget *list : {sgGamesList, sgSearchList}) {
         list->horizontalHeaderItem(5)->setIcon(ListPassword);
         list->horizontalHeaderItem(6)->setIcon(ListPlayers);
@@ -163,12 +164,7 @@ void TxmppChatForm::FormShow() {
     const int game = cbGame->findText(f.GameName);
     if (game >= 0)
         cbGame->setCurrentIndex(game);
-    const QString last = TIniFile(f.SettingsFileName()).ReadString(f.GameName, "LastDeck", "");
-    if (last.isEmpty())
-        return;
-    const QString path = LinSafe(last);
-    if (QFileInfo::exists(path))
-        App.Form2->ReadDeckIntoGrids(path, this);
+    App.Form2->ReadRememberedDeck(this);
 }
 
 void TxmppChatForm::FormDestroy() {

@@ -1,15 +1,16 @@
 #include "ImageControl.h"
 
+#include "platform/PictureFile.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 TImageControl::TImageControl(QWidget *parent) : QWidget(parent) {}
 
 bool TImageControl::LoadFromFile(const QString &fileName) {
-    QImage image;
-    const bool ok = image.load(fileName);
-    SetPicture(ok ? image : QImage());
-    return ok;
+    const QImage image = DecodePictureFile(fileName);
+    SetPicture(image);
+    return !image.isNull();
 }
 
 void TImageControl::SetPicture(const QImage &picture) {

@@ -80,11 +80,17 @@ void TForm1::CreateArrow(TLayeredImage *Location, qint32 X, qint32, const QStrin
         return;
     }
 
+    const qint32 id = local ? GetUniqueID() : UniqueID;
+    if (local && id == 0) {
+        PerformingArrow = false;
+        TellUser(NoFreeCardNumberText);
+        return;
+    }
     ProcessingCreate = true;
     Location->BeginUpdate();
     TCard record;
     record.Name = ArrowCardName;
-    record.UniqueID = local ? GetUniqueID() : UniqueID;
+    record.UniqueID = id;
     record.Location = DDeck.Tag;
     record.X = X > 0 ? X : from.UniqueID;
     record.Y = 0;

@@ -4,6 +4,7 @@
 #include "decks/CardDatabase.h"
 #include "platform/Compat.h"
 #include "platform/PictureCache.h"
+#include "platform/PictureFile.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/VirtualScreen.h"
 #include "tableview/CardBitmap.h"
@@ -13,19 +14,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPainter>
-
-namespace {
-
-// A picture file of the data folder; a name that would leave its folder is
-// no picture.
-QImage loadPicture(const QString &path) {
-    QImage image;
-    if (!path.isEmpty())
-        image.load(path);
-    return image;
-}
-
-} // namespace
 
 void TForm1::SetUpTableView() {
     imgFlipped = MakeCardBack();
@@ -84,7 +72,7 @@ void TForm1::DisplayCard2(const TCard &DisplayCard) {
             frameLayers();
             layers.PictureRect = PreviewPictureRect(w, h, GameName == "Magic" || logo);
             layers.Picture = logo ? framePicture(file, layers.PictureRect.size())
-                                  : ScaledPicture(loadPicture(file), layers.PictureRect.size());
+                                  : ScaledPicture(DecodePictureFile(file), layers.PictureRect.size());
             layers.Border = framePicture(border, QSize(w, h));
             return ComposePreview(w, h, layers);
         };

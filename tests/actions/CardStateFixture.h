@@ -1,6 +1,7 @@
 #pragma once
 // One table with cards on it, a recording stand-in for the sound player and
 // the commands the table sent read back from its game log.
+#include "support/CraftedFiles.h"
 #include "support/TwoTables.h"
 #include "tableview/TableFixture.h"
 
@@ -25,7 +26,7 @@ struct CardStateFixture : ::testing::Test {
         f = &t->f;
         f->Player[0].Name = "Red";
         for (const char *sound : {"Tap", "Untap", "Transform", "Draw"})
-            t->temp.write(QString("Sounds/%1.wav").arg(sound), "RIFF");
+            t->temp.write(QString("Sounds/%1.wav").arg(sound), TinyWave());
         t->picture("Bear", QColor(0, 160, 0));
         f->Image32->resize(600, 300);
         logStart = int(GameLogLines(t->temp).size());

@@ -279,6 +279,27 @@ TEST_F(Creation, CreatedIdentifiersAreUniqueOverBothRecordsForEitherSeat) {
     }
 }
 
+TEST_F(Creation, AFullNumberSpaceIsSaidOnceAndMakesNothing) {
+    // Every card number of the player is on the table (no deck can do it;
+    // the records are filled here as a hostile or broken game might).
+    TDeck &hand = f->Player[f->PlayerNumber].Tabletop.Deck[ZoneHand];
+    const qint32 base = (f->PlayerNumber + 1) * 100000;
+    for (qint32 n = 0; n < CardNumbersPerPlayer; ++n) {
+        TCard c;
+        c.UniqueID = base + n;
+        hand.Self.append(c);
+    }
+    prompts.InputAnswers = {"Grizzly Bears"};
+    f->miCreate->trigger();
+    fill("Elf", "5");
+    create();
+    EXPECT_EQ(prompts.Messages, QStringList({NoFreeCardNumberText, NoFreeCardNumberText}));
+    EXPECT_TRUE(table().Self.isEmpty());
+    EXPECT_EQ(f->Image32->LayerCount(), 0);
+    EXPECT_TRUE(sentOf("CreateCard").isEmpty());
+    EXPECT_TRUE(sentOf("CreateToken").isEmpty());
+}
+
 TEST_F(Creation, AReceivedTokenGoesOnTheMappedTableAndBelowADragCopy) {
     // The other player (seat 1) makes a token on its own table: it is this
     // side's zone 7.

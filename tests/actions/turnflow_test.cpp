@@ -4,6 +4,7 @@
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "support/CraftedFiles.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
 
@@ -29,7 +30,7 @@ struct TurnFlow : OneTableTest {
         QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
         qputenv("PATH", tools.path().toUtf8() + "bin:" + oldPath);
         for (const char *sound : {"TakeTurn.wav", "EndTurn.wav", "Phase.wav", "Draw.wav", "Untap.wav"})
-            folder.write(QString("Sounds/") + sound, "RIFF");
+            folder.write(QString("Sounds/") + sound, TinyWave());
         OneTableTest::SetUp();
         InstallPhaseBar(*f, folder);
         mark();

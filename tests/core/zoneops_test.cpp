@@ -70,6 +70,30 @@ TEST(ZoneOps, UniqueIdsStayInTheOwnRangeAndAvoidTakenOnes) {
     }
 }
 
+TEST(ZoneOps, UniqueIdsEndWhenTheOwnRangeIsFull) {
+    for (const qint32 seat : {0, 1}) {
+        SCOPED_TRACE(seat);
+        TTableState s;
+        s.SeedRandom(7);
+        s.PlayerNumber = seat;
+        s.ResetPlayerRecords();
+        const qint32 base = (seat + 1) * 100000;
+        // Every number of the own range but one, spread over the zones; the
+        // other player's cards and numbers out of range take none.
+        const qint32 free = base + 61234;
+        for (qint32 n = 0; n < CardNumbersPerPlayer; ++n)
+            if (base + n != free)
+                s.AddCard(s.Player[seat].Tabletop.Deck[n % ZoneCount], card(base + n));
+        s.AddCard(s.Player[1 - seat].Tabletop.Deck[ZoneTable], card(free));
+        s.AddCard(s.Player[seat].Tabletop.Deck[ZoneTable], card(base - 1));
+        EXPECT_EQ(s.GetUniqueID(), free);
+        s.AddCard(s.Player[seat].Tabletop.Deck[ZoneHand], card(free));
+        // Full: said by 0, at once, however often asked.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.GetUniqueID(), 0);
+    }
+}
+
 TEST(ZoneOps, FaceDownNumbersSurviveReleases) {
     TTableState s;
     EXPECT_EQ(s.GetMorphNumber(100123), 1);

@@ -2,6 +2,8 @@
 // opacities, text places; the sets list's codes; painting and its errors.
 #include "deckbuilder/CardFace.h"
 #include "deckbuilder/CardFacePainter.h"
+#include "support/CraftedFiles.h"
+#include "support/ProcessCounters.h"
 #include "support/QuillmarchKit.h"
 #include "support/TempFolder.h"
 
@@ -238,4 +240,22 @@ TEST(CardFace, PaintingReportsMissingPicturesOnce) {
     EXPECT_FALSE(painter.Paint(ComposeFace(request(t, "Magic", "Bolt", "")), QSize(233, 328), kept));
     EXPECT_EQ(kept, image);
     EXPECT_EQ(reports.size(), 2);
+}
+
+TEST(CardFace, APictureBombIsReportedWithItsReasonAndNotDecoded) {
+    TempFolder t;
+    WriteQuillmarchKit(t, "Magic");
+    t.write("Games/Magic/Database/Odd.card", "Color: Green\nType: Instant\n");
+    const QString frame = t.write("Games/Magic/GUI/Green.jpg", PngBomb(50000));
+    QStringList reports;
+    TCardFacePainter painter;
+    painter.Report = [&](const QString &m) { reports.append(m); };
+    const PeakMemory peak;
+    QImage image;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(painter.Paint(ComposeFace(request(t, "Magic", "Odd", "")), QSize(233, 328), image));
+    EXPECT_LT(peak.GrowthKiB(), 64 * 1024);
+    EXPECT_EQ(reports, QStringList({"Unable to load picture \"" + frame +
+                                    "\": it is 50000 x 50000 pixels and would take 9.3 GB decoded, more than any "
+                                    "picture (at most 16777216 pixels, 8192 a side)"}));
 }

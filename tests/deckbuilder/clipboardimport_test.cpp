@@ -4,6 +4,7 @@
 #include "deckbuilder/DeckModel.h"
 #include "deckbuilder/ui/DeckBuilderWindow.h"
 #include "deckbuilder/ui/Quillmarch.h"
+#include "decks/DeckLimits.h"
 #include "platform/ui/Prompts.h"
 #include "tests/decks/CardFolder.h"
 
@@ -191,4 +192,45 @@ TEST(ClipboardImport, SavedDeckIsAddedToUnasked) {
     EXPECT_EQ(form->DeckRows->Rows(), Rows({DeckRow("MD", "4", "Lightning Bolt", "M10"), TDeckRow::Comment("SIDEBOARD"),
                                             DeckRow("SB", "2", "Shock", "M10")}));
     EXPECT_TRUE(form->DeckRows->HasUnsavedChanges());
+}
+
+// A pasted list longer than any deck is refused as a deck file of that size
+// is, before a line of it is taken apart: the deck in hand stays, and the
+// reason is said. One at the limit imports.
+TEST(ClipboardImport, AListLongerThanAnyDeckIsRefusedWithTheReason) {
+    ImportWindow w;
+    TForm1 *form = w.form;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    form->DeckRows->SetRows({DeckRow("MD", "4", "Lightning Bolt", "M10")});
+    form->DeckRows->MarkSaved();
+    const Rows kept = form->DeckRows->Rows();
+
+    const struct {
+        QString text;
+        QString reason;
+    } cases[] = {
+        {QString("1 Shock\n").repeated(MaxDeckRows + 1),
+         QString("it holds %1 lines, more than any deck (at most %2)").arg(MaxDeckRows + 1).arg(MaxDeckRows)},
+        {"3 Shock" + QString("\r\n").repeated(MaxDeckRows) + "2 Naturalize",
+         QString("it holds %1 lines, more than any deck (at most %2)").arg(MaxDeckRows + 1).arg(MaxDeckRows)},
+        {"1 " + QString(MaxDeckFileBytes, u'x'), QString("it holds %1 characters, more than any deck (at most %2)")
+                                                     .arg(MaxDeckFileBytes + 2)
+                                                     .arg(MaxDeckFileBytes)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        w.prompts.Messages.clear();
+        clipboard->setText(c.text);
+        form->MenuItem1->trigger();
+        EXPECT_EQ(w.prompts.Messages, QStringList({"The clipboard was not imported: " + c.reason + "."}))
+            << w.prompts.Messages.join("\n").toStdString();
+        EXPECT_EQ(form->DeckRows->Rows(), kept);
+        EXPECT_TRUE(w.prompts.Questions.isEmpty());
+    }
+
+    // At the limit, blank lines among the cards, the list is taken.
+    clipboard->setText("2 Shock" + QString("\n").repeated(MaxDeckRows - 2) + "\n1 Naturalize");
+    form->MenuItem1->trigger();
+    EXPECT_EQ(form->DeckRows->Rows(),
+              kept + Rows({DeckRow("MD", "2", "Shock", "M10"), DeckRow("MD", "1", "Naturalize", "M10")}));
 }

@@ -1,5 +1,6 @@
 #include "deckbuilder/CardReader.h"
 #include "deckbuilder/IndexFiles.h"
+#include "decks/CardDatabase.h"
 #include "platform/Compat.h"
 #include "support/TempFolder.h"
 
@@ -122,6 +123,38 @@ TEST(IndexFiles, LoadReadsNoCardAndRebuildsOrReports) {
     // No total: built again.
     ASSERT_TRUE(QFile::remove(folder + "cTotal.index"));
     EXPECT_EQ(LoadIndex(folder, false, loaded, &error), TIndexLoad::Absent);
+}
+
+TEST(IndexFiles, ACardFileLargerThanAnyOrAnIndexPastADatabaseIsRefused) {
+    TempFolder t;
+    writeDatabase(t, "Games/Magic/Database/");
+    const TIndexColumns built = buildAndWrite(t, "Magic");
+    const QString folder = IndexFolder(t.path(), "Magic");
+
+    // An index holding more cards than any database: built again, having
+    // read no more than that many lines' worth.
+    t.write("Games/Magic/Editor/Indexes/cName.index", QByteArray(MaxDatabaseCards + 1, '\n'));
+    TIndexColumns loaded;
+    QString error;
+    EXPECT_EQ(LoadIndex(folder, false, loaded, &error), TIndexLoad::Inconsistent);
+    EXPECT_EQ(loaded.Count(), 0);
+    // One larger than what such a database gives: not read at all.
+    QFile huge(folder + "cText.index");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(MaxIndexBytes + 1));
+    huge.close();
+    t.write("Games/Magic/Editor/Indexes/cName.index", "x\n");
+    EXPECT_EQ(LoadIndex(folder, false, loaded, &error), TIndexLoad::Inconsistent);
+
+    // A card file larger than any: the build fails, naming it and why.
+    const QString card =
+        t.write("Games/Magic/Database/Huge.card", "Name: Huge\nText: " + QByteArray(2 * MaxCardFileBytes, 'x'));
+    TIndexColumns columns;
+    const TIndexResult result = BuildIndex(DatabaseFolder(t.path(), "Magic"), false, columns);
+    EXPECT_EQ(result.status, TIndexResult::Failed);
+    EXPECT_EQ(result.error, "The card file \"" + card +
+                                "\" cannot be indexed: it is 512.0 KB, larger than any card file (at most 256.0 KB)");
+    EXPECT_EQ(columns.Count(), 0);
+    EXPECT_EQ(built.Count(), 6);
 }
 
 TEST(IndexFiles, EmptyOrMissingDatabaseAndFailedWrites) {

@@ -2,7 +2,10 @@
 // and name, default art by land name and colour, the cache, and names that
 // try to leave their folders.
 #include "../tableview/TableFixture.h"
+#include "decks/CardDatabase.h"
 #include "decks/CardPictures.h"
+#include "support/CraftedFiles.h"
+#include "support/ProcessCounters.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -207,6 +210,50 @@ TEST(CardPictures, UnreadablePicturesFallBackWithoutACrash) {
     TCard nobody = t.card("Nobody", "M10");
     t.f.SetCardPicture(nobody.Name, nobody);
     EXPECT_FALSE(t.f.CardList.value(nobody.PictureIndex).isNull());
+}
+
+TEST(CardPictures, PictureBombsAndHugeFilesFallBackWithTheirReasonOnce) {
+    PictureFixture t;
+    t.temp.write("Pictures/M10/Bear.jpg", PngBomb(50000)); // a PNG under a .jpg name decodes all the same
+    t.temp.write("Pictures/LEG/Bear.jpg", JpegClaiming(60000, 40000));
+    ASSERT_TRUE(WriteSparseFile(t.temp.path() + "Games/Magic/Defaults/Colorless.jpg", qint64(100) << 20));
+    const PeakMemory peak;
+    // A deck's copies of the card, and the card alone: default art, said
+    // once a picture with its reason.
+    TDeck deck;
+    deck.Self = {t.card("Bear", "M10", "Green"), t.card("Bear", "M10", "Green"), t.card("Bear", "LEG", "Green"),
+                 t.card("Bear", "LEG", "Green")};
+    t.f.SetDeckPictures(deck);
+    TCard alone = t.card("Bear", "M10");
+    EXPECT_TRUE(near(t.face(alone), GreenArt));
+    for (const TCard &c : deck.Self) {
+        EXPECT_TRUE(c.DefPic);
+        EXPECT_TRUE(near(t.f.CardList.value(c.PictureIndex).pixel(40, 55), GreenArt));
+    }
+    // Default art past the bounds: the plain grey card of no picture.
+    TCard nobody = t.card("Nobody", "M10");
+    t.f.SetCardPicture(nobody.Name, nobody);
+    EXPECT_EQ(t.f.CardList.value(nobody.PictureIndex).size(), QSize(80, 111));
+    EXPECT_LT(peak.GrowthKiB(), 96 * 1024);
+    const QStringList said = t.f.reChat->toPlainText().split('\n').filter("could not be loaded");
+    EXPECT_EQ(said, QStringList({"The picture of Bear could not be loaded (it is 50000 x 50000 pixels and would take "
+                                 "9.3 GB decoded, more than any picture (at most 16777216 pixels, 8192 a side)); "
+                                 "the default picture is shown.",
+                                 "The picture of Bear could not be loaded (it is 60000 x 40000 pixels and would take "
+                                 "8.9 GB decoded, more than any picture (at most 16777216 pixels, 8192 a side)); "
+                                 "the default picture is shown."}));
+}
+
+TEST(CardPictures, ACardFileLargerThanAnyIsSaidAndLeftOut) {
+    PictureFixture t;
+    const QString path = t.temp.write("Games/Magic/Database/Huge.card",
+                                      "Name: Huge\nColor: Blue\nText: " + QByteArray(2 * MaxCardFileBytes, 'x'));
+    const qint64 before = BytesReadSoFar();
+    const TCardFileTexts file = ReadCardFileTexts(t.f.CurrentGameFolder(), "Huge");
+    EXPECT_LT(BytesReadSoFar() - before, 256 * 1024);
+    EXPECT_FALSE(file.Found);
+    EXPECT_EQ(file.Path, path);
+    EXPECT_EQ(file.Problems, QStringList({"it is 512.0 KB, larger than any card file (at most 256.0 KB)"}));
 }
 
 TEST(CardPictures, HostileNamesSetsAndColoursStayInTheirFolders) {

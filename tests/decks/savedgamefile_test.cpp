@@ -74,6 +74,15 @@ TSavedGame sampleGame() {
     return g;
 }
 
+// The cards of every zone of both players, pseudo-cards among them.
+qsizetype savedCards(const TSavedGame &g) {
+    qsizetype cards = 0;
+    for (const TSavedPlayer &player : g.Players)
+        for (const TDeck &zone : player.Zones)
+            cards += zone.Self.size();
+    return cards;
+}
+
 QList<QByteArray> roundLines(const TSavedGame &g) {
     QByteArray file;
     EXPECT_TRUE(EncodeSavedGameFile(SavedGameLines(g, lineKey), streamKey, file));
@@ -599,14 +608,17 @@ TEST(SavedGameFile, WhatTheTableRuleTakesASaveHoldsBack) {
     EXPECT_FALSE(CardPlaceProblem(qQNaN(), 0).isEmpty());
     EXPECT_FALSE(CardPlaceProblem(0, qInf()).isEmpty());
 
-    // A zone as full as the rule allows reads back; one card more does not.
+    // A zone as full as the rules allow (its own bound, and the table's with
+    // the other zones' cards counted) reads back; one card more does not.
+    EXPECT_TRUE(ZoneRoomProblem(0, MaxCardsPerZone).isEmpty());
+    EXPECT_FALSE(ZoneRoomProblem(0, MaxCardsPerZone + 1).isEmpty());
     for (int extra : {0, 1}) {
         TSavedGame g = sampleGame();
         QList<TCard> &library = g.Players[1].Zones[ZoneLibrary].Self;
         library.clear();
-        for (int i = 0; i < MaxCardsPerZone + extra; ++i)
-            library.append(card("Island", 200000 + i));
-        EXPECT_EQ(ZoneRoomProblem(0, library.size()).isEmpty(), extra == 0);
+        const qsizetype room = qMin<qsizetype>(MaxCardsPerZone, MaxCardsOnTable - savedCards(g));
+        for (qsizetype i = 0; i < room + extra; ++i)
+            library.append(card("Island", 200000 + qint32(i)));
         TSavedGame back;
         QString error;
         EXPECT_EQ(ParseSavedGame(roundLines(g), lineKey, back, error), extra == 0) << error.toStdString();
@@ -648,4 +660,55 @@ TEST(SavedGameFile, WhatTheTableRuleTakesASaveHoldsBack) {
         EXPECT_TRUE(ParseSavedGame(roundLines(g), lineKey, back, error)) << error.toStdString();
         EXPECT_LE(ChatPaneLine(line).size(), MaxChatLineLength);
     }
+}
+
+// What a table holds is counted over both players and every zone: a save
+// of exactly that reads back, one card more anywhere is refused, and at the
+// count line that says so, before a card is read.
+TEST(SavedGameFile, TheTablesCardBudgetHoldsAcrossZonesAndPlayers) {
+    QRandomGenerator random(51);
+    for (int round = 0; round < 6; ++round) {
+        TSavedGame g = sampleGame();
+        qsizetype left = MaxCardsOnTable - savedCards(g);
+        for (qsizetype n = 0; left > 0; ++n, --left) {
+            const int player = int(random.bounded(2)), zone = int(random.bounded(ZoneCount));
+            g.Players[player].Zones[zone].Self.append(card("Island", 300000 + qint32(n)));
+        }
+        ASSERT_EQ(savedCards(g), MaxCardsOnTable);
+        TSavedGame back;
+        QString error;
+        ASSERT_TRUE(ParseSavedGame(roundLines(g), lineKey, back, error)) << error.toStdString();
+        EXPECT_EQ(savedCards(back), MaxCardsOnTable);
+        const int player = round % 2, zone = int(random.bounded(ZoneCount));
+        g.Players[player].Zones[zone].Self.append(card("Island", 1));
+        EXPECT_FALSE(ParseSavedGame(roundLines(g), lineKey, back, error));
+        EXPECT_TRUE(error.startsWith("the file holds more than " + QString::number(MaxCardsOnTable) +
+                                     " cards, more than a table holds"))
+            << error.toStdString();
+    }
+    // A count past the budget with nothing behind it is refused for the
+    // count, not for the lines missing.
+    QList<QByteArray> lines = roundLines(sampleGame());
+    const int firstCardCount = 34 + 6 + 1;
+    lines[firstCardCount] = Encrypt(QByteArray::number(MaxCardsOnTable + 1), lineKey);
+    TSavedGame back;
+    QString error;
+    EXPECT_FALSE(ParseSavedGame(lines, lineKey, back, error));
+    EXPECT_TRUE(error.contains("more than a table holds")) << error.toStdString();
+}
+
+TEST(SavedGameFile, AFileLargerThanAnySaveOrNoFileIsNotRead) {
+    TempFolder t;
+    const QString huge = t.path() + "huge.sav";
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(100) << 20));
+    file.close();
+    QList<QByteArray> lines;
+    TSavedGame game;
+    QString error;
+    EXPECT_FALSE(ReadSavedGameFile(huge, streamKey, lineKey, lines, game, error));
+    EXPECT_TRUE(error.startsWith("it is 100.0 MB, larger than any saved game (at most 32.0 MB)"))
+        << error.toStdString();
+    EXPECT_FALSE(ReadSavedGameFile(t.path(), streamKey, lineKey, lines, game, error));
+    EXPECT_EQ(error, "it is no file but a folder, a pipe or a device");
 }

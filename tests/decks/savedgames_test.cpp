@@ -206,6 +206,17 @@ TEST_F(SavedGames, BadFilesLeaveTheTableAsItWas) {
         EXPECT_TRUE(detail.startsWith("Saved game " + bad + ": ")) << detail.toStdString();
         EXPECT_GT(detail.size(), ("Saved game " + bad + ": ").size());
     }
+    // Larger than any saved game: said so, and not read.
+    QFile huge(f->SavesFolder() + "huge.sav");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(100) << 20));
+    huge.close();
+    prompts.Messages.clear();
+    prompts.FileAnswers = {huge.fileName()};
+    f->LoadGame1Click();
+    expectUnchanged("larger than any");
+    EXPECT_EQ(prompts.Messages, QStringList({QDir::toNativeSeparators(huge.fileName()) +
+                                             " was not loaded: it is 100.0 MB, larger than any saved game (at most "
+                                             "32.0 MB); nothing was changed."}));
 }
 
 TEST_F(SavedGames, LoadingChoosesBetweenLoadingAskingViewingAndRefusing) {

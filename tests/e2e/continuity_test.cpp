@@ -289,7 +289,7 @@ TEST_F(Continuity, ADirectHostStartedAgainListensOnItsPortAndGetsItsGameBack) {
 TEST_F(Continuity, AReturningPartnerIsTakenBackWhileItsOldConnectionStillSeemsOpen) {
     StartDirect();
     t.H().LinkWatch->SilentLostMs = 60000;
-    proxy->Stall(true);
+    proxy->Stall(true, FaultProxy::TNewDials::Reach);
     ASSERT_TRUE(WaitUntil([&] { return t.J().LinkWatch->Down(); }, 10000)) << Trace();
     // The joiner's next dial reaches the host's hub through the stalled proxy.
     ASSERT_TRUE(WaitUntil([&] { return t.H().LinkWatch->Holding() || t.H().LinkWatch->Down(); }, 10000)) << Trace();

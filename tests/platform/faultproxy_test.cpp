@@ -18,6 +18,7 @@ struct Server {
         QObject::connect(&listener, &QTcpServer::newConnection, [this, echo] {
             while (QTcpSocket *s = listener.nextPendingConnection()) {
                 peer = s;
+                ++accepted;
                 QObject::connect(s, &QTcpSocket::readyRead, [this, s, echo] {
                     const QByteArray m = s->readAll();
                     ++reads;
@@ -33,6 +34,7 @@ struct Server {
     QTcpSocket *peer = nullptr;
     QByteArray received;
     int reads = 0;
+    int accepted = 0;
 };
 
 QByteArray noise(int size, unsigned seed) {
@@ -180,6 +182,7 @@ TEST(FaultProxy, AStallCarriesNothingAndClosesNothingUntilItEnds) {
     EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(echo.peer->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(proxy.Links(), 2);
+    EXPECT_EQ(echo.accepted, 1) << "a dial during the stall goes no further than the proxy";
 
     // A side closed during the stall is closed on the other side only after it.
     late.disconnectFromHost();
@@ -196,4 +199,17 @@ TEST(FaultProxy, AStallCarriesNothingAndClosesNothingUntilItEnds) {
         10000));
     EXPECT_EQ(back, before + during) << "every byte, in order, once the stall ends";
     EXPECT_TRUE(echo.received.contains("late")) << "the link opened during the stall carries its bytes after it";
+    EXPECT_EQ(echo.accepted, 2);
+
+    // A route that forgot its old links: a new dial reaches the other side,
+    // its bytes still wait.
+    proxy.Stall(true, FaultProxy::TNewDials::Reach);
+    QTcpSocket fresh;
+    ASSERT_TRUE(Dial(fresh, proxy.port()));
+    fresh.write("fresh");
+    ASSERT_TRUE(WaitUntil([&] { return echo.accepted == 3; }));
+    PumpEvents(200);
+    EXPECT_FALSE(echo.received.contains("fresh"));
+    proxy.Stall(false);
+    ASSERT_TRUE(WaitUntil([&] { return echo.received.contains("fresh"); }));
 }

@@ -22,6 +22,8 @@ struct FaultProxy::Link : QObject {
     QTcpSocket *out = nullptr;
     Direction up, down;
     bool dropped = false;
+    // Taken during a stall: dialled onward only when it ends.
+    bool waitsForDial = false;
 };
 
 FaultProxy::FaultProxy(const QString &targetHost, quint16 targetPort, QObject *parent)
@@ -125,7 +127,11 @@ void FaultProxy::accept() {
             schedule(link, link->down);
         });
         link->in->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        link->out->connectToHost(targetHost_, targetPort_);
+        // A stalled route passes no new connection either: it goes on when
+        // the stall ends.
+        link->waitsForDial = stalled_ && !newDialsPass_;
+        if (!link->waitsForDial)
+            link->out->connectToHost(targetHost_, targetPort_);
         if (link->in->bytesAvailable() > 0)
             readInto(link, link->up);
     }
@@ -212,11 +218,17 @@ void FaultProxy::drop(Link *link) {
     link->deleteLater();
 }
 
-void FaultProxy::Stall(bool stalled) {
+void FaultProxy::Stall(bool stalled, TNewDials newDials) {
     stalled_ = stalled;
+    newDialsPass_ = newDials == TNewDials::Reach;
     if (stalled)
         return;
     for (Link *link : QList<Link *>(links_)) {
+        if (link->waitsForDial) {
+            link->waitsForDial = false;
+            link->out->connectToHost(targetHost_, targetPort_);
+            continue;
+        }
         schedule(link, link->up);
         if (!link->dropped)
             schedule(link, link->down);

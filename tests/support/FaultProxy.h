@@ -42,10 +42,15 @@ public:
     void SetAdmit(Admit admit);
     Admit admit() const { return admit_; }
 
-    // Stalled: nothing is written on any link, open or new, and nothing is
-    // closed; what arrives meanwhile waits. Unstalled, it goes on in order,
-    // and a side that closed meanwhile is closed on the other side after it.
-    void Stall(bool stalled);
+    // Stalled: nothing is written on any link, open or new, nothing is
+    // closed and, on a route that is gone, a new dial is taken but not
+    // passed on; what arrives meanwhile waits. Unstalled, it goes on in
+    // order, new links are dialled onward, and a side that closed meanwhile
+    // is closed on the other side after it. `Reach`: the open links are
+    // stuck but a new dial still reaches the other side, as after a router
+    // that forgot its old connections.
+    enum class TNewDials { Held, Reach };
+    void Stall(bool stalled, TNewDials newDials = TNewDials::Held);
     bool stalled() const { return stalled_; }
 
     // Deaf: nothing more is read from the target on any link (the dialler's
@@ -95,6 +100,7 @@ private:
     Admit admit_ = Admit::Accept;
     bool stalled_ = false;
     bool deaf_ = false;
+    bool newDialsPass_ = false;
     int minBytes_ = 0, maxBytes_ = 0, minMs_ = 0, maxMs_ = 0;
     std::mt19937 dice_;
     qint64 closeAfter_ = -1;

@@ -9,7 +9,7 @@ namespace {
 struct Arrows : CardStateFixture {
     void SetUp() override {
         CardStateFixture::SetUp();
-        t->temp.write("Sounds/Arrow.wav", "RIFF");
+        t->temp.write("Sounds/Arrow.wav", TinyWave());
         f->ttNet1->resize(600, 300);
         f->ButtonBar->resize(600, 48);
         put(100001); // at (100, 120)
