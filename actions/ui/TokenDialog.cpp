@@ -156,6 +156,11 @@ void TForm6::bCreateClick() {
         token.Points = points;
         token.Text = text;
         token.CardSet = "TK";
+        const qint32 id = f.NewCreatedID();
+        if (id == 0) {
+            f.TellUser(NoFreeCardNumberText);
+            break;
+        }
         // The copies made so far stay; the table's budget says why no more come.
         if (!f.TableHasRoom(CardLoad(token)))
             break;
@@ -175,11 +180,6 @@ void TForm6::bCreateClick() {
         ini.WriteString(kSection, "Type", kind);
         ini.WriteString(kSection, "Copies", ebCopies->text());
 
-        const qint32 id = f.NewCreatedID();
-        if (id == 0) {
-            f.TellUser(NoFreeCardNumberText);
-            break;
-        }
         const qint32 x = f.Image32->width() / 2 + 10 * i;
         const qint32 y = f.Image32->height() / 2 + 20 * i;
         TDeck &table = f.Player[f.PlayerNumber].Tabletop.Deck[ZoneTable];

@@ -58,13 +58,13 @@ void TForm1::miCreateClick() {
     made.Points = file.Points;
     made.Transform = file.Transform;
     made.CardSet = file.Set;
-    if (!TableHasRoom(CardLoad(made)))
-        return;
     const qint32 id = NewCreatedID();
     if (id == 0) {
         TellUser(NoFreeCardNumberText);
         return;
     }
+    if (!TableHasRoom(CardLoad(made)))
+        return;
     const QString &color = file.Color, &power = file.Points, &transform = file.Transform, &set = file.Set;
     ReportCardFileProblems(name, file.Path, {file.SetProblem});
     const qint32 x = Image32->width() / 2;
