@@ -54,13 +54,58 @@ QString RoomMemberName(const QByteArray &address) {
     return QString::fromUtf8(nick);
 }
 
-bool AddMember(QList<QByteArray> &members, const QByteArray &name) {
-    if (members.contains(name))
-        return false;
+namespace {
+
+// The first place whose name sorts after key (letter case ignored).
+qsizetype UpperBound(const QList<QByteArray> &members, const QString &key) {
+    qsizetype low = 0, high = members.size();
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (QString::fromUtf8(members[mid]).compare(key, Qt::CaseInsensitive) <= 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+// Names that differ only in letter case sort together, before `end`.
+qsizetype FindBefore(const QList<QByteArray> &members, const QByteArray &name, const QString &key, qsizetype end) {
+    for (qsizetype at = end - 1; at >= 0; --at) {
+        if (members[at] == name)
+            return at;
+        if (QString::fromUtf8(members[at]).compare(key, Qt::CaseInsensitive) != 0)
+            break;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype FindMember(const QList<QByteArray> &members, const QByteArray &name) {
     const QString key = QString::fromUtf8(name);
-    qsizetype at = 0;
-    while (at < members.size() && QString::fromUtf8(members[at]).compare(key, Qt::CaseInsensitive) <= 0)
-        ++at;
+    return FindBefore(members, name, key, UpperBound(members, key));
+}
+
+qsizetype InsertMember(QList<QByteArray> &members, const QByteArray &name) {
+    const QString key = QString::fromUtf8(name);
+    const qsizetype at = UpperBound(members, key);
+    if (FindBefore(members, name, key, at) >= 0)
+        return -1;
     members.insert(at, name);
-    return true;
+    return at;
+}
+
+bool AddMember(QList<QByteArray> &members, const QByteArray &name) {
+    return InsertMember(members, name) >= 0;
+}
+
+QString ShownName(const QString &name) {
+    if (name.size() <= MaxShownNameLength)
+        return name;
+    QString cut = name.left(MaxShownNameLength - 1);
+    // Half a surrogate pair would show as a broken character.
+    if (cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut + QChar(0x2026);
 }

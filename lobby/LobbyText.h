@@ -32,3 +32,13 @@ QByteArray BareAddress(const QByteArray &address);
 // Inserts a name into a member list kept in order (letter case ignored);
 // false when it was there already.
 bool AddMember(QList<QByteArray> &members, const QByteArray &name);
+// The same, saying where the name went (-1: it was there already). Both
+// search the ordered list in halves.
+qsizetype InsertMember(QList<QByteArray> &members, const QByteArray &name);
+// Where the name is in a member list kept in order, or -1.
+qsizetype FindMember(const QList<QByteArray> &members, const QByteArray &name);
+
+// The most of a nickname or a room name the lobby shows; the rest is cut
+// off, marked with an ellipsis.
+inline constexpr int MaxShownNameLength = 64;
+QString ShownName(const QString &name);

@@ -24,12 +24,18 @@ bool SameChatName(const QString &a, const QString &b) {
 }
 
 bool SameChatAccount(const QString &a, const QString &b) {
-    const QString bareA = a.section('/', 0, 0), bareB = b.section('/', 0, 0);
-    const qsizetype atA = bareA.indexOf('@'), atB = bareB.indexOf('@');
-    if (atA <= 0 || atB <= 0)
-        return false;
-    const QString domainA = bareA.mid(atA + 1), domainB = bareB.mid(atB + 1);
-    return !domainA.isEmpty() && SameChatName(bareA.left(atA), bareB.left(atB)) && SameChatName(domainA, domainB);
+    const QString key = ChatAccountKey(a);
+    return !key.isEmpty() && key == ChatAccountKey(b);
+}
+
+QString ChatAccountKey(const QString &account) {
+    const QString bare = account.section('/', 0, 0);
+    const qsizetype at = bare.indexOf('@');
+    if (at <= 0 || at + 1 == bare.size())
+        return QString();
+    // A character no name holds keeps name and domain apart: folding can
+    // make an "@" of a look-alike.
+    return ChatNameKey(bare.left(at)) + QChar(0) + ChatNameKey(bare.mid(at + 1));
 }
 
 namespace {
@@ -58,4 +64,11 @@ bool SameIrcName(const QString &a, const QString &b) {
         if (IrcFolded(a[i]) != IrcFolded(b[i]))
             return false;
     return true;
+}
+
+QString IrcNameKey(const QString &name) {
+    QString key = name;
+    for (QChar &c : key)
+        c = IrcFolded(c);
+    return key;
 }

@@ -16,7 +16,12 @@ bool SameChatName(const QString &a, const QString &b);
 // same account: name and domain compare as the server compares them. An
 // address without a user name is no account.
 bool SameChatAccount(const QString &a, const QString &b);
+// The form two accounts have in common exactly when SameChatAccount holds;
+// empty for an address that is no account.
+QString ChatAccountKey(const QString &account);
 
 // IRC nicknames and channel names compare by the classic IRC case mapping:
 // letters without case, and "[]\~" the same as "{}|^".
 bool SameIrcName(const QString &a, const QString &b);
+// The form two names have in common exactly when SameIrcName holds.
+QString IrcNameKey(const QString &name);

@@ -4,6 +4,7 @@
 #include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "platform/Compat.h"
+#include "platform/ui/FollowEnd.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -13,8 +14,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-
-#include <memory>
 
 namespace {
 
@@ -164,17 +163,8 @@ void TForm1::EndChatFold(const QString &fold) {
 
 void TForm1::SetUpChatInput() {
     Edit1->installEventFilter(new TChatInputFilter(*this));
-    // The newest line stays whole in view while the reader follows the end:
-    // the pane lays a line out (and may be made smaller) after it was added,
-    // so the end is kept whenever the scroll range changes, not only then.
-    QScrollBar *bar = reChat->verticalScrollBar();
-    auto following = std::make_shared<bool>(true);
-    connect(bar, &QScrollBar::valueChanged, this,
-            [bar, following](int value) { *following = value >= bar->maximum(); });
-    connect(bar, &QScrollBar::rangeChanged, this, [bar, following](int, int maximum) {
-        if (*following)
-            bar->setValue(maximum);
-    });
+    // The newest line stays whole in view while the reader follows the end.
+    FollowEnd(reChat->verticalScrollBar());
 }
 
 bool TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers shift) {

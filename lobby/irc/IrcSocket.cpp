@@ -22,6 +22,7 @@ bool TLIrcSocket::Connect(const QString &address, quint16 port) {
     if (address.trimmed().isEmpty() || port == 0)
         return false;
     socket_ = new QTcpSocket(this);
+    socket_->setReadBufferSize(IrcReadBufferSize);
     QTcpSocket *s = socket_;
     connect(s, &QTcpSocket::connected, this, [this] { post(Kind::Connect); });
     connect(s, &QTcpSocket::readyRead, this, [this] { post(Kind::Receive); });
@@ -56,9 +57,15 @@ void TLIrcSocket::CallAction() {
             break;
         case Kind::Disconnect:
             if (socket_) {
-                // Text that came with the close is still read first.
-                if (socket_->bytesAvailable() > 0 && OnReceive)
+                // Text that came with the close is still read first, a bite
+                // per poll.
+                if (socket_->bytesAvailable() > 0 && OnReceive) {
                     OnReceive();
+                    if (socket_ && socket_->bytesAvailable() > 0) {
+                        events_.prepend(e);
+                        return;
+                    }
+                }
                 if (!socket_)
                     break;
                 socket_->disconnect(this);
@@ -71,6 +78,9 @@ void TLIrcSocket::CallAction() {
             return;
         }
     }
+    // More than one bite had arrived.
+    if (socket_ && socket_->bytesAvailable() > 0)
+        post(Kind::Receive);
 }
 
 bool TLIrcSocket::Connected() const {
@@ -86,7 +96,7 @@ qint64 TLIrcSocket::SendMessage(const QByteArray &text) {
 }
 
 QByteArray TLIrcSocket::GetMessage() {
-    return socket_ ? socket_->readAll() : QByteArray();
+    return socket_ ? socket_->read(MaxIrcChunk) : QByteArray();
 }
 
 void TLIrcSocket::Disconnect() {

@@ -9,6 +9,11 @@
 
 class QTcpSocket;
 
+// The most one poll reads: a flood is handled a bite per turn of the event
+// loop, and what waits beyond the socket's buffer waits at the server.
+inline constexpr qint64 MaxIrcChunk = 8192;
+inline constexpr qint64 IrcReadBufferSize = 1 << 20;
+
 class TLIrcSocket : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +32,8 @@ public:
     bool Connected() const;
     // Queues text on the connection; 0 when it is not up.
     qint64 SendMessage(const QByteArray &text);
-    // Everything that has arrived.
+    // What has arrived, at most MaxIrcChunk bytes; the rest is delivered by
+    // the next poll.
     QByteArray GetMessage();
     // Closes at once, without events.
     void Disconnect();

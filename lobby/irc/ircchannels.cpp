@@ -4,6 +4,7 @@
 #include "platform/AccountNames.h"
 
 #include "lobby/LobbyCommands.h"
+#include "lobby/LobbyText.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -20,23 +21,6 @@ bool Same(const QString &a, const QString &b) {
 bool RefusesJoin(const QByteArray &numeric) {
     static const QSet<QByteArray> refusals{"403", "405", "437", "471", "473", "474", "475", "476", "477", "489"};
     return refusals.contains(numeric);
-}
-
-// Index of the entry whose displayed name is name, or -1.
-qsizetype FindName(const QStringList &list, const QString &name) {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (Same(DisplayedName(list[i]), name))
-            return i;
-    return -1;
-}
-
-// Adds an entry, or puts it in place of the one for the same user.
-void AddName(QStringList &list, const QString &entry) {
-    const qsizetype at = FindName(list, DisplayedName(entry));
-    if (at < 0)
-        list.append(entry);
-    else
-        list[at] = entry;
 }
 
 QStringList GridNames(QStringList names) {
@@ -56,37 +40,68 @@ int TLIrcBot::channelIndex(const QString &channel) const {
 }
 
 void TLIrcBot::fillChannelGrid(const QString &channel) {
-    QStringList names{FNick};
-    const int at = channelIndex(channel);
-    if (at >= 0)
-        for (const QString &entry : FPeople[at])
-            names << DisplayedName(entry);
-    if (view_)
-        view_->SetNickList(GridNames(names));
+    gridStale_ = true;
+    gridAll_ = false;
+    gridChannel_ = channel;
 }
 
 void TLIrcBot::UpdateNickList() {
-    QStringList names{FNick};
-    for (QStringList &list : FPeople)
-        for (QString &entry : list) {
-            if (FLastLine.FCommand == "NICK" && Same(DisplayedName(entry), FLastLine.FSender))
-                entry.replace(entry.size() - DisplayedName(entry).size(), DisplayedName(entry).size(), FLastLine.FMsg);
-            names << DisplayedName(entry);
-        }
-    if (view_)
-        view_->SetNickList(GridNames(names));
+    if (FLastLine.FCommand == "NICK")
+        for (TChannelPeople &people : FPeople)
+            people.Rename(FLastLine.FSender, FLastLine.FMsg);
+    gridStale_ = true;
+    gridAll_ = true;
+}
+
+void TLIrcBot::gridMember(const QString &channel, const QString &name, bool present) {
+    // Another channel's list, or one already to be worked out whole.
+    if (gridStale_ || gridAll_ || !Same(gridChannel_, channel)) {
+        fillChannelGrid(channel);
+        return;
+    }
+    const auto sortsAfter = [](const QString &key, const QString &n) {
+        return key.compare(n, Qt::CaseInsensitive) < 0;
+    };
+    const auto end = std::upper_bound(gridNames_.begin(), gridNames_.end(), name, sortsAfter);
+    auto found = end;
+    for (auto at = end; at != gridNames_.begin() && (at - 1)->compare(name, Qt::CaseInsensitive) == 0; --at)
+        if (*(at - 1) == name)
+            found = at - 1;
+    if (present && found == end) {
+        gridNames_.insert(end, name);
+        gridChanged_ = true;
+    } else if (!present && found != end && name != FNick) {
+        gridNames_.erase(found);
+        gridChanged_ = true;
+    }
+}
+
+void TLIrcBot::showGrid() {
+    if (gridStale_) {
+        gridStale_ = false;
+        QStringList names{FNick};
+        const int at = gridAll_ ? -1 : channelIndex(gridChannel_);
+        for (int i = 0; i < FPeople.size(); ++i)
+            if (gridAll_ || i == at)
+                for (const QString &entry : FPeople[i])
+                    names << DisplayedName(entry);
+        gridNames_ = GridNames(names);
+        gridChanged_ = true;
+    }
+    if (gridChanged_ && view_)
+        view_->SetNickList(gridNames_);
+    gridChanged_ = false;
 }
 
 void TLIrcBot::findInChannels(bool del) {
     QStringList found;
     for (int i = 0; i < FChannels.size(); ++i) {
-        const qsizetype at = FindName(FPeople[i], FLastLine.FSender);
-        if (at < 0)
+        if (!FPeople[i].Contains(FLastLine.FSender))
             continue;
         found << FChannels[i];
         if (del) {
-            addLine("Deleting " + FLastLine.FSender + " from " + FChannels[i]);
-            FPeople[i].removeAt(at);
+            addLine("Deleting " + ShownName(FLastLine.FSender) + " from " + ShownName(FChannels[i]));
+            FPeople[i].Remove(FLastLine.FSender);
         }
     }
     FLastLine.FReceiver = found.join(',');
@@ -102,10 +117,18 @@ void TLIrcBot::membership(const TIrcMessage &m) {
         const int at = channelIndex(channel);
         if (at >= 0) {
             if (!Same(channel, DataChannel))
-                addLine(sender + " has joined " + channel);
-            AddName(FPeople[at], sender);
+                addLine(ShownName(sender) + " has joined " + ShownName(channel));
+            // A user listed already under another spelling is worked out
+            // whole; a new one is one more name.
+            const QString listed = FPeople[at].Find(sender);
+            FPeople[at].Add(sender);
+            if (listed.isNull() || DisplayedName(listed) == sender)
+                gridMember(channel, sender, true);
+            else
+                fillChannelGrid(channel);
+        } else {
+            fillChannelGrid(channel);
         }
-        fillChannelGrid(channel);
         if (!Same(sender, FNick) && FOnUserJoin)
             FOnUserJoin(this);
     } else if (m.Command == "PART") {
@@ -113,11 +136,13 @@ void TLIrcBot::membership(const TIrcMessage &m) {
         FLastLine.FReceiver = channel;
         FLastLine.FMsg = sender + " leaves " + channel + "(" + reason + ")";
         const int at = channelIndex(channel);
-        if (at >= 0 && FindName(FPeople[at], sender) >= 0) {
-            addLine("Deleting " + sender + " from " + channel);
-            FPeople[at].removeAt(FindName(FPeople[at], sender));
+        const QString listed = at >= 0 ? FPeople[at].Find(sender) : QString();
+        if (at >= 0 && FPeople[at].Remove(sender)) {
+            addLine("Deleting " + ShownName(sender) + " from " + ShownName(channel));
+            gridMember(channel, DisplayedName(listed), false);
+        } else {
+            fillChannelGrid(channel);
         }
-        fillChannelGrid(channel);
     } else if (m.Command == "QUIT") {
         FLastLine.FMsg = sender + " quits" + "(" + reason + ")";
         findInChannels(true);
@@ -134,9 +159,8 @@ void TLIrcBot::membership(const TIrcMessage &m) {
             joining_.removeAll(channel);
             if (FOnChannelQuit)
                 FOnChannelQuit(this);
-        } else if (at >= 0 && FindName(FPeople[at], kicked) >= 0) {
-            FPeople[at].removeAt(FindName(FPeople[at], kicked));
-            addLine("Deleting " + kicked + " from " + channel);
+        } else if (at >= 0 && FPeople[at].Remove(kicked)) {
+            addLine("Deleting " + ShownName(kicked) + " from " + ShownName(channel));
         }
         FLastLine.FMsg = kicked + " has been kicked by " + sender + " (" + reason + ")";
         fillChannelGrid(channel);
@@ -144,7 +168,7 @@ void TLIrcBot::membership(const TIrcMessage &m) {
         const QString renamed = QString::fromUtf8(m.HasTrailing ? m.Trailing : m.Params.value(0));
         FLastLine.FMsg = renamed;
         findInChannels(false);
-        addLine(sender + " is now known as " + renamed);
+        addLine(ShownName(sender) + " is now known as " + ShownName(renamed));
         // The server's echo of the own change, or a change it made.
         if (Same(sender, FNick))
             FNick = renamed;
@@ -161,7 +185,7 @@ void TLIrcBot::joinReplies(const TIrcMessage &m) {
             return;
         for (const QByteArray &name : m.Trailing.trimmed().split(' '))
             if (!name.isEmpty())
-                AddName(FPeople[at], QString::fromUtf8(name));
+                FPeople[at].Add(QString::fromUtf8(name));
         fillChannelGrid(channel);
     } else if (m.Command == "366") {
         finishJoin(QString::fromUtf8(m.Params.value(1)), false);
@@ -194,7 +218,7 @@ bool TLIrcBot::Join(const QString &Channel) {
         const TLIrcRec kept = FLastLine;
         Send("JOIN " + Channel);
         FChannels.append(Channel);
-        FPeople.append(QStringList());
+        FPeople.append(TChannelPeople());
         joining_.append(Channel);
         FChan = Channel;
         joinTimer_->start(JoinTimeoutMs);
@@ -247,7 +271,7 @@ void TLIrcBot::SetNick(const QString &Value) {
 
 bool TLIrcBot::UserInChannel(const QString &Channel, const QString &User) const {
     const int at = channelIndex(Channel);
-    return at >= 0 && FindName(FPeople[at], User) >= 0;
+    return at >= 0 && FPeople[at].Contains(User);
 }
 
 void TLIrcBot::RegisterSelf() {

@@ -1,6 +1,7 @@
 // The IRC client's connection, its receive path (lines, records, pings) and
 // the pass that turns received lines into chat-pane text.
 #include "lircbot.h"
+#include "lobby/LobbyText.h"
 #include "platform/AccountNames.h"
 
 #include <QFile>
@@ -94,6 +95,8 @@ void TLIrcBot::OnDs() {
     joining_.clear();
     joinTimer_->stop();
     lines_.Clear();
+    gridNames_.clear();
+    gridStale_ = gridChanged_ = gridAll_ = false;
     if (view_) {
         view_->SetNickList({});
         if (lost)
@@ -111,6 +114,7 @@ void TLIrcBot::DoRe(const QByteArray &Msg) {
     const QList<QByteArray> lines = lines_.Feed(Msg);
     for (const QByteArray &line : lines)
         parseStep(line);
+    showGrid();
     if (view_ && view_->DebugShown()) {
         view_->RawTraffic(QString::fromUtf8(Msg));
         view_->RawTraffic("InBetween");
@@ -239,6 +243,7 @@ void TLIrcBot::display(const QList<QByteArray> &lines) {
         }
         if (c == "PRIVMSG") {
             const QString sender = QString::fromUtf8(m.Nick());
+            const QString shown = ShownName(sender);
             const QByteArray target = m.Params.value(0);
             QByteArray text = m.HasTrailing ? m.Trailing : m.Params.value(1);
             // The identify mark says who the sender is, not what he wrote.
@@ -254,12 +259,12 @@ void TLIrcBot::display(const QList<QByteArray> &lines) {
                     ServerCommand(text, sender);
                     continue;
                 }
-                const QString label = sender + " (private message):";
-                addLine(action ? "* " + sender + ' ' + PaneText(text.mid(8)) : label + ' ' + PaneText(text));
+                const QString label = shown + " (private message):";
+                addLine(action ? "* " + shown + ' ' + PaneText(text.mid(8)) : label + ' ' + PaneText(text));
             } else if (SameIrcName(QString::fromUtf8(target), "#wtessdata")) {
                 ServerCommand(text, sender);
             } else {
-                addLine(action ? "* " + sender + ' ' + PaneText(text.mid(8)) : sender + ": " + PaneText(text));
+                addLine(action ? "* " + shown + ' ' + PaneText(text.mid(8)) : shown + ": " + PaneText(text));
             }
             continue;
         }

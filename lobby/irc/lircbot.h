@@ -4,6 +4,7 @@
 // lists, chat messages, lobby commands carried in private and data-channel
 // messages, and the tables of bot commands. It reaches the lobby window only
 // through TLIrcView.
+#include "ChannelPeople.h"
 #include "IrcLine.h"
 #include "IrcSocket.h"
 
@@ -84,11 +85,11 @@ public:
     QString FServer;
     TLIrcRec FLastLine;
     quint16 FPort = 0;
-    QStringList FChannels;      // joined, in order (letter case ignored)
-    QList<QStringList> FPeople; // one name list per channel, parallel
-    QStringList FPUsers;        // power users
-    TLCommandList FCommands;    // public commands
-    TLCommandList FPCommands;   // private commands (power users)
+    QStringList FChannels;         // joined, in order (letter case ignored)
+    QList<TChannelPeople> FPeople; // one name list per channel, parallel
+    QStringList FPUsers;           // power users
+    TLCommandList FCommands;       // public commands
+    TLCommandList FPCommands;      // private commands (power users)
     QString FRespondTo;
     TLIrcCallback FOnReceive, FOnDisconnect, FOnConnect, FOnUserJoin, FOnChannelJoin, FOnChannelQuit, FLogLine;
     bool FRip = false;
@@ -169,7 +170,15 @@ private:
     void finishJoin(const QString &channel, bool refused);
     void nickRefused(const QString &reason);
     void findInChannels(bool del);
+    // The grid is to show own nickname and the channel's people, worked out
+    // whole once the chunk is read.
     void fillChannelGrid(const QString &channel);
+    // One user came to (present) or left the channel the grid shows: one
+    // name of it changes, found by halves.
+    void gridMember(const QString &channel, const QString &name, bool present);
+    // Tells the view the grid once per received chunk, after all its lines:
+    // a burst of joins costs one list, not one per join.
+    void showGrid();
     int channelIndex(const QString &channel) const;
     void addLine(const QString &line);
     int parseCommands();
@@ -183,6 +192,14 @@ private:
     bool identifyMsg_ = false; // the server marks identified senders
     QStringList joining_;      // joins sent, not yet answered
     QTimer *joinTimer_;
+    // The grid: own nickname and one channel's people (gridChannel_) or,
+    // when gridAll_, every channel's, in order. gridStale_: to be worked out
+    // whole; gridChanged_: the view has not been told yet.
+    QStringList gridNames_;
+    QString gridChannel_;
+    bool gridAll_ = false;
+    bool gridStale_ = false;
+    bool gridChanged_ = false;
 };
 
 // List routines of the lobby's IRC side.

@@ -15,15 +15,14 @@
 #include "platform/IniFile.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
 
 namespace {
@@ -44,15 +43,7 @@ void TLobbyIrcView::SetCaption(const QString &caption) {
 }
 
 void TLobbyIrcView::SetNickList(const QStringList &names) {
-    QTableWidget *grid = Form.sgNickList;
-    grid->setRowCount(int(names.size()));
-    for (int row = 0; row < names.size(); ++row) {
-        auto *dot = new QTableWidgetItem;
-        dot->setIcon(Form.BlueDot);
-        grid->setItem(row, 0, dot);
-        grid->setItem(row, 1, new QTableWidgetItem(names[row]));
-        grid->setRowHeight(row, 17);
-    }
+    Form.FillNickList(names);
 }
 
 void TLobbyIrcView::StartJoinTimer() {
@@ -68,7 +59,7 @@ bool TLobbyIrcView::DebugShown() const {
 }
 
 void TLobbyIrcView::RawTraffic(const QString &text) {
-    Form.App.xmppRawForm->DebugMemo->appendPlainText(text);
+    Form.AddDebugText(text);
 }
 
 void TLobbyIrcView::LobbyCommand(const QList<QByteArray> &fields, const QString &nickname) {
@@ -145,6 +136,15 @@ void TxmppChatForm::GetAdPort(QString &AnAd, quint16 &APort) {
 }
 
 void TxmppChatForm::Main() {
+    // IRC here has no encryption: it connects only where the user allows a
+    // chat server in the clear.
+    if (!cbAllowUnencryptedChat->isChecked()) {
+        ReconnectTimer->stop();
+        AddLobbyLine(QString("IRC is not encrypted, so the IRC server was not contacted: your chat and the lobby's "
+                             "game commands would cross in the clear.") +
+                     AllowUnencryptedHint);
+        return;
+    }
     TForm1 &f = *App.Form1;
     Lobby->Games.ClearEntries();
     quint16 port = 0;
@@ -185,6 +185,7 @@ void TxmppChatForm::IrcConnectionUp() {
     ReconnectTimer->stop();
     Con->RegisterSelf();
     IrcConnected = true;
+    ShowChatServerPrivacy();
 }
 
 void TxmppChatForm::IrcConnectFailed(const QString &line) {
@@ -201,7 +202,8 @@ void TxmppChatForm::IrcConnectionLost() {
     IrcConnected = false;
     JoinTimer->stop();
     TopicTimer->stop();
-    sgNickList->setRowCount(0);
+    FillNickList({});
+    ShowChatServerPrivacy();
     AddLobbyLine("The connection to " + Ad + " was lost.");
     IrcRetry();
 }
@@ -272,7 +274,8 @@ void TxmppChatForm::bDisconnectClick() {
     IrcTeardown();
     ChannelsUsers.clear();
     ConfigList.clear();
-    sgNickList->setRowCount(0);
+    FillNickList({});
+    ShowChatServerPrivacy();
 }
 
 void TxmppChatForm::IrcTeardown() {

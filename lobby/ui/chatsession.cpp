@@ -5,6 +5,7 @@
 #include "ircChat.h"
 
 #include "LobbyGames.h"
+#include "core/CardRules.h"
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
@@ -23,8 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -135,9 +137,11 @@ void TxmppChatForm::CreateXmpp() {
     Xmpp->OnError = [this](TXmpp *, const QByteArray &v) { Run([this, v] { ChatError(v); }); };
     Xmpp->OnConnectFailed = [this](TXmpp *, const QByteArray &v) { Run([this, v] { ChatConnectFailed(v); }); };
     Xmpp->OnDebugXML = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
-    Xmpp->OnRoomList = [tulis](TXmpp *, const QByteArray &v) { tulis(v); };
-    Xmpp->OnMessage = [tulis](TXmpp *, const QByteArray &from, const QByteArray &text, const QByteArray &,
-                              const QDateTime &stamp, TMessageType type) {
+    Xmpp->OnRoomList = [tulis](TXmpp *, const QByteArray &v) { tulis(ShownName(QString::fromUtf8(v)).toUtf8()); };
+    Xmpp->OnMessage = [this, tulis](TXmpp *, const QByteArray &from, const QByteArray &text, const QByteArray &,
+                                    const QDateTime &stamp, TMessageType type) {
+        if (bDebug->isHidden())
+            return;
         tulis((type == mtRoom ? "ROOM MSG: " : "PERSONAL MSG: ") + from + "(" +
               stamp.toString("yyyy-MM-dd hh:mm:ss").toUtf8() + "): " + text);
     };
@@ -146,7 +150,12 @@ void TxmppChatForm::CreateXmpp() {
     Xmpp->OnUserJoinedRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
     Xmpp->OnUserLeftRoom = [](TXmpp *, const QByteArray &, const QByteArray &) {};
     Xmpp->OnLogin = [](TXmpp *) {};
-    Xmpp->OnLogout = [this](TXmpp *) { Run([this] { ChatServerLost(); }); };
+    Xmpp->OnLogout = [this](TXmpp *) {
+        Run([this] {
+            ShowChatServerPrivacy();
+            ChatServerLost();
+        });
+    };
     Xmpp->OnStanza = [this](TXmpp *, TXMLTag *stanza) { Run([this, stanza] { HandleStanza(stanza); }); };
 }
 
@@ -158,12 +167,14 @@ void TxmppChatForm::bxConnectClick() {
     Xmpp->SetHost(host.toUtf8());
     Xmpp->SetPort(ini.ReadString("Settings", "ChatPort", DefaultXmppPort));
     Xmpp->SetCAFile(ini.ReadString("Settings", "ChatCAFile", ""));
+    Xmpp->SetAllowUnencrypted(ini.ReadBool("Settings", "AllowUnencryptedChat", false));
     Xmpp->SetJabberID(ebUserName->text().toUtf8() + "@" + host.toUtf8());
     Xmpp->SetPassword(mePassword->text().toUtf8());
     Lobby->SetAccount(ebUserName->text() + "@" + host);
     StreamSecured = RoomsJoined = SessionRequested = false;
     roomJoinTries_.clear();
     roomAccounts_.clear();
+    roomMembersByAccount_.clear();
     leaving_ = false;
     AddLobbyLine("Connecting...");
     Xmpp->Login();
@@ -173,9 +184,10 @@ void TxmppChatForm::bxDisconnectClick() {
     leaving_ = true;
     Xmpp->Logout();
     AddLobbyLine("You have disconnected.");
-    sgNickList->setRowCount(0);
+    FillNickList({});
     GameBroadcast->stop();
     ReplaceXmpp();
+    ShowChatServerPrivacy();
 }
 
 void TxmppChatForm::ReplaceXmpp() {
@@ -213,21 +225,61 @@ void TxmppChatForm::ChatServerLost() {
     bJoin->setEnabled(true);
     gbFindGame->setEnabled(false);
     gbCreateGame->setEnabled(false);
-    sgNickList->setRowCount(0);
+    FillNickList({});
     // The account exists by now: the next log-in is into it.
     cbAlreadyRegistered->setChecked(true);
     cbAlreadyRegisteredClick();
     ReplaceXmpp();
 }
 
+void TxmppChatForm::SetRoomAccount(const QByteArray &member, const QString &account) {
+    const QString old = roomAccounts_.take(member);
+    if (!old.isNull()) {
+        const auto same = roomMembersByAccount_.find(ChatAccountKey(old));
+        if (same != roomMembersByAccount_.end()) {
+            same->removeOne(member);
+            if (same->isEmpty())
+                roomMembersByAccount_.erase(same);
+        }
+    }
+    if (account.isEmpty())
+        return;
+    roomAccounts_.insert(member, account);
+    roomMembersByAccount_[ChatAccountKey(account)].append(member);
+}
+
 void TxmppChatForm::AddLobbyLine(const QString &line) {
-    // Plain text: what others type is never read as markup.
-    QTextCursor cursor(RichMemo1->document());
-    cursor.movePosition(QTextCursor::End);
+    // A burst of lines (a crowded room coming in) is laid out once, at the
+    // end of this turn of the event loop, not line by line.
+    if (!paneEdit_) {
+        paneEdit_.emplace(RichMemo1->document());
+        paneEdit_->beginEditBlock();
+        paneEdit_->movePosition(QTextCursor::End);
+        QTimer::singleShot(0, this, [this] { EndPaneEdit(); });
+    }
+    // The cursor stays at the end: it follows what it inserts.
+    QTextCursor &cursor = *paneEdit_;
     if (!RichMemo1->document()->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(line);
-    RichMemo1->ensureCursorVisible();
+    // Plain text: what others type is never read as markup.
+    cursor.insertText(ChatPaneLine(line));
+}
+
+void TxmppChatForm::EndPaneEdit() {
+    if (!paneEdit_)
+        return;
+    paneEdit_->endEditBlock();
+    paneEdit_.reset();
+    // Then the oldest lines past the pane's count go, in one cut of their
+    // own (the pane keeps its place by such a change at the start): the
+    // document's own limit would lay out every line it drops.
+    QTextDocument *document = RichMemo1->document();
+    const int excess = document->blockCount() - MaxChatPaneLines;
+    if (excess > 0) {
+        QTextCursor oldest(document);
+        oldest.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+        oldest.removeSelectedText();
+    }
 }
 
 void TxmppChatForm::SendCentralServerMessage(const QList<QByteArray> &fields) {
@@ -243,19 +295,120 @@ void TxmppChatForm::Tulis(const QByteArray &Log) {
         MyFile.write(Log + "\n");
         MyFile.flush();
     }
+    AddDebugText(QString::fromUtf8(Log));
+}
+
+void TxmppChatForm::AddDebugText(const QString &text) {
+    // The window keeps what the pane keeps; the file keeps everything.
     if (App.xmppRawForm)
-        App.xmppRawForm->DebugMemo->appendPlainText(QString::fromUtf8(Log));
+        App.xmppRawForm->DebugMemo->appendPlainText(ChatPaneLine(text));
+}
+
+namespace {
+
+// Walks two name lists in order (letter case ignored) as one merge: a name
+// both hold at the walk's place is kept, otherwise the old list's name goes
+// when it sorts first, else the new list's name comes. `step` is told each
+// change, the place in the list as changed so far and, for a name that
+// comes, where it is in names; false from it ends the walk.
+template <typename Step> bool WalkNickChanges(QStringList old, const QStringList &names, Step &&step) {
+    qsizetype i = 0, j = 0, place = 0;
+    while (i < old.size() || j < names.size()) {
+        if (i < old.size() && j < names.size() && old[i] == names[j]) {
+            ++i, ++j, ++place;
+        } else if (j == names.size() || (i < old.size() && old[i].compare(names[j], Qt::CaseInsensitive) <= 0)) {
+            if (!step(false, place, j))
+                return false;
+            ++i;
+        } else {
+            if (!step(true, place, j))
+                return false;
+            ++j, ++place;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TxmppChatForm::FillNickList(const QStringList &names) {
+    nickListRoom_ = nickListWanted_ = 0;
+    // Only the differences change rows: a list that turns to another room
+    // with nearly the same members, or an IRC channel's list given whole
+    // after each chunk read, costs what changed. When most of it is new, it
+    // is filled whole.
+    const qsizetype bound = qMax<qsizetype>(64, (nickListNames_.size() + names.size()) / 8);
+    qsizetype changes = 0;
+    if (!WalkNickChanges(nickListNames_, names, [&](bool, qsizetype, qsizetype) { return ++changes <= bound; })) {
+        sgNickList->setRowCount(0);
+        sgNickList->setRowCount(int(names.size()));
+        nickListNames_ = names;
+        for (int row = 0; row < names.size(); ++row)
+            SetNickRow(row, names[row]);
+        return;
+    }
+    WalkNickChanges(nickListNames_, names, [this, &names](bool comes, qsizetype place, qsizetype j) {
+        if (comes) {
+            sgNickList->insertRow(int(place));
+            nickListNames_.insert(place, names[j]);
+            SetNickRow(int(place), names[j]);
+        } else {
+            sgNickList->removeRow(int(place));
+            nickListNames_.removeAt(place);
+        }
+        return true;
+    });
+}
+
+void TxmppChatForm::SetNickRow(int row, const QString &name) {
+    auto *dot = new QTableWidgetItem;
+    dot->setIcon(BlueDot);
+    sgNickList->setItem(row, 0, dot);
+    sgNickList->setItem(row, 1, new QTableWidgetItem(ShownName(name)));
 }
 
 void TxmppChatForm::ShowNickList(int room) {
-    const QList<QByteArray> &names = Xmpp->FNicksInRoom.at(room);
-    sgNickList->setRowCount(int(names.size()));
-    for (int row = 0; row < names.size(); ++row) {
-        auto *dot = new QTableWidgetItem;
-        dot->setIcon(BlueDot);
-        sgNickList->setItem(row, 0, dot);
-        sgNickList->setItem(row, 1, new QTableWidgetItem(QString::fromUtf8(names[row])));
+    QStringList names;
+    for (const QByteArray &name : Xmpp->FNicksInRoom.at(room))
+        names << QString::fromUtf8(name);
+    FillNickList(names);
+    nickListRoom_ = room;
+}
+
+void TxmppChatForm::SwitchNickList(int room) {
+    if (!nickListSwitched_) {
+        nickListSwitched_ = true;
+        QTimer::singleShot(0, this, [this] {
+            nickListSwitched_ = false;
+            const int wanted = std::exchange(nickListWanted_, 0);
+            if (wanted > 0 && wanted < Xmpp->FNicksInRoom.size())
+                ShowNickList(wanted);
+        });
+        nickListWanted_ = 0;
+        ShowNickList(room);
+        return;
     }
+    nickListWanted_ = room;
+}
+
+void TxmppChatForm::NickListInserted(int room, qsizetype at) {
+    if (room != nickListRoom_ || nickListWanted_ != 0) {
+        SwitchNickList(room);
+        return;
+    }
+    const QString name = QString::fromUtf8(Xmpp->FNicksInRoom.at(room).at(at));
+    sgNickList->insertRow(int(at));
+    nickListNames_.insert(at, name);
+    SetNickRow(int(at), name);
+}
+
+void TxmppChatForm::NickListRemoved(int room, qsizetype at) {
+    if (room != nickListRoom_ || nickListWanted_ != 0) {
+        SwitchNickList(room);
+        return;
+    }
+    sgNickList->removeRow(int(at));
+    nickListNames_.removeAt(at);
 }
 
 void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
@@ -274,6 +427,16 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         const QByteArray notice = cbAlreadyRegistered->isChecked() ? "Login" : "Register";
         SendCentralServerMessage({notice, ebUserName->text().toUtf8(), mePassword->text().toUtf8()});
         AddLobbyLine("Chat server login successful!");
+        if (!Xmpp->Private())
+            AddLobbyLine(Xmpp->Secured()
+                             ? "The chat connection is encrypted, but no authority vouches for the server's "
+                               "certificate (" +
+                                   QString::fromUtf8(Xmpp->UnverifiedReason()) +
+                                   "): it is not private.  It goes on because \"Allow an unencrypted chat "
+                                   "server\" is on."
+                             : QString("The chat connection is not encrypted: what you say and the lobby's game "
+                                       "commands cross in the clear.  It goes on because \"Allow an unencrypted "
+                                       "chat server\" is on."));
         // The account exists now: the next log-in must not register it again.
         cbAlreadyRegistered->setChecked(true);
         Registered = true;
@@ -282,15 +445,23 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
     if (name == "stream:features") {
         // A new account is registered once the stream is encrypted, before
         // any authentication; never in the clear.
-        if (registering && StreamSecured && Stanza->TagExists("mechanisms") && !Stanza->TagExists("starttls"))
-            Xmpp->SendCommand("<iq type='get' id='reg1' to='" + XML_EscapeChars(Xmpp->Host()) + "'><query xmlns='" +
-                              NsRegister + "'/></iq>");
+        if (registering && Stanza->TagExists("mechanisms") && !Stanza->TagExists("starttls")) {
+            if (StreamSecured) {
+                Xmpp->SendCommand("<iq type='get' id='reg1' to='" + XML_EscapeChars(Xmpp->Host()) + "'><query xmlns='" +
+                                  NsRegister + "'/></iq>");
+            } else {
+                AddLobbyLine("The chat server offers no encryption, so no account is registered on it: the new "
+                             "password would cross in the clear.");
+                bxDisconnectClick();
+            }
+        }
         return;
     }
     if (name == "iq") {
         if (type == "result" && Query(Stanza, "jabber:iq:roster") && !RoomsJoined) {
             // Every account joins, whatever its roster holds.
             RoomsJoined = true;
+            ShowChatServerPrivacy();
             lbLobbyOffline->hide();
             AddLobbyLine("Loading Chat...");
             Xmpp->JoinRoom("qtessdata");
@@ -366,22 +537,28 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
         const bool gameRoom = BareAddress(from).startsWith("qtessdata@");
         QList<QByteArray> &members = Xmpp->FNicksInRoom[room];
         const QByteArray account = BareAddress(MemberAddress(Stanza));
-        if (type == "unavailable" || !account.contains('@'))
-            roomAccounts_.remove(from);
-        else
-            roomAccounts_.insert(from, QString::fromUtf8(account));
+        SetRoomAccount(from, type == "unavailable" || !account.contains('@') ? QString() : QString::fromUtf8(account));
+        // One row changes per presence: a crowded room costs the same per
+        // member as an empty one.
         if (type == "unavailable") {
-            if (members.removeAll(member) > 0)
-                ShowNickList(room);
+            const qsizetype at = FindMember(members, member);
+            if (at >= 0) {
+                members.removeAt(at);
+                NickListRemoved(room, at);
+            }
             if (!gameRoom)
-                AddLobbyLine(QString::fromUtf8(member) + " has left the room");
+                AddLobbyLine(ShownName(QString::fromUtf8(member)) + " has left the room");
             return;
         }
-        AddMember(members, OwnName().toUtf8());
-        AddMember(members, member);
-        ShowNickList(room);
+        for (const QByteArray &name : {OwnName().toUtf8(), member}) {
+            const qsizetype at = InsertMember(members, name);
+            if (at >= 0)
+                NickListInserted(room, at);
+            else if (room != nickListRoom_)
+                SwitchNickList(room);
+        }
         if (gameRoom)
-            AddLobbyLine(QString::fromUtf8(member) + " has joined the room");
+            AddLobbyLine(ShownName(QString::fromUtf8(member)) + " has joined the room");
         return;
     }
     if (name == "message" && (type == "chat" || type == "groupchat")) {
@@ -395,6 +572,7 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
             sender = QString::fromUtf8(from.left(from.indexOf('@') < 0 ? from.size() : from.indexOf('@')));
         else
             sender = RoomMemberName(from);
+        sender = ShownName(sender);
         const qsizetype begin = text.indexOf("BeginCommand");
         const qsizetype end = text.indexOf("EndCommand", begin < 0 ? 0 : begin);
         if (begin >= 0 && end >= 0) {
@@ -406,22 +584,23 @@ void TxmppChatForm::HandleStanza(TXMLTag *Stanza) {
             // typed spelling, which keys its frames, is its room nickname.
             const QString account = type == "chat" ? QString::fromUtf8(BareAddress(from)) : roomAccounts_.value(from);
             QStringList spellings;
-            for (auto it = roomAccounts_.cbegin(); it != roomAccounts_.cend(); ++it)
-                if (SameChatAccount(it.value(), account))
-                    spellings << RoomMemberName(it.key());
+            for (const QByteArray &member : roomMembersByAccount_.value(ChatAccountKey(account)))
+                spellings << RoomMemberName(member);
             if (!Delayed(Stanza) && LobbyCommandReader && !account.isEmpty())
                 LobbyCommandReader(text.mid(begin, end + 10 - begin), account, spellings);
             return;
         }
+        // No more is read than the pane keeps of a line.
+        const QString said = QString::fromUtf8(text.left(4 * qsizetype(MaxChatLineLength)));
         QString line;
         if (type == "chat")
-            line = sender + " (private message): " + QString::fromUtf8(text);
+            line = sender + " (private message): " + said;
         else if (text == "This room is not anonymous")
             return;
         else if (sender.isEmpty())
-            line = QString::fromUtf8(text);
+            line = said;
         else
-            line = sender + ": " + QString::fromUtf8(text);
+            line = sender + ": " + said;
         // The room replays its recent lines at every join; they are not new.
         AddLobbyLine(Delayed(Stanza) ? HistoryMark(Stanza) + line : line);
     }

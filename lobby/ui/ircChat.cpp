@@ -89,6 +89,9 @@ void TxmppChatForm::FormCreate() {
         list->horizontalHeaderItem(7)->setIcon(ListSpectators);
     }
     CreateXmpp();
+    cbAllowUnencryptedChat->setChecked(
+        TIniFile(f.SettingsFileName()).ReadBool("Settings", "AllowUnencryptedChat", false));
+    ShowChatServerPrivacy();
 
     ShowPasswordKeeping();
     const TIniFile ini(f.SettingsFileName());
@@ -171,7 +174,7 @@ void TxmppChatForm::FormDestroy() {
     ircTimer->stop();
     ReconnectTimer->stop();
     IrcTeardown();
-    sgNickList->setRowCount(0);
+    FillNickList({});
     if (MyFile.isOpen())
         MyFile.close();
 }

@@ -10,8 +10,10 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,8 +25,8 @@ class QRadioButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableView;
+class QPlainTextEdit;
 class QTableWidget;
-class QTextEdit;
 class QTimer;
 class TXmpp;
 class TXMLTag;
@@ -33,7 +35,12 @@ class TLobbyIrcView;
 
 // Where the chat service is: [Settings] "ChatHost" (also the account domain),
 // "ChatPort" and "ChatCAFile" (one more trusted authority, PEM).
+// "AllowUnencryptedChat" ("1"; off by default) lets the log-in go on with a
+// server that offers no encryption or whose certificate nobody vouches for,
+// and lets the IRC side (never encrypted) connect at all.
 inline constexpr char DefaultChatHost[] = "localhost";
+inline constexpr char AllowUnencryptedHint[] =
+    "  If you trust the way to this server, switch on \"Allow an unencrypted chat server\" on the Login page.";
 class TLobbyGames;
 class TPasswordStore;
 
@@ -63,11 +70,15 @@ public:
     QLabel *lbPasswordNotKept;
     // The link to the central server goes through TLS (the setting).
     QCheckBox *cbCentralServerTLS;
-    // Beside the tabs, on every page: whether the link to the central
-    // server is up and private.
+    // The chat server may be used without a private link (the setting).
+    QCheckBox *cbAllowUnencryptedChat;
+    // Beside the tabs, on every page: whether the links to the central
+    // server and to the chat server are up and private.
     QLabel *lbCentralServerLink;
-    // Chat page
-    QTextEdit *RichMemo1;
+    QLabel *lbChatServerLink;
+    // Chat page. The pane keeps MaxChatPaneLines lines of at most
+    // MaxChatLineLength characters, as the table's chat does.
+    QPlainTextEdit *RichMemo1;
     QTableWidget *sgNickList; // column 0 the member picture, column 1 the name
     QLineEdit *edChat;
     // Games page. The two lists' headings are their header rows; advert rows
@@ -161,12 +172,26 @@ public:
     void Tulis(const QByteArray &Log);
     // One received stanza: the lobby's steps of the session.
     void HandleStanza(TXMLTag *Stanza);
-    // Adds a line to the lobby's text pane.
+    // Adds a line to the lobby's text pane. The lines of one turn of the
+    // event loop are laid out together, once.
     void AddLobbyLine(const QString &line);
     // The chat server dropped the connection the user had not ended.
     void ChatServerLost();
-    // Shows one joined room's members in sgNickList.
+    // Shows one joined room's members in sgNickList, the whole list.
     void ShowNickList(int room);
+    // One member came to or left a joined room, at that place of its sorted
+    // list: one row of sgNickList changes when the list shows that room.
+    // Otherwise the list comes to show the room: at once the first time in
+    // a turn of the event loop, at its end after that, so that a burst of
+    // changes in turn in two rooms fills the list once.
+    void NickListInserted(int room, qsizetype at);
+    void NickListRemoved(int room, qsizetype at);
+    // sgNickList's rows: the member picture and the name as shown. Names
+    // come in order, letter case ignored; only the rows that differ change.
+    void FillNickList(const QStringList &names);
+    void SetNickRow(int row, const QString &name);
+    // The raw-traffic window's copy of one text.
+    void AddDebugText(const QString &text);
     // The own account name (before "@"), from the user name field.
     QString OwnName() const;
     QString ChatHost() const;
@@ -191,6 +216,9 @@ public:
     // lbCentralServerLink follows the link's privacy.
     void ShowCentralServerPrivacy();
     void cbCentralServerTLSClick();
+    // lbChatServerLink follows the chat link and the setting.
+    void ShowChatServerPrivacy();
+    void cbAllowUnencryptedChatClick();
     void cbRememberPasswordClick();
     static QString NoSecretStoreText();
     // An error of the chat client, put in words the user can act on.
@@ -297,6 +325,22 @@ private:
     // commands in a room count as sent by that account, as personal
     // messages do, never by the nickname the member chose.
     QHash<QByteArray, QString> roomAccounts_;
+    // The same by account (ChatAccountKey): the members that are one
+    // account, found at once however crowded the rooms.
+    QHash<QString, QList<QByteArray>> roomMembersByAccount_;
+    void SetRoomAccount(const QByteArray &member, const QString &account);
     // The chat connection was ended from this side.
     bool leaving_ = false;
+    // The pane's lines of this turn of the event loop, in one edit.
+    std::optional<QTextCursor> paneEdit_;
+    void EndPaneEdit();
+    // The room sgNickList shows (0: none), the one it is to show at the end
+    // of this turn (0: no change waits), and whether it changed rooms in
+    // this turn already.
+    int nickListRoom_ = 0;
+    // The names sgNickList shows, whole, row by row.
+    QStringList nickListNames_;
+    int nickListWanted_ = 0;
+    bool nickListSwitched_ = false;
+    void SwitchNickList(int room);
 };

@@ -125,6 +125,43 @@ void TxmppChatForm::cbCentralServerTLSClick() {
     Lobby->SetCentralServerTls(cbCentralServerTLS->isChecked());
 }
 
+void TxmppChatForm::ShowChatServerPrivacy() {
+    const bool allowed = cbAllowUnencryptedChat->isChecked();
+    if (Xmpp && Xmpp->Authenticated() && Xmpp->Private()) {
+        lbChatServerLink->setText("Chat server: private (TLS)");
+        lbChatServerLink->setStyleSheet("color: #006400;");
+        lbChatServerLink->setToolTip("The connection to the chat server is private: TLS, with the server's "
+                                     "certificate vouched for by a trusted authority.");
+    } else if (IrcConnected) {
+        lbChatServerLink->setText("Chat server: NOT private");
+        lbChatServerLink->setStyleSheet("color: #b00000; font-weight: bold;");
+        lbChatServerLink->setToolTip("IRC is not encrypted: what you say and the lobby's game commands cross in the "
+                                     "clear.  \"Allow an unencrypted chat server\" is on.");
+    } else if (Xmpp && Xmpp->Authenticated()) {
+        lbChatServerLink->setText("Chat server: NOT private");
+        lbChatServerLink->setStyleSheet("color: #b00000; font-weight: bold;");
+        lbChatServerLink->setToolTip(Xmpp->Secured()
+                                         ? "Encrypted, but no trusted authority vouches for the server's certificate: "
+                                           "anyone on the path may be reading.  \"Allow an unencrypted chat "
+                                           "server\" is on."
+                                         : "Not encrypted: what you say and the lobby's game commands cross in the "
+                                           "clear.  \"Allow an unencrypted chat server\" is on.");
+    } else {
+        lbChatServerLink->setText(allowed ? "Chat server: not connected (unencrypted allowed)"
+                                          : "Chat server: not connected");
+        lbChatServerLink->setStyleSheet(allowed ? "color: #b06000;" : "color: #606060;");
+        lbChatServerLink->setToolTip(allowed ? "\"Allow an unencrypted chat server\" is on: the next log-in goes "
+                                               "on even when the connection cannot be private."
+                                             : "The next log-in stops unless the connection is private.");
+    }
+}
+
+void TxmppChatForm::cbAllowUnencryptedChatClick() {
+    TIniFile(App.Form1->SettingsFileName())
+        .WriteBool("Settings", "AllowUnencryptedChat", cbAllowUnencryptedChat->isChecked());
+    ShowChatServerPrivacy();
+}
+
 void TxmppChatForm::ShowPasswordKeeping() {
     const bool store = Passwords->SecretServiceRuns();
     cbRememberPassword->setEnabled(store);
@@ -203,9 +240,32 @@ void TxmppChatForm::ChatError(const QByteArray &text) {
     Tulis("ERROR: " + text);
     if (leaving_)
         return;
-    if (text == "SSL connection failed!") {
-        AddLobbyLine("The chat server's certificate is not trusted, so the connection was closed.  Ask the server's "
-                     "operator which certificate authority signed it.");
+    const QString allow = AllowUnencryptedHint;
+    if (text == SslFailedError) {
+        const QString why =
+            Xmpp && !Xmpp->TlsFailure().isEmpty() ? " (" + QString::fromUtf8(Xmpp->TlsFailure()) + ")" : QString();
+        AddLobbyLine("The chat server's certificate is not trusted" + why +
+                     ": no authority this computer trusts vouches for it, so the log-in was stopped before anything "
+                     "was sent.  Ask the server's operator which certificate authority signed it." +
+                     allow);
+    } else if (text == NoStartTlsError) {
+        AddLobbyLine("The chat server offers no encrypted connection, so the log-in was stopped before anything "
+                     "was sent: your chat and the lobby's game commands would cross in the clear." +
+                     allow);
+    } else if (text == StartTlsFailedError) {
+        AddLobbyLine("The chat server refused to encrypt the connection, so the log-in was stopped before anything "
+                     "was sent.");
+    } else if (text == SaslSkippedError) {
+        AddLobbyLine("The chat server claimed the log-in succeeded without checking your password, so the "
+                     "connection was closed: it may not be the server it claims to be.");
+        bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+    } else if (text == PlainInTheClearError) {
+        AddLobbyLine("The chat server offers no encryption and no log-in but one that would send your password in "
+                     "the clear, so the log-in was stopped before it was sent.");
+        bRegister->setText(cbAlreadyRegistered->isChecked() ? "Login" : "Register");
+    } else if (text == StanzaTooLargeError) {
+        AddLobbyLine("The chat server sent more in one piece than the lobby takes (" +
+                     QString::number(MaxUnfinishedStanza / 1024) + " KB), so the connection was closed.");
     } else if (text.startsWith("Failure: ") || text.startsWith("SASL")) {
         AddLobbyLine(text.contains("not-authorized") || text.startsWith("SASL")
                          ? QString("The chat server refused your username or password.  Check them and log in "

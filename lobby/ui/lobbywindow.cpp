@@ -2,12 +2,14 @@
 // handlers, the games-list search and the chat input line.
 #include "ircChat.h"
 
+#include "core/CardRules.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/ui/NewGameDialog.h"
 #include "lobby/LobbyText.h"
 #include "lobby/xmpp/uxmpp.h"
+#include "platform/ui/FollowEnd.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,13 +21,13 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -130,6 +132,11 @@ void TxmppChatForm::BuildLoginPage() {
     meVerify = edit(tsLogin, "meVerify");
     lbBadPass = label(tsLogin, "lbBadPass", "The passwords do not match.  Try again.");
     lbBadPass->setStyleSheet("color: #b00000;");
+    // Its line stays when it is hidden: nothing below moves when it shows,
+    // so a click meant for a control never lands on its neighbour.
+    QSizePolicy keepPlace = lbBadPass->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    lbBadPass->setSizePolicy(keepPlace);
     lbBadPass->hide();
     bRegister = button(tsLogin, "bRegister", "Register");
     cbAlreadyRegistered =
@@ -137,6 +144,11 @@ void TxmppChatForm::BuildLoginPage() {
     cbRememberPassword = named(new QCheckBox("Remember password", tsLogin), "cbRememberPassword");
     cbCentralServerTLS =
         named(new QCheckBox("Private connection to the central server (TLS)", tsLogin), "cbCentralServerTLS");
+    cbAllowUnencryptedChat =
+        named(new QCheckBox("Allow an unencrypted chat server", tsLogin), "cbAllowUnencryptedChat");
+    cbAllowUnencryptedChat->setToolTip("Off: the log-in stops when the chat server offers no encryption or no "
+                                       "authority vouches for its certificate.  On: it goes on, and what you say "
+                                       "and the lobby's game commands may cross in the clear.");
     lbPasswordNotKept = label(tsLogin, "lbPasswordNotKept", QString());
     lbPasswordNotKept->setWordWrap(true);
     lbPasswordNotKept->hide();
@@ -151,10 +163,12 @@ void TxmppChatForm::BuildLoginPage() {
     form->addWidget(lbBadPass, 5, 1);
     form->addWidget(cbAlreadyRegistered, 6, 1);
     form->addWidget(cbRememberPassword, 7, 1);
-    form->addWidget(lbPasswordNotKept, 8, 1);
-    form->addWidget(cbCentralServerTLS, 9, 1);
+    form->addWidget(cbCentralServerTLS, 8, 1);
+    form->addWidget(cbAllowUnencryptedChat, 9, 1);
     form->addWidget(bRegister, 10, 1, Qt::AlignLeft);
-    form->setRowStretch(11, 1);
+    // Below the controls: however many lines it takes, nothing moves.
+    form->addWidget(lbPasswordNotKept, 11, 1);
+    form->setRowStretch(12, 1);
     form->setColumnStretch(1, 1);
     mePassword->setEchoMode(QLineEdit::Password);
     meVerify->setEchoMode(QLineEdit::Password);
@@ -164,9 +178,13 @@ void TxmppChatForm::BuildChatPage() {
     tsChat = named(new QWidget, "tsChat");
     PageControl->addTab(tsChat, "Chat");
     auto *grid = new QGridLayout(tsChat);
-    RichMemo1 = named(new QTextEdit(tsChat), "RichMemo1");
+    RichMemo1 = named(new QPlainTextEdit(tsChat), "RichMemo1");
     RichMemo1->setReadOnly(true);
-    RichMemo1->setStyleSheet("QTextEdit { background: white; color: black; }");
+    RichMemo1->setStyleSheet("QPlainTextEdit { background: white; color: black; }");
+    // The pane keeps its last MaxChatPaneLines lines (cut as lines come)
+    // and no undo history.
+    RichMemo1->setUndoRedoEnabled(false);
+    FollowEnd(RichMemo1->verticalScrollBar());
     sgNickList = named(new QTableWidget(0, 2, tsChat), "sgNickList");
     sgNickList->horizontalHeader()->hide();
     sgNickList->verticalHeader()->hide();
@@ -174,6 +192,8 @@ void TxmppChatForm::BuildChatPage() {
     sgNickList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgNickList->setShowGrid(false);
     sgNickList->horizontalHeader()->setMinimumSectionSize(0);
+    sgNickList->verticalHeader()->setMinimumSectionSize(0);
+    sgNickList->verticalHeader()->setDefaultSectionSize(17);
     sgNickList->setColumnWidth(0, 16);
     sgNickList->setColumnWidth(1, 136);
     sgNickList->setFixedWidth(16 + 136 + 4);
@@ -339,6 +359,8 @@ void TxmppChatForm::BuildHiddenControls() {
     cornerRow->setContentsMargins(0, 0, 4, 0);
     lbCentralServerLink = label(corner, "lbCentralServerLink", QString());
     cornerRow->addWidget(lbCentralServerLink);
+    lbChatServerLink = label(corner, "lbChatServerLink", QString());
+    cornerRow->addWidget(lbChatServerLink);
     bDebug->setParent(corner);
     cornerRow->addWidget(bDebug);
     PageControl->setCornerWidget(corner, Qt::TopRightCorner);
@@ -383,6 +405,7 @@ void TxmppChatForm::ConnectHandlers() {
     });
     on(cbRememberPassword, &QCheckBox::clicked, &TxmppChatForm::cbRememberPasswordClick);
     on(cbCentralServerTLS, &QCheckBox::clicked, &TxmppChatForm::cbCentralServerTLSClick);
+    on(cbAllowUnencryptedChat, &QCheckBox::clicked, &TxmppChatForm::cbAllowUnencryptedChatClick);
     on(bxConnect, &QPushButton::clicked, &TxmppChatForm::bxConnectClick);
     on(bxDisconnect, &QPushButton::clicked, &TxmppChatForm::bxDisconnectClick);
     on(DirectConnectTimer, &QTimer::timeout, &TxmppChatForm::DirectConnectTimerTimer);

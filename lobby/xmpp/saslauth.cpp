@@ -68,7 +68,7 @@ QByteArray MyRandom(int Size) {
 }
 
 QByteArray SASLDigestMD5(const QByteArray &AChallenge, const QByteArray &AUser, const QByteArray &APass,
-                         const QByteArray &AHost, const TRandomBytes &ARandom) {
+                         const QByteArray &AHost, const TRandomBytes &ARandom, QByteArray *ARspAuth) {
     TNameValues directives;
     ParseNameValues(directives, QByteArray::fromBase64(AChallenge));
     const QByteArray realm = directives.Contains("realm") ? directives.Value("realm") : AHost;
@@ -81,6 +81,9 @@ QByteArray SASLDigestMD5(const QByteArray &AChallenge, const QByteArray &AUser, 
     const QByteArray a1 = Md5(AUser + ":" + realm + ":" + APass) + ":" + nonce + ":" + cnonce;
     const QByteArray a2 = "AUTHENTICATE:" + uri;
     const QByteArray response = Md5Hex(Md5Hex(a1) + ":" + nonce + ":" + nc + ":" + cnonce + ":auth:" + Md5Hex(a2));
+    // The server's proof leaves "AUTHENTICATE" out of the second part.
+    if (ARspAuth)
+        *ARspAuth = Md5Hex(Md5Hex(a1) + ":" + nonce + ":" + nc + ":" + cnonce + ":auth:" + Md5Hex(":" + uri));
 
     const QByteArray text = "username=\"" + AUser + "\",realm=\"" + realm + "\",nonce=\"" + nonce + "\",cnonce=\"" +
                             cnonce + "\",nc=" + nc + ",qop=auth,digest-uri=\"" + uri + "\",response=" + response +

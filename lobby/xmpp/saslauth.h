@@ -24,8 +24,10 @@ using TRandomBytes = std::function<QByteArray(int Size)>;
 
 QByteArray SASLPlain(const QByteArray &AUser, const QByteArray &APass);
 // ARandom stands in for MyRandom where a test needs a known client nonce.
+// ARspAuth, when given, receives the proof the server must send back
+// ("rspauth"): only a server that knows the password can make it.
 QByteArray SASLDigestMD5(const QByteArray &AChallenge, const QByteArray &AUser, const QByteArray &APass,
-                         const QByteArray &AHost, const TRandomBytes &ARandom = {});
+                         const QByteArray &AHost, const TRandomBytes &ARandom = {}, QByteArray *ARspAuth = nullptr);
 QByteArray SASLCramMD5(const QByteArray &AChallenge, const QByteArray &AUser, const QByteArray &APass);
 void ParseNameValues(TNameValues &AStrings, const QByteArray &AStr);
 // Size bytes from the system's cryptographic random source.

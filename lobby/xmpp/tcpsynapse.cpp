@@ -117,8 +117,10 @@ private:
                 c->FOnDisconnected(c);
         });
     }
-    void RaiseAfterSSL() {
-        Synchronize([](TTCPClient *c) {
+    void RaiseAfterSSL(const QByteArray &unverified) {
+        Synchronize([unverified](TTCPClient *c) {
+            c->FPeerVerified = unverified.isEmpty();
+            c->FUnverifiedReason = unverified;
             if (c->FOnAfterSSL)
                 c->FOnAfterSSL(c);
         });
@@ -152,10 +154,23 @@ private:
 
     // The TLS client handshake on the open connection; false when it failed
     // (the connection is then ended: nothing continues in the clear).
-    bool StartTLS(QSslSocket &sock) {
+    bool StartTLS(QSslSocket &sock, bool allowUnverified) {
+        // The certificate's faults are told during the handshake; taken
+        // only when the user allows a server nobody vouches for.
+        QStringList unverified;
+        const QMetaObject::Connection watch = QObject::connect(
+            &sock, &QSslSocket::sslErrors, [&sock, &unverified, allowUnverified](const QList<QSslError> &errors) {
+                if (!allowUnverified)
+                    return;
+                for (const QSslError &e : errors)
+                    unverified += e.errorString();
+                sock.ignoreSslErrors(errors);
+            });
         sock.startClientEncryption();
-        if (sock.waitForEncrypted(BlockingTimeoutMs)) {
-            RaiseAfterSSL();
+        const bool encrypted = sock.waitForEncrypted(BlockingTimeoutMs);
+        QObject::disconnect(watch);
+        if (encrypted) {
+            RaiseAfterSSL(unverified.join("; ").toUtf8());
             return true;
         }
         Raise(&TTCPClient::FOnError, ErrorText(sock.error(), sock.errorString()));
@@ -197,17 +212,18 @@ private:
                 if (command->Status == tsDisconnect)
                     break;
                 // A second upgrade request on a secured stream changes nothing.
-                if (command->Status == tsSSLConnect && !sock.isEncrypted() && !StartTLS(sock))
+                if (command->Status == tsSSLConnect && !sock.isEncrypted() && !StartTLS(sock, info.AllowUnverified))
                     break;
                 if (command->Status == tsData)
                     Write(sock, command->Data);
             }
             if (sock.bytesAvailable() == 0 && sock.state() == QAbstractSocket::ConnectedState)
                 sock.waitForReadyRead(ReadWaitMs);
-            const QByteArray chunk = sock.readAll();
+            const QByteArray chunk = sock.read(MaxReceivedChunk);
             if (!chunk.isEmpty())
                 Raise(&TTCPClient::FOnData, chunk);
-            if (sock.state() != QAbstractSocket::ConnectedState) {
+            // What came before the close is handed over first.
+            if (sock.state() != QAbstractSocket::ConnectedState && sock.bytesAvailable() == 0) {
                 Raise(&TTCPClient::FOnError, ErrorText(sock.error(), sock.errorString()));
                 break;
             }
@@ -229,9 +245,12 @@ TTCPClient::~TTCPClient() {
 void TTCPClient::Connect() {
     if (FConnected)
         return;
+    FPeerVerified = false;
+    FUnverifiedReason.clear();
     auto command = std::make_unique<TTCPCommand>();
     command->Status = tsConnect;
-    command->Info = {FHost, FPort, FProxyHost, FProxyPort, FProxyUser, FProxyPass, FProxyType, FCAFile};
+    command->Info = {FHost,      FPort,      FProxyHost, FProxyPort,      FProxyUser,
+                     FProxyPass, FProxyType, FCAFile,    FAllowUnverified};
     PushCommand(std::move(command));
 }
 

@@ -25,7 +25,15 @@ struct THostInfo {
     // PEM file of one more certificate authority to trust besides the
     // system's; empty for none.
     QString CAFile;
+    // A server certificate no trusted authority vouches for is taken (the
+    // link is then encrypted but not private); otherwise it ends the
+    // connection.
+    bool AllowUnverified = false;
 };
+
+// The most one hand-over of received data carries: the GUI thread handles
+// each in one turn of its event loop, so a flood arrives in small bites.
+inline constexpr qint64 MaxReceivedChunk = 8192;
 
 enum TTCPStatus : quint8 { tsConnect = 0, tsDisconnect = 1, tsSSLConnect = 2, tsData = 3 };
 
@@ -52,6 +60,10 @@ public:
     void SendData(const QByteArray &Data);
     void DoOpenSSL();
     bool IsConnected() const { return FConnected; }
+    // Once the TLS upgrade is done: whether a trusted authority vouched for
+    // the server's certificate, and when not, why.
+    bool PeerVerified() const { return FPeerVerified; }
+    const QByteArray &UnverifiedReason() const { return FUnverifiedReason; }
 
     // Set by the owner; each runs on the GUI thread.
     TNotifyEvent FOnConnected;
@@ -66,6 +78,8 @@ public:
     QString FPort;
     // The extra trusted authority (a setting): tests pass their own.
     QString FCAFile;
+    // Take a certificate nobody vouches for (a setting, off by default).
+    bool FAllowUnverified = false;
     TProxyType FProxyType = pHTTP;
     QString FProxyHost;
     QString FProxyPort;
@@ -85,4 +99,6 @@ private:
     std::deque<std::unique_ptr<TTCPCommand>> FCommands;
     QMutex FCS;
     bool FConnected = false;
+    bool FPeerVerified = false;
+    QByteArray FUnverifiedReason;
 };

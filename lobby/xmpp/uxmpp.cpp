@@ -10,6 +10,7 @@
 namespace {
 
 const QByteArray NsSASL = "urn:ietf:params:xml:ns:xmpp-sasl";
+const QByteArray NsTLS = "urn:ietf:params:xml:ns:xmpp-tls";
 
 // Attribute values written as text come from the account or the server.
 QByteArray Quoted(const QByteArray &value) {
@@ -94,9 +95,16 @@ void TXmpp::WireStartTLS() {
     FSocket->DoOpenSSL();
 }
 
+QByteArray TXmpp::WireUnverifiedReason() const {
+    return FSocket->UnverifiedReason();
+}
+
 void TXmpp::SetDefaultVal() {
     FAuthd = FSessAuth = FPresenceSet = FSecured = false;
     FMD5 = FCramMD5 = FPlain = false;
+    FAbandoned = false;
+    FSaslMechanism.clear();
+    FRspAuth.clear();
     DropBuffer();
     FCurServer.clear();
     FSessID.clear();
@@ -190,22 +198,28 @@ void TXmpp::HandleError(const QByteArray &Text) {
 void TXmpp::HandleAfterSSL() {
     Guarded([this] {
         FSecured = true;
+        FTlsFailure.clear();
         SendXmppHeader(FCurServer);
     });
 }
 
 // The transport has already ended the connection: nothing goes on in the
 // clear after a failed upgrade.
-void TXmpp::HandleSSLFailed(const QByteArray &) {
-    Guarded([this] { DoError("SSL connection failed!"); });
+void TXmpp::HandleSSLFailed(const QByteArray &Text) {
+    Guarded([this, &Text] {
+        FTlsFailure = Text;
+        DoError(SslFailedError);
+    });
 }
 
 // ------------------------------------------------------------- receive path
 
 void TXmpp::ProsesData(const QByteArray &Chunk) {
+    if (FAbandoned)
+        return;
     FBuff += Chunk;
     QByteArray fragment;
-    while (!FBuff.isEmpty() && GetFullTag(fragment)) {
+    while (!FAbandoned && FBuffAt < FBuff.size() && GetFullTag(fragment)) {
         FRoot.clear();
         if (fragment.size() > 1 && (fragment[1] == '?' || fragment[1] == '!'))
             continue;
@@ -218,16 +232,26 @@ void TXmpp::ProsesData(const QByteArray &Chunk) {
         }
         ParseTags(fragment);
     }
+    if (FAbandoned)
+        return;
+    if (FBuffAt > 0) {
+        FBuff.remove(0, FBuffAt);
+        if (FStagEnd >= 0)
+            FStagEnd -= FBuffAt;
+        FScanFrom = qMax<qsizetype>(0, FScanFrom - FBuffAt);
+        FBuffAt = 0;
+    }
     // A stanza that never ends would grow the buffer without bound.
     if (FBuff.size() > MaxUnfinishedStanza) {
         DropBuffer();
-        DoError("Received a stanza larger than the limit; connection closed.");
+        DoError(StanzaTooLargeError);
         WireDisconnect();
     }
 }
 
 void TXmpp::DropBuffer() {
     FBuff.clear();
+    FBuffAt = 0;
     FRoot.clear();
     FStagEnd = -1;
     FScanFrom = 0;
@@ -237,7 +261,7 @@ void TXmpp::DropBuffer() {
 // end tag, an empty element or a whole stanza). Searches of an unfinished
 // stanza resume where the last chunk's search stopped.
 bool TXmpp::GetFullTag(QByteArray &Fragment) {
-    qsizetype first = 0;
+    qsizetype first = FBuffAt;
     while (first < FBuff.size() && uchar(FBuff[first]) <= ' ')
         ++first;
     if (first == FBuff.size())
@@ -249,7 +273,7 @@ bool TXmpp::GetFullTag(QByteArray &Fragment) {
     }
     const auto take = [this, ls](qsizetype end, QByteArray &out) {
         out = FBuff.mid(ls, end - ls);
-        FBuff.remove(0, end);
+        FBuffAt = end;
         FStagEnd = -1;
         FScanFrom = 0;
     };
@@ -294,10 +318,64 @@ bool TXmpp::GetFullTag(QByteArray &Fragment) {
 void TXmpp::ParseTags(const QByteArray &Fragment) {
     FParser.ParseString(Fragment, FRootTag);
     while (std::unique_ptr<TXMLTag> tag = FParser.PopTag()) {
+        if (!Acceptable(tag.get())) {
+            if (FAbandoned) {
+                FParser.Clear();
+                return;
+            }
+            continue;
+        }
         if (OnStanza)
             OnStanza(this, tag.get());
         ProsesTags(tag.get());
     }
+}
+
+// Checked before anyone acts on the stanza, the lobby included.
+bool TXmpp::Acceptable(TXMLTag *Tag) {
+    const QByteArray &name = Tag->Name();
+    if (name == "success" && !SaslSuccessAcceptable(Tag)) {
+        Abandon(SaslSkippedError);
+        return false;
+    }
+    if (name == "failure" && Tag->Namespace() == NsTLS) {
+        Abandon(StartTlsFailedError);
+        return false;
+    }
+    // Before the log-in only the server's stream negotiation counts: room
+    // traffic and messages would come from whoever stands on the path.
+    if (!FAuthd && (name == "message" || name == "presence"))
+        return false;
+    if (name == "stream:features" && !FAuthd && !FSecured && !Tag->TagExists("starttls") && !FAllowUnencrypted) {
+        Abandon(NoStartTlsError);
+        return false;
+    }
+    return true;
+}
+
+void TXmpp::Abandon(const QByteArray &ErrMsg) {
+    FAbandoned = true;
+    DropBuffer();
+    DoError(ErrMsg);
+    WireDisconnect();
+}
+
+bool TXmpp::SaslSuccessAcceptable(TXMLTag *Tag) const {
+    if (FAuthd)
+        return false;
+    if (FSaslMechanism == "PLAIN")
+        return FSecured;
+    if (FSaslMechanism == "CRAM-MD5")
+        return FCramMD5Step >= 1;
+    if (FSaslMechanism == "DIGEST-MD5")
+        return FMD5Step == 2 || (FMD5Step == 1 && DigestServerProven(Tag->Data()));
+    return false;
+}
+
+bool TXmpp::DigestServerProven(const QByteArray &Text) const {
+    TNameValues directives;
+    ParseNameValues(directives, QByteArray::fromBase64(Text));
+    return !FRspAuth.isEmpty() && directives.Value("rspauth") == FRspAuth;
 }
 
 void TXmpp::ProsesTags(TXMLTag *Tag) {
@@ -344,6 +422,7 @@ void TXmpp::HandleFeatures(TXMLTag *Tag) {
         SendCommand("<starttls xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"/>");
         return;
     }
+    bool plainInTheClear = false;
     if (TXMLTag *mechanisms = Tag->GetFirstTag("mechanisms")) {
         const TXMLTagList list = mechanisms->ChildTags();
         auto offered = [&list](const QByteArray &mechanism) {
@@ -356,6 +435,7 @@ void TXmpp::HandleFeatures(TXMLTag *Tag) {
         FCramMD5 = offered("CRAM-MD5");
         // PLAIN shows the password to anyone on the path of a clear stream.
         FPlain = FSecured && offered("PLAIN");
+        plainInTheClear = !FSecured && offered("PLAIN");
     }
     if (!FRegistered)
         return; // a new account: the lobby registers it first
@@ -365,6 +445,8 @@ void TXmpp::HandleFeatures(TXMLTag *Tag) {
         SendCramMD5Auth();
     else if (FPlain)
         SendPlainAuth();
+    else if (plainInTheClear)
+        Abandon(PlainInTheClearError);
     else
         DoError("SASL authentication failed!");
 }
@@ -376,6 +458,9 @@ QByteArray TXmpp::SASLUser() const {
 }
 
 void TXmpp::SendSASLAuth(const QByteArray &Mechanism, const QByteArray &Content) {
+    FSaslMechanism = Mechanism;
+    FRspAuth.clear();
+    FMD5Step = FCramMD5Step = 0;
     SendCommand("<auth xmlns=\"" + NsSASL + "\" mechanism=\"" + Mechanism + "\">" + Content + "</auth>");
 }
 
@@ -394,6 +479,15 @@ void TXmpp::SendPlainAuth() {
 void TXmpp::HandleChallenge(TXMLTag *Tag) {
     const QByteArray text = Tag->Data();
     auto respond = [this, &text](int &step, const QByteArray &mechanism, auto &&response) {
+        // DIGEST-MD5's second challenge is the server's proof that it knows
+        // the password; a wrong one means another party answers.
+        if (step == 1 && mechanism == "DIGEST-MD5") {
+            if (!DigestServerProven(text)) {
+                Abandon(SaslSkippedError);
+                return;
+            }
+            step = 2;
+        }
         if (step != 0) {
             SendCommand("<response xmlns=\"" + NsSASL + "\"/>");
             return;
@@ -406,7 +500,8 @@ void TXmpp::HandleChallenge(TXMLTag *Tag) {
         step = 1;
     };
     if (FMD5)
-        respond(FMD5Step, "DIGEST-MD5", [&] { return SASLDigestMD5(text, SASLUser(), FPass, FCurServer); });
+        respond(FMD5Step, "DIGEST-MD5",
+                [&] { return SASLDigestMD5(text, SASLUser(), FPass, FCurServer, {}, &FRspAuth); });
     else if (FCramMD5)
         respond(FCramMD5Step, "CRAM-MD5", [&] { return SASLCramMD5(text, SASLUser(), FPass); });
 }

@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -36,6 +38,22 @@ inline constexpr char DefaultXmppPort[] = "5222";
 inline constexpr int DefaultPingIntervalMs = 60000;
 // The most of one unfinished stanza the client keeps before it gives up on the stream.
 inline constexpr qsizetype MaxUnfinishedStanza = 1 << 20;
+
+// Errors that end the log-in before anything private crosses; the lobby
+// words each for the user.
+inline constexpr char SslFailedError[] = "SSL connection failed!";
+// The server offers no encryption, and the user has not allowed that.
+inline constexpr char NoStartTlsError[] = "STARTTLS not offered!";
+// The server answered the request for encryption with a refusal.
+inline constexpr char StartTlsFailedError[] = "STARTTLS failed!";
+// The server claimed the log-in succeeded without the steps of the exchange
+// (a mechanism's challenge and answer, or its proof of the password).
+inline constexpr char SaslSkippedError[] = "SASL exchange incomplete!";
+// The server offers no mechanism but PLAIN on a clear stream: it would
+// show the password to anyone on the path, so it is not used.
+inline constexpr char PlainInTheClearError[] = "PLAIN offered only on a clear stream!";
+// One stanza grew past MaxUnfinishedStanza: the stream is closed.
+inline constexpr char StanzaTooLargeError[] = "Received a stanza larger than the limit; connection closed.";
 
 // Handlers must not delete the client they are called for (deleteLater is
 // fine). An exception a handler throws is caught where the client handles the
@@ -88,6 +106,22 @@ public:
     void SetPort(const QString &v) { FPort = v; }
     // PEM file of one more trusted certificate authority (a setting).
     void SetCAFile(const QString &v) { FSocket->FCAFile = v; }
+    // A server that offers no encryption, or whose certificate nobody
+    // vouches for, is still used (a setting, off by default).
+    void SetAllowUnencrypted(bool v) {
+        FAllowUnencrypted = v;
+        FSocket->FAllowUnverified = v;
+    }
+    bool AllowUnencrypted() const { return FAllowUnencrypted; }
+    // The stream runs over TLS with a certificate a trusted authority
+    // vouched for.
+    bool Private() const { return FSecured && WireUnverifiedReason().isEmpty(); }
+    bool Secured() const { return FSecured; }
+    bool Authenticated() const { return FAuthd; }
+    // Why the server's certificate was not vouched for (empty when it was);
+    // why the last TLS upgrade failed.
+    QByteArray UnverifiedReason() const { return WireUnverifiedReason(); }
+    const QByteArray &TlsFailure() const { return FTlsFailure; }
     // The keep-alive interval; tests shorten it.
     void SetPingInterval(int ms) { FTimer.setInterval(ms); }
     int PingInterval() const { return FTimer.interval(); }
@@ -126,6 +160,7 @@ protected:
     virtual void WireDisconnect();
     virtual void WireSend(const QByteArray &Data);
     virtual void WireStartTLS();
+    virtual QByteArray WireUnverifiedReason() const;
 
     // The transport's events.
     void HandleConnected();
@@ -143,6 +178,14 @@ private:
     bool GetFullTag(QByteArray &Fragment);
     void DropBuffer();
     void ParseTags(const QByteArray &Fragment);
+    // Whether the stanza may be acted on. A stanza that breaks the log-in's
+    // rules ends the connection (Abandon); one that has no business before
+    // the log-in is dropped.
+    bool Acceptable(TXMLTag *Tag);
+    void Abandon(const QByteArray &ErrMsg);
+    bool SaslSuccessAcceptable(TXMLTag *Tag) const;
+    // The server's DIGEST-MD5 proof (rspauth) in a challenge or success text.
+    bool DigestServerProven(const QByteArray &Text) const;
     void ProsesTags(TXMLTag *Tag);
     void HandleFeatures(TXMLTag *Tag);
     void HandleChallenge(TXMLTag *Tag);
@@ -157,6 +200,12 @@ private:
     void HandleMessage(TXMLTag *Tag);
     void SendDiscovery(const QByteArray &To, const QByteArray &Namespace);
     void EnablePing();
+    // FRoomRoster's index: its addresses, and per nickname (the part before
+    // "@") its addresses in roster order. Rebuilt when the roster changed
+    // behind the client's back.
+    void SyncRosterIndex();
+    void RosterAdd(const QByteArray &JID);
+    void RosterRemove(const QByteArray &JID);
 
     std::unique_ptr<TTCPClient> FSocket;
     QByteArray FHost;
@@ -172,19 +221,35 @@ private:
     bool FPresenceSet = false;
     // The stream runs over TLS: only then may PLAIN carry the password.
     bool FSecured = false;
+    bool FAllowUnencrypted = false;
+    // The connection is being ended for a broken rule: nothing more it
+    // brings is read.
+    bool FAbandoned = false;
+    QByteArray FTlsFailure;
+    // The SASL mechanism under way (empty: none started) and, for
+    // DIGEST-MD5, the proof the server must give.
+    QByteArray FSaslMechanism;
+    QByteArray FRspAuth;
     QByteArray FRoot;
     QByteArray FRootTag = "stream:stream";
     QByteArray FBuff;
+    // Where FBuff's unread text starts: taken pieces are cut off once per
+    // chunk, not one by one.
+    qsizetype FBuffAt = 0;
     // End of the unfinished stanza's start tag name in FBuff (-1: none), and
     // where the search for its end resumes.
     qsizetype FStagEnd = -1;
     qsizetype FScanFrom = 0;
     QByteArray FSessID;
+    // 0: not answered yet, 1: answered, 2 (DIGEST-MD5): the server proved
+    // it knows the password.
     int FMD5Step = 0;
     int FCramMD5Step = 0;
     int FMyID = 0;
     int FMsgID = 0;
     TXMLTagParser FParser;
+    QSet<QByteArray> FRosterJids;
+    QHash<QByteArray, QList<QByteArray>> FRosterByNick;
     QTimer FTimer;
     QByteArray FCurrentID;
 };

@@ -166,19 +166,48 @@ void TXmpp::HandlePresence(TXMLTag *Tag) {
             SendCommand("<iq type=\"set\" id=\"" + GenerateID() + "\" to=\"" + XML_EscapeChars(room) +
                         "\"><query xmlns=\"" + NsMuc +
                         "#owner\"><x xmlns=\"jabber:x:data\" type=\"submit\"/></query></iq>");
+        // A crowded room's presences cost the same each as an empty room's.
+        SyncRosterIndex();
         if (type == "unavailable") {
-            const qsizetype at = FRoomRoster.indexOf(jid);
-            if (at < 0)
+            if (!FRosterJids.contains(jid))
                 continue;
-            FRoomRoster.removeAt(at);
+            RosterRemove(jid);
             if (OnUserLeftRoom)
                 OnUserLeftRoom(this, room, jid);
-        } else if (!FRoomRoster.contains(jid)) {
-            FRoomRoster.append(jid);
+        } else if (!FRosterJids.contains(jid)) {
+            RosterAdd(jid);
             if (OnUserJoinedRoom)
                 OnUserJoinedRoom(this, room, jid);
         }
     }
+}
+
+void TXmpp::SyncRosterIndex() {
+    if (FRosterJids.size() == FRoomRoster.size())
+        return;
+    FRosterJids.clear();
+    FRosterByNick.clear();
+    for (const QByteArray &jid : std::as_const(FRoomRoster)) {
+        FRosterJids.insert(jid);
+        FRosterByNick[BeforeAt(jid)].append(jid);
+    }
+}
+
+void TXmpp::RosterAdd(const QByteArray &JID) {
+    FRoomRoster.append(JID);
+    FRosterJids.insert(JID);
+    FRosterByNick[BeforeAt(JID)].append(JID);
+}
+
+void TXmpp::RosterRemove(const QByteArray &JID) {
+    FRoomRoster.removeOne(JID);
+    FRosterJids.remove(JID);
+    const auto same = FRosterByNick.find(BeforeAt(JID));
+    if (same == FRosterByNick.end())
+        return;
+    same->removeOne(JID);
+    if (same->isEmpty())
+        FRosterByNick.erase(same);
 }
 
 // --------------------------------------------------------------- messages
@@ -229,12 +258,8 @@ void TXmpp::HandleMessage(TXMLTag *Tag) {
         if (slash < 0)
             return; // the room itself
         const QByteArray nick = from.mid(slash + 1);
-        QByteArray sender;
-        for (const QByteArray &jid : FRoomRoster)
-            if (BeforeAt(jid) == nick) {
-                sender = jid;
-                break;
-            }
+        SyncRosterIndex();
+        const QByteArray sender = FRosterByNick.value(nick).value(0);
         if (body && OnMessage)
             OnMessage(this, sender, text, htmlText, stamp, mtRoom);
     } else if (type == "chat" && body) {

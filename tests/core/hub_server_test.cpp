@@ -3,6 +3,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "support/ServerProcess.h"
 #include "support/TwoTables.h"
 
 #include <QTcpServer>
@@ -10,8 +11,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -134,7 +135,7 @@ TEST_F(Hub, EveryConnectionSendsSmallWritesAtOnce) {
 TEST_F(Hub, DialFailuresAreStatusLinesAndTheProgramCarriesOn) {
     bool usable = false;
     f->ClientSocket->OnControlsUsable = [&](bool) { usable = true; };
-    f->ClientSocket->Run("127.0.0.1", QString::number(FreePort()));
+    f->ClientSocket->Run("127.0.0.1", QString::number(RefusingLoopbackPort()));
     EXPECT_FALSE(f->ClientConnected());
     EXPECT_TRUE(f->ClientSocket->FQuit);
     EXPECT_TRUE(usable);
@@ -142,7 +143,7 @@ TEST_F(Hub, DialFailuresAreStatusLinesAndTheProgramCarriesOn) {
     EXPECT_TRUE(ChatLines(*f).filter("Connecting directly").isEmpty());
 
     f->ClientSocket->OnDirectConnectTimerRunning = [] { return true; };
-    f->ClientSocket->Run("127.0.0.1", QString::number(FreePort()));
+    f->ClientSocket->Run("127.0.0.1", QString::number(RefusingLoopbackPort()));
     EXPECT_EQ(ChatLines(*f).mid(ChatLines(*f).size() - 2),
               QStringList({"Could not connect directly.", "Attempting to connect via the central server..."}));
 

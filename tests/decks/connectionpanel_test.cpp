@@ -3,6 +3,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/ui/NewGameDialog.h"
+#include "support/ServerProcess.h"
 #include "support/TwoTables.h"
 
 #include <QLabel>
@@ -124,7 +125,7 @@ TEST_F(Panel, DiallingWhereNobodyListensLeavesUsableControls) {
     TForm1 &f = *app->Form1;
     d->rbDial->click();
     d->ebIP->setText("127.0.0.1");
-    const quint16 port = FreePort();
+    const quint16 port = RefusingLoopbackPort();
     d->ebDialPort->setText(QString::number(port));
     const int logLines = int(GameLogLines(folder).size());
     d->OpenLink(port);

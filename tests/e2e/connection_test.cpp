@@ -6,6 +6,7 @@
 #include "platform/ui/Prompts.h"
 #include "support/EventLoopGap.h"
 #include "support/FaultProxy.h"
+#include "support/ServerProcess.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
@@ -128,7 +129,7 @@ TEST(TwoTablesConnection, ARenameIsToldAsARenameOnBothSides) {
 // unanswered dial is given up after the client's wait with a line.
 TEST(TwoTablesConnection, ADialThatHangsHoldsNothingAndCanBeCancelled) {
     TwoTables t;
-    FaultProxy silent("127.0.0.1", FreePort());
+    FaultProxy silent("127.0.0.1", RefusingLoopbackPort());
     silent.SetAdmit(FaultProxy::Admit::Ignore);
     ASSERT_TRUE(silent.Listen());
     TForm2 &d = *t.joiner->Form2;

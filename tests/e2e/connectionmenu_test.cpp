@@ -5,6 +5,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "support/QtPrint.h"
+#include "support/ServerProcess.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ TEST_F(ConnectionMenu, FollowsEveryEventOfTheLinkOnBothTables) {
 
     // The link drops: both keep the game and try to get it back.
     const quint16 hostPort = t.J().LastDialPort;
-    t.J().LastDialPort = FreePort(); // refused until put back
+    t.J().LastDialPort = RefusingLoopbackPort(); // refused until put back
     CutLink();
     ASSERT_TRUE(Shows(LinkDown, LinkDown));
 

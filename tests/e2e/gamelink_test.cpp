@@ -136,7 +136,9 @@ TEST_F(GameLinks, EverySenderGoesOutOnEveryKindOfLinkAndOnNoneWithoutOne) {
             relay(t);
         if (kind == LinkKind::RelayDown) {
             central.Stop();
-            ASSERT_TRUE(WaitUntil([&] { return !lobby(*t.joiner).CentralServerSocket.Connected(); }));
+            // The table takes the loss as its game link's, a moment after the socket's.
+            ASSERT_TRUE(WaitUntil(
+                [&] { return !lobby(*t.joiner).CentralServerSocket.Connected() && t.J().LinkWatch->Down(); }));
         }
         const bool up = kind != LinkKind::None && kind != LinkKind::RelayDown;
         // A game whose link was lost is still played over it: its senders

@@ -12,16 +12,17 @@
 #include "support/CentralProcess.h"
 #include "support/QtPrint.h"
 #include "support/SavedRecords.h"
+#include "support/ServerProcess.h"
 #include "support/StandInChat.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST_F(OlderJoinerGameLink, TheHostsTableIsTakenAsBeforeAndWhatWasNotSentIsSaid)
 TEST_F(DirectGameLink, TheTriesGoOnPastTheQuickOnesAndTheUserReconnectsOrLeavesByHand) {
     // The host cannot be dialled for now: every try is refused.
     const quint16 hostPort = t.J().LastDialPort;
-    t.J().LastDialPort = FreePort();
+    t.J().LastDialPort = RefusingLoopbackPort();
     t.J().LinkWatch->QuickTriesMs = 1500;
     // The next slow try is far off: only the user's click comes sooner.
     t.J().LinkWatch->SlowRetryMs = 60000;
@@ -243,7 +244,7 @@ TEST_F(DirectGameLink, TheTriesGoOnPastTheQuickOnesAndTheUserReconnectsOrLeavesB
 
 TEST_F(DirectGameLink, DisconnectStopsTheTriesAndKeepsTheGameForReconnect) {
     const quint16 hostPort = t.J().LastDialPort;
-    t.J().LastDialPort = FreePort();
+    t.J().LastDialPort = RefusingLoopbackPort();
     CutLink();
     ASSERT_TRUE(WaitUntil([&] { return Said(t.J(), "Reconnecting: dialling Red"); })) << Pane(t.J());
     t.J().Disconnect1->trigger();

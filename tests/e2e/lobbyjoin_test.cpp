@@ -13,6 +13,7 @@
 #include "support/CentralProcess.h"
 #include "support/FaultProxy.h"
 #include "support/QtPrint.h"
+#include "support/ServerProcess.h"
 #include "support/StandInChat.h"
 #include "support/TempFolder.h"
 #include "support/TestCertificates.h"
@@ -281,7 +282,7 @@ TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
     advertise();
     // The host's reported address drops every connection attempt unanswered,
     // as a router that forwards nothing does.
-    FaultProxy silent("127.0.0.1", FreePort());
+    FaultProxy silent("127.0.0.1", RefusingLoopbackPort());
     silent.SetAdmit(FaultProxy::Admit::Ignore);
     ASSERT_TRUE(silent.Listen(t.port, QHostAddress::LocalHostIPv6));
     ASSERT_TRUE(WaitUntil([&] { return lobby(*t.joiner).Games.Rows().size() == 1; }));
@@ -322,8 +323,8 @@ TEST_F(LobbyJoin, AHangingDialNeitherHoldsTheWindowNorDelaysTheRelay) {
     // A dial that held the window would hold it for seconds; the bound
     // leaves room for a busy machine.
     EXPECT_LT(worstGap, 250) << "the window answers while the dial hangs (the longest gap ran " << worstGapRunMs
-                            << " ms, " << (worstGapDecided ? "choosing the relay" : "before the relay was chosen")
-                            << ")";
+                             << " ms, " << (worstGapDecided ? "choosing the relay" : "before the relay was chosen")
+                             << ")";
     EXPECT_LT(worstRawGap, 1000);
     RecordProperty("worstGapMs", int(worstGap));
     RecordProperty("relayAfterMs", int(decidedAt));

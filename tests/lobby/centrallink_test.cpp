@@ -11,6 +11,7 @@
 #include "support/CentralStandIn.h"
 #include "support/FaultProxy.h"
 #include "support/QtPrint.h"
+#include "support/ServerProcess.h"
 #include "support/TempFolder.h"
 #include "support/TwoTables.h"
 
@@ -263,7 +264,7 @@ TEST(CentralLink, AnUnreachableServerIsReportedAndAPortThatIsNoNumberSendsNothin
     red.c.tiCentralServerConnect.setInterval(300);
     // The attempt returns at once; the refusal is shown, the give-up waits for
     // the time-out.
-    const quint16 port = FreePort();
+    const quint16 port = RefusingLoopbackPort();
     ASSERT_TRUE(red.c.Run("127.0.0.1", QString::number(port), {"CheckIn", "Red", "pw", "Login"}));
     EXPECT_TRUE(red.c.Connecting());
     EXPECT_FALSE(red.c.FQuit);

@@ -18,8 +18,8 @@
 #include "support/TwoTables.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace {

@@ -13,12 +13,12 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -53,12 +53,7 @@ struct LobbyProgram {
     ~LobbyProgram() { app->Form1->CentralServerSocket = nullptr; }
 
     TxmppChatForm &l() { return *app->xmppChatForm; }
-    QStringList pane() {
-        QStringList lines;
-        for (QTextBlock b = l().RichMemo1->document()->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        return lines;
-    }
+    QStringList pane() { return LobbyLines(*app); }
     QStringList nicks() {
         QStringList names;
         for (int r = 0; r < l().sgNickList->rowCount(); ++r)

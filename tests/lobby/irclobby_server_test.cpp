@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -23,7 +24,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ struct IrcProgram {
     IrcProgram(quint16 port, const QString &name) {
         folder.write("Tessarolde.ini", "[Settings]\nName=" + name.toUtf8() +
                                            "\nIRCServers=127.0.0.1,irc.example.org\nIRCPort=" +
-                                           QByteArray::number(port) + "\nShowIRC=-1\n");
+                                           QByteArray::number(port) + "\nShowIRC=-1\nAllowUnencryptedChat=1\n");
         app = std::make_unique<TInstance>(folder.path(), &prompts);
         app->Form1->InitializeAll();
         l().JoinTimer->setInterval(100);

@@ -1,32 +1,42 @@
 // The lobby's IRC side without a server: the retry rule with shortened
 // timers, the port box, the lobby commands read on IRC on the games list,
-// and a disconnect that leaves nothing behind to be used.
+// a disconnect that leaves nothing behind to be used, and a flooding stand-in
+// server.
+#include "core/CardRules.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/LobbyCommands.h"
+#include "lobby/LobbyText.h"
 #include "lobby/irc/lircbot.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/ui/Prompts.h"
+#include "support/EventLoopGap.h"
 #include "support/ProsodyServer.h"
 #include "support/TempFolder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
+// IRC is never encrypted: the lobby's programs here allow that unless told.
 struct IrcLobbyProgram {
-    explicit IrcLobbyProgram(const QByteArray &ini = "[Settings]\nName=anna\n") {
-        folder.write("Tessarolde.ini", ini);
+    explicit IrcLobbyProgram(const QByteArray &ini = "[Settings]\nName=anna\n", bool allowUnencrypted = true) {
+        folder.write("Tessarolde.ini", ini + "AllowUnencryptedChat=" + (allowUnencrypted ? "1" : "0") + "\n");
         app = std::make_unique<TInstance>(folder.path(), &prompts);
         l().IrcRetryMs = 30;
     }
@@ -60,8 +70,37 @@ TEST(IrcLobby, DormantUntilTheUserConnects) {
     lobby.l().IrcSetNick("x");
 }
 
+// IRC crosses in the clear: off by default, "Connect" contacts no server
+// and says why; allowed, it connects and the badge says the link is not
+// private, until it is closed.
+TEST(IrcLobby, ConnectsOnlyWhereAChatServerInTheClearIsAllowed) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QByteArray ini =
+        "[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) + "\n";
+    {
+        IrcLobbyProgram lobby(ini, false);
+        EXPECT_FALSE(lobby.l().cbAllowUnencryptedChat->isChecked());
+        lobby.l().bConnectClick();
+        ASSERT_EQ(lobby.pane().size(), 1) << lobby.pane().join('\n').toStdString();
+        EXPECT_TRUE(lobby.pane()[0].startsWith("IRC is not encrypted, so the IRC server was not contacted"));
+        EXPECT_TRUE(lobby.pane()[0].contains("\"Allow an unencrypted chat server\""));
+        EXPECT_FALSE(lobby.l().Con);
+        EXPECT_FALSE(lobby.l().ReconnectTimer->isActive());
+        EXPECT_FALSE(server.waitForNewConnection(300));
+        EXPECT_EQ(lobby.l().lbChatServerLink->text(), "Chat server: not connected");
+    }
+    IrcLobbyProgram lobby(ini);
+    lobby.l().bConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.l().IrcConnected; }, 10000));
+    EXPECT_TRUE(server.hasPendingConnections());
+    EXPECT_EQ(lobby.l().lbChatServerLink->text(), "Chat server: NOT private");
+    lobby.l().bDisconnectClick();
+    EXPECT_EQ(lobby.l().lbChatServerLink->text(), "Chat server: not connected (unencrypted allowed)");
+}
+
 TEST(IrcLobby, AServerThatNeverAnswersIsTriedFiveTimesThenGivenUp) {
-    const quint16 port = FreeLoopbackPort();
+    const quint16 port = RefusingLoopbackPort();
     IrcLobbyProgram lobby("[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(port) + "\n");
     lobby.l().bConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.pane().contains("Giving up for now."); }, 10000))
@@ -168,7 +207,7 @@ TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) 
     QList<QByteArray> sent;
     bot.OnSent = [&](const QByteArray &line) { sent << line; };
     bot.FChannels = QStringList{"#tessarolde", "#wtessdata"};
-    bot.FPeople = QList<QStringList>{{"anna", "@bert"}, {"anna", "bert"}};
+    bot.FPeople = QList<TChannelPeople>{{"anna", "@bert"}, {"anna", "bert"}};
     bot.IPAddress = "192.0.2.7";
     lobby.l().show();
     lobby.l().Lobby->GameBroadcast->start();
@@ -210,4 +249,67 @@ TEST(IrcLobby, APlayRequestIsAnsweredOnlyFromALobbyUserWhileTheOwnAdvertIsOpen) 
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].startsWith("PRIVMSG bert :BeginCommand ")) << sent[0].toStdString();
     lobby.l().Lobby->GameBroadcast->stop();
+}
+
+// A server floods the lobby's channel: 10,000 joins, a nickname of hundreds
+// of characters and a stream of chat lines. The client reads a bite per
+// poll, the grid gains a row per join (filled whole only while it is small
+// beside a bite), the pane keeps its caps and the window answers.
+TEST(IrcLobby, AFloodOfJoinsLeavesTheWindowAnswering) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    IrcLobbyProgram lobby(
+        "[Settings]\nName=anna\nIRCServers=127.0.0.1\nIRCPort=" + QByteArray::number(server.serverPort()) + "\n");
+    TxmppChatForm &l = lobby.l();
+    l.JoinTimer->setInterval(1);
+    l.show();
+    l.PageControl->setCurrentWidget(l.tsChat);
+    l.bConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 10000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    peer->write(":irc 001 anna :Welcome\r\n:irc 376 anna :End of MOTD command\r\n");
+    QByteArray heard;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            heard += peer->readAll();
+            return heard.contains("JOIN #wtessdata");
+        },
+        10000))
+        << heard.toStdString();
+    peer->write(":anna!u@h JOIN :#tessarolde\r\n:irc 353 anna = #tessarolde :anna\r\n"
+                ":irc 366 anna #tessarolde :End of NAMES list\r\n");
+    QTableWidget *grid = l.sgNickList;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->rowCount() == 1; }, 10000));
+
+    int singleRows = 0, bulk = 0;
+    QObject::connect(grid->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int a, int b) { (b > a ? bulk : singleRows) += 1; });
+    QByteArray flood;
+    constexpr int Joins = 10000;
+    for (int i = 0; i < Joins; ++i)
+        flood += ":user" + QByteArray::number(i) + "!u@h JOIN :#tessarolde\r\n";
+    const QByteArray longNick = "L" + QByteArray(400, 'o') + "ng";
+    flood += ":" + longNick + "!u@h JOIN :#tessarolde\r\n";
+    for (int i = 0; i < 3000; ++i)
+        flood += ":user7!u@h PRIVMSG #tessarolde :line " + QByteArray::number(i) + "\r\n";
+    EventLoopGap gap;
+    gap.Start();
+    peer->write(flood);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.pane().contains("user7: line 2999"); }, 120000)) << grid->rowCount();
+    gap.Stop();
+    EXPECT_LT(gap.WorstMs(), 500) << "the window did not answer for " << gap.WorstMs() << " ms (" << gap.WorstRawMs()
+                                  << " ms as measured)";
+    ASSERT_EQ(grid->rowCount(), Joins + 2);
+    EXPECT_LE(bulk, 20);
+    EXPECT_GE(singleRows, Joins - 2000) << "rows come one by one once the list is large";
+    // Names in order, the long one cut.
+    for (int r = 1; r < grid->rowCount(); r += 499)
+        EXPECT_LE(grid->item(r - 1, 1)->text().compare(grid->item(r, 1)->text(), Qt::CaseInsensitive), 0) << r;
+    const QList<QTableWidgetItem *> cut =
+        grid->findItems(QString::fromUtf8(longNick.left(MaxShownNameLength - 1)), Qt::MatchStartsWith);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0]->text().size(), MaxShownNameLength);
+    EXPECT_TRUE(l.Con->UserInChannel("#tessarolde", QString::fromUtf8(longNick)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return l.RichMemo1->document()->blockCount() == MaxChatPaneLines; }, 10000));
+    l.bDisconnectClick();
 }

@@ -15,6 +15,7 @@
 #include "support/EventLoopGap.h"
 #include "support/ProsodyServer.h"
 #include "support/QtPrint.h"
+#include "support/ServerProcess.h"
 #include "support/TwoTables.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -30,7 +32,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -66,12 +67,7 @@ struct Player {
     TxmppChatForm &l() { return *app->xmppChatForm; }
     TLobbyGames &games() { return *l().Lobby; }
     TForm1 &f() { return *app->Form1; }
-    QStringList pane() {
-        QStringList lines;
-        for (QTextBlock b = l().RichMemo1->document()->begin(); b.isValid(); b = b.next())
-            lines << b.text();
-        return lines;
-    }
+    QStringList pane() { return LobbyLines(*app); }
     bool waitLine(const QString &part) {
         return QTest::qWaitFor([&] { return pane().join('\n').contains(part); }, WaitMs);
     }
@@ -410,7 +406,7 @@ TEST_F(LobbyGames, ASameNamedAccountOnAnotherChatDomainIsNobodyTheLobbyKnows) {
         fakeBlue(blueName, "pw", gamePort, false, chat->caFile(), chat->otherHost());
     // The central server's names are its own: these two chat without it.
     for (Player *p : {&fakeRed, &fakeBlue}) {
-        p->games().CentralServerPort = QString::number(FreePort());
+        p->games().CentralServerPort = QString::number(RefusingLoopbackPort());
         p->l().tiCentralServerConnect->setInterval(300);
     }
     for (Player *p : {&red, &blue, &fakeRed, &fakeBlue})
@@ -506,7 +502,7 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
 
     // No central server: the lobby says so and goes on to chat.
     Player alone(name("alone"), "pw", 0);
-    alone.games().CentralServerPort = QString::number(FreePort());
+    alone.games().CentralServerPort = QString::number(RefusingLoopbackPort());
     alone.l().tiCentralServerConnect->setInterval(500);
     QElapsedTimer clock;
     const double readyBefore = EventLoopGap::threadReadyWaitMs();
@@ -525,7 +521,8 @@ TEST_F(LobbyGames, WhatGoesWrongIsShownInPlainWords) {
 
     // No chat server.
     Player nochat(name("nochat"), "pw", 0);
-    TIniFile(nochat.f().SettingsFileName()).WriteString("Settings", "ChatPort", QString::number(FreePort()));
+    TIniFile(nochat.f().SettingsFileName())
+        .WriteString("Settings", "ChatPort", QString::number(RefusingLoopbackPort()));
     nochat.l().bRegister->click();
     ASSERT_TRUE(nochat.waitLine("could not be reached")) << nochat.trace();
     EXPECT_TRUE(nochat.pane().join('\n').contains("The chat server at localhost could not be reached"));

@@ -12,6 +12,8 @@
 #include "lobby/xmpp/uxmpp.h"
 #include "platform/Cipher.h"
 #include "platform/IniFile.h"
+#include "support/Ink.h"
+#include "support/QtPrint.h"
 #include "support/TwoTables.h"
 
 #include <QAction>
@@ -30,9 +32,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -59,6 +61,8 @@ struct Lobby : OneTableTest {
         return lines;
     }
     QStringList nickList() {
+        // The list may follow a room at the end of the turn.
+        QCoreApplication::processEvents();
         QStringList names;
         for (int r = 0; r < L().sgNickList->rowCount(); ++r)
             names << L().sgNickList->item(r, 1)->text();
@@ -493,4 +497,84 @@ TEST_F(Lobby, WithoutASecretStoreThePasswordIsNotKeptAndTheLogInPageSaysWhy) {
     l.Passwords->SetSecretServiceRuns(true);
     l.ShowPasswordKeeping();
     EXPECT_FALSE(l.cbRememberPassword->isChecked());
+}
+
+// A message on the log-in page moves nothing: after "The passwords do not
+// match" a click where "I've already created an account" was still lands on
+// it, not on the TLS box below. The same for the word about the secret store.
+TEST_F(Lobby, TheLogInPageKeepsItsControlsInPlaceWhenAMessageShows) {
+    TxmppChatForm &l = L();
+    l.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    l.PageControl->setCurrentWidget(l.tsLogin);
+    const QList<QWidget *> controls{l.ebUserName,
+                                    l.mePassword,
+                                    l.meVerify,
+                                    l.cbAlreadyRegistered,
+                                    l.cbRememberPassword,
+                                    l.cbCentralServerTLS,
+                                    l.cbAllowUnencryptedChat,
+                                    l.bRegister};
+    auto places = [&] {
+        QCoreApplication::processEvents();
+        QList<QRect> rects;
+        for (QWidget *w : controls)
+            rects << QRect(w->mapTo(l.tsLogin, QPoint(0, 0)), w->size());
+        return rects;
+    };
+    const QList<QRect> before = places();
+    for (int i = 1; i < controls.size(); ++i)
+        EXPECT_LT(before[i - 1].top(), before[i].top()) << "one control a row, top to bottom";
+
+    l.cbAlreadyRegistered->setChecked(false);
+    l.ebUserName->setText("anna");
+    l.mePassword->setText("one");
+    l.meVerify->setText("two");
+    l.bRegister->click();
+    ASSERT_TRUE(l.lbBadPass->isVisible());
+    EXPECT_EQ(places(), before) << "the passwords' message";
+
+    // The click meant for the account box reaches it.
+    const bool tls = l.cbCentralServerTLS->isChecked();
+    const QRect box = before[controls.indexOf(l.cbAlreadyRegistered)];
+    QWidget *hit = l.tsLogin->childAt(box.center());
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(l.tsLogin, box.center()));
+    EXPECT_TRUE(l.cbAlreadyRegistered->isChecked());
+    EXPECT_EQ(l.cbCentralServerTLS->isChecked(), tls);
+
+    // A long word about the secret store, shown or grown, moves nothing either.
+    l.lbPasswordNotKept->setText(QString("The secret store did not keep your password. ").repeated(6));
+    l.lbPasswordNotKept->show();
+    EXPECT_EQ(places(), before) << "the secret store's message";
+    l.lbBadPass->hide();
+    EXPECT_EQ(places(), before) << "a message hidden again";
+}
+
+// The lobby pane keeps the table chat's caps, whatever comes in one turn,
+// and keeps showing its newest lines: a full view down to the last line.
+TEST_F(Lobby, ThePaneKeepsItsCapsAndFollowsItsEnd) {
+    TxmppChatForm &l = L();
+    l.resize(802, 600);
+    l.show();
+    l.PageControl->setCurrentWidget(l.tsChat);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    auto turn = [&](int lines, const QString &text) {
+        for (int i = 0; i < lines; ++i)
+            l.AddLobbyLine(text.arg(i));
+        QCoreApplication::processEvents();
+    };
+    for (int t = 0; t < 12; ++t)
+        turn(200, "user%1 has joined the room");
+    turn(1, QString(3 * MaxChatLineLength, 'w') + "%1");
+    turn(3001, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx %1");
+    turn(2, "The connection to the chat server was lost %1");
+    const QStringList lines = paneLines();
+    EXPECT_EQ(lines.size(), MaxChatPaneLines);
+    EXPECT_EQ(lines.last(), "The connection to the chat server was lost 1");
+    for (const QString &line : lines)
+        EXPECT_LE(line.size(), MaxChatLineLength);
+    const QImage view = l.RichMemo1->viewport()->grab().toImage();
+    EXPECT_TRUE(InkBetween(view, 0, view.height() / 4)) << "lines at the top of the view";
+    EXPECT_TRUE(InkBetween(view, view.height() * 3 / 4, view.height())) << "lines at its foot";
 }

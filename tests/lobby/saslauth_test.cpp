@@ -40,12 +40,16 @@ TEST(SaslDigestMD5, KnownAnswerWithInjectedNonce) {
     const QByteArray challenge =
         "cmVhbG09ImV4YW1wbGUub3JnIixub25jZT0iT0E2TUc5dEVRR20yaGgiLHFvcD0iYXV0aCIsY2hhcnNldD11dG"
         "YtOCxhbGdvcml0aG09bWQ1LXNlc3M=";
-    const QByteArray response = SASLDigestMD5(challenge, "alice@example.org", "secret", "example.org", Counting);
+    QByteArray proof;
+    const QByteArray response =
+        SASLDigestMD5(challenge, "alice@example.org", "secret", "example.org", Counting, &proof);
     // Computed independently (Python's hashlib) from the same inputs.
     EXPECT_EQ(QByteArray::fromBase64(response),
               "username=\"alice@example.org\",realm=\"example.org\",nonce=\"OA6MG9tEQGm2hh\","
               "cnonce=\"fe04f27d5f61ec41c297edc1f7c7c63f\",nc=00000001,qop=auth,digest-uri=\"xmpp/example.org\","
               "response=5c80f85fa71f142a944904a0ba93944b,charset=utf-8");
+    // The proof a server that knows the password sends back (rspauth).
+    EXPECT_EQ(proof, "4220d787276cc35f3fa44c76e442a8cf");
 }
 
 TEST(SaslDigestMD5, RealmNonceAndFreshClientNonce) {

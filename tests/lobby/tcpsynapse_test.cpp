@@ -110,8 +110,30 @@ TEST_F(TcpClient, EventsInOrderDisconnectAndReconnect) {
     EXPECT_TRUE(HasCodeAndDescription(recorder.events[1])) << recorder.events[1].toStdString();
 }
 
+// A flood is handed over in bites: the GUI thread never takes more than
+// MaxReceivedChunk bytes in one turn, and nothing is lost or reordered, the
+// bytes that came before the close included.
+TEST_F(TcpClient, AFloodIsHandedOverInBitesWithNothingLost) {
+    QList<qsizetype> bites;
+    client.FOnData = [&](TTCPClient *, const QByteArray &v) {
+        bites << v.size();
+        recorder.data += v;
+    };
+    ConnectAndAccept();
+    QByteArray flood;
+    for (int i = 0; flood.size() < 20 * MaxReceivedChunk; ++i)
+        flood += "<presence n='" + QByteArray::number(i) + "'/>";
+    server.peer->write(flood);
+    server.peer->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.IsConnected(); }, 10000));
+    EXPECT_EQ(recorder.data, flood);
+    EXPECT_GE(bites.size(), 20);
+    for (const qsizetype bite : bites)
+        EXPECT_LE(bite, MaxReceivedChunk);
+}
+
 TEST_F(TcpClient, RefusedConnectRaisesOnlyConnectFailed) {
-    client.FPort = QString::number(FreeLoopbackPort());
+    client.FPort = QString::number(RefusingLoopbackPort());
     client.SendData("ignored");
     client.Disconnect();
     client.Connect();

@@ -1,6 +1,8 @@
+#include "lobby/xmpp/saslauth.h"
 #include "lobby/xmpp/uxmpp.h"
 #include "support/QtPrint.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -86,6 +88,30 @@ void Online(FedXmpp &x) {
                  "</query></iq>");
     x.HandleData("<iq type='result' id='00000006'><query xmlns='jabber:iq:roster' ver='1'/></iq>");
     x.Take();
+}
+
+QByteArray Md5Hex(const QByteArray &data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+}
+
+// The DIGEST-MD5 proof a server that knows the password sends back for a
+// client's response (the content of its response element).
+QByteArray ServerProof(const QByteArray &responseContent, const QByteArray &password) {
+    TNameValues d;
+    ParseNameValues(d, QByteArray::fromBase64(responseContent));
+    const QByteArray a1 = QCryptographicHash::hash(d.Value("username") + ":" + d.Value("realm") + ":" + password,
+                                                   QCryptographicHash::Md5) +
+                          ":" + d.Value("nonce") + ":" + d.Value("cnonce");
+    return Md5Hex(Md5Hex(a1) + ":" + d.Value("nonce") + ":" + d.Value("nc") + ":" + d.Value("cnonce") + ":" +
+                  d.Value("qop") + ":" + Md5Hex(":" + d.Value("digest-uri")));
+}
+
+// The content of the first SASL response element sent.
+QByteArray ResponseContent(const QList<QByteArray> &sent) {
+    for (const QByteArray &s : sent)
+        if (s.startsWith("<response ") && s.endsWith("</response>"))
+            return s.mid(s.indexOf('>') + 1).chopped(QByteArray("</response>").size());
+    return {};
 }
 
 QByteArray Presence(const QByteArray &room, const QByteArray &jid, const QByteArray &type = {}) {
@@ -246,7 +272,8 @@ TEST(XmppSasl, FallsBackFromDigestToPlainThenFails) {
     ASSERT_TRUE(response.startsWith("<response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">"));
     const QByteArray inner = response.mid(response.indexOf('>') + 1).chopped(QByteArray("</response>").size());
     EXPECT_TRUE(QByteArray::fromBase64(inner).startsWith("username=\"alice\",realm=\"localhost\",nonce=\"abc\""));
-    x.HandleData("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>cnNwYXV0aD0x</challenge>");
+    x.HandleData("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+                 ("rspauth=" + ServerProof(inner, "secret")).toBase64() + "</challenge>");
     EXPECT_EQ(x.Take(), QList<QByteArray>({"<response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"/>"}));
 
     x.HandleData("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>");
@@ -265,16 +292,22 @@ TEST(XmppSasl, ChoosesOnlyMechanismsItMayUse) {
         QList<QByteArray> offered;
         QByteArray sentMechanism; // empty: no auth goes out
         QList<QByteArray> errors;
+        bool allowClear = false;
     };
     const QList<Row> rows = {
         {"cram before plain", true, true, {"PLAIN", "CRAM-MD5"}, "CRAM-MD5", {}},
         {"none of ours", true, true, {"SCRAM-SHA-1", "X-OAUTH2"}, {}, {"SASL authentication failed!"}},
         {"new account waits", false, true, {"PLAIN"}, {}, {}},
-        // PLAIN would show the password on a clear stream.
-        {"plain in the clear", true, false, {"PLAIN"}, {}, {"SASL authentication failed!"}},
+        // PLAIN would show the password on a clear stream, even where the
+        // user allows an unencrypted server.
+        {"plain in the clear", true, false, {"PLAIN"}, {}, {PlainInTheClearError}, true},
+        {"digest in the clear, allowed", true, false, {"PLAIN", "DIGEST-MD5"}, "DIGEST-MD5", {}, true},
+        // Not allowed: nothing goes out on a clear stream.
+        {"digest in the clear", true, false, {"PLAIN", "DIGEST-MD5"}, {}, {NoStartTlsError}},
     };
     for (const Row &row : rows) {
         FedXmpp x;
+        x.SetAllowUnencrypted(row.allowClear);
         x.SetRegistered(row.registered);
         x.HandleConnected();
         if (row.secured)
@@ -288,6 +321,150 @@ TEST(XmppSasl, ChoosesOnlyMechanismsItMayUse) {
             EXPECT_TRUE(sent.value(0).contains("mechanism=\"" + row.sentMechanism + "\"")) << row.name;
         EXPECT_EQ(x.errors, row.errors) << row.name;
     }
+}
+
+// A server (or whoever stands on the path) that claims success without the
+// mechanism's steps is refused before anyone acts on the claim: the client
+// does not count itself logged in, the lobby never hears of it, and the
+// connection ends. A server that does the steps, and for DIGEST-MD5 proves
+// it knows the password, is taken.
+TEST(XmppSasl, ASuccessThatSkipsItsStepsIsRefused) {
+    const QByteArray success = "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>";
+    auto challenge = [](const QByteArray &text) {
+        return "<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + text.toBase64() + "</challenge>";
+    };
+    const QByteArray digestChallenge = challenge("realm=\"localhost\",nonce=\"n1\",qop=\"auth\"");
+    // Steps are server texts; "$proof" stands for the right DIGEST-MD5 proof,
+    // worked out from what the client answered.
+    struct Row {
+        const char *name;
+        QByteArray mechanism;
+        QList<QByteArray> steps;
+        bool accepted;
+    };
+    const QList<Row> rows = {
+        {"digest: success at once", "DIGEST-MD5", {success}, false},
+        {"digest: no proof", "DIGEST-MD5", {digestChallenge, success}, false},
+        {"digest: wrong proof", "DIGEST-MD5", {digestChallenge, challenge("rspauth=0123456789abcdef"), success}, false},
+        {"digest: wrong proof in the success",
+         "DIGEST-MD5",
+         {digestChallenge,
+          "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + QByteArray("rspauth=00").toBase64() + "</success>"},
+         false},
+        {"digest: proof, then success", "DIGEST-MD5", {digestChallenge, "$proof-challenge", success}, true},
+        {"digest: proof in the success", "DIGEST-MD5", {digestChallenge, "$proof-success"}, true},
+        {"cram: success at once", "CRAM-MD5", {success}, false},
+        {"cram: challenge, then success", "CRAM-MD5", {challenge("<1.2@localhost>"), success}, true},
+        {"plain over tls", "PLAIN", {success}, true},
+        {"a second success", "PLAIN", {success, success}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FedXmpp x;
+        QList<QByteArray> seen;
+        x.OnStanza = [&](TXmpp *, TXMLTag *tag) { seen << tag->Name(); };
+        ToSasl(x, {row.mechanism});
+        ASSERT_TRUE(x.Take().last().contains("mechanism=\"" + row.mechanism + "\""));
+        QList<QByteArray> sent, lastSent;
+        int successes = 0;
+        for (QByteArray step : row.steps) {
+            const QByteArray proof = ServerProof(ResponseContent(sent), "secret");
+            if (step == "$proof-challenge")
+                step = challenge("rspauth=" + proof);
+            else if (step == "$proof-success")
+                step = "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + ("rspauth=" + proof).toBase64() +
+                       "</success>";
+            successes += step.startsWith("<success") ? 1 : 0;
+            x.HandleData(step);
+            lastSent = x.Take();
+            sent += lastSent;
+        }
+        if (row.accepted) {
+            EXPECT_TRUE(x.Authenticated());
+            EXPECT_TRUE(x.errors.isEmpty()) << x.errors.value(0).toStdString();
+            EXPECT_EQ(x.disconnects, 0);
+            EXPECT_TRUE(sent.last().startsWith("<stream:stream ")) << "a new stream after the log-in";
+            EXPECT_EQ(seen.count("success"), 1);
+        } else {
+            EXPECT_EQ(x.errors, QList<QByteArray>({SaslSkippedError}));
+            EXPECT_EQ(x.disconnects, 1);
+            EXPECT_EQ(seen.count("success"), successes - 1) << "the refused success reaches nobody";
+            EXPECT_TRUE(lastSent.isEmpty()) << "no new stream after a refused success";
+            if (row.steps.size() == 1) {
+                EXPECT_FALSE(x.Authenticated());
+                EXPECT_TRUE(sent.isEmpty());
+            }
+        }
+    }
+
+    // Nothing that follows a refused success in the same chunk is read.
+    FedXmpp y;
+    QList<QByteArray> seen;
+    y.OnStanza = [&](TXmpp *, TXMLTag *tag) { seen << tag->Name(); };
+    ToSasl(y, {"DIGEST-MD5"});
+    y.Take();
+    seen.clear();
+    y.HandleData(success + "<iq type='result' id='00000001'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+                           "<jid>alice@localhost/Home</jid></bind></iq>");
+    y.HandleData("<message from='bob@localhost/Home' to='alice@localhost/Home' type='chat'><body>x</body></message>");
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_TRUE(y.Take().isEmpty());
+    EXPECT_TRUE(y.FJID.isEmpty());
+}
+
+// A stream is taken in the clear only when the user allows an unencrypted
+// server; before the log-in nothing but the stream's negotiation is read.
+TEST(XmppTls, NoEncryptionStopsTheLogInUnlessAllowed) {
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        FedXmpp x;
+        x.SetAllowUnencrypted(allowed);
+        QList<QByteArray> seen;
+        x.OnStanza = [&](TXmpp *, TXMLTag *tag) { seen << tag->Name(); };
+        int messages = 0;
+        x.OnMessage = [&](TXmpp *, const QByteArray &, const QByteArray &, const QByteArray &, const QDateTime &,
+                          TMessageType) { ++messages; };
+        x.HandleConnected();
+        x.Take();
+        // Whoever is on the path speaks before the features: not read.
+        x.HandleData(Header + "<message from='mallory@localhost/x' to='' type='chat'><body>BeginCommand x "
+                              "EndCommand</body></message><presence from='qtessdata@conference.localhost/m'/>");
+        x.HandleData(Mechanisms({"DIGEST-MD5", "PLAIN"}));
+        EXPECT_EQ(seen, allowed ? QList<QByteArray>({"stream:stream", "stream:features"})
+                                : QList<QByteArray>({"stream:stream"}));
+        EXPECT_EQ(messages, 0);
+        EXPECT_FALSE(x.Private());
+        if (allowed) {
+            EXPECT_TRUE(x.errors.isEmpty());
+            EXPECT_EQ(x.Take().value(0),
+                      "<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"DIGEST-MD5\"></auth>");
+            EXPECT_EQ(x.disconnects, 0);
+        } else {
+            EXPECT_EQ(x.errors, QList<QByteArray>({NoStartTlsError}));
+            EXPECT_TRUE(x.Take().isEmpty()) << "nothing goes out in the clear";
+            EXPECT_EQ(x.disconnects, 1);
+        }
+    }
+
+    // A refused upgrade ends the log-in, whatever the setting.
+    for (const bool allowed : {false, true}) {
+        FedXmpp x;
+        x.SetAllowUnencrypted(allowed);
+        x.HandleConnected();
+        x.HandleData(Header + TlsFeatures);
+        x.Take();
+        x.HandleData("<failure xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
+        EXPECT_EQ(x.errors, QList<QByteArray>({StartTlsFailedError}));
+        EXPECT_EQ(x.disconnects, 1);
+        EXPECT_EQ(x.tlsStarts, 0);
+        EXPECT_TRUE(x.Take().isEmpty());
+    }
+
+    // Over TLS the stream is private; the same features then count.
+    FedXmpp secured;
+    ToSasl(secured, {"PLAIN"});
+    EXPECT_TRUE(secured.Private());
+    EXPECT_TRUE(secured.errors.isEmpty());
 }
 
 TEST(XmppErrors, ReachTheErrorEventAndNeverEscapeTheEventHandlers) {
@@ -553,8 +730,7 @@ TEST(XmppPing, TicksOnlyWhenTheServerPingsAndTheSessionStands) {
     EXPECT_EQ(x.sent[1], "<iq type=\"get\" id=\"00000008\">" + ping + "</iq>");
     // Once the connection is gone the next tick stops the timer.
     x.HandleDisconnected();
-    QTest::qWait(30);
-    EXPECT_FALSE(x.PingTimerActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !x.PingTimerActive(); }, 5000));
 }
 
 TEST(XmppDates, ReadsDateTimeStamps) {

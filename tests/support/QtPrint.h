@@ -1,6 +1,7 @@
 #pragma once
-// Readable GoogleTest messages for Qt string types.
+// Readable GoogleTest messages for Qt string types and rectangles.
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -16,4 +17,7 @@ inline void PrintTo(const QStringList &l, std::ostream *os) {
     for (qsizetype i = 0; i < l.size(); ++i)
         *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
     *os << ']';
+}
+inline void PrintTo(const QRect &r, std::ostream *os) {
+    *os << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
 }

@@ -8,6 +8,11 @@
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 quint16 FreeLoopbackPort();
 
+// A TCP port on 127.0.0.1 where every dial is refused for as long as the
+// test program runs: it is held, bound and never listening, so no test or
+// server beside it can take it meanwhile.
+quint16 RefusingLoopbackPort();
+
 // Starts a test server in the foreground (it dies with the test program),
 // its output in outputFile, and waits up to waitMs until it listens on port.
 // Empty when it does; otherwise why not, with what log() holds by then.

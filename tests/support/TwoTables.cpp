@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -66,6 +67,13 @@ bool BothFinishedLoading(TForm1 &host, TForm1 &joiner, qsizetype hostFrom, qsize
 
 QStringList ChatLines(TForm1 &form) {
     return form.reChat->toPlainText().split('\n', Qt::KeepEmptyParts);
+}
+
+QStringList LobbyLines(TInstance &app) {
+    QStringList lines;
+    for (QTextBlock b = app.xmppChatForm->RichMemo1->document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
 }
 
 QStringList EchoedCommands(TInstance &app) {

@@ -27,6 +27,8 @@ void PumpEvents(int ms);
 quint16 FreePort();
 // Every line of a program's chat pane.
 QStringList ChatLines(TForm1 &form);
+// Every line of a program's lobby pane (its Chat page).
+QStringList LobbyLines(TInstance &app);
 // Both tables told that a saved game finished loading, in the chat lines
 // after the first hostFrom and joinerFrom lines.
 bool BothFinishedLoading(TForm1 &host, TForm1 &joiner, qsizetype hostFrom = 0, qsizetype joinerFrom = 0);
