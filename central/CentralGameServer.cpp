@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 
 // The listening socket hands each accepted connection over as a bare socket:
@@ -189,24 +190,60 @@ void TCentralGameServer::logLimit(const QString &key, const QString &line) {
     l.Since = 0;
 }
 
-bool TCentralGameServer::admit(int fd, const QString &address, const QString &key) {
-    QString refusal;
-    if (byId_.size() >= shared_.Limits.MaxConnections)
-        refusal = QStringLiteral("refused a connection from %1: %2 connections are open, the most allowed")
-                      .arg(address)
-                      .arg(byId_.size());
-    else if (perAddress_.value(key) >= shared_.Limits.MaxConnectionsPerAddress)
+bool TCentralGameServer::admit(int fd, const QString &address, const QString &key, const QString &network) {
+    const TCentralLimits &limits = shared_.Limits;
+    QString refusal, limit;
+    // An address or network at its own bound makes no room at others' cost.
+    if (perAddress_.value(key) >= limits.MaxConnectionsPerAddress) {
         refusal = QStringLiteral("refused a connection from %1: it has %2 open, the most allowed from one address")
                       .arg(key)
                       .arg(perAddress_.value(key));
+        limit = "address " + key;
+    } else if (!network.isEmpty() && perNetwork_.value(network) >= limits.MaxConnectionsPerNetwork) {
+        refusal = QStringLiteral("refused a connection from %1: its network %2 has %3 open, the most allowed from one "
+                                 "network")
+                      .arg(address, network)
+                      .arg(perNetwork_.value(network));
+        limit = "network " + network;
+    } else if (byId_.size() - shedding_.size() >= limits.MaxConnections && !shed()) {
+        refusal = QStringLiteral("refused a connection from %1: %2 connections are open and checked in, the most "
+                                 "allowed")
+                      .arg(address)
+                      .arg(byId_.size() - shedding_.size());
+        limit = QStringLiteral("total");
+    }
     if (refusal.isEmpty())
         return true;
-    logLimit(byId_.size() >= shared_.Limits.MaxConnections ? QStringLiteral("total") : "address " + key, refusal);
+    logLimit(limit, refusal);
     // Refused at once: a reset, no lingering.
     const linger reset = {1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(fd);
     return false;
+}
+
+bool TCentralGameServer::shed() {
+    TConnectionPtr idlest;
+    for (const TConnectionPtr &c : std::as_const(byId_)) {
+        if (c->CheckedIn || c->Checking || shedding_.contains(c->Id))
+            continue;
+        if (!idlest ||
+            std::tie(c->LastHeard, c->Opened, c->Id) < std::tie(idlest->LastHeard, idlest->Opened, idlest->Id))
+            idlest = c;
+    }
+    if (!idlest)
+        return false;
+    shedding_.insert(idlest->Id);
+    const double idle = (now() - idlest->LastHeard) / 1000.0;
+    TRelayLoop::Doom(idlest, QStringLiteral("closed to make room: not checked in, idle for %1 s, at the connection cap")
+                                 .arg(idle, 0, 'f', 1));
+    logLimit(QStringLiteral("shed"),
+             QStringLiteral("the cap of %1 connections is reached: connections that have not checked in are closed, "
+                            "the longest idle first, to make room for new ones (the last from %2, idle for %3 s)")
+                 .arg(shared_.Limits.MaxConnections)
+                 .arg(idlest->Peer)
+                 .arg(idle, 0, 'f', 1));
+    return true;
 }
 
 void TCentralGameServer::accept(qintptr descriptor) {
@@ -215,7 +252,8 @@ void TCentralGameServer::accept(qintptr descriptor) {
     const QHostAddress peer = peerAddress(fd, &port);
     const QString address = peer.isNull() ? QStringLiteral("?") : peer.toString();
     const QString key = peer.isNull() ? address : AddressKey(peer);
-    if (loops_.empty() || !admit(fd, address, key)) {
+    const QString network = peer.isNull() ? QString() : NetworkKey(peer);
+    if (loops_.empty() || !admit(fd, address, key, network)) {
         if (loops_.empty())
             ::close(fd);
         return;
@@ -225,6 +263,7 @@ void TCentralGameServer::accept(qintptr descriptor) {
     c->Fd = fd;
     c->Address = address;
     c->AddressKey = key;
+    c->NetworkKey = network;
     c->Peer = address + ":" + QString::number(port);
     c->Since.start();
     c->Refill.start();
@@ -236,6 +275,8 @@ void TCentralGameServer::accept(qintptr descriptor) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     byId_.insert(c->Id, c);
     ++perAddress_[key];
+    if (!network.isEmpty())
+        ++perNetwork_[network];
     loops_[nextLoop_++ % loops_.size()]->Adopt(c);
 }
 
@@ -577,8 +618,11 @@ void TCentralGameServer::sweep() {
 void TCentralGameServer::retire(const TConnectionPtr &c, const QString &reason) {
     if (!byId_.remove(c->Id))
         return;
+    shedding_.remove(c->Id);
     if (--perAddress_[c->AddressKey] <= 0)
         perAddress_.remove(c->AddressKey);
+    if (!c->NetworkKey.isEmpty() && --perNetwork_[c->NetworkKey] <= 0)
+        perNetwork_.remove(c->NetworkKey);
     QByteArray user;
     {
         std::lock_guard<std::mutex> hold(c->Lock);

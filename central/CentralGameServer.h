@@ -15,6 +15,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -72,7 +73,10 @@ private:
     enum class TCheck { CheckInLogin, CheckInRegister, LoginNotice, RegisterNotice };
 
     void accept(qintptr fd);
-    bool admit(int fd, const QString &address, const QString &key);
+    bool admit(int fd, const QString &address, const QString &key, const QString &network);
+    // Closes the connection that has not checked in and has been idle
+    // longest, to make room for a new one; false when there is none.
+    bool shed();
     void handle(const TConnectionPtr &c, const QList<QByteArray> &fields);
     // True when a password check now holds the connection.
     bool startCheck(const TConnectionPtr &c, TCheck kind, const QByteArray &user, const QByteArray &password);
@@ -118,7 +122,10 @@ private:
     TLoginThrottle addressFailures_;
     TLoginThrottle registrations_;
     QHash<quint64, TConnectionPtr> byId_;
-    QHash<QString, int> perAddress_;
+    QHash<QString, int> perAddress_, perNetwork_;
+    // Connections closed to make room whose loops have not retired them yet:
+    // they no longer count against the cap.
+    QSet<quint64> shedding_;
     QHash<QByteArray, TConnectionPtr> users_;
     // Each user's named game partner; a frame passes only between two users
     // who name each other.

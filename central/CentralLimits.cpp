@@ -24,6 +24,7 @@ constexpr qint64 KiB = 1024;
 const TLimitKey kLimitKeys[] = {
     {"MaxConnections", &TCentralLimits::MaxConnections, nullptr, 1, 1},
     {"MaxConnectionsPerAddress", &TCentralLimits::MaxConnectionsPerAddress, nullptr, 1, 1},
+    {"MaxConnectionsPerNetwork", &TCentralLimits::MaxConnectionsPerNetwork, nullptr, 1, 1},
     {"CheckInTimeoutSeconds", nullptr, &TCentralLimits::CheckInTimeoutMs, Ms, 1},
     {"IdleTimeoutSeconds", nullptr, &TCentralLimits::IdleTimeoutMs, Ms, 1},
     {"PasswordWorkers", &TCentralLimits::PasswordWorkers, nullptr, 1, 1},

@@ -6,10 +6,16 @@
 #include <QtGlobal>
 
 struct TCentralLimits {
+    // At it, a new connection takes the place of the one that has not
+    // checked in and has been idle longest; only when every connection has
+    // checked in is the newcomer refused.
     int MaxConnections = 5000;
     // Per address: an IPv4 address, or the /64 network of an IPv6 one (one
     // host commonly owns a whole /64). Also the key of the back-offs.
     int MaxConnectionsPerAddress = 20;
+    // Per IPv6 /56 network (one home line's, commonly): its /64 networks
+    // together (see NetworkKey).
+    int MaxConnectionsPerNetwork = 80;
     // A connection must check in this soon after it opens.
     qint64 CheckInTimeoutMs = 30000;
     // A checked-in connection that sends nothing (the lobby pings every
@@ -49,7 +55,7 @@ class TIniFile;
 inline constexpr char LimitsSection[] = "Limits";
 
 // The [Limits] keys, in the order the start log names them: MaxConnections,
-// MaxConnectionsPerAddress, CheckInTimeoutSeconds, IdleTimeoutSeconds,
+// MaxConnectionsPerAddress, MaxConnectionsPerNetwork, CheckInTimeoutSeconds, IdleTimeoutSeconds,
 // PasswordWorkers, PasswordQueue, RegistrationQueue, FreeLogInFailures,
 // FirstBackOffSeconds, MaxBackOffSeconds, FreeRegistrations,
 // MessagesPerSecond, MaxMessageKiB, MaxJunkBytes, MaxOutputKiB,

@@ -27,8 +27,9 @@ struct TCentralConnection {
     quint64 Id = 0;
     int Fd = -1;
     QString Address;
-    // The per-address limits' key (see AddressKey).
-    QString AddressKey;
+    // The per-address limits' key (see AddressKey), and for IPv6 the wider
+    // network's (see NetworkKey; empty for IPv4).
+    QString AddressKey, NetworkKey;
     QString Peer;
     TRelayLoop *Loop = nullptr;
     QElapsedTimer Since;

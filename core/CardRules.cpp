@@ -114,6 +114,25 @@ QString ZoneRoomProblem(qsizetype held, qsizetype adding) {
     return QStringLiteral("a zone holds at most %1 cards").arg(MaxCardsPerZone);
 }
 
+TTableLoad CardLoad(const TCard &card) {
+    TTableLoad load;
+    load.Cards = 1;
+    for (const QString *text : {&card.Name, &card.Text, &card.Cost, &card.Kind, &card.Color, &card.Points,
+                                &card.Counters, &card.CardSet, &card.Transform, &card.Note})
+        load.TextChars += text->size();
+    return load;
+}
+
+QString TableRoomProblem(const TTableLoad &held, const TTableLoad &adding, bool moving) {
+    const qint64 cards = MaxCardsOnTable + (moving ? MaxCardsInMotion : 0);
+    if (adding.Cards > 0 && held.Cards + adding.Cards > cards)
+        return QStringLiteral("the table holds %L1 cards, the most one table takes").arg(held.Cards);
+    if (!moving && adding.TextChars > 0 && held.TextChars + adding.TextChars > MaxCardTextOnTable)
+        return QStringLiteral("the cards on the table carry %L1 characters of text, the most one table takes")
+            .arg(held.TextChars);
+    return QString();
+}
+
 QString PlayerNameProblem(const QString &name) {
     if (BoundedText(name, MaxPlayerNameLength, false) && !name.contains('|') && !name.contains(':'))
         return QString();

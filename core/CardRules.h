@@ -28,7 +28,25 @@ inline constexpr qint32 MaxCardCoordinate = 1000000;
 inline constexpr int MaxCardsPerZone = 10000;
 // The cards of the whole table, both players and every zone together,
 // pseudo-cards among them: what one table holds, draws and saves at most.
-inline constexpr int MaxCardsOnTable = 5000;
+// Measured (bench/cardmemory_bench): a card that looks like no other costs
+// about 71 KiB (its picture and the picture's painting copy), equal cards
+// share theirs; so a full table of cards that all differ stays within about
+// 300 MB resident, and repaints in well under a tenth of a second.
+inline constexpr int MaxCardsOnTable = 2000;
+// The texts the cards of the whole table carry together, in characters:
+// a saved game of the fullest table stays within its 32 MiB (a character
+// takes at most four bytes there) and the texts within 8 MB of memory.
+inline constexpr qint64 MaxCardTextOnTable = 4000000;
+// A card moved between zones is put in its new place before it leaves the
+// old one: moves may hold this many cards more for a moment.
+inline constexpr int MaxCardsInMotion = 100;
+// What may wait unsent on the game link to the other table, in bytes (as the
+// central server's MaxOutputKiB does for its clients): room for the largest
+// table the budget allows to go across whole, and for the session's resend
+// of all it keeps (32 MiB of commands, about 43 MiB as frames), so that a
+// link that is back is never closed by its own resend. A table that takes
+// none of it loses its link as a lost one, resumed when it is back.
+inline constexpr qint64 MaxLinkOutputBytes = 48 * 1024 * 1024;
 // The widest a pile's window is laid out: what a screen can show.
 inline constexpr qint32 MaxPileWidth = 32767;
 // The arrows a table shows at once: each holds a picture of every table.
@@ -47,6 +65,23 @@ QString CardPlaceProblem(double x, double y);
 QString CardIdProblem(qint64 id);
 // Why a zone of held cards cannot take adding more, or an empty text.
 QString ZoneRoomProblem(qsizetype held, qsizetype adding);
+
+// What cards take of the table's budget: how many, and the characters of
+// their texts (name, set, colour and every free text).
+struct TTableLoad {
+    qint64 Cards = 0;
+    qint64 TextChars = 0;
+    TTableLoad &operator+=(const TTableLoad &other) {
+        Cards += other.Cards;
+        TextChars += other.TextChars;
+        return *this;
+    }
+};
+TTableLoad CardLoad(const TCard &card);
+// Why a table holding `held` cannot take `adding` more, in plain words, or an
+// empty text when it can. moving: cards moved from elsewhere on the table
+// (MaxCardsInMotion more, their texts already counted).
+QString TableRoomProblem(const TTableLoad &held, const TTableLoad &adding, bool moving = false);
 // Why the text cannot be a player's name: at most 200 characters, no
 // control character, no "|" or ":" (they end a command's field and a
 // player list's entry).

@@ -573,6 +573,22 @@ bool WriteSavedGameFile(const QString &path, const QByteArray &bytes, QString &e
     return true;
 }
 
+bool WriteSaveJob(const TSaveJob &job, QString &error, qint64 *bytes) {
+    TSavedGame game = job.Game;
+    TGameFolder folder = job.Folder;
+    folder.TokenCards = &job.TokenCards;
+    folder.Answers = nullptr;
+    FixOpponentHand(game, folder);
+    QByteArray file;
+    if (!EncodeSavedGameFile(SavedGameLines(game, job.LineKey), job.StreamKey, file)) {
+        error = "the game could not be enciphered";
+        return false;
+    }
+    if (bytes)
+        *bytes = file.size();
+    return WriteSavedGameFile(job.Path, file, error);
+}
+
 void TakeOtherSeat(TSavedGame &game) {
     game.SaverNumber = game.SaverNumber == 0 ? 1 : 0;
     while (game.Players.size() < 2)

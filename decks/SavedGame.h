@@ -103,6 +103,22 @@ bool ReadSavedGameFile(const QString &path, const QByteArray &streamKey, const Q
 // a failed disk never leaves half a file. False with the reason.
 bool WriteSavedGameFile(const QString &path, const QByteArray &bytes, QString &error);
 
+// One saved game to be written: taken from the table on the window's thread
+// (a copy that shares the table's texts), written on any thread.
+struct TSaveJob {
+    QString Path;
+    TSavedGame Game;
+    // Where the other player's hand cards find their card files (no disk
+    // answers kept): the hand is filled in while writing (FixOpponentHand).
+    TGameFolder Folder;
+    // The table's token card files, which Folder names while writing.
+    QHash<QString, QStringList> TokenCards;
+    QByteArray LineKey, StreamKey;
+};
+// Fills in the other player's hand, enciphers and writes the job's game
+// (beside and renamed). False with the reason; bytes: the file's size.
+bool WriteSaveJob(const TSaveJob &job, QString &error, qint64 *bytes = nullptr);
+
 // The game as the other player sees it: the other seat, and the two tables
 // change records (zone 1 of one record is zone 7 of the other).
 void TakeOtherSeat(TSavedGame &game);

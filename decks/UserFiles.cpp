@@ -40,7 +40,7 @@ void PrepareUserFiles(const TDataPlaces &places) {
         }
     for (const QString &file : {"Tessarolde.ini", "Quillmarch.ini"})
         TightenPrivate(places.Settings + file);
-    for (const QString &file : {"gamelog.txt", "gamelog1.txt", "ChatDebug.txt"})
+    for (const QString &file : {"gamelog.txt", "gamelog1.txt", "gamelog.old.txt", "gamelog1.old.txt", "ChatDebug.txt"})
         TightenPrivate(places.User + file);
     QStringList games = gameNames(places.Data);
     if (apart)

@@ -197,6 +197,10 @@ void TLTcp::CallAction() {
             if (e.socket == client_ && OnConnect)
                 OnConnect(e.socket);
             break;
+        case Kind::Overflow:
+            if ((e.socket == client_ || accepted_.contains(e.socket)) && OnOverflow)
+                OnOverflow(e.socket);
+            break;
         case Kind::Disconnect:
             if (e.socket == client_) {
                 client_->disconnect(this);
@@ -249,9 +253,32 @@ qint64 TLTcp::SendMessage(const QByteArray &text, Socket s) {
         s = client_;
     if (!s || s->state() != QAbstractSocket::ConnectedState)
         return 0;
+    if (MaxUnsentBytes > 0 && s->bytesToWrite() + text.size() > MaxUnsentBytes) {
+        overflow(s);
+        return 0;
+    }
     const qint64 n = s->write(text);
     s->flush();
     return qMax<qint64>(n, 0);
+}
+
+void TLTcp::overflow(Socket s) {
+    // A peer that takes nothing would make the queue grow without end: the
+    // connection goes as a lost one does, reported on the next poll.
+    s->disconnect(this);
+    s->abort();
+    for (qsizetype i = events_.size() - 1; i >= 0; --i)
+        if (events_[i].socket == s)
+            events_.removeAt(i);
+    post(Kind::Overflow, s);
+    post(Kind::Disconnect, s);
+}
+
+qint64 TLTcp::UnsentBytes() const {
+    qint64 n = client_ ? client_->bytesToWrite() : 0;
+    for (Socket s : accepted_)
+        n += s->bytesToWrite();
+    return n;
 }
 
 QByteArray TLTcp::GetMessage(Socket s) {

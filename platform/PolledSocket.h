@@ -91,6 +91,14 @@ public:
     // Queues text on a connection (the outgoing one when s is null); returns
     // the number of bytes accepted.
     qint64 SendMessage(const QByteArray &text, Socket s = nullptr);
+    // What may wait unsent on one connection, in bytes (0: no bound). A
+    // connection that would hold more is given up as lost at once: nothing
+    // more is written to it, and its OnOverflow, then its OnDisconnect,
+    // follow on the next poll.
+    qint64 MaxUnsentBytes = 0;
+    std::function<void(Socket)> OnOverflow;
+    // Bytes queued on the connections and not yet taken by the system.
+    qint64 UnsentBytes() const;
     // Everything that has arrived on a connection.
     QByteArray GetMessage(Socket s = nullptr);
     // Closes at once: the outgoing connection, or the listener with every
@@ -104,7 +112,7 @@ public:
     static QString TimedOutMessage() { return QStringLiteral("Error on connect: timed out"); }
 
 private:
-    enum class Kind { Accept, Receive, Error, Disconnect, Connect };
+    enum class Kind { Accept, Receive, Error, Disconnect, Connect, Overflow };
     struct Event {
         Kind kind;
         Socket socket;
@@ -114,6 +122,7 @@ private:
     void startDial(Socket s, const QString &address, quint16 port, const TTlsCheck *tls);
     void post(Kind kind, Socket s, const QString &message = QString());
     void forget(Socket s);
+    void overflow(Socket s);
     QString errorText(Socket s) const;
 
     QTcpServer *server_ = nullptr;

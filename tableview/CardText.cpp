@@ -266,10 +266,18 @@ void fitNote(QList<TTextDraw> &plan, const TMark &note, int top, int bottom, con
 QString fitWidth(const TTextDraw &d, const QString &text, int width, const TTextMeasure &measure) {
     if (measure(d.Family, d.Bold, d.Size, text.trimmed()) <= width)
         return text;
-    QString kept = text.trimmed();
-    while (!kept.isEmpty() && measure(d.Family, d.Bold, d.Size, kept + QChar(0x2026)) > width)
-        kept.chop(1);
-    return kept.trimmed() + QChar(0x2026);
+    // The longest start that fits, found by halving: a long name is measured
+    // a few times, not once per character.
+    const QString whole = text.trimmed();
+    qsizetype fits = 0, fails = whole.size();
+    while (fails - fits > 1) {
+        const qsizetype mid = (fits + fails) / 2;
+        if (measure(d.Family, d.Bold, d.Size, whole.left(mid) + QChar(0x2026)) > width)
+            fails = mid;
+        else
+            fits = mid;
+    }
+    return whole.left(fits).trimmed() + QChar(0x2026);
 }
 
 // The name above the marks below it (down to bottom): each line inside the

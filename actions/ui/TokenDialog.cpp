@@ -148,6 +148,22 @@ void TForm6::bCreateClick() {
         const QString kind = ebType->text();
         const QString points = ebPT->text();
         const QString text = ebText->text();
+        TCard token;
+        token.Name = name;
+        token.Cost = cost;
+        token.Color = color;
+        token.Kind = kind;
+        token.Points = points;
+        token.Text = text;
+        token.CardSet = "TK";
+        const qint32 id = f.NewCreatedID();
+        if (id == 0) {
+            f.TellUser(NoFreeCardNumberText);
+            break;
+        }
+        // The copies made so far stay; the table's budget says why no more come.
+        if (!f.TableHasRoom(CardLoad(token)))
+            break;
         QString error;
         if (!WriteTokenCardFile(game, name, color, cost, kind, points, text, &error)) {
             // Tokens already made stay; the dialog stays open.
@@ -164,11 +180,6 @@ void TForm6::bCreateClick() {
         ini.WriteString(kSection, "Type", kind);
         ini.WriteString(kSection, "Copies", ebCopies->text());
 
-        const qint32 id = f.NewCreatedID();
-        if (id == 0) {
-            f.TellUser(NoFreeCardNumberText);
-            break;
-        }
         const qint32 x = f.Image32->width() / 2 + 10 * i;
         const qint32 y = f.Image32->height() / 2 + 20 * i;
         TDeck &table = f.Player[f.PlayerNumber].Tabletop.Deck[ZoneTable];
@@ -218,6 +229,8 @@ void TForm1::ReceiveCreateToken(const QStringList &F) {
                                   .arg(zone)
                                   .toStdString());
     RequireRoom(F, Player[PlayerNumber].Tabletop.Deck[t], 1);
+    if (!TableHasRoom(CardLoad(token)))
+        return;
     CreateToken(image, x, y, Field(F, 5), Field(F, 6), Field(F, 7), Field(F, 8), Field(F, 9), Field(F, 10), id, turned,
                 flipped, untaps, QString(), owner, Player[PlayerNumber].Tabletop.Deck[t]);
 }

@@ -143,6 +143,10 @@ void TForm1::ReceiveCardText(const QStringList &F, const QString &routine, TCard
         AddInconsistencyLine(routine);
         return;
     }
+    TTableLoad longer;
+    longer.TextChars = text.size() - (card->*field).size();
+    if (longer.TextChars > 0 && !TableHasRoom(longer))
+        return;
     card->*field = text;
     if (image)
         UpdateCard(image, *deck, card->UniqueID);

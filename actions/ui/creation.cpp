@@ -13,6 +13,8 @@
 #include "platform/ui/Prompts.h"
 #include "tableview/CardBitmap.h"
 
+#include <QSet>
+
 qint32 TForm1::NewCreatedID() {
     // The player's number x 100000 is added after the identifier was checked,
     // so the sum is checked again, against every card of both records. Only
@@ -46,12 +48,23 @@ void TForm1::miCreateClick() {
         return;
     }
     const TGameFolder game = CurrentGameFolder();
+    const TCardFileTexts file = ReadCardFileTexts(game, name);
+    TCard made;
+    made.Name = name;
+    made.Text = file.Text;
+    made.Cost = file.Cost;
+    made.Kind = file.Kind;
+    made.Color = file.Color;
+    made.Points = file.Points;
+    made.Transform = file.Transform;
+    made.CardSet = file.Set;
     const qint32 id = NewCreatedID();
     if (id == 0) {
         TellUser(NoFreeCardNumberText);
         return;
     }
-    const TCardFileTexts file = ReadCardFileTexts(game, name);
+    if (!TableHasRoom(CardLoad(made)))
+        return;
     const QString &color = file.Color, &power = file.Points, &transform = file.Transform, &set = file.Set;
     ReportCardFileProblems(name, file.Path, {file.SetProblem});
     const qint32 x = Image32->width() / 2;
@@ -81,7 +94,7 @@ void TForm1::miDuplicateClick() {
     if (c.Location < 0 || c.Location >= Player[PlayerNumber].Tabletop.Deck.size())
         return;
     TLayeredImage *image = Player[PlayerNumber].Tabletop.Self.value(c.Location);
-    if (!image)
+    if (!image || !TableHasRoom(CardLoad(c)))
         return;
     const qint32 id = NewCreatedID();
     if (id == 0) {
@@ -116,6 +129,17 @@ void TForm1::CreateToken(TLayeredImage *Location, qint32 X, qint32 Y, const QStr
                          const QString &Color, const QString &Kind, const QString &PT, const QString &Text,
                          qint32 UniqueID, bool Turned, bool Flipped, bool Untaps, const QString &Counters, qint32 Owner,
                          TDeck &DDeck) {
+    // Tokens made and gone all game long: the files of those no card shows
+    // any more are forgotten rather than kept to the end of the game.
+    if (TokenCards.size() >= MaxCardsOnTable) {
+        QSet<QString> shown;
+        for (const TPlayer &player : Player)
+            for (const TDeck &zone : player.Tabletop.Deck)
+                for (const TCard &card : zone.Self)
+                    if (card.CardSet == QLatin1String("TK"))
+                        shown.insert(TokenCardKey(card.Name));
+        TokenCards.removeIf([&shown](const auto &entry) { return !shown.contains(entry.key()); });
+    }
     TokenCards.insert(TokenCardKey(Name), TokenCardLines(Name, Color, CC, Kind, PT, Text));
     Location->BeginUpdate();
     TCard card;
@@ -177,6 +201,8 @@ void TForm1::ReceiveCreateCard(const QStringList &F) {
     }
     TDeck &deck = Player[p].Tabletop.Deck[t];
     RequireRoom(F, deck, 1);
+    if (!TableHasRoom(CardLoad(c)))
+        return;
     CreateCard(image, c.X, c.Y, c.Name, c.UniqueID, c.Turned, c.Flipped, c.Counters, c.Owner, deck, c.Untaps, c.CardSet,
                c.Controller, c.Color, c.Points, c.Attacking, c.Transform, c.Note);
     // The sender's card keeps a colour set with "Change Color" when it moves;

@@ -1,6 +1,7 @@
 // Library and hand actions of the Action and Show menus: drawing, the
 // mulligan, undoing a draw, shuffling, discarding and showing at random; the
 // replays of the other table's cards put on, into and under a zone.
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
 #include "core/ui/Instance.h"
@@ -283,6 +284,9 @@ void TForm1::AddReplayedCard(const QStringList &F, int kind) {
         return;
     TDeck &deck = Player[p].Tabletop.Deck[t];
     RequireRoom(F, deck, 1);
+    // A card put in its new place before it leaves its old one.
+    if (!TableHasRoom(CardLoad(card), true))
+        return;
     if (kind == AddInserted && (index < -1 || index > deck.Self.size())) {
         AddInconsistencyLine("Communications InsertCard");
         return;

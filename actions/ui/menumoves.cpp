@@ -1,6 +1,7 @@
 // Moving the card under the popup to another zone: the owner's piles, the
 // bottom of the owner's library, or the local hand; the replays of the other
 // table's cuts from and insertions into a zone, and of its deck labels.
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/LayeredImage.h"
@@ -119,8 +120,14 @@ void TForm1::ReceiveVisualInsertCard(const QStringList &F) {
     const qint32 p = DefineNetworkedPlayers(zone, player), t = DefineNetworkedTabletops(zone, player);
     const qint32 sp = DefineNetworkedPlayers(sourceZone, sourcePlayer);
     const qint32 st = DefineNetworkedTabletops(sourceZone, sourcePlayer);
-    if (ZoneExists(p, t))
+    if (ZoneExists(p, t)) {
         RequireRoom(F, Player[p].Tabletop.Deck[t], 1);
+        // A copy of a card the table holds, before the original leaves.
+        TTableLoad one;
+        one.Cards = 1;
+        if (!TableHasRoom(one, true))
+            return;
+    }
     if (!ZoneExists(p, t) || !ZoneExists(sp, st) || t < ZoneGraveyard || t > ZoneLibrary ||
         !VisualInsertCard(player, zone, index, Player[p].Tabletop.Deck[t], Player[sp].Tabletop.Deck[st], id, false,
                           false))

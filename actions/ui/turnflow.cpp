@@ -32,29 +32,6 @@ void TForm1::SetUpTurnFlowAndCreation() {
     bind(miShowDataStructures, &TForm1::miShowDataStructuresClick);
 }
 
-bool TForm1::WriteAutosave() {
-    // A game opened for viewing is not the game played, and a table being
-    // built holds no game yet: the autosave keeps the game last played.
-    if (ViewingLoadedGame || LoadingSavedGame || ReplayingJournal)
-        return true;
-    // A save that cannot be written must not hold the game up: the other
-    // table has moved on (or will), so the phase change goes ahead.
-    const QString file = AutosaveFileName();
-    try {
-        if (Player.size() < 2 || !KeepPreviousGame())
-            return false;
-        const TSavedGame game = AutosaveSnapshot();
-        if (!WriteSavedGame(file, game))
-            return false;
-        // The journal keeps only what came after this autosave.
-        LinkWatch->AutosaveWritten(game.JournalMark);
-        return true;
-    } catch (const std::exception &e) {
-        AddChatLine("The autosave " + file + " could not be written: " + QString::fromUtf8(e.what()), "Status");
-    }
-    return false;
-}
-
 void TForm1::ResetPhaseBar() {
     CurrentPhase = QStringLiteral("None");
     ShowPhasePictures(-1, true);
@@ -130,7 +107,7 @@ void TForm1::PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::K
         CurrentPhase = N;
     // The autosave holds the table as it now shows, the new phase included,
     // so that resuming from it comes back to the phase last seen.
-    WriteAutosave();
+    WriteAutosave(false, true);
     // The other table checks its game against this one at every phase change.
     if (phaseChange)
         SendStateDigest(false);

@@ -5,6 +5,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/AutosaveWriter.h"
 #include "decks/GameFolder.h"
 #include "decks/ui/Macros.h"
 #include "lobby/ui/LobbyGames.h"
@@ -29,6 +30,14 @@ TForm1::TForm1(TInstance &app)
     : QMainWindow(nullptr), App(app), LoadAnswers(std::make_unique<TDiskAnswers>()),
       BitmapCache(std::make_unique<TCardBitmapCache>()) {
     setObjectName("Form1");
+    Autosaver = new TAutosaveWriter(this);
+    connect(Autosaver, &TAutosaveWriter::Failed, this,
+            [this](const QString &path, const QString &error) { ReportUnsavedGame(path, error); });
+    // The journal keeps only what came after an autosave that is on disk.
+    connect(Autosaver, &TAutosaveWriter::Written, this, [this](const QString &, const QByteArray &mark) {
+        if (LinkWatch)
+            LinkWatch->AutosaveWritten(mark);
+    });
     DataFolder = app.Places.Data;
     UserFolder = app.Places.User;
     SettingsFolder = app.Places.Settings;
@@ -177,5 +186,7 @@ void TForm1::FormDestroy() {
     ini.WriteInteger("Settings", "Height", Client->height());
     if (IsDeveloperMachine() && BuildNumber > 7000)
         ini.WriteInteger("Settings", "Build", BuildNumber + 1);
+    // The last phase change's table is on disk before the program ends.
+    SettleAutosave();
     CloseGameLog();
 }

@@ -12,6 +12,7 @@
 #include "core/PlayerList.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/AutosaveWriter.h"
 #include "platform/CommandLine.h"
 #include "platform/IniFile.h"
 #include "platform/SystemUser.h"
@@ -40,6 +41,9 @@ QList<TLayeredImage *> TForm1::ZoneImages() const {
 }
 
 void TForm1::InitializeAll() {
+    // An autosave still waiting holds the table about to go: it is written.
+    Autosaver->Flush();
+    TableFullSaid = false;
     Phase = TPhase::PassTurn;
     MorphList.clear();
     ReportedCardFiles.clear();

@@ -2,6 +2,7 @@
 
 #include "GameLinkWatch.h"
 #include "MainUnit.h"
+#include "core/CardRules.h"
 #include "core/GameSession.h"
 #include "core/Protocol.h"
 #include "core/SeatCheck.h"
@@ -30,9 +31,31 @@ bool portOf(TForm1 &form, const QString &text, quint16 &port) {
 constexpr qsizetype MaxFirstFrameBytes = 4096;
 const QString OlderJoinerQuestion = QStringLiteral("OlderJoiner");
 
+// A link that took none of what waits for it is closed as a lost one.
+void bound(TLTcp &link, TForm1 &form) {
+    link.MaxUnsentBytes = MaxLinkOutputBytes;
+    link.OnOverflow = [&form, &link](TLTcp::Socket) {
+        form.AddChatLine(QString("%1's table has not taken the last %2 MiB sent to it: the link is closed as a lost "
+                                 "one, and the game goes on once it is back.")
+                             .arg(form.PeerName())
+                             .arg(qMax<qint64>(1, link.MaxUnsentBytes >> 20)),
+                         "Status");
+    };
+}
+
 } // namespace
 
+qint64 GameLinkUnsentBytes(const TForm1 &form) {
+    qint64 n = 0;
+    if (form.ClientSocket)
+        n += form.ClientSocket->FCon.UnsentBytes();
+    if (form.ServerSocket)
+        n += form.ServerSocket->FCon.UnsentBytes();
+    return n;
+}
+
 TLTCPServer::TLTCPServer(TForm1 &form) : form_(form) {
+    bound(FCon, form);
     FCon.OnAccept = [this](TLTcp::Socket s) { OnAc(s); };
     FCon.OnReceive = [this](TLTcp::Socket s) { OnRe(s); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
@@ -124,6 +147,7 @@ void TLTCPServer::admit(TLTcp::Socket s, const QByteArray &already) {
         form_.AddChatLine("Connection accepted from " + FCon.PeerAddress(s) + ".", "Status");
     // Whatever the hub passed on before came from a connection that is gone.
     form_.ClientSocket->DiscardUpTo(toOwn_);
+    ++form_.GameLinkGeneration;
     opponents_.append(s);
     if (form_.LinkWatch)
         form_.LinkWatch->HubOpponentAccepted();
@@ -157,7 +181,8 @@ void TLTCPServer::OnRe(TLTcp::Socket s) {
         return;
     for (TLTcp::Socket other : std::as_const(opponents_)) {
         const qint64 got = FCon.SendMessage(m, other);
-        if (got < m.size())
+        // A connection closed for what it left unread says so itself.
+        if (got < m.size() && other->state() == QAbstractSocket::ConnectedState)
             form_.AddChatLine(
                 "Unsuccessful send, wanted: " + QString::number(m.size()) + " got: " + QString::number(got), "Status");
     }
@@ -192,6 +217,7 @@ void TLTCPServer::OnDs(TLTcp::Socket s) {
         own_ = nullptr;
     if (opponents_.removeAll(s) == 0)
         return;
+    ++form_.GameLinkGeneration;
     form_.ClientSocket->DiscardUpTo(toOwn_);
     // A game's link says itself what the loss means.
     if (form_.LinkWatch && form_.LinkWatch->InGame())
@@ -345,6 +371,7 @@ void TLTCPServer::seatJoiner(TLTcp::Socket s, QByteArray bytes) {
 }
 
 TLTCPClient::TLTCPClient(TForm1 &form) : form_(form) {
+    bound(FCon, form);
     FCon.OnReceive = [this](TLTcp::Socket) { OnRe(); };
     FCon.OnError = [this](const QString &msg, TLTcp::Socket) { OnEr(msg); };
     FCon.OnDisconnect = [this](TLTcp::Socket) {
@@ -400,6 +427,7 @@ void TLTCPClient::Run(const QString &IPAddress, const QString &PortNumber) {
 }
 
 void TLTCPClient::Connected() {
+    ++form_.GameLinkGeneration;
     received_ = discardUntil_ = 0;
     dialSaysFailure_ = false;
     // A dial of the watch's own says hello once the watch takes the link back.
@@ -473,6 +501,7 @@ void TLTCPClient::JoinNonce(const QByteArray &nonce) {
 }
 
 void TLTCPClient::OnDs() {
+    ++form_.GameLinkGeneration;
     // A join whose connection closed before the token was shown is over.
     joinToken_.clear();
     waitingFrames_.clear();

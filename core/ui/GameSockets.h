@@ -10,6 +10,10 @@
 
 class TForm1;
 
+// Bytes written to the game link (the client, and the hub's connections)
+// that are still waiting in this program to be sent.
+qint64 GameLinkUnsentBytes(const TForm1 &form);
+
 // A game link is up: the relay's link to the central server in a relayed
 // game, else the game client (dialled, or looped back to the own hub); or a
 // game's link is lost and being got back, so that what is sent now goes

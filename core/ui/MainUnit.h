@@ -37,6 +37,7 @@ class TLayeredImage;
 class TLTCPServer;
 enum class TCardText;
 class TLTCPClient;
+class TAutosaveWriter;
 class TCardBitmapCache;
 class TCentralLink;
 class TGameLinkWatch;
@@ -56,6 +57,7 @@ struct TColumnScan;
 struct TFirstWindow;
 struct TDiskAnswers;
 struct TGameFolder;
+struct TSaveJob;
 struct TLayer;
 
 class TForm1 : public QMainWindow, public TTableState {
@@ -256,6 +258,16 @@ public:
     // Drops the command when the zone cannot take adding more cards: a save
     // holds at most MaxCardsPerZone of a zone.
     static void RequireRoom(const QStringList &F, const TDeck &zone, qsizetype adding);
+    // What the cards of every zone of both players take of the table's budget
+    // (core/ui/tablebudget.cpp).
+    struct TTableLoad TableLoad() const;
+    // True when the table can take `adding` more (moving: cards that leave
+    // another place of the table right after). Otherwise false, and said once
+    // on the status line until the table has taken a card again; the cards
+    // on it stay as they are.
+    bool TableHasRoom(const struct TTableLoad &adding, bool moving = false);
+    // The table's fullness was said, and not since a card was taken.
+    bool TableFullSaid = false;
     // The card form of "CreateCard|" or "ChangeAndRedrawCard|", its fields
     // read in order and the card held to the card rule (core/CardForm.h).
     TCardForm ReceivedCardForm(const QStringList &F, TCardFormKind kind) const;
@@ -295,8 +307,23 @@ public:
     };
     bool AutosavedLastGame(TLastGame &game);
     // Sends the game as it lies on this table to the other table, which
-    // asked for it (decks/ui/savedgametransfer.cpp).
-    void SendCurrentTable();
+    // asked for it (decks/ui/savedgametransfer.cpp). Unless the user was
+    // asked, not while a table sent before has not reached that table yet.
+    void SendCurrentTable(bool asked = false);
+    // Something still waits on the link to the other table, or that table
+    // has not acknowledged the last table sent to it unasked.
+    bool UnaskedTableUnsent() const;
+    // True, said once per waiting table, while the last table sent unasked
+    // has not reached the other table: no other goes meanwhile.
+    bool RefusedWhileTableUnsent();
+    // The number of the last command of the last table sent unasked, the
+    // numbering it belongs to and the link it went on.
+    qint32 UnaskedTableEnd = 0;
+    QByteArray UnaskedTableEpoch;
+    qint32 UnaskedTableLink = 0;
+    bool UnaskedTableRefusalSaid = false;
+    // Counts the game links made and lost (core/ui/GameSockets.cpp).
+    qint32 GameLinkGeneration = 0;
 
     // ---------------------------------------------------------------------
     // Transitions both tables agree on (decks/ui/agreedgame.cpp)
@@ -388,6 +415,11 @@ public:
     void PhaseItemClick(TImageControl *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // The card picture lookup: PictureIndex names a CardList bitmap afterwards.
     void SetCardPicture(const QString &Name, TCard &Card);
+    // The CardList slot of a picture under key: the newest slot of that key
+    // when it holds the same picture, else a new one. A list grown past what
+    // any table uses keeps only the slots the cards hold (decks/ui/pictures.cpp).
+    qint32 CardPictureSlot(const QString &key, const QImage &picture);
+    void CompactCardPictures();
     bool CustomPictureExists(const TCard &Card) const;
     QString GetCustomPictureFileName(const TCard &Card) const;
     QString GetTessOrMWSSet(QString &CardSet, const QString &CardName) const;
@@ -867,9 +899,16 @@ public:
     void miAdvancePhaseOnlyClick();
     void miTakeTurnAndUntapClick();
     void miEndPhaseAndTurnClick();
-    // Writes lastturn.sav; false when it could not be written (reported on the
-    // status line), which never stops the phase change.
-    bool WriteAutosave();
+    // The table as it is now goes to lastturn.sav: taken at once, written on
+    // the autosave writer's thread at most once per AutosaveIntervalMs
+    // however often asked (decks/ui/savedgames.cpp). With wait it is written
+    // now and waited for; false when it could not be (the reason is a
+    // status line either way), which never stops the phase change.
+    // promptly: the player's own phase click, whose turn count only the
+    // autosave keeps for a table started again; its write starts at once.
+    bool WriteAutosave(bool wait = false, bool promptly = false);
+    // Every autosave asked for is on disk when this returns.
+    void SettleAutosave();
     // Creating cards and tokens (actions/ui/creation.cpp).
     void miCreateClick();
     void miCreateCardClick();
@@ -932,9 +971,6 @@ public:
     // journal) moved aside as the previous game. False, said, when it could
     // not be: the last game is not overwritten.
     bool KeepPreviousGame();
-    // The table as the autosave keeps it: with the game session's numbering
-    // and the journal's mark while a game with another table is on.
-    struct TSavedGame AutosaveSnapshot();
     // The next autosave moves the last game aside first.
     bool KeepPreviousAutosave = false;
     void SaveGame1Click();
@@ -978,8 +1014,13 @@ public:
     void RestoreSavedZone(qint32 p, qint32 d, const TDeck &from);
     void RestoreSavedCard(TLayeredImage *image, TDeck &zone, const TCard &card);
     void ShowRestoredCounts();
+    // The table as a job that writes it to path (the opponent's hand filled
+    // in while writing); false when there is no game on the table.
+    bool SaveJob(const QString &path, TSaveJob &job);
     // The table as a saved game (fills the opponent's hand cards anew).
     struct TSavedGame CurrentSavedGame();
+    // "The game could not be saved to <file>: <why>." on the status line.
+    void ReportUnsavedGame(const QString &FileName, const QString &error);
     void ConnectSavedGameMenus();
     void ReceiveIWantToLoadAGame(const QStringList &F);
     void ReceiveSendMeLoadedGamePls(const QStringList &F);
@@ -1086,8 +1127,10 @@ public:
     void ReadTabletopTemplates();
     QWidget *TurnShape;
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
-    QList<QImage> CardList;                        // card bitmaps, 80 x 111
-    QStringList CardNames;                         // picture cache: entry i names CardList[i]
+    QList<QImage> CardList; // card bitmaps, 80 x 111
+    QStringList CardNames;  // picture cache: entry i names CardList[i]
+    // Writes the autosave off the window's thread (decks/ui/savedgames.cpp).
+    TAutosaveWriter *Autosaver = nullptr;
     std::unique_ptr<TCardBitmapCache> BitmapCache; // card bitmaps by what they were made from; emptied with CardList
     QImage BAShadow, BANormal;                     // alpha masks of dragged and placed cards
 

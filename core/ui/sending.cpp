@@ -5,12 +5,17 @@
 #include "core/CentralLink.h"
 #include "core/GameSession.h"
 #include "core/Protocol.h"
+#include "platform/IniFile.h"
 
 #include <QAction>
 #include <QTimer>
 
 void TForm1::OpenGameLog() {
     Passphrases = TPassphrases::Read(SettingsFileName());
+    // The log and its older part together, in MB: at least one.
+    const qint32 megabytes =
+        TIniFile(SettingsFileName()).ReadInteger("Settings", "GameLogMaxMB", qint32(TGameLog::DefaultMaxBytes >> 20));
+    LogFile.MaxBytes = qint64(qMax(1, megabytes)) << 20;
     // Without a log the program still plays; only the record is missing.
     LogFile.Open(UserFolder, Passphrases.GameLogPassphrase);
 }

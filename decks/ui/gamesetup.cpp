@@ -14,6 +14,7 @@
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
+#include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
@@ -299,6 +300,17 @@ void TForm1::ReceiveReceiveDeck(const QStringList &F) {
         card.DefPic = !(cbLoadPictures->isChecked() && CustomPictureExists(card));
         cards.append(card);
     }
+    // The zone's cards give way to these.
+    TTableLoad change;
+    for (const TCard &card : std::as_const(cards))
+        change += CardLoad(card);
+    for (const TCard &card : std::as_const(Player[owner].Tabletop.Deck[zone].Self)) {
+        const TTableLoad old = CardLoad(card);
+        change.Cards -= old.Cards;
+        change.TextChars -= old.TextChars;
+    }
+    if (!TableHasRoom(change))
+        return;
     Player[owner].Tabletop.Deck[zone].Self = cards;
 }
 

@@ -1,5 +1,6 @@
 // The main window's card pictures: the lookup of a card's picture file and
 // the bitmaps added to CardList.
+#include "core/CardRules.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "decks/CardPictures.h"
@@ -79,10 +80,44 @@ void TForm1::SetCardPicture(const QString &Name, TCard &Card) {
     }
     if (Card.Color.isEmpty())
         Card.Color = ReadCardFileTexts(CurrentGameFolder(), Name).Color;
-    CardList.append(BitmapCache->DefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
-    CardNames.append(key);
-    Card.PictureIndex = int(CardList.size()) - 1;
+    Card.PictureIndex = CardPictureSlot(
+        key, BitmapCache->DefaultPicture(DefaultPictureFile(CurrentGameFolder(), Card.Name, Card.Color)));
     Card.DefPic = true;
+}
+
+qint32 TForm1::CardPictureSlot(const QString &key, const QImage &picture) {
+    const qint32 known = qint32(CardNames.lastIndexOf(key));
+    if (known >= 0 && known < CardList.size() && CardList[known].cacheKey() == picture.cacheKey())
+        return known;
+    // Cards come and go all game long: slots of cards long gone are dropped
+    // rather than kept to the end of the game.
+    if (CardList.size() >= 4 * MaxCardsOnTable)
+        CompactCardPictures();
+    CardList.append(picture);
+    CardNames.append(key);
+    return qint32(CardList.size()) - 1;
+}
+
+void TForm1::CompactCardPictures() {
+    // Slot 0 stays: records that arrived without a picture name it.
+    QHash<qint32, qint32> kept{{0, 0}};
+    QList<QImage> list{CardList.value(0)};
+    QStringList names{CardNames.value(0)};
+    for (TPlayer &player : Player)
+        for (TDeck &zone : player.Tabletop.Deck)
+            for (TCard &card : zone.Self) {
+                if (card.PictureIndex < 0 || card.PictureIndex >= CardList.size())
+                    continue;
+                auto slot = kept.constFind(card.PictureIndex);
+                if (slot == kept.cend()) {
+                    slot = kept.insert(card.PictureIndex, qint32(list.size()));
+                    list.append(CardList[card.PictureIndex]);
+                    names.append(CardNames.value(card.PictureIndex));
+                }
+                card.PictureIndex = *slot;
+            }
+    CardList = list;
+    CardNames = names;
 }
 
 void TForm1::SetDeckPictures(TDeck &PrimaryDeck) {

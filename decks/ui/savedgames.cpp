@@ -7,6 +7,7 @@
 #include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "decks/AutosaveWriter.h"
 #include "decks/CardDatabase.h"
 #include "decks/GameFolder.h"
 #include "decks/SavedGame.h"
@@ -30,17 +31,20 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString SaveFilter = QStringLiteral("Savegame Files (*.sav)|*.sav|");
 
-QStringList paneLines(const QTextEdit *pane) {
+// The last `count` lines of the pane, oldest first: all a save keeps of it.
+QStringList lastPaneLines(const QTextEdit *pane, int count) {
     QStringList lines;
     const QTextDocument *doc = pane->document();
     if (doc->isEmpty())
         return lines;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines.append(b.text());
+    for (QTextBlock b = doc->lastBlock(); b.isValid() && lines.size() < count; b = b.previous())
+        lines.prepend(b.text());
     return lines;
 }
 
@@ -88,6 +92,8 @@ bool TForm1::KeepPreviousGame() {
     if (!KeepPreviousAutosave)
         return true;
     const QString last = AutosaveFileName(), previous = PreviousGameFileName();
+    // The last game's own autosave lands before its file is kept aside.
+    SettleAutosave();
     // Nothing more goes into the last game's journal: it goes with its game.
     LinkWatch->JournalStops();
     if (QFileInfo::exists(last)) {
@@ -124,15 +130,8 @@ void TForm1::GameLeftOnPurpose() {
     WriteAutosave();
 }
 
-TSavedGame TForm1::AutosaveSnapshot() {
-    TSavedGame game = CurrentSavedGame();
-    game.JournalMark = LinkWatch->AutosaveMark();
-    if (!game.JournalMark.isEmpty())
-        game.Numbering = LinkWatch->Session.State();
-    return game;
-}
-
 bool TForm1::AutosavedLastGame(TLastGame &last) {
+    SettleAutosave();
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
@@ -171,11 +170,21 @@ bool TForm1::TableHoldsAGame() const {
 }
 
 TSavedGame TForm1::CurrentSavedGame() {
-    TSavedGame game;
+    TSaveJob job;
+    SaveJob(QString(), job);
+    TGameFolder folder = job.Folder;
+    folder.TokenCards = &job.TokenCards;
+    FixOpponentHand(job.Game, folder);
+    return job.Game;
+}
+
+bool TForm1::SaveJob(const QString &path, TSaveJob &job) {
+    TSavedGame &game = job.Game;
+    game = TSavedGame();
     game.Code0 = Player.value(0).SecurityCode;
     game.Code1 = Player.value(1).SecurityCode;
     game.PhaseName = CurrentPhase.isEmpty() ? QStringLiteral("None") : CurrentPhase;
-    game.ChatLines = SavedChatLines(paneLines(reChat));
+    game.ChatLines = SavedChatLines(lastPaneLines(reChat, SavedChatLineCount));
     game.Turn = Turn;
     game.SaverNumber = PlayerNumber;
     game.GameName = GameName;
@@ -201,17 +210,24 @@ TSavedGame TForm1::CurrentSavedGame() {
         saved.Life = record.Life;
         saved.Poison = record.Poison;
         saved.Turn = record.Turn;
+        // Shared with the table until either changes: taking it costs little.
         saved.Zones = record.Tabletop.Deck;
         // A rubber band being drawn is this table's drawing: a game sent
         // again with its markers showed them as cards on both tables.
         for (TDeck &zone : saved.Zones)
-            zone.Self.removeIf([](const TCard &card) { return IsBandMarker(card.Name); });
+            if (std::any_of(zone.Self.cbegin(), zone.Self.cend(), [](const TCard &c) { return IsBandMarker(c.Name); }))
+                zone.Self.removeIf([](const TCard &card) { return IsBandMarker(card.Name); });
         game.Players.append(saved);
     }
+    job.Path = path;
     // In the file only: the other table holds the opponent's hand as this
     // one does and would never learn of a change made to it here.
-    FixOpponentHand(game, CurrentGameFolder());
-    return game;
+    job.Folder = CurrentGameFolder();
+    job.Folder.Answers = nullptr;
+    job.TokenCards = TokenCards;
+    job.LineKey = Passphrases.SaveLinePassphrase;
+    job.StreamKey = Passphrases.SaveStreamPassphrase;
+    return Player.size() >= 2;
 }
 
 bool TForm1::SaveGame(const QString &SaveFileName) {
@@ -219,19 +235,24 @@ bool TForm1::SaveGame(const QString &SaveFileName) {
     // over the very autosave being loaded.
     if (LoadingSavedGame && sameFile(SaveFileName, AutosaveFileName()))
         return true;
-    if (Player.size() < 2) {
-        AddChatLine("The game could not be saved to " + QDir::toNativeSeparators(SaveFileName) +
-                        ": there is no game on the table.",
-                    "Status");
-        return false;
+    QString error;
+    TSaveJob job;
+    if (!SaveJob(SaveFileName, job)) {
+        error = "there is no game on the table";
+    } else {
+        // Only the autosave and the last game kept beside it, with which a
+        // table started again returns to its game, keep the seat secret: a
+        // save file may be given to others.
+        if (!sameFile(SaveFileName, AutosaveFileName()) && !sameFile(SaveFileName, PreviousGameFileName()))
+            job.Game.SeatSecret.clear();
+        // A file the autosave writes as well is written after it.
+        else
+            SettleAutosave();
+        if (WriteSaveJob(job, error))
+            return true;
     }
-    TSavedGame game = CurrentSavedGame();
-    // Only the autosave and the last game kept beside it, with which a table
-    // started again returns to its game, keep the seat secret: a save file
-    // may be given to others.
-    if (!sameFile(SaveFileName, AutosaveFileName()) && !sameFile(SaveFileName, PreviousGameFileName()))
-        game.SeatSecret.clear();
-    return WriteSavedGame(SaveFileName, game);
+    ReportUnsavedGame(SaveFileName, error);
+    return false;
 }
 
 bool TForm1::WriteSavedGame(const QString &SaveFileName, const TSavedGame &game) {
@@ -242,9 +263,41 @@ bool TForm1::WriteSavedGame(const QString &SaveFileName, const TSavedGame &game)
         error = "the game could not be enciphered";
     else if (WriteSavedGameFile(SaveFileName, bytes, error))
         return true;
-    AddChatLine("The game could not be saved to " + QDir::toNativeSeparators(SaveFileName) + ": " + error + ".",
-                "Status");
+    ReportUnsavedGame(SaveFileName, error);
     return false;
+}
+
+void TForm1::ReportUnsavedGame(const QString &FileName, const QString &error) {
+    AddChatLine("The game could not be saved to " + QDir::toNativeSeparators(FileName) + ": " + error + ".", "Status");
+}
+
+bool TForm1::WriteAutosave(bool wait, bool promptly) {
+    // A game opened for viewing is not the game played, and a table being
+    // built (a load's phase replay, a journal put back) holds no game yet:
+    // the autosave keeps the game last played.
+    if (ViewingLoadedGame || LoadingSavedGame || ReplayingJournal)
+        return true;
+    TSaveJob job;
+    if (!SaveJob(AutosaveFileName(), job)) {
+        if (wait)
+            ReportUnsavedGame(AutosaveFileName(), "there is no game on the table");
+        return false;
+    }
+    // A save that cannot be written must not hold the game up: the other
+    // table has moved on (or will), so the phase change goes ahead.
+    if (!KeepPreviousGame())
+        return false;
+    job.Game.JournalMark = LinkWatch->AutosaveMark();
+    if (!job.Game.JournalMark.isEmpty())
+        job.Game.Numbering = LinkWatch->Session.State();
+    Autosaver->Request(std::move(job));
+    if (promptly && !wait)
+        Autosaver->Flush();
+    return !wait || Autosaver->Finish();
+}
+
+void TForm1::SettleAutosave() {
+    Autosaver->Finish();
 }
 
 void TForm1::SaveGame1Click() {
@@ -299,6 +352,9 @@ void TForm1::miResumePreviousGameClick() {
 
 void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
     LoadedFileName = FileName;
+    // The autosave read is the one last asked for.
+    if (sameFile(FileName, AutosaveFileName()))
+        SettleAutosave();
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;
@@ -369,6 +425,8 @@ void TForm1::ChooseLoadedGame(const QString &FileName, bool resume) {
 }
 
 bool TForm1::LoadGame(const QString &LoadedFileName) {
+    if (sameFile(LoadedFileName, AutosaveFileName()))
+        SettleAutosave();
     QList<QByteArray> lines;
     TSavedGame game;
     QString error;

@@ -5,6 +5,7 @@
 // both took from a saved file gets a new one from its host.
 #include "core/Protocol.h"
 #include "core/ui/GameLinkWatch.h"
+#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/SavedGame.h"
@@ -100,20 +101,57 @@ void TForm1::ReceiveSendMeLoadedGamePls(const QStringList &) {
     TransmitLoadedGame(false);
 }
 
-void TForm1::SendCurrentTable() {
+bool TForm1::UnaskedTableUnsent() const {
+    if (!LinkWatch || UnaskedTableEnd <= 0)
+        return false;
+    // Still waiting here, on the link it went on.
+    if (GameLinkGeneration == UnaskedTableLink && GameLinkUnsentBytes(*this) > 0)
+        return true;
+    // A table that speaks the session says what it has applied; one that
+    // does not gets one table per link.
+    const TGameSession &session = LinkWatch->Session;
+    if (!session.PeerSpeaks())
+        return GameLinkGeneration == UnaskedTableLink;
+    return session.Epoch() == UnaskedTableEpoch && session.AcknowledgedUpTo() < UnaskedTableEnd;
+}
+
+bool TForm1::RefusedWhileTableUnsent() {
+    if (!UnaskedTableUnsent())
+        return false;
+    // Said once for each table that waits.
+    if (!UnaskedTableRefusalSaid)
+        AddChatLine("Did not send your table to " + PeerName() +
+                        " again: the one sent before has not reached that table yet.",
+                    "Status");
+    UnaskedTableRefusalSaid = true;
+    return true;
+}
+
+void TForm1::SendCurrentTable(bool asked) {
+    // A table that asks again and again and reads nothing would pile whole
+    // tables up here: one goes at a time.
+    if (!asked && RefusedWhileTableUnsent())
+        return;
     const QString copy = SavesFolder() + "reconnect.bak";
     if (!SaveGame(copy))
         return;
     LoadedFileName = copy;
     TransmitLoadedGame(true);
+    if (!asked) {
+        UnaskedTableRefusalSaid = false;
+        UnaskedTableEnd = PacketCount;
+        UnaskedTableEpoch = LinkWatch ? LinkWatch->Session.Epoch() : QByteArray();
+        UnaskedTableLink = GameLinkGeneration;
+    }
 }
 
 void TForm1::ReceiveReconnectMePls(const QStringList &) {
+    if (RefusedWhileTableUnsent())
+        return;
     // It sends the whole table, hand and library order included: the user
     // decides, unless this side lost the link too and waits for the request.
-    const auto sendTable = [this] { SendCurrentTable(); };
     if (LinkWatch && LinkWatch->PeerAskedForTable()) {
-        sendTable();
+        SendCurrentTable();
         return;
     }
     const QString other = PeerName();
@@ -132,9 +170,9 @@ void TForm1::ReceiveReconnectMePls(const QStringList &) {
     AskPeerQuestion(ResyncQuestion, "Resynchronise Tables",
                     other + " asks you to send the game as it lies on your table, to play on from it on both "
                             "tables.  Your hand and the order of your library go with it.  Do you want to send it?",
-                    [this, sendTable](bool yes) {
+                    [this](bool yes) {
                         if (yes) {
-                            sendTable();
+                            SendCurrentTable(true);
                             return;
                         }
                         AddChatLine("Ignored a request to send the current game again.", "Status");

@@ -824,6 +824,9 @@ void settle() {
         for (int i = 0; i < 16 && kit->app->Form1->PeerQuestionsPending(); ++i)
             QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // An autosave the input asked for is written inside it, not during the next.
+    if (kit && kit->app)
+        kit->app->Form1->SettleAutosave();
 }
 
 TInstance &freshTable() {

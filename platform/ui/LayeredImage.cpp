@@ -1,5 +1,6 @@
 #include "LayeredImage.h"
 
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QtMath>
@@ -192,15 +193,29 @@ void TLayeredImage::PaintTo(QPainter &painter) {
     }
     // A partial repaint draws only the layers that reach into its area.
     const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    // Layers that show the same bitmap (equal cards) share one painting copy.
+    QHash<qint64, QImage> copies;
+    bool copiesKnown = false;
     for (const TLayer &layer : layers_) {
         if (!layer.Visible || layer.Bitmap.isNull() || layer.MasterAlpha <= 0)
             continue;
         if (!clip.isNull() &&
             !PaintTransform(layer).mapRect(QRectF(layer.Bitmap.rect())).adjusted(-2, -2, 2, 2).intersects(clip))
             continue;
-        if (layer.PaintCacheKey != layer.Bitmap.cacheKey() || layer.PaintCache.isNull()) {
-            layer.PaintCache = layer.Bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            layer.PaintCacheKey = layer.Bitmap.cacheKey();
+        const qint64 key = layer.Bitmap.cacheKey();
+        if (layer.PaintCacheKey != key || layer.PaintCache.isNull()) {
+            if (!copiesKnown) {
+                copiesKnown = true;
+                for (const TLayer &other : layers_)
+                    if (!other.PaintCache.isNull() && other.PaintCacheKey == other.Bitmap.cacheKey())
+                        copies.insert(other.PaintCacheKey, other.PaintCache);
+            }
+            const auto known = copies.constFind(key);
+            layer.PaintCache =
+                known != copies.cend()
+                    ? *known
+                    : *copies.insert(key, layer.Bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            layer.PaintCacheKey = key;
         }
         QTransform t = PaintTransform(layer);
         // Upright and quarter-turned layers at scale 1 land on whole pixels:

@@ -34,7 +34,8 @@ struct TLayer {
     // Bitmap coordinates to image coordinates.
     QTransform Transform(double imageScale = 1) const;
 
-    // Premultiplied copy for painting; rebuilt when the bitmap changes.
+    // Premultiplied copy for painting; rebuilt when the bitmap changes, and
+    // shared by the layers of an image that show the same bitmap.
     mutable QImage PaintCache;
     mutable qint64 PaintCacheKey = 0;
 };

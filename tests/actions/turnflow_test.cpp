@@ -196,6 +196,7 @@ TEST_F(TurnFlow, APhaseChangeSoundsAnnouncesMarksAndCountsTurns) {
     EXPECT_TRUE(f->TurnShape->isHidden());
     EXPECT_EQ(f->Turn, 2);
     EXPECT_EQ(f->CurrentPhase, "TurnPass");
+    f->SettleAutosave();
     EXPECT_TRUE(folder.exists("Games/Magic/Saves/lastturn.sav"));
 }
 
@@ -351,6 +352,7 @@ TEST_F(TurnFlow, AFailedAutosaveNeverStopsAPhaseChangeOrItsReplay) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.why);
         click("Main");
+        f->SettleAutosave();
         ASSERT_TRUE(folder.exists("Games/Magic/Saves/lastturn.sav"));
         row.breakSave(folder);
         mark();
@@ -359,12 +361,15 @@ TEST_F(TurnFlow, AFailedAutosaveNeverStopsAPhaseChangeOrItsReplay) {
         EXPECT_TRUE(sent().contains("Phase|TurnPass|"));
         EXPECT_EQ(marked(), 5);
         EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+        // Written off the window's thread: the failure is said once it is known.
+        f->SettleAutosave();
         EXPECT_FALSE(newChat().filter("lastturn.sav").isEmpty()) << newChat().join("\n").toStdString();
 
         mark();
         receive("Phase|Upkeep|");
         EXPECT_EQ(f->CurrentPhase, "Upkeep");
         EXPECT_EQ(activePicture(), 2);
+        f->SettleAutosave();
         EXPECT_FALSE(newChat().filter("lastturn.sav").isEmpty());
 
         // Mended again for the next row.

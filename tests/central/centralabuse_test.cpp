@@ -25,19 +25,25 @@ QByteArray relay(CentralClient &from, const QByteArray &to, const QByteArray &te
 
 } // namespace
 
-TEST(AddressKey, IPv6ClientsCountByTheirSlash64) {
+TEST(AddressKey, IPv6ClientsCountByTheirSlash64AndTheirSlash56) {
     const struct {
-        const char *address, *key;
+        const char *address, *key, *network;
     } rows[] = {
-        {"192.0.2.7", "192.0.2.7"},
-        {"::ffff:192.0.2.7", "192.0.2.7"},
-        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
-        {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
-        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
-        {"fe80::1", "fe80::/64"},
+        {"192.0.2.7", "192.0.2.7", ""},
+        {"::ffff:192.0.2.7", "192.0.2.7", ""},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64", "2001:db8:1::/56"},
+        {"2001:db8:1:2::9", "2001:db8:1:2::/64", "2001:db8:1::/56"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64", "2001:db8:1::/56"},
+        // The 256 /64 networks of one /56, and the next /56.
+        {"2001:db8:1:ff::1", "2001:db8:1:ff::/64", "2001:db8:1::/56"},
+        {"2001:db8:1:100::1", "2001:db8:1:100::/64", "2001:db8:1:100::/56"},
+        {"fe80::1", "fe80::/64", "fe80::/56"},
     };
-    for (const auto &r : rows)
-        EXPECT_EQ(AddressKey(QHostAddress(QString::fromLatin1(r.address))), QString::fromLatin1(r.key)) << r.address;
+    for (const auto &r : rows) {
+        const QHostAddress address(QString::fromLatin1(r.address));
+        EXPECT_EQ(AddressKey(address), QString::fromLatin1(r.key)) << r.address;
+        EXPECT_EQ(NetworkKey(address), QString::fromLatin1(r.network)) << r.address;
+    }
 }
 
 TEST(LoginThrottle, AttemptsUnderWayCountForTheNextOne) {

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -110,6 +111,87 @@ TEST_F(CentralLimits, ConnectionsAreCappedPerAddressAndInTotal) {
     ASSERT_TRUE(WaitUntil([&] { return server->ConnectionCount() == 4; }));
     auto again = client(QHostAddress::LocalHost);
     EXPECT_EQ(ask(*again, {"CheckIn", "u0", "pw", "Login"}, "CheckInReply").value(1), "1");
+}
+
+// Idle connections from many addresses hold the whole cap: every check-in
+// still finds room, each taking the place of the connection that has not
+// checked in and has been idle longest, and the log says so once.
+TEST_F(CentralLimits, AtTheCapIdleConnectionsMakeRoomForCheckIns) {
+    TCentralLimits limits;
+    limits.MaxConnectionsPerAddress = 4;
+    limits.MaxConnections = 40;
+    start(limits);
+    std::vector<std::unique_ptr<CentralClient>> idle;
+    // Ten addresses fill the cap; the first opened is the longest idle.
+    for (int i = 0; i < limits.MaxConnections; ++i) {
+        clock += 10;
+        idle.push_back(client(LoopbackNumber(20 + i / limits.MaxConnectionsPerAddress)));
+        ASSERT_TRUE(WaitUntil([&] { return server->ConnectionCount() == i + 1; }));
+    }
+    // Check-ins from other addresses, between further idle connections.
+    std::vector<std::unique_ptr<CentralClient>> players;
+    for (int p = 0; p < 12; ++p) {
+        clock += 10;
+        auto c = client(LoopbackNumber(2 + p % 6));
+        EXPECT_EQ(ask(*c, {"CheckIn", "p" + QByteArray::number(p), "pw", "Register"}, "CheckInReply").value(2),
+                  "Welcome, p" + QByteArray::number(p) + ".")
+            << "player " << p << "\n"
+            << log.join('\n').toStdString();
+        players.push_back(std::move(c));
+        idle.push_back(client(LoopbackNumber(40 + p)));
+    }
+    EXPECT_EQ(server->CheckedInCount(), 12);
+    ASSERT_TRUE(WaitUntil([&] { return server->ConnectionCount() <= limits.MaxConnections; }));
+    std::printf("at a cap of %d held by idle connections: %d of 12 check-ins admitted beside %zu idle connections "
+                "opened\n",
+                limits.MaxConnections, server->CheckedInCount(), idle.size());
+    // The oldest idle went first; the newest idle ones are still there.
+    for (int i = 0; i < 24; ++i)
+        EXPECT_TRUE(idle[i]->closedByServer()) << "idle connection " << i;
+    for (size_t i = idle.size() - 4; i < idle.size(); ++i) {
+        PumpEvents(20);
+        EXPECT_EQ(idle[i]->socket.state(), QAbstractSocket::ConnectedState) << "idle connection " << i;
+    }
+    for (auto &c : players)
+        EXPECT_EQ(c->socket.state(), QAbstractSocket::ConnectedState);
+    // Said once while it keeps acting, and each closing in its own line.
+    EXPECT_EQ(lines("connections that have not checked in are closed").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return lines("closed to make room").size() == 24; })) << log.join('\n').toStdString();
+    // With every open connection checked in, a newcomer is refused.
+    TCentralLimits few;
+    few.MaxConnections = 2;
+    start(few);
+    auto a = checkedIn("p0", "pw");
+    auto b = checkedIn("p1", "pw", Loopback2);
+    auto refused = client(Loopback3);
+    EXPECT_TRUE(refused->closedByServer());
+    EXPECT_TRUE(WaitUntil([&] { return !lines("are open and checked in, the most allowed").isEmpty(); }));
+}
+
+// One home line's /56 holds 256 /64 networks: its connections count
+// together as well as per /64.
+TEST_F(CentralLimits, IPv6ConnectionsCountByTheirSlash56AsWell) {
+    TCentralLimits limits;
+    limits.MaxConnectionsPerAddress = 10;
+    limits.MaxConnectionsPerNetwork = 3;
+    server = std::make_unique<TCentralGameServer>(CentralKey, accounts, limits);
+    server->OnLog = [this](const QString &line) { log << line; };
+    server->Now = [this] { return clock; };
+    server->AllowPlain = true;
+    if (!server->Listen(QHostAddress::LocalHostIPv6, 0))
+        GTEST_SKIP() << "this machine has no IPv6 loopback: " << server->errorString().toStdString();
+    std::vector<std::unique_ptr<QTcpSocket>> open;
+    for (int i = 0; i < 4; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHostIPv6, server->Port());
+        ASSERT_TRUE(s->waitForConnected(3000));
+        open.push_back(std::move(s));
+    }
+    // The fourth from ::1's /56 is refused, though its /64 has room.
+    ASSERT_TRUE(WaitUntil([&] { return open[3]->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(server->ConnectionCount(), 3);
+    EXPECT_EQ(lines("its network ::/56 has 3 open, the most allowed from one network").size(), 1)
+        << log.join('\n').toStdString();
 }
 
 TEST_F(CentralLimits, SilentConnectionsTimeOut) {
@@ -410,6 +492,7 @@ TEST(CentralSettings, LimitsComeFromTheSettingsFile) {
     const TCentralLimits defaults;
     EXPECT_EQ(ReadCentralLimits(TIniFile(folder.path() + "central.ini")).MaxConnections, defaults.MaxConnections);
     folder.write("central.ini", "[Limits]\nMaxConnections=300\nMaxConnectionsPerAddress=4\nCheckInTimeoutSeconds=9\n"
+                                "MaxConnectionsPerNetwork=12\n"
                                 "IdleTimeoutSeconds=120\nPasswordWorkers=3\nPasswordQueue=10\nFreeLogInFailures=0\n"
                                 "FirstBackOffSeconds=2\nMaxBackOffSeconds=60\nRegistrationQueue=5\n"
                                 "FreeRegistrations=3\nMaxMessageKiB=32\nMessagesPerSecond=200\nMaxJunkBytes=100\n"
@@ -418,6 +501,7 @@ TEST(CentralSettings, LimitsComeFromTheSettingsFile) {
     const TCentralLimits l = ReadCentralLimits(TIniFile(folder.path() + "central.ini"));
     EXPECT_EQ(l.MaxConnections, 300);
     EXPECT_EQ(l.MaxConnectionsPerAddress, 4);
+    EXPECT_EQ(l.MaxConnectionsPerNetwork, 12);
     EXPECT_EQ(l.CheckInTimeoutMs, 9000);
     EXPECT_EQ(l.IdleTimeoutMs, 120000);
     EXPECT_EQ(l.PasswordWorkers, 3);

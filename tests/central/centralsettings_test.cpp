@@ -86,7 +86,8 @@ TEST(CentralSettings, WhatTheServerDoesNotReadIsSaid) {
                                   "central.ini: [Limits] MaxOutputKiB=1 is no whole number of at least 64; the "
                                   "server keeps 1024"}));
     EXPECT_TRUE(DescribeCentralLimits(limits).startsWith("limits: MaxConnections=7, MaxConnectionsPerAddress=20, "
-                                                         "CheckInTimeoutSeconds=30, IdleTimeoutSeconds=300, "));
+                                                         "MaxConnectionsPerNetwork=80, CheckInTimeoutSeconds=30, "
+                                                         "IdleTimeoutSeconds=300, "));
 }
 
 // Every limit is in the start log's line, in the unit the file writes it in.
@@ -96,7 +97,7 @@ TEST(CentralSettings, StartLogNamesEveryLimit) {
     limits.CheckInTimeoutMs = 9000;
     const QString line = DescribeCentralLimits(limits);
     const QStringList keys = CentralLimitKeys();
-    EXPECT_EQ(keys.size(), 17);
+    EXPECT_EQ(keys.size(), 18);
     for (const QString &key : keys)
         EXPECT_EQ(line.count(QRegularExpression("[ ,]" + key + "=\\d+(,|$)")), 1) << key.toStdString();
     EXPECT_TRUE(line.contains(" CheckInTimeoutSeconds=9,"));

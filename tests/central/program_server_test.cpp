@@ -95,8 +95,9 @@ TEST(CentralProgram, TakesItsLimitsFromTheSettingsFile) {
     data.write("central.ini", "[Limits]\nMaxConnectionsPerAddress=2\nCheckInTimeoutSeconds=1\n");
     CentralProcess central(data.path());
     ASSERT_TRUE(central.ok()) << central.log().toStdString();
-    EXPECT_TRUE(central.log().contains("limits: MaxConnections=5000, MaxConnectionsPerAddress=2, "
-                                       "CheckInTimeoutSeconds=1, IdleTimeoutSeconds=300, "))
+    EXPECT_TRUE(
+        central.log().contains("limits: MaxConnections=5000, MaxConnectionsPerAddress=2, "
+                               "MaxConnectionsPerNetwork=80, CheckInTimeoutSeconds=1, IdleTimeoutSeconds=300, "))
         << central.log().toStdString();
     CentralClient first, second, third;
     ASSERT_TRUE(first.connectTo(central.port()) && second.connectTo(central.port()));
@@ -144,8 +145,9 @@ TEST(CentralProgram, AUserEditedSettingsFileDoesWhatItSays) {
     for (const QByteArray &line :
          QList<QByteArray>{"central.ini: [Limitz] is no section this server reads",
                            "[Limits] IdleTimeoutSecond is no key this server reads",
-                           "limits: MaxConnections=2, MaxConnectionsPerAddress=20, CheckInTimeoutSeconds=30, "
-                           "IdleTimeoutSeconds=300, PasswordWorkers=2, PasswordQueue=64, RegistrationQueue=16, "
+                           "limits: MaxConnections=2, MaxConnectionsPerAddress=20, MaxConnectionsPerNetwork=80, "
+                           "CheckInTimeoutSeconds=30, IdleTimeoutSeconds=300, PasswordWorkers=2, PasswordQueue=64, "
+                           "RegistrationQueue=16, "
                            "FreeLogInFailures=5, FirstBackOffSeconds=1, MaxBackOffSeconds=300, "
                            "FreeRegistrations=100, MessagesPerSecond=1000, MaxMessageKiB=64, MaxJunkBytes=512, "
                            "MaxOutputKiB=1024, ReadKiBPerTurn=16, RelayThreads=4",
@@ -154,16 +156,19 @@ TEST(CentralProgram, AUserEditedSettingsFileDoesWhatItSays) {
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
     EXPECT_EQ(QFile::permissions(data.path()).toInt() & 0x0077, 0);
 
-    // The limit holds: a third connection is refused.
+    // The limit holds: with two checked in, a third connection is refused.
     CentralClient first, second, third;
     ASSERT_TRUE(first.connectTo(central.port()) && second.connectTo(central.port()));
+    EXPECT_EQ(first.ask({"CheckIn", "First", "pw", "Register"}, "CheckInReply").value(1), "1");
+    EXPECT_EQ(second.ask({"CheckIn", "Second", "pw", "Register"}, "CheckInReply").value(1), "1");
     third.connectTo(central.port());
     EXPECT_TRUE(WaitUntil([&] {
         third.socket.waitForReadyRead(10);
         return third.socket.state() == QAbstractSocket::UnconnectedState;
     })) << central.log().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return central.log().contains("2 connections are open, the most allowed"); }))
-        << central.log().toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return central.log().contains("2 connections are open and checked in, the most allowed");
+    })) << central.log().toStdString();
 }
 
 // A settings file named but not readable is said; the server still starts,

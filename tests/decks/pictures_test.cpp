@@ -136,13 +136,16 @@ TEST(CardPictures, DefaultArtByLandNameColourAndColorless) {
     EXPECT_EQ(bear.Color.trimmed(), "Green"); // filled from the card file
     EXPECT_EQ(t.f.CardNames[bear.PictureIndex], "M10Bear");
 
-    // Lands by name before colour; each card loads its own bitmap.
+    // Lands by name before colour; equal cards share one slot of the list,
+    // which does not grow with every copy.
     TCard island = t.card("Island", "M10", "Blue"), forest1 = t.card("Forest", "M10"),
           forest2 = t.card("Forest", "M10");
     EXPECT_TRUE(near(t.face(island), IslandArt));
     EXPECT_TRUE(near(t.face(forest1), ForestArt));
+    const qsizetype listed = t.f.CardList.size();
     EXPECT_TRUE(near(t.face(forest2), ForestArt));
-    EXPECT_NE(forest1.PictureIndex, forest2.PictureIndex);
+    EXPECT_EQ(forest1.PictureIndex, forest2.PictureIndex);
+    EXPECT_EQ(t.f.CardList.size(), listed);
 
     // No art for the colour, no card file: Colorless.
     TCard purple = t.card("Bear", "M10", "Purple"), unknown = t.card("Nobody", "M10");

@@ -434,11 +434,11 @@ TEST_F(SavedGames, ANewGameKeepsTheLastGameAsThePreviousOne) {
     const QString previous = "Games/Magic/Saves/lastgame.sav";
     fillTable();
     f->NewTableGame();
-    ASSERT_TRUE(f->WriteAutosave());
+    ASSERT_TRUE(f->WriteAutosave(true));
     EXPECT_FALSE(folder.exists(previous));
     // The same game, a turn later: its autosave is written over.
     f->Turn = 13;
-    ASSERT_TRUE(f->WriteAutosave());
+    ASSERT_TRUE(f->WriteAutosave(true));
     EXPECT_FALSE(folder.exists(previous));
     const QByteArray later = folder.read("Games/Magic/Saves/lastturn.sav");
 
@@ -446,9 +446,9 @@ TEST_F(SavedGames, ANewGameKeepsTheLastGameAsThePreviousOne) {
     f->InitializeAll();
     create(f->PlayerNumber, ZoneTable, "Forest", 900, 10, 10);
     f->NewTableGame();
-    ASSERT_TRUE(f->WriteAutosave());
+    ASSERT_TRUE(f->WriteAutosave(true));
     EXPECT_EQ(folder.read(previous), later);
-    ASSERT_TRUE(f->WriteAutosave());
+    ASSERT_TRUE(f->WriteAutosave(true));
     EXPECT_EQ(folder.read(previous), later);
 
     // Offered in the Play menu while it is there, and loaded from it.
@@ -460,7 +460,7 @@ TEST_F(SavedGames, ANewGameKeepsTheLastGameAsThePreviousOne) {
     EXPECT_EQ(f->Turn, 13);
     // Viewed, it writes no autosave: the game played stays there.
     const QByteArray autosave = folder.read("Games/Magic/Saves/lastturn.sav");
-    EXPECT_TRUE(f->WriteAutosave());
+    EXPECT_TRUE(f->WriteAutosave(true));
     EXPECT_EQ(folder.read("Games/Magic/Saves/lastturn.sav"), autosave);
     EXPECT_EQ(folder.read(previous), later);
 

@@ -682,6 +682,10 @@ protected:
         if (!autosave && saves[me].isEmpty())
             return QString();
         const QString path = autosave ? s.f.AutosaveFileName() : oneOf(saves[me]);
+        // The autosave is written off the window's thread: the last one asked
+        // for is read, as the load reads it.
+        if (autosave)
+            s.f.SettleAutosave();
         if (!QFileInfo::exists(path))
             return QString();
         TSavedGame game;

@@ -9,6 +9,7 @@
 #include "core/StateDigest.h"
 #include "core/ui/GameSockets.h"
 #include "decks/SavedGame.h"
+#include "support/ResidentMemory.h"
 #include "support/SavedRecords.h"
 
 #include <QElapsedTimer>
@@ -18,15 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-// Resident memory of this process, in bytes.
-qint64 residentBytes() {
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
-}
 
 // Commands of the keyword with fields a table cannot take: too few, no
 // numbers, numbers past 32 bits, numbers at the ends of 32 bits, far places
@@ -128,7 +120,7 @@ TEST_F(HostilePeer, AFloodOfEveryCommandWithBadFieldsOpensNoBoxAndKeepsTheTableA
         for (const QByteArray &c : badForms(keyword, random))
             send(c);
     ASSERT_TRUE(drained());
-    const qint64 before = residentBytes();
+    const qint64 before = ResidentBytes();
     tick.start();
 
     QStringList slowest;
@@ -148,7 +140,7 @@ TEST_F(HostilePeer, AFloodOfEveryCommandWithBadFieldsOpensNoBoxAndKeepsTheTableA
         ASSERT_TRUE(f->ClientConnected()) << keyword.toStdString();
     }
     tick.stop();
-    const qint64 after = residentBytes();
+    const qint64 after = ResidentBytes();
     std::printf("flooded %lld keywords for %d ms each: resident memory %lld -> %lld KB, longest event-loop gap %lld "
                 "ms, dispatcher depth %d\n",
                 qint64(keywords.size()), perKeyword, before / 1024, after / 1024, longestGap, deepest);

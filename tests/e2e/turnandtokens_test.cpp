@@ -43,6 +43,8 @@ TEST(TurnAndTokens, TheOtherTableFollowsATurnAndGetsTheTokens) {
     // The other side's own marks are its own.
     for (TImageControl *b : t.J().PhaseList)
         EXPECT_EQ(b->Tag, 0);
+    t.H().SettleAutosave();
+    t.J().SettleAutosave();
     EXPECT_TRUE(t.hostFolder.exists("Games/Magic/Saves/lastturn.sav"));
     EXPECT_TRUE(t.joinerFolder.exists("Games/Magic/Saves/lastturn.sav"));
 

@@ -69,7 +69,7 @@ void playTable(const TDataPlaces &places) {
     check(prompts.FileStarts.value(0) == places.User + "Games/Magic/Saves/",
           "Save Game starts in the user's saves: " + prompts.FileStarts.value(0));
     checkPrivate(places.User + "Games/Magic/Saves/evening.sav", false);
-    check(f.WriteAutosave(), "the autosave is written");
+    check(f.WriteAutosave(true), "the autosave is written");
     checkPrivate(places.User + "Games/Magic/Saves/lastturn.sav", false);
     checkPrivate(places.User + "Games/Magic/Saves", true);
     checkPrivate(places.User + "gamelog.txt", false);

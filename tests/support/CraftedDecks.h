@@ -38,7 +38,7 @@ inline QList<CraftedDeck> CraftedDeckFiles(const TempFolder &folder) {
         "the row \"MD,999999999,Forest\" asks for 999999999 cards, and a deck puts at most");
     add("numbers.deck", "MD,4,Island,BAS\nMD,100000,Forest,BAS\n",
         "the row \"MD,100000,Forest\" asks for 100000 cards");
-    add("twenty.deck", RepeatedLines("MD,2500,Forest,BAS", 8), "it holds 20000 cards, and a deck puts at most");
+    add("twenty.deck", RepeatedLines("MD,500,Forest,BAS", 40), "it holds 20000 cards, and a deck puts at most");
     add("twenty.cod",
         "<cockatrice_deck version=\"1\"><zone name=\"main\"><card number=\"20000\" name=\"Forest\"/></zone>"
         "</cockatrice_deck>",

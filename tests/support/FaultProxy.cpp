@@ -109,6 +109,8 @@ void FaultProxy::accept() {
         s->setParent(link);
         link->in = s;
         link->out = new QTcpSocket(link);
+        // Left unread, the target's bytes stay with the system, not here.
+        link->out->setReadBufferSize(64 * 1024);
         link->up = {link->in, link->out};
         link->down = {link->out, link->in};
         links_.append(link);
@@ -135,8 +137,15 @@ void FaultProxy::accept() {
     }
 }
 
+void FaultProxy::Deaf(bool deaf) {
+    deaf_ = deaf;
+    if (!deaf)
+        for (Link *link : QList<Link *>(links_))
+            readInto(link, link->down);
+}
+
 void FaultProxy::readInto(Link *link, Direction &d) {
-    if (link->dropped)
+    if (link->dropped || (deaf_ && &d == &link->down))
         return;
     const QByteArray got = d.from->readAll();
     (&d == &link->up ? towardTarget_ : fromTarget_) += got;

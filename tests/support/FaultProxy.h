@@ -53,6 +53,12 @@ public:
     void Stall(bool stalled, TNewDials newDials = TNewDials::Held);
     bool stalled() const { return stalled_; }
 
+    // Deaf: nothing more is read from the target on any link (the dialler's
+    // bytes still go to it), so what the target sends piles up at the
+    // target, as with a dialler that reads nothing. Deaf no more, the reading
+    // goes on where it stopped.
+    void Deaf(bool deaf);
+
     // Closes both sides of every open link at once; queued bytes are lost.
     void CloseAll();
     // Closes both sides of every link once this many more bytes have passed
@@ -93,6 +99,7 @@ private:
     QTcpSocket *filler_ = nullptr;
     Admit admit_ = Admit::Accept;
     bool stalled_ = false;
+    bool deaf_ = false;
     bool newDialsPass_ = false;
     int minBytes_ = 0, maxBytes_ = 0, minMs_ = 0, maxMs_ = 0;
     std::mt19937 dice_;

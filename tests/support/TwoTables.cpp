@@ -81,9 +81,9 @@ QStringList EchoedCommands(TInstance &app) {
     return text.isEmpty() ? QStringList() : text.split('\n');
 }
 
-QStringList GameLogLines(const TempFolder &folder, const QByteArray &key) {
+QStringList GameLogLines(const TempFolder &folder, const QByteArray &key, const QString &file) {
     QStringList out;
-    QByteArray text = folder.read("gamelog.txt");
+    QByteArray text = folder.read(file);
     if (text.endsWith('\n'))
         text.chop(1);
     for (const QByteArray &line : text.split('\n'))

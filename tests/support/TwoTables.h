@@ -35,7 +35,7 @@ bool BothFinishedLoading(TForm1 &host, TForm1 &joiner, qsizetype hostFrom = 0, q
 // Every line of a program's "Communications" echo.
 QStringList EchoedCommands(TInstance &app);
 // The game log's lines deciphered (header lines included, empty ones kept).
-QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317");
+QStringList GameLogLines(const TempFolder &folder, const QByteArray &key = "8317", const QString &file = "gamelog.txt");
 
 // A command taken by the table as if the other table had sent it, but
 // outside the game session's numbering: a change one table gets behind the
