@@ -6,9 +6,9 @@
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/AutosaveWriter.h"
-#include "decks/SavedGame.h"
 #include "platform/ui/Prompts.h"
+#include "saves/AutosaveWriter.h"
+#include "saves/SavedGame.h"
 
 #include <QCoreApplication>
 #include <QDir>

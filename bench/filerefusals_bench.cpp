@@ -7,7 +7,7 @@
 #include "decks/DeckReaders.h"
 #include "platform/PictureFile.h"
 #include "platform/SoundFile.h"
-#include "tests/decks/CardFolder.h"
+#include "tests/support/CardFolder.h"
 #include "tests/support/CraftedDecks.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // of 60 cards with a 15-card sideboard from the bundled Magic database.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "platform/ui/Prompts.h"
 #include "support/BundledData.h"
 #include "support/TempFolder.h"

@@ -2,9 +2,9 @@
 // sending it to the other table over loopback until that table is rebuilt.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "saves/SavedGame.h"
 #include "support/TwoTables.h"
 
 #include <QCoreApplication>

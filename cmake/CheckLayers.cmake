@@ -1,13 +1,40 @@
 cmake_minimum_required(VERSION 3.25)
-# Dependencies point down: platform/ includes only itself; core/ only itself
-# and platform/. Run as a test: cmake -DROOT=<source folder> -P CheckLayers.cmake
-set(project_folders platform core tableview actions decks lobby deckbuilder central app fuzz tests bench data)
+# Dependencies point down. Run as a test: cmake -DROOT=<source folder> -P CheckLayers.cmake
+#
+# platform/ includes only itself; core/ itself and platform/; session/ (the
+# game link, its numbering, seats, sockets, sending and dispatch) itself,
+# core/ and platform/; decks/ (deck files, rows, card database and pictures)
+# itself, core/ and platform/.
+# The rooms above them (saves/, gamesetup/, connection/, settings/): their
+# plain logic includes only itself and those four folders; their ui/ is part
+# of the one window library and may include any room's window headers, but
+# nothing of app/, deckbuilder/ or central/.
+set(project_folders platform core session decks saves gamesetup connection settings tableview actions lobby
+    deckbuilder central app fuzz tests bench data)
 set(allowed_platform platform)
 set(allowed_core core platform)
+set(allowed_session session core platform)
+set(allowed_decks decks core platform)
+set(strict_layers platform core session decks)
+set(rooms saves gamesetup connection settings)
+set(room_logic_allowed platform core session decks)
+set(room_ui_denied app deckbuilder central)
 set(failures "")
-foreach(layer platform core)
+foreach(layer ${strict_layers} ${rooms})
     file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
+    list(SORT files)
     foreach(file ${files})
+        file(RELATIVE_PATH rel ${ROOT} ${file})
+        if(layer IN_LIST strict_layers)
+            set(allowed ${allowed_${layer}})
+            set(denied "")
+        elseif(rel MATCHES "^${layer}/ui/")
+            set(allowed ${project_folders})
+            set(denied ${room_ui_denied})
+        else()
+            set(allowed ${layer} ${room_logic_allowed})
+            set(denied "")
+        endif()
         file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line ${includes})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" target "${line}")
@@ -15,11 +42,12 @@ foreach(layer platform core)
             set(bad FALSE)
             if(target MATCHES "\\.\\./")
                 set(bad TRUE)
-            elseif(target MATCHES "/" AND first IN_LIST project_folders AND NOT first IN_LIST allowed_${layer})
+            elseif(target MATCHES "/" AND first IN_LIST project_folders AND NOT first IN_LIST allowed)
+                set(bad TRUE)
+            elseif(target MATCHES "/" AND first IN_LIST denied)
                 set(bad TRUE)
             endif()
             if(bad)
-                file(RELATIVE_PATH rel ${ROOT} ${file})
                 list(APPEND failures "${rel} includes \"${target}\"")
             endif()
         endforeach()

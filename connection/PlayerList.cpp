@@ -1,6 +1,6 @@
 #include "PlayerList.h"
 
-#include "CardRules.h"
+#include "core/CardRules.h"
 
 #include <QSet>
 

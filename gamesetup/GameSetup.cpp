@@ -1,7 +1,7 @@
 #include "GameSetup.h"
 
-#include "DeckLimits.h"
 #include "core/Protocol.h"
+#include "decks/DeckLimits.h"
 #include "platform/Compat.h"
 
 TSetupLists BuildSetupLists(const QList<TDeckRow> &deckRows, const QList<TDeckRow> &sbRows) {

@@ -1,8 +1,8 @@
 #pragma once
 // The pure parts of starting a game from the loaded deck: which cards go to
 // which zone, where each card lies in its pile, and the card command sent.
-#include "DeckRows.h"
 #include "core/TableRecords.h"
+#include "decks/DeckRows.h"
 
 #include <QPoint>
 #include <QStringList>

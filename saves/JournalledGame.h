@@ -4,8 +4,8 @@
 // game, the moves made or taken after the autosave (to be replayed on it),
 // and where the game session's numbering stood when the program ended.
 #include "SavedGame.h"
-#include "core/GameJournal.h"
-#include "core/GameSession.h"
+#include "session/GameJournal.h"
+#include "session/GameSession.h"
 
 #include <QList>
 #include <QString>

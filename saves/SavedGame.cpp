@@ -1,13 +1,13 @@
 #include "SavedGame.h"
-#include "CardDatabase.h"
+#include "decks/CardDatabase.h"
 
 #include "core/CardRules.h"
-#include "core/GameSession.h"
 #include "core/Strings.h"
 #include "platform/BoundedFile.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
 #include "platform/PrivateFiles.h"
+#include "session/GameSession.h"
 
 #include <QDir>
 #include <QFile>

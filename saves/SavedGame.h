@@ -4,10 +4,10 @@
 // text. This unit turns a table into those lines and back, with no window.
 // Everything read from a file or a peer is checked here, before any table
 // is touched.
-#include "GameFolder.h"
 #include "core/CardRules.h"
-#include "core/GameSession.h"
 #include "core/TableRecords.h"
+#include "decks/GameFolder.h"
+#include "session/GameSession.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "GameSession.h"
 
-#include "Protocol.h"
+#include "core/Protocol.h"
 #include "platform/Compat.h"
 
 #include <QRandomGenerator>

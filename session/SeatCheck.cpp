@@ -1,7 +1,7 @@
 #include "SeatCheck.h"
 
 #include "GameSession.h"
-#include "Protocol.h"
+#include "core/Protocol.h"
 #include "platform/Cipher.h"
 
 namespace {

@@ -16,7 +16,7 @@
 // it is repeated); its own nonce is its challenge, answered by the
 // countersign. Nothing from the link is taken until the check is open.
 //
-// The state of one link's check; the link watch (core/ui/seatcheck.cpp)
+// The state of one link's check; the link watch (session/ui/seatcheck.cpp)
 // sends, holds and says what goes with it.
 #include <QByteArray>
 #include <QString>

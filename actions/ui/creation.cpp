@@ -7,7 +7,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
-#include "decks/GameSetup.h"
+#include "gamesetup/GameSetup.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"

@@ -1,13 +1,13 @@
 // The own life total and poison counter: menu commands, clicks on the own
 // icons, and the receivers that show the opponent's values.
 #include "core/Protocol.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameSockets.h"
 
 #include <QAction>
 #include <QLabel>

@@ -4,13 +4,13 @@
 #include "actions/TurnFlow.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
-#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "saves/SavedGame.h"
+#include "session/ui/GameLinkWatch.h"
 
 #include <QAction>
 

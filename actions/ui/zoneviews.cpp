@@ -11,13 +11,13 @@
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameSockets.h"
 
 #include <QAction>
 #include <QEvent>

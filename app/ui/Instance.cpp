@@ -18,13 +18,13 @@
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/MainUnit.h"
-#include "decks/UserFiles.h"
-#include "decks/ui/Macros.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "lobby/ui/ircRaw.h"
 #include "platform/DataFolder.h"
 #include "platform/ui/Prompts.h"
+#include "settings/UserFiles.h"
+#include "settings/ui/Macros.h"
 
 template <typename T> T *TInstance::Build() const {
     return new T(const_cast<TInstance &>(*this));

@@ -1,19 +1,19 @@
 // The main window's start-up and shut-down: the one place that wires every
 // subsystem's part of it together, and reaches the windows it opens or closes.
 #include "core/Strings.h"
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/AutosaveWriter.h"
 #include "decks/GameFolder.h"
-#include "decks/ui/Macros.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/IniFile.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/VirtualScreen.h"
+#include "saves/AutosaveWriter.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
+#include "settings/ui/Macros.h"
 #include "tableview/CardBitmapCache.h"
 #include "tableview/MainLayout.h"
 

@@ -9,15 +9,15 @@
 #include "actions/ui/zones/OpponentLibraryViewer.h"
 #include "actions/ui/zones/OpponentSideboardViewer.h"
 #include "actions/ui/zones/SideboardViewer.h"
-#include "core/PlayerList.h"
+#include "connection/PlayerList.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/AutosaveWriter.h"
 #include "platform/CommandLine.h"
 #include "platform/IniFile.h"
 #include "platform/SystemUser.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
+#include "saves/AutosaveWriter.h"
 #include "tableview/CardBitmapCache.h"
 
 #include <QAction>

@@ -5,13 +5,13 @@
 // the new one: the side that switched first takes none of the other side's
 // table commands until the other side's mark arrives. A copy without these
 // commands is served as before: it starts its own side only.
-#include "NewGameDialog.h"
-#include "core/GameSession.h"
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "gamesetup/ui/NewGameDialog.h"
+#include "session/GameSession.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,13 +1,13 @@
 // The main window's connection commands: "Direct Connect...", "Ping", "Disconnect",
 // and the replies to the other table's ping and disconnection.
-#include "NewGameDialog.h"
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,13 +1,13 @@
 // The New Game dialog's connection panel: host, dial or play alone.
-#include "NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 
-#include "core/PlayerList.h"
+#include "connection/PlayerList.h"
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // The player list: host first, kept in step on both sides and shown in the
 // New Game dialog. "AddPlayer|" comes from the dialog's dial
-// (decks/ui/connectionpanel.cpp); "SetPlayers|" is sent and received here.
-#include "core/PlayerList.h"
-#include "NewGameDialog.h"
+// (connection/ui/connectionpanel.cpp); "SetPlayers|" is sent and received here.
+#include "connection/PlayerList.h"
 #include "core/CardRules.h"
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "gamesetup/ui/NewGameDialog.h"
+#include "session/ui/GameLinkWatch.h"
 
 #include <QListWidget>
 #include <QPushButton>

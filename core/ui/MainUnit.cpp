@@ -1,6 +1,5 @@
 #include "MainUnit.h"
 
-#include "GameSockets.h"
 #include "Instance.h"
 #include "ReadmeWindow.h"
 #include "core/CardRules.h"

@@ -120,13 +120,13 @@ public:
     QList<TLayeredImage *> ZoneImages() const;
 
     // ---------------------------------------------------------------------
-    // Protocol, chat pane, sockets, sound (core/ui/sending.cpp, dispatch.cpp,
-    // chatpane.cpp, GameSockets.cpp)
+    // Protocol, chat pane, sockets, sound (session/ui/sending.cpp, dispatch.cpp,
+    // core/ui/chatpane.cpp, session/ui/GameSockets.cpp)
     // ---------------------------------------------------------------------
     void SendData(const QString &data);
     // Writes one frame on the game's link as it is now (the relay, or the
     // game client); nothing when there is none. The session decides what
-    // goes and when (core/ui/GameLinkWatch.h).
+    // goes and when (session/ui/GameLinkWatch.h).
     void WriteFrame(qint32 number, const QByteArray &command);
     // Sends the line to the other table as a chat line of that kind and shows it here.
     void SendAndShowLine(const QString &line, const QString &kind);
@@ -168,7 +168,7 @@ public:
 
     // ---------------------------------------------------------------------
     // Questions the other table causes and refused commands
-    // (core/ui/peerquestions.cpp)
+    // (session/ui/peerquestions.cpp)
     // ---------------------------------------------------------------------
     // A yes/no question caused by something the other table sent. Shown one
     // at a time, never while received commands are being handled; at most
@@ -279,8 +279,8 @@ public:
 
     // ---------------------------------------------------------------------
     // Connection and control commands, player list, connection menu, sound
-    // (core/ui/chatpane.cpp, GameLinkWatch.cpp, sound.cpp); the parts that work
-    // the New Game dialog (decks/ui/connectionmenu.cpp, playerlist.cpp, options.cpp)
+    // (core/ui/chatpane.cpp, session/ui/GameLinkWatch.cpp, core/ui/sound.cpp); the parts that work
+    // the New Game dialog (connection/ui/connectionmenu.cpp, playerlist.cpp, settings/ui/options.cpp)
     // ---------------------------------------------------------------------
     void ReceiveTerminateConnection(const QStringList &F);
     void ReceiveSetName(const QStringList &F);
@@ -288,11 +288,11 @@ public:
     void ReceiveAddPlayer(const QStringList &F);
     void ReceiveSetPlayers(const QStringList &F);
     void ReceiveServerBasedGame(const QStringList &F);
-    // The game's identity and seat secret from the hosting table (core/ui/gamesession.cpp).
+    // The game's identity and seat secret from the hosting table (session/ui/gamesession.cpp).
     void ReceiveGameIdentity(const QStringList &F);
     // The identity and seat secret of the game the autosave holds, and the
     // other player's name in it; false when it holds none
-    // (decks/ui/savedgames.cpp).
+    // (saves/ui/savedgames.cpp).
     bool AutosavedGameIdentity(QByteArray &identity, QByteArray &secret, QString &otherPlayer);
     // The game the autosave holds, as a table started again needs it: its
     // identity and seat secret, the seat and other player, and where the
@@ -307,7 +307,7 @@ public:
     };
     bool AutosavedLastGame(TLastGame &game);
     // Sends the game as it lies on this table to the other table, which
-    // asked for it (decks/ui/savedgametransfer.cpp). Unless the user was
+    // asked for it (saves/ui/savedgametransfer.cpp). Unless the user was
     // asked, not while a table sent before has not reached that table yet.
     void SendCurrentTable(bool asked = false);
     // Something still waits on the link to the other table, or that table
@@ -322,11 +322,11 @@ public:
     QByteArray UnaskedTableEpoch;
     qint32 UnaskedTableLink = 0;
     bool UnaskedTableRefusalSaid = false;
-    // Counts the game links made and lost (core/ui/GameSockets.cpp).
+    // Counts the game links made and lost (session/ui/GameSockets.cpp).
     qint32 GameLinkGeneration = 0;
 
     // ---------------------------------------------------------------------
-    // Transitions both tables agree on (decks/ui/agreedgame.cpp)
+    // Transitions both tables agree on (connection/ui/agreedgame.cpp)
     // ---------------------------------------------------------------------
     // A game is under way with a table that agrees on transitions: a new
     // game is offered to it rather than started here alone.
@@ -362,7 +362,7 @@ public:
     // "Ping" sent and no "Pong" back yet: only then is a "Pong" taken.
     bool AwaitingPong = false;
     void Disconnect1Click();
-    // Asks, then leaves the game (decks/ui/connectionmenu.cpp).
+    // Asks, then leaves the game (connection/ui/connectionmenu.cpp).
     void miLeaveGameClick();
     // The farewell line and "TerminateConnection|" to the other table.
     void SendDisconnect();
@@ -374,7 +374,7 @@ public:
     QSet<QString> ReportedSoundFiles;
 
     // ---------------------------------------------------------------------
-    // Settings, game folders, appearance sets, phase bar (decks/ui/...)
+    // Settings, game folders, appearance sets, phase bar (settings/ui/, gamesetup/ui/gamefolders.cpp)
     // ---------------------------------------------------------------------
     void ScanGameFolders();
     void GameDirectoryFound(const QString &folder);
@@ -417,7 +417,7 @@ public:
     void SetCardPicture(const QString &Name, TCard &Card);
     // The CardList slot of a picture under key: the newest slot of that key
     // when it holds the same picture, else a new one. A list grown past what
-    // any table uses keeps only the slots the cards hold (decks/ui/pictures.cpp).
+    // any table uses keeps only the slots the cards hold (settings/ui/pictures.cpp).
     qint32 CardPictureSlot(const QString &key, const QImage &picture);
     void CompactCardPictures();
     bool CustomPictureExists(const TCard &Card) const;
@@ -781,7 +781,7 @@ public:
     void pmTransformClick();
     void Peek1Click();
     // Receivers of the card-state commands and the security code (actions/ui/
-    // tapuntap.cpp, cardfaces.cpp, counters.cpp, cardstate.cpp; decks/ui/gamesetup.cpp).
+    // tapuntap.cpp, cardfaces.cpp, counters.cpp, cardstate.cpp; gamesetup/ui/gamesetup.cpp).
     void ReceiveTurnCard(const QStringList &F);
     void ReceiveAttack(const QStringList &F);
     void ReceiveUntapsAsNormal(const QStringList &F);
@@ -901,7 +901,7 @@ public:
     void miEndPhaseAndTurnClick();
     // The table as it is now goes to lastturn.sav: taken at once, written on
     // the autosave writer's thread at most once per AutosaveIntervalMs
-    // however often asked (decks/ui/savedgames.cpp). With wait it is written
+    // however often asked (saves/ui/savedgames.cpp). With wait it is written
     // now and waited for; false when it could not be (the reason is a
     // status line either way), which never stops the phase change.
     // promptly: the player's own phase click, whose turn count only the
@@ -939,11 +939,11 @@ private:
 
 public:
     // ---------------------------------------------------------------------
-    // Game set-up from the loaded decks (decks/ui)
+    // Game set-up from the loaded decks (gamesetup/ui)
     // ---------------------------------------------------------------------
 
     // ---------------------------------------------------------------------
-    // Saved games, autosave and saved-game transfer (decks/ui)
+    // Saved games, autosave and saved-game transfer (saves/ui)
     // ---------------------------------------------------------------------
     // Writes the table to SaveFileName (beside and renamed, the folder made
     // when missing). Never throws: a failure is a "Status" line and false, so
@@ -981,7 +981,7 @@ public:
     // Rebuilds the table from a file; the table is kept when the file is bad.
     bool LoadGame(const QString &LoadedFileName);
     // The last game a table started again finds in its autosave and journal
-    // (decks/ui/journalledgame.cpp): what it tells the other table to choose the
+    // (saves/ui/journalledgame.cpp): what it tells the other table to choose the
     // one further along, and putting it back on the table with every move of
     // the journal.
     TAutosavedGameReport ReportAutosavedGame();
@@ -1071,7 +1071,7 @@ public:
 
     // ---------------------------------------------------------------------
     // Comparing the two tables and taking the other table's game
-    // (core/ui/statedigest.cpp)
+    // (session/ui/statedigest.cpp)
     // ---------------------------------------------------------------------
     // The menus and the watch that sends a digest after the last move.
     void ConnectStateDigestMenus();
@@ -1129,7 +1129,7 @@ public:
     QTimer *InitialRepaint, *CounterTime, *Timer1, *LogoTimer, *Timer3, *ServerTimer, *ClientTimer;
     QList<QImage> CardList; // card bitmaps, 80 x 111
     QStringList CardNames;  // picture cache: entry i names CardList[i]
-    // Writes the autosave off the window's thread (decks/ui/savedgames.cpp).
+    // Writes the autosave off the window's thread (saves/ui/savedgames.cpp).
     TAutosaveWriter *Autosaver = nullptr;
     std::unique_ptr<TCardBitmapCache> BitmapCache; // card bitmaps by what they were made from; emptied with CardList
     QImage BAShadow, BANormal;                     // alpha masks of dragged and placed cards

@@ -2,8 +2,8 @@
 
 #include "DeckBuilderWindow.h"
 #include "Indexing.h"
-#include "decks/UserFiles.h"
 #include "platform/ui/Prompts.h"
+#include "settings/UserFiles.h"
 
 namespace quillmarch {
 

@@ -7,11 +7,11 @@
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
 #include "lobby/ui/LobbyGames.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "saves/SavedGame.h"
 
 #include <QAbstractButton>
 #include <QAction>

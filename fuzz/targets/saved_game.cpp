@@ -9,8 +9,8 @@
 #include "FuzzTable.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
 #include "platform/Cipher.h"
+#include "saves/SavedGame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)

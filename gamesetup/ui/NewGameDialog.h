@@ -21,11 +21,11 @@ class TForm2 : public TForm {
     Q_OBJECT
 public:
     explicit TForm2(TInstance &app);
-    // At every show: the last deck of the game read again (decks/ui/NewGameDialog.cpp).
+    // At every show: the last deck of the game read again (gamesetup/ui/NewGameDialog.cpp).
     void FormShow();
 
     // ---------------------------------------------------------------------
-    // Connection panel (decks/ui/connectionpanel.cpp)
+    // Connection panel (connection/ui/connectionpanel.cpp)
     // ---------------------------------------------------------------------
     QWidget *ConnectionPanel;
     QRadioButton *rbDial, *rbHost, *rbSolitaire;
@@ -67,7 +67,7 @@ public:
 
     // ---------------------------------------------------------------------
     // Deck panel: the loaded deck, shown by this dialog's and the lobby's grids
-    // (decks/ui/deckpanel.cpp)
+    // (gamesetup/ui/deckpanel.cpp)
     // ---------------------------------------------------------------------
     TLoadedDeck *LoadedDeck;
     QWidget *DeckPanel;
@@ -96,10 +96,10 @@ public:
     bool StringGridSideboard(QTableView *deckView, QTableView *sbView);
 
     // ---------------------------------------------------------------------
-    // Game set-up from the loaded deck (decks/ui/gamesetup.cpp)
+    // Game set-up from the loaded deck (gamesetup/ui/gamesetup.cpp)
     // ---------------------------------------------------------------------
     // The player starts a game: with a game under way at both tables, a new
-    // one is offered to the other player (decks/ui/agreedgame.cpp).
+    // one is offered to the other player (connection/ui/agreedgame.cpp).
     void bPlayClick();
     // The set-up proper: this table's zones laid out afresh and its deck
     // dealt, each step sent; what a start both tables agreed on runs.
@@ -112,7 +112,7 @@ protected:
 private:
     void BuildConnectionPanel();
     void BuildDeckPanel();
-    // Game set-up steps (decks/ui/gamesetup.cpp).
+    // Game set-up steps (gamesetup/ui/gamesetup.cpp).
     void LayOutZones();
     void ResetCountsAndTurn();
     // Creates the listed cards face down in one own zone and sends them.

@@ -3,15 +3,15 @@
 // an icon set.
 #include "core/Protocol.h"
 #include "core/Strings.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/GameSettings.h"
 #include "platform/IniFile.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameSockets.h"
+#include "settings/GameSettings.h"
 
 #include <QAction>
 #include <QDir>

@@ -16,17 +16,17 @@
 #include "actions/ui/zones/SideboardViewer.h"
 #include "core/CardRules.h"
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "decks/CardPictures.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/GameSetup.h"
+#include "gamesetup/GameSetup.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/Compat.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
+#include "session/ui/GameLinkWatch.h"
 
 #include <QAction>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "LobbyGames.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "ircChat.h"
 #include "ircRaw.h"
 #include "lobby/LobbyCommands.h"

@@ -1,12 +1,9 @@
 #include "LobbyGames.h"
 
-#include "core/GameSession.h"
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "ircChat.h"
 #include "lobby/LobbyCommands.h"
 #include "platform/AccountNames.h"
@@ -14,6 +11,9 @@
 #include "platform/Compat.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
+#include "session/GameSession.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 
 #include <QAction>
 #include <QHostAddress>

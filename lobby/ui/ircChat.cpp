@@ -6,12 +6,10 @@
 #include "LobbyGames.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "ircRaw.h"
 #include "lobby/PasswordStore.h"
 #include "lobby/xmpp/uxmpp.h"
@@ -20,6 +18,8 @@
 #include "platform/PictureFile.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,14 +4,14 @@
 // own from the other seat, as the other table took them), and, at the start,
 // the journal's moves put into the autosave, so that every load of it finds
 // them.
-#include "decks/JournalledGame.h"
-#include "core/GameJournal.h"
+#include "saves/JournalledGame.h"
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
+#include "session/GameJournal.h"
+#include "session/ui/GameLinkWatch.h"
 
 #include <QAction>
 #include <QFileInfo>

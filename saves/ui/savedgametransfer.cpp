@@ -4,12 +4,12 @@
 // The seat secret never goes with it: each table keeps its own, and a game
 // both took from a saved file gets a new one from its host.
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
+#include "saves/SavedGame.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 
 #include <QCoreApplication>
 

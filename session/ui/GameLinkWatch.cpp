@@ -1,9 +1,9 @@
 #include "GameLinkWatch.h"
 
 #include "GameSockets.h"
-#include "MainUnit.h"
 #include "core/CentralLink.h"
 #include "core/Protocol.h"
+#include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 
 #include <QTimer>

@@ -2,7 +2,7 @@
 // Watches the link a two-player game runs on: the game client's connection
 // to the other program, the other player's connection to this program's
 // hub, or the central server that relays the game; and keeps the game's
-// session over it (core/GameSession.h). A link that closes, or that stays
+// session over it (session/GameSession.h). A link that closes, or that stays
 // silent while the other table should be beating, is said in plain words;
 // the program then tries every route back side by side, with growing pauses
 // and then at a slow steady pace, for as long as the game is on the table,
@@ -10,10 +10,10 @@
 // speaks the session resends what the other has not applied, so nothing
 // made on either side during the outage is lost; with an older copy the
 // dialling side asks for the other table ("ReconnectMePls") instead.
-#include "core/GameJournal.h"
-#include "core/GameSession.h"
 #include "core/RetryPace.h"
-#include "core/SeatCheck.h"
+#include "session/GameJournal.h"
+#include "session/GameSession.h"
+#include "session/SeatCheck.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -34,7 +34,7 @@ public:
     enum class TRoute { Dialled, Hub, Relay };
 
     // ---------------------------------------------------------------------
-    // The session (core/ui/gamesession.cpp)
+    // The session (session/ui/gamesession.cpp)
     // ---------------------------------------------------------------------
     TGameSession Session;
     // A game command of this table: numbered, kept and written; kept for a
@@ -87,7 +87,7 @@ public:
     void PeerSwitchedToNewGame() { awaitingPeerSwitch_ = false; }
 
     // ---------------------------------------------------------------------
-    // Both tables started again (core/ui/interruptedgame.cpp)
+    // Both tables started again (session/ui/interruptedgame.cpp)
     // ---------------------------------------------------------------------
     // A game is to be dealt on a new link (the host's answer to a joiner,
     // the joiner's list of players, the lobby's hand-off). True when it
@@ -106,7 +106,7 @@ public:
     int LastGameHelloWaitMs = 5000;
 
     // ---------------------------------------------------------------------
-    // The journal beside the autosave (core/ui/autosavejournal.cpp)
+    // The journal beside the autosave (session/ui/autosavejournal.cpp)
     // ---------------------------------------------------------------------
     // The mark of an autosave being taken now, put in the journal (started
     // afresh when it is not open) while a game with another table that
@@ -154,7 +154,7 @@ public:
     void GameStarted();
 
     // ---------------------------------------------------------------------
-    // A program started again (core/ui/lastgame.cpp)
+    // A program started again (session/ui/lastgame.cpp)
     // ---------------------------------------------------------------------
     // The game the autosave holds is looked for where it was played, for
     // the quick tries' time: a table that hosted it listens on its port
@@ -174,7 +174,7 @@ public:
     bool StopTrying();
 
     // ---------------------------------------------------------------------
-    // Seats (core/ui/seatcheck.cpp): one check per link decides what is
+    // Seats (session/ui/seatcheck.cpp): one check per link decides what is
     // taken from it and what goes to it.
     // ---------------------------------------------------------------------
     // The table on the link has proved its seat, or no seat is at stake:

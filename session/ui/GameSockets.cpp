@@ -1,12 +1,12 @@
 #include "GameSockets.h"
 
 #include "GameLinkWatch.h"
-#include "MainUnit.h"
 #include "core/CardRules.h"
-#include "core/GameSession.h"
 #include "core/Protocol.h"
-#include "core/SeatCheck.h"
+#include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
+#include "session/GameSession.h"
+#include "session/SeatCheck.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>

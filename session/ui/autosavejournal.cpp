@@ -4,8 +4,8 @@
 // on disk, cuts it. A table killed between two autosaves finds there every
 // move it made or took since the last one.
 #include "GameLinkWatch.h"
-#include "MainUnit.h"
-#include "core/GameSession.h"
+#include "core/ui/MainUnit.h"
+#include "session/GameSession.h"
 
 #include <QDir>
 #include <QTimer>

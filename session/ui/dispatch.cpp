@@ -1,14 +1,14 @@
 // The receive side: buffer, frame cut, decipher, game log, field split and the
 // keyword table.
-#include "CommunicationsWindow.h"
 #include "GameLinkWatch.h"
-#include "Instance.h"
-#include "MainUnit.h"
 #include "core/CardRules.h"
-#include "core/GameSession.h"
 #include "core/Protocol.h"
+#include "core/ui/CommunicationsWindow.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 #include "platform/ui/Prompts.h"
+#include "session/GameSession.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,19 +20,19 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
     // the action it replays, beside that action's send; the file is named
     // above each group.
     static const QHash<QString, TCommandHandler> table = {
-        // decks/ui/connectionmenu.cpp
+        // connection/ui/connectionmenu.cpp
         {"Ping", &TForm1::ReceivePing},
         {"Pong", &TForm1::ReceivePong},
         {"TerminateConnection", &TForm1::ReceiveTerminateConnection},
-        // core/ui/GameLinkWatch.cpp
+        // session/ui/GameLinkWatch.cpp
         {"ServerBasedGame", &TForm1::ReceiveServerBasedGame},
-        // core/ui/gamesession.cpp. This program's own: a copy without it
+        // session/ui/gamesession.cpp. This program's own: a copy without it
         // ignores the keyword.
         {"GameIdentity", &TForm1::ReceiveGameIdentity},
-        // decks/ui/playerlist.cpp
+        // connection/ui/playerlist.cpp
         {"AddPlayer", &TForm1::ReceiveAddPlayer},
         {"SetPlayers", &TForm1::ReceiveSetPlayers},
-        // decks/ui/options.cpp
+        // settings/ui/options.cpp
         {"SetName", &TForm1::ReceiveSetName},
         {"SetNameSilent", &TForm1::ReceiveSetNameSilent},
         // core/ui/chatpane.cpp
@@ -43,7 +43,7 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         // actions/ui/lifepoison.cpp
         {"SetLife", &TForm1::ReceiveSetLife},
         {"SetPoison", &TForm1::ReceiveSetPoison},
-        // decks/ui/gamesetup.cpp
+        // gamesetup/ui/gamesetup.cpp
         {"ReceiveDeck", &TForm1::ReceiveReceiveDeck},
         {"ClearDeck", &TForm1::ReceiveClearDeck},
         {"UnlockDeck", &TForm1::ReceiveUnlockDeck},
@@ -88,7 +88,7 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"CreateArrow", &TForm1::ReceiveCreateArrow},
         {"DrawArrowBetween", &TForm1::ReceiveDrawArrowBetween},
         {"DeleteArrow", &TForm1::ReceiveDeleteArrow},
-        // decks/ui/savedgametransfer.cpp
+        // saves/ui/savedgametransfer.cpp
         {"IWantToLoadAGame", &TForm1::ReceiveIWantToLoadAGame},
         {"SendMeLoadedGamePls", &TForm1::ReceiveSendMeLoadedGamePls},
         {"ReconnectMePls", &TForm1::ReceiveReconnectMePls},
@@ -100,12 +100,12 @@ const QHash<QString, TForm1::TCommandHandler> &TForm1::CommandTable() {
         {"YeahKeepIt", &TForm1::ReceiveYeahKeepIt},
         // This program's own: a copy without it ignores the keyword.
         {"LoadGameAnswer", &TForm1::ReceiveLoadGameAnswer},
-        // decks/ui/agreedgame.cpp. This program's own: a copy without them
+        // connection/ui/agreedgame.cpp. This program's own: a copy without them
         // ignores the keywords.
         {"NewGameOffer", &TForm1::ReceiveNewGameOffer},
         {"NewGameAnswer", &TForm1::ReceiveNewGameAnswer},
         {"NewGameBegins", &TForm1::ReceiveNewGameBegins},
-        // core/ui/statedigest.cpp. This program's own: a copy without it
+        // session/ui/statedigest.cpp. This program's own: a copy without it
         // ignores the keyword.
         {"StateDigest", &TForm1::ReceiveStateDigest},
     };

@@ -3,8 +3,8 @@
 // the other table has not applied once a link is back, and the words for it.
 #include "GameLinkWatch.h"
 #include "GameSockets.h"
-#include "MainUnit.h"
 #include "core/Protocol.h"
+#include "core/ui/MainUnit.h"
 
 #include <QTimer>
 

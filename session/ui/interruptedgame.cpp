@@ -10,8 +10,8 @@
 // the interrupted game stays as the previous game.
 #include "GameLinkWatch.h"
 #include "GameSockets.h"
-#include "MainUnit.h"
 #include "core/Protocol.h"
+#include "core/ui/MainUnit.h"
 #include "platform/Compat.h"
 
 #include <QTimer>

@@ -7,7 +7,7 @@
 // the game offers it, as on any return of a table started again.
 #include "GameLinkWatch.h"
 #include "GameSockets.h"
-#include "MainUnit.h"
+#include "core/ui/MainUnit.h"
 
 #include <QTimer>
 

@@ -3,9 +3,9 @@
 // floods a question or a malformed command gets one box and one line, never
 // a box per command.
 #include "GameLinkWatch.h"
-#include "Instance.h"
-#include "MainUnit.h"
 #include "core/CardRules.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
 #include "platform/ui/Prompts.h"
 
 #include <QPointer>

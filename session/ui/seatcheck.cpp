@@ -2,7 +2,7 @@
 // a new link to the other seat (a dial to the hub, a return to the central
 // server, a relay partner that is somebody new) is taken only once the two
 // tables on it have proved to each other that they know the secret
-// (core/SeatCheck.h). The check is the one place that decides what is
+// (session/SeatCheck.h). The check is the one place that decides what is
 // taken from a link and what goes to it: until it is open nothing the link
 // brings is applied (game commands wait, the rest is not heard) and nothing
 // of this table is written to it; once the link is lost, whatever it still
@@ -12,8 +12,8 @@
 // nothing is replaced unasked.
 #include "GameLinkWatch.h"
 #include "GameSockets.h"
-#include "MainUnit.h"
 #include "core/Protocol.h"
+#include "core/ui/MainUnit.h"
 
 #include <utility>
 

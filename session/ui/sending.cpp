@@ -1,11 +1,11 @@
 // Sending commands and chat lines, the game log and the socket timers.
 #include "GameLinkWatch.h"
 #include "GameSockets.h"
-#include "MainUnit.h"
 #include "core/CentralLink.h"
-#include "core/GameSession.h"
 #include "core/Protocol.h"
+#include "core/ui/MainUnit.h"
 #include "platform/IniFile.h"
+#include "session/GameSession.h"
 
 #include <QAction>
 #include <QTimer>

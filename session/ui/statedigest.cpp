@@ -7,9 +7,9 @@
 // finds the tables equal.
 #include "core/StateDigest.h"
 #include "GameLinkWatch.h"
-#include "Instance.h"
-#include "MainUnit.h"
 #include "core/Protocol.h"
+#include "core/ui/Instance.h"
+#include "core/ui/MainUnit.h"
 
 #include "platform/ui/LayeredImage.h"
 

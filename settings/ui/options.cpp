@@ -4,17 +4,17 @@
 #include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/Strings.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/GameSettings.h"
-#include "decks/ui/Macros.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/Compat.h"
 #include "platform/DataFolder.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameSockets.h"
+#include "settings/GameSettings.h"
+#include "settings/ui/Macros.h"
 
 #include <QAction>
 #include <QDir>

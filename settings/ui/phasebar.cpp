@@ -1,13 +1,13 @@
 // The phase bar: one picture button per phase of the game's phase-bar
 // definition, built with the chosen button set.
-#include "decks/PhaseBar.h"
+#include "settings/PhaseBar.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/GameSettings.h"
 #include "platform/IniFile.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "settings/GameSettings.h"
 
 #include <QAction>
 #include <QMenu>

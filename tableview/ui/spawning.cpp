@@ -4,7 +4,7 @@
 #include "core/Strings.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
-#include "decks/GameSetup.h"
+#include "gamesetup/GameSetup.h"
 #include "platform/Compat.h"
 #include "platform/ui/LayeredImage.h"
 #include "tableview/CardBitmap.h"

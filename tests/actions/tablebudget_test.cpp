@@ -9,7 +9,7 @@
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
+#include "saves/SavedGame.h"
 #include "support/QtPrint.h"
 #include "support/TwoTables.h"
 

@@ -11,7 +11,7 @@
 #include "actions/ui/zones/OpponentGraveyardViewer.h"
 #include "actions/ui/zones/OpponentHandViewer.h"
 #include "actions/ui/zones/OpponentLibraryViewer.h"
-#include "decks/GameSetup.h"
+#include "gamesetup/GameSetup.h"
 #include "support/TwoTables.h"
 #include "tableview/PileLayout.h"
 #include "tableview/TableFixture.h"

@@ -1,8 +1,8 @@
 // The New Game dialog's connection panel without a peer.
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
+#include "session/ui/GameSockets.h"
 #include "support/ServerProcess.h"
 #include "support/TwoTables.h"
 

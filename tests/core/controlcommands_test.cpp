@@ -1,11 +1,11 @@
 // The control commands and the player list, fed straight to the dispatcher.
+#include "connection/PlayerList.h"
 #include "core/CardRules.h"
 #include "core/CentralLink.h"
-#include "core/PlayerList.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "support/TwoTables.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "deckbuilder/ui/Quillmarch.h"
 #include "decks/DeckLimits.h"
 #include "platform/ui/Prompts.h"
-#include "tests/decks/CardFolder.h"
+#include "tests/support/CardFolder.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

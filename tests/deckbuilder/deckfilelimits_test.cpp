@@ -10,7 +10,7 @@
 #include "platform/ui/Prompts.h"
 #include "support/CraftedDecks.h"
 #include "support/QuillmarchKit.h"
-#include "tests/decks/CardFolder.h"
+#include "tests/support/CardFolder.h"
 
 #include <QAction>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "decks/DeckReaders.h"
 #include "decks/OldDeckProcesses.h"
 #include "platform/FileDialogFilter.h"
-#include "tests/decks/CardFolder.h"
+#include "tests/support/CardFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // comments and totals, without a window.
 #include "deckbuilder/DeckModel.h"
 #include "platform/Compat.h"
-#include "tests/decks/CardFolder.h"
+#include "tests/support/CardFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // bytes of no text, read by the deck builder and by the table program alike.
 #include "deckbuilder/DeckFiles.h"
 #include "decks/DeckReaders.h"
-#include "tests/decks/CardFolder.h"
+#include "tests/support/CardFolder.h"
 
 #include <gtest/gtest.h>
 

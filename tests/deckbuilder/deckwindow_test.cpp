@@ -8,7 +8,7 @@
 #include "deckbuilder/ui/Quillmarch.h"
 #include "platform/ui/Prompts.h"
 #include "support/QuillmarchKit.h"
-#include "tests/decks/CardFolder.h"
+#include "tests/support/CardFolder.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,15 +1,15 @@
 // The data folders the build lays out beside the executables hold what the
 // programs read to start and play.
-#include "AppearanceTree.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/CardDatabase.h"
 #include "decks/DeckReaders.h"
-#include "decks/PhaseBar.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "settings/PhaseBar.h"
 #include "support/TempFolder.h"
+#include "tests/support/AppearanceTree.h"
 
 #include <QAction>
 #include <QCoreApplication>

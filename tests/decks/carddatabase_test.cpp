@@ -1,7 +1,7 @@
-#include "CardFolder.h"
 #include "core/CardRules.h"
 #include "core/TableRecords.h"
 #include "decks/CardDatabase.h"
+#include "tests/support/CardFolder.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

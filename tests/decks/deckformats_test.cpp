@@ -1,7 +1,7 @@
-#include "CardFolder.h"
 #include "decks/CardDatabase.h"
 #include "decks/DeckReaders.h"
 #include "support/DeckFileWriters.h"
+#include "tests/support/CardFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,17 @@
 // built little from it; the New Game dialog says why and keeps its deck; a
 // refused remembered deck is not read again; the set-up never lays out more
 // than a deck's cards.
-#include "CardFolder.h"
 #include "decks/DeckLimits.h"
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/GameSetup.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/GameSetup.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/IniFile.h"
 #include "support/CraftedDecks.h"
 #include "support/ProcessCounters.h"
 #include "support/TwoTables.h"
+#include "tests/support/CardFolder.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
-#include "CardFolder.h"
 #include "decks/DeckReaders.h"
 #include "decks/DeckRowsModel.h"
 #include "decks/OldDeckProcesses.h"
+#include "tests/support/CardFolder.h"
 
 #include <gtest/gtest.h>
 

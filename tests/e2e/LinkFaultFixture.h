@@ -4,13 +4,13 @@
 // which passes on to the host's hub), or relayed by the real central server
 // program that both reach through the proxy. The link watch's times are
 // scaled down, so an outage of seconds stands for one of minutes.
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 #include "support/BundledData.h"
 #include "support/CentralProcess.h"
 #include "support/FaultProxy.h"

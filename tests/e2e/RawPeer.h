@@ -3,8 +3,8 @@
 // as a stranger on a game's routes does. It dials a table's port, or is
 // what a table dials (listening), sends frames as a table would and keeps
 // every command it is sent.
-#include "core/GameSession.h"
 #include "core/Protocol.h"
+#include "session/GameSession.h"
 #include "support/TwoTables.h"
 
 #include <QTcpServer>

@@ -5,8 +5,8 @@
 // the game saves, reads back and is sent to the other table.
 #include "TableSyncFixture.h"
 #include "core/CardRules.h"
-#include "decks/SavedGame.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
+#include "saves/SavedGame.h"
 #include "support/SavedRecords.h"
 
 #include <QPushButton>

@@ -1,9 +1,9 @@
 // Two programs host and dial each other through their New Game dialogs.
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameSockets.h"
 #include "support/EventLoopGap.h"
 #include "support/FaultProxy.h"
 #include "support/ServerProcess.h"

@@ -1,9 +1,9 @@
 // The Connection menu as the link comes and goes: an item is enabled exactly
 // when it can act, on both tables, after every event of the link; and the
 // acts that end a game ask first.
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 #include "support/QtPrint.h"
 #include "support/ServerProcess.h"
 #include "support/TwoTables.h"

@@ -4,11 +4,11 @@
 // the change.
 #include "central/AccountStore.h"
 #include "central/CentralGameServer.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "session/ui/GameSockets.h"
 #include "support/CentralProcess.h"
 #include "support/QtPrint.h"
 #include "support/TempFolder.h"

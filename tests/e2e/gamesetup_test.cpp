@@ -3,7 +3,7 @@
 // player's deck, with the same cards in the same order on both tables.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "support/TwoTables.h"
 
 #include <QMap>

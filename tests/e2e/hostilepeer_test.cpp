@@ -7,8 +7,8 @@
 #include "core/CardRules.h"
 #include "core/Protocol.h"
 #include "core/StateDigest.h"
-#include "core/ui/GameSockets.h"
-#include "decks/SavedGame.h"
+#include "saves/SavedGame.h"
+#include "session/ui/GameSockets.h"
 #include "support/ResidentMemory.h"
 #include "support/SavedRecords.h"
 

@@ -4,11 +4,11 @@
 // Direct games over loopback; relayed games through the real central server
 // program, stopped and started again on the same port. A join that can reach
 // the host by no route stops without resetting either table.
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 #include "support/CentralProcess.h"
 #include "support/QtPrint.h"
 #include "support/SavedRecords.h"

@@ -1,7 +1,7 @@
 // Two programs in one process exchange framed, enciphered, logged commands
 // through the host's relay hub.
-#include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
+#include "session/ui/GameSockets.h"
 #include "support/TwoTables.h"
 
 #include <gtest/gtest.h>

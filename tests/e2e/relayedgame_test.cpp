@@ -2,12 +2,12 @@
 // write into small pieces: relayed by the central server program after a
 // join whose dial cannot reach the host, and dialled directly. After every
 // step both tables hold the same game, card by card, life and poison too.
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/ui/LayeredImage.h"
+#include "session/ui/GameSockets.h"
 #include "support/CentralProcess.h"
 #include "support/FaultProxy.h"
 #include "support/QtPrint.h"

@@ -3,10 +3,10 @@
 // and oversized transfers change nothing.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "platform/Cipher.h"
 #include "platform/ui/LayeredImage.h"
+#include "saves/SavedGame.h"
 #include "support/SavedRecords.h"
 #include "support/TwoTables.h"
 

@@ -8,7 +8,7 @@
 #include "core/StateDigest.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/BundledData.h"
 #include "support/TwoTables.h"

@@ -7,8 +7,8 @@
 // unasked; if both agree it plays on from the host's table.
 #include "LinkFaultFixture.h"
 #include "RawPeer.h"
-#include "core/GameSession.h"
 #include "core/Protocol.h"
+#include "session/GameSession.h"
 #include "support/SavedRecords.h"
 
 namespace {

@@ -7,8 +7,8 @@
 // be given to others); the autosave on disk keeps it, a file only its owner
 // reads.
 #include "LinkFaultFixture.h"
-#include "decks/SavedGame.h"
 #include "platform/Cipher.h"
+#include "saves/SavedGame.h"
 
 #include <QFileInfo>
 

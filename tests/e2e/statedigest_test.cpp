@@ -5,8 +5,8 @@
 #include "TableSyncFixture.h"
 #include "core/Protocol.h"
 #include "core/StateDigest.h"
-#include "decks/SavedGame.h"
 #include "platform/ui/Prompts.h"
+#include "saves/SavedGame.h"
 #include "support/SavedRecords.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // The New Game dialog's deck panel: loading into the grids both windows show,
 // the remembered deck, and swapping between main deck and sideboard.
-#include "CardFolder.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/IniFile.h"
 #include "support/DeckFileWriters.h"
 #include "support/TwoTables.h"
+#include "tests/support/CardFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "AppearanceTree.h"
 #include "core/CentralLink.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/GameSettings.h"
 #include "platform/IniFile.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "settings/GameSettings.h"
 #include "support/TwoTables.h"
+#include "tests/support/AppearanceTree.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,15 +1,15 @@
 // Game set-up from the loaded deck: the lists, the pile geometry, the exact
 // commands sent, the table afterwards, and the bundled demo decks.
-#include "CardFolder.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/GameSetup.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/GameSetup.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/ui/LayeredImage.h"
 #include "support/BundledData.h"
 #include "support/TwoTables.h"
+#include "tests/support/CardFolder.h"
 
 #include <QLabel>
 #include <QMap>

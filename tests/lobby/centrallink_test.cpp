@@ -1,5 +1,4 @@
 #include "core/Protocol.h"
-#include "core/ui/GameLinkWatch.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/CentralServer.h"
@@ -8,6 +7,7 @@
 #include "lobby/ui/ircChat.h"
 #include "platform/Cipher.h"
 #include "platform/ui/Prompts.h"
+#include "session/ui/GameLinkWatch.h"
 #include "support/CentralStandIn.h"
 #include "support/FaultProxy.h"
 #include "support/QtPrint.h"

@@ -4,7 +4,7 @@
 // nickname retried, and a server that goes away mid-session.
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/LobbyCommands.h"
 #include "lobby/irc/lircbot.h"
 #include "lobby/ui/LobbyGames.h"

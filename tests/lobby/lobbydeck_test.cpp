@@ -2,7 +2,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/ircChat.h"
 #include "support/DeckFileWriters.h"
 #include "support/TwoTables.h"

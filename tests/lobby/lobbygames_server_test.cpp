@@ -2,7 +2,6 @@
 // game server, both started on free loopback ports: registration, log-in,
 // adverts in the games list, joining (direct and relayed) and the texts a
 // user sees when something is wrong.
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "lobby/LobbyCommands.h"
@@ -11,6 +10,7 @@
 #include "lobby/xmpp/uxmpp.h"
 #include "lobby/xmpp/xmltag.h"
 #include "platform/IniFile.h"
+#include "session/ui/GameSockets.h"
 #include "support/CentralProcess.h"
 #include "support/EventLoopGap.h"
 #include "support/ProsodyServer.h"

@@ -4,7 +4,7 @@
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
 #include "decks/DeckRowsModel.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/LobbyText.h"
 #include "lobby/PasswordStore.h"
 #include "lobby/ui/ircChat.h"

@@ -4,7 +4,7 @@
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/Cipher.h"

@@ -3,10 +3,10 @@
 // autosave, a line the program was writing when it ended, and two tables
 // killed at random moments whose numbering, taken up again, brings each the
 // other's every command once and in order.
-#include "core/GameJournal.h"
-#include "core/GameSession.h"
-#include "decks/JournalledGame.h"
-#include "decks/SavedGame.h"
+#include "saves/JournalledGame.h"
+#include "saves/SavedGame.h"
+#include "session/GameJournal.h"
+#include "session/GameSession.h"
 #include "support/TempFolder.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 // The saved-game file without a window: the line layout, the card line, the
 // checks on what a file or a peer may hold, the seat change and the choice
 // that loading makes.
-#include "core/GameSession.h"
 #include "decks/CardDatabase.h"
-#include "decks/SavedGame.h"
 #include "platform/Cipher.h"
 #include "platform/Compat.h"
+#include "saves/SavedGame.h"
+#include "session/GameSession.h"
 #include "support/SavedRecords.h"
 #include "support/TempFolder.h"
 

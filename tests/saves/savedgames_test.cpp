@@ -5,10 +5,10 @@
 #include "core/Protocol.h"
 #include "core/ui/CommunicationsWindow.h"
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
 #include "platform/Cipher.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
+#include "saves/SavedGame.h"
 #include "support/SavedRecords.h"
 #include "support/TwoTables.h"
 

@@ -2,8 +2,8 @@
 // resend and drop duplicates; hellos say how far each got, a restarted side
 // is recognised, a cut history is said to be one; damaged control commands
 // are refused; a number far ahead changes nothing.
-#include "core/GameSession.h"
 #include "core/Protocol.h"
+#include "session/GameSession.h"
 #include "support/TwoTables.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 // The relay hub and the game client on real loopback sockets.
 #include "core/Protocol.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
+#include "session/ui/GameSockets.h"
 #include "support/ServerProcess.h"
 #include "support/TwoTables.h"
 

@@ -3,10 +3,10 @@
 // one side never passes for the other; a table whose own challenge is out
 // answers none, a joiner answers one per link, a host none at all; a proof
 // is good for its link only; nothing is taken from a lost link.
-#include "core/GameSession.h"
 #include "core/Protocol.h"
-#include "core/SeatCheck.h"
 #include "platform/Cipher.h"
+#include "session/GameSession.h"
+#include "session/SeatCheck.h"
 #include "support/TwoTables.h"
 
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "AppearanceTree.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/PhaseBar.h"
 #include "platform/IniFile.h"
 #include "platform/ui/ImageControl.h"
 #include "platform/ui/LayeredImage.h"
 #include "platform/ui/Prompts.h"
+#include "settings/PhaseBar.h"
+#include "tests/support/AppearanceTree.h"
 
 #include <QAction>
 #include <QMenu>

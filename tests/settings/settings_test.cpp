@@ -1,13 +1,13 @@
-#include "AppearanceTree.h"
-#include "core/PlayerList.h"
+#include "connection/PlayerList.h"
 #include "core/Protocol.h"
 #include "core/ui/Instance.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/Macros.h"
 #include "platform/IniFile.h"
 #include "platform/SystemUser.h"
 #include "platform/ui/Prompts.h"
+#include "settings/ui/Macros.h"
 #include "support/TwoTables.h"
+#include "tests/support/AppearanceTree.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "deckbuilder/CardReader.h"
 #include "deckbuilder/IndexFiles.h"
 #include "decks/CardDatabase.h"
-#include "decks/SavedGame.h"
-#include "decks/UserFiles.h"
+#include "saves/SavedGame.h"
+#include "settings/UserFiles.h"
 #include "support/QtPrint.h"
 #include "support/TempFolder.h"
 

@@ -2,8 +2,8 @@
 // A table or a saved game as lines of text, one per player, zone and card,
 // holding exactly what a saved game keeps; two equal lists are equal tables.
 #include "core/ui/MainUnit.h"
-#include "decks/SavedGame.h"
 #include "platform/Compat.h"
+#include "saves/SavedGame.h"
 
 #include <QStringList>
 

@@ -3,14 +3,14 @@
 
 #include "core/Protocol.h"
 #include "core/ui/CommunicationsWindow.h"
-#include "core/ui/GameLinkWatch.h"
-#include "core/ui/GameSockets.h"
 #include "core/ui/MainUnit.h"
-#include "decks/ui/NewGameDialog.h"
+#include "gamesetup/ui/NewGameDialog.h"
 #include "lobby/ui/LobbyGames.h"
 #include "lobby/ui/ircChat.h"
 #include "platform/Cipher.h"
 #include "platform/ui/LayeredImage.h"
+#include "session/ui/GameLinkWatch.h"
+#include "session/ui/GameSockets.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
