@@ -166,7 +166,9 @@ void BM_CommandRelayedByCentralServer(benchmark::State &state) {
             state.SkipWithError("command lost");
     }
 }
-BENCHMARK(BM_CommandRelayedByCentralServer)->Unit(benchmark::kMicrosecond);
+// A fixed count: past a few thousand commands in a row the server takes the
+// sender for a flood and closes its link, as it should.
+BENCHMARK(BM_CommandRelayedByCentralServer)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Relay latency between two checked-in players, alone (arg 0), while one
 // connection sends 1,500 wrong-password log-ins at once (arg 1), and the
