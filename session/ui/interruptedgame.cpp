@@ -149,7 +149,8 @@ bool TGameLinkWatch::interruptedSeatWords(const QStringList &F) {
     const QString word = F.value(0);
     TSeatCheck::TOutcome out;
     if (word == "SeatChallenge") {
-        out = lastSeat_.TakeChallenge(F, {lastGameId_, lastGameSecret_, SeatRole(lastGameSeat_)});
+        out = lastSeat_.TakeChallenge(F, {lastGameId_, lastGameSecret_, SeatRole(lastGameSeat_)},
+                                      route_ == TRoute::Relay);
         if (out.Step == TSeatCheck::TStep::Damaged)
             throw EDroppedCommand("Ignored \"SeatChallenge\" from the other player: it is damaged.");
         if (out.Step == TSeatCheck::TStep::Reply)
@@ -167,8 +168,12 @@ bool TGameLinkWatch::interruptedSeatWords(const QStringList &F) {
             interruptedChallenge();
         return true;
     }
+    // Words of an earlier round (a challenge said again, a link made anew
+    // while the game goes through the central server) may still be on their
+    // way: an answer that does not match is passed over, and a table that
+    // proves nothing in its rounds is refused all the same.
     if (word == "SeatProof")
-        out = lastSeat_.TakeProof(F);
+        out = lastSeat_.TakeProof(F, true);
     else
         out = lastSeat_.TakeCountersign(F);
     if (out.Step == TSeatCheck::TStep::Proven && !out.Reply.isEmpty())

@@ -8,6 +8,7 @@
 #include "support/SavedRecords.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTableWidget>
 
@@ -201,6 +202,9 @@ TEST_P(BothKilled, AndOneSaysNoANewGameStartsAndTheOldOneIsKept) {
         TForm1 &f = side(s);
         TSavedGame previous;
         QString error;
+        // Kept aside as the new game's first autosave is written.
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(f.PreviousGameFileName()); })) << Trace();
+        f.SettleAutosave();
         ASSERT_TRUE(ReadSaveOf(f, f.PreviousGameFileName(), previous, error)) << error.toStdString();
         EXPECT_EQ(previous.GameIdentity, game);
         // Kept beside as the autosave was, seat secret and all, so that the
@@ -325,7 +329,8 @@ TEST_F(RestartedGames, AStrangerNamingTheLostGameIsNotOfferedIt) {
         return !mallory.first("SeatChallenge|" + game + "|").isEmpty();
     })) << Trace();
     mallory.send(0, "SeatProof|" + game + "|" + RandomHex(16) + "|" + QByteArray(64, 'a') + "|");
-    ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "cannot prove that it played it"); }, 10000)) << Trace();
+    // Refused once its rounds are out: every answer it gave was passed over.
+    ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "cannot prove that it played it"); }, 40000)) << Trace();
     ASSERT_TRUE(WaitUntil([&] { return Said(t.H(), "Red is ready to play."); }, 10000)) << Trace();
     EXPECT_FALSE(t.hostPrompts.Questions.contains(Question));
     EXPECT_NE(t.H().GameIdentity, game);
