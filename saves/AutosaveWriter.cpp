@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 TAutosaveWriter::TAutosaveWriter(QObject *parent) : QObject(parent), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
@@ -38,6 +39,16 @@ void TAutosaveWriter::due() {
 void TAutosaveWriter::Flush() {
     timer_->stop();
     start();
+}
+
+void TAutosaveWriter::RequestSoon(TSaveJob job) {
+    waiting_ = std::move(job);
+    if (running_ == 0) {
+        timer_->stop();
+        start();
+        return;
+    }
+    soon_ = true;
 }
 
 bool TAutosaveWriter::Finish() {
@@ -81,5 +92,10 @@ void TAutosaveWriter::ended(bool ok, const QString &path, const QByteArray &mark
         emit Written(path, mark);
     else
         emit Failed(path, error);
+    if (std::exchange(soon_, false) && running_ == 0 && waiting_) {
+        timer_->stop();
+        start();
+        return;
+    }
     arm();
 }

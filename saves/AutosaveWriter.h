@@ -33,6 +33,10 @@ public:
     // A waiting request starts its write now, without waiting for the
     // interval (the table is about to be replaced).
     void Flush();
+    // As Request, but written as soon as no write is under way, without
+    // waiting for the interval; requests meanwhile replace it, so no more
+    // than one write waits however many come.
+    void RequestSoon(TSaveJob job);
     // Flush, then wait until every write has ended and been reported. True
     // when the last write succeeded (or there was none).
     bool Finish();
@@ -62,6 +66,7 @@ private:
     std::optional<TSaveJob> waiting_;
     QElapsedTimer sinceStart_;
     int running_ = 0;
+    bool soon_ = false;
     bool lastOk_ = true;
     std::atomic<qint64> writes_{0}, bytes_{0};
 };

@@ -905,7 +905,8 @@ public:
     // now and waited for; false when it could not be (the reason is a
     // status line either way), which never stops the phase change.
     // promptly: the player's own phase click, whose turn count only the
-    // autosave keeps for a table started again; its write starts at once.
+    // autosave keeps for a table started again; its write starts as soon as
+    // no other is under way (one waits at most).
     bool WriteAutosave(bool wait = false, bool promptly = false);
     // Every autosave asked for is on disk when this returns.
     void SettleAutosave();

@@ -290,9 +290,10 @@ bool TForm1::WriteAutosave(bool wait, bool promptly) {
     job.Game.JournalMark = LinkWatch->AutosaveMark();
     if (!job.Game.JournalMark.isEmpty())
         job.Game.Numbering = LinkWatch->Session.State();
-    Autosaver->Request(std::move(job));
     if (promptly && !wait)
-        Autosaver->Flush();
+        Autosaver->RequestSoon(std::move(job));
+    else
+        Autosaver->Request(std::move(job));
     return !wait || Autosaver->Finish();
 }
 

@@ -40,6 +40,13 @@ bool TGameLinkWatch::dialler() const {
 }
 
 QString TGameLinkWatch::opponent() const {
+    // While the game both tables lost is decided on, the table started again
+    // may not know its seat yet: the other player is the one of that game.
+    const bool deciding = interrupted_ == TInterrupted::Proving || interrupted_ == TInterrupted::Asked ||
+                          (interrupted_ == TInterrupted::Resuming && !resumeDone_) ||
+                          (interrupted_ == TInterrupted::Declined && !inGame());
+    if (!lastGameOpponent_.isEmpty() && deciding)
+        return lastGameOpponent_;
     const qint32 other = f_.PlayerNumber == 0 ? 1 : 0;
     QString name = f_.Player.value(other).Name;
     if (name.isEmpty())
@@ -519,6 +526,7 @@ void TGameLinkWatch::TableLoaded() {
         // A table started again took its seats from the game it was given.
         if (f_.PlayerList.size() < 2)
             f_.PlayerList = QStringList{f_.Player.value(0).Name, f_.Player.value(1).Name};
+        resumeDone_ = true;
         say("You play on from " + opponent() + "'s table: both tables hold the game again.");
         return;
     }

@@ -271,6 +271,8 @@ private:
     static bool keepsInTouch(const QByteArray &payload);
     // --- both tables started again (interruptedgame.cpp)
     enum class TInterrupted { None, Proving, Asked, Resuming, Declined };
+    // Both tables hold the interrupted game again.
+    bool resumeDone_ = false;
     // A new link: a question under way is kept, but the table on it proves
     // again that it played the game; anything else starts afresh.
     void interruptedNewLink();

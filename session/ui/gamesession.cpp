@@ -392,6 +392,7 @@ void TGameLinkWatch::caughtUp() {
     if (RestartUnsettled())
         return;
     if (std::exchange(settlingRestart_, false)) {
+        resumeDone_ = true;
         say("Both tables are back in your game with " + opponent() + ", with every move made before they closed.");
         f_.SendStateDigest(false);
         return;

@@ -27,8 +27,11 @@ const QString KeptWords = QStringLiteral("The interrupted game is kept: Load Gam
 bool TGameLinkWatch::DealHeld(std::function<void()> deal) {
     switch (interrupted_) {
     case TInterrupted::Resuming:
-        // The players play on: no game is dealt over it.
-        return true;
+        // No game is dealt over it while it is being put back; once both
+        // tables hold it again, a new game is the players' to start.
+        if (!resumeDone_)
+            return true;
+        break;
     case TInterrupted::Proving:
     case TInterrupted::Asked:
         heldDeal_ = std::move(deal);
@@ -76,7 +79,7 @@ void TGameLinkWatch::interruptedNewLink() {
         return;
     }
     interrupted_ = TInterrupted::None;
-    ownYes_ = ownAnswered_ = interruptedAsked_ = relinked_ = false;
+    ownYes_ = ownAnswered_ = interruptedAsked_ = relinked_ = resumeDone_ = false;
     peerAnswer_ = -1;
 }
 
@@ -276,6 +279,7 @@ void TGameLinkWatch::decideResume() {
     if (interrupted_ != TInterrupted::Asked || !ownYes_ || peerAnswer_ != 1)
         return;
     interrupted_ = TInterrupted::Resuming;
+    resumeDone_ = false;
     heldDeal_ = nullptr;
     ++dealEpoch_;
     const TAutosavedGameReport mine = f_.ReportAutosavedGame();

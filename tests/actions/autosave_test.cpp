@@ -147,3 +147,23 @@ TEST_F(AutosaveFlood, AWaitingAutosaveIsWrittenBeforeTheTableGoesAndBeforeTheEnd
 }
 
 } // namespace
+
+// The player's own phase clicks start their autosave without waiting for
+// the interval, yet however fast they come no more than one write waits
+// behind the one under way: a stream of clicks queues no tables.
+TEST_F(AutosaveFlood, OwnPhaseClicksWriteSoonAndNeverQueueMoreThanOne) {
+    fill(MaxCardsOnTable / 2);
+    f->WriteAutosave(true);
+    const qint64 writesBefore = f->Autosaver->Writes();
+    for (int i = 0; i < 200; ++i) {
+        f->CurrentPhase = TestPhases()[i % TestPhases().size()];
+        f->WriteAutosave(false, true);
+        EXPECT_TRUE(f->Autosaver->Writing()) << "click " << i << " started no write";
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !f->Autosaver->Waiting() && !f->Autosaver->Writing(); }, 30000));
+    // The first click's table, and the last one's after it.
+    EXPECT_LE(f->Autosaver->Writes() - writesBefore, 2);
+    TSavedGame game;
+    ASSERT_TRUE(autosaved(game));
+    EXPECT_EQ(game.PhaseName, TestPhases()[199 % TestPhases().size()]);
+}
