@@ -170,6 +170,8 @@ TEST_P(BothKilled, AndBothSayYesTheGameGoesOnWithEveryMove) {
     EXPECT_EQ(t.H().GameIdentity, game);
     EXPECT_EQ(t.J().GameIdentity, game);
     for (TForm1 *f : {&t.H(), &t.J()}) {
+        // Back in the game, a new one is the players' to deal again.
+        EXPECT_FALSE(f->LinkWatch->DealHeld([] {}));
         EXPECT_EQ(f->Player[0].Life, hostLife);
         EXPECT_EQ(f->Player[1].Life, joinerLife);
     }
